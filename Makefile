@@ -1,0 +1,61 @@
+# A thin front to the CMake presets. Each target first installs the Debian packages that it needs and lacks.
+
+PRESET ?= release
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+export JOBS
+
+DEPS := scripts/install-deps.sh
+SOURCES = $(shell find inc src backends tests examples bench fuzz -name '*.h' -o -name '*.cpp')
+
+# $(call build,PRESET,CMAKE OPTIONS,TARGETS)
+build = cmake --preset $(1) --log-level=WARNING $(2) >/dev/null && \
+        cmake --build build/$(1) -j $(JOBS) $(if $(3),--target $(3))
+check = $(call build,$(1),-DZOV_BUILD_TESTS=ON) && \
+        ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --progress
+
+.PHONY: all demo test sanitize format format-check lint bench fuzz clean
+.NOTPARALLEL:
+
+all:
+	@$(DEPS) build
+	@$(call build,$(PRESET),-DZOV_BUILD_TESTS=OFF -DZOV_BUILD_BENCH=OFF)
+
+demo: all
+	@build/$(PRESET)/bin/tour
+
+test:
+	@$(DEPS) build test
+	@$(call check,$(PRESET))
+
+sanitize:
+	@$(DEPS) build test
+	@$(call check,asan)
+	@$(call check,tsan)
+
+format:
+	@$(DEPS) format
+	@clang-format -i $(SOURCES)
+
+format-check:
+	@$(DEPS) build format
+	@clang-format --dry-run --Werror $(SOURCES)
+	@scripts/check-headers.sh
+
+lint: format-check
+	@$(DEPS) test lint fuzz
+	@cmake --preset fuzz --log-level=WARNING >/dev/null
+	@find src backends examples -name '*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy --quiet -p build/fuzz
+
+bench:
+	@$(DEPS) build test bench
+	@$(call build,release,-DZOV_BUILD_BENCH=ON,zov_bench)
+	@build/release/bin/zov_bench $(BENCH_FLAGS)
+
+fuzz:
+	@$(DEPS) build test fuzz
+	@$(call build,fuzz)
+	@scripts/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+clean:
+	rm -rf build

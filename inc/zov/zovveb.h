@@ -1,0 +1,21 @@
+// The whole public interface.
+#pragma once
+
+#include <zov/runtime/asnbuffer.h>
+#include <zov/runtime/zovagent.h>
+#include <zov/runtime/zovapi.h>
+#include <zov/runtime/zovatomiccounter.h>
+#include <zov/runtime/zovbuffer.h>
+#include <zov/runtime/zovclock.h>
+#include <zov/runtime/zovdiagnostics.h>
+#include <zov/runtime/zoverrors.h>
+#include <zov/runtime/zovexception.h>
+#include <zov/runtime/zovidentity.h>
+#include <zov/runtime/zovmemory.h>
+#include <zov/runtime/zovsafeptr.h>
+#include <zov/runtime/zovsharedptr.h>
+#include <zov/runtime/zovstring.h>
+#include <zov/runtime/zovstrstream.h>
+#include <zov/runtime/zovtrace.h>
+#include <zov/runtime/zovutility.h>
+#include <zov/runtime/zovvector.h>
