@@ -19,3 +19,7 @@
 #include <zov/runtime/zovtrace.h>
 #include <zov/runtime/zovutility.h>
 #include <zov/runtime/zovvector.h>
+
+#include <zov/crypto/zovkrykey.h>
+#include <zov/crypto/zovkrykeydh.h>
+#include <zov/crypto/zovkrykeydsa.h>
