@@ -20,6 +20,10 @@
 #include <zov/runtime/zovutility.h>
 #include <zov/runtime/zovvector.h>
 
+#include <zov/asn1/asncodeset.h>
+#include <zov/asn1/asnoidlist.h>
+#include <zov/asn1/asnoidregistry.h>
+
 #include <zov/crypto/zovkrykey.h>
 #include <zov/crypto/zovkrykeydh.h>
 #include <zov/crypto/zovkrykeydsa.h>
