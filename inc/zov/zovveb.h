@@ -24,6 +24,9 @@
 #include <zov/asn1/asnoidlist.h>
 #include <zov/asn1/asnoidregistry.h>
 
+#include <zov/x509/utcdatetime.h>
+#include <zov/x509/zovvarianttime.h>
+
 #include <zov/crypto/zovkrykey.h>
 #include <zov/crypto/zovkrykeydh.h>
 #include <zov/crypto/zovkrykeydsa.h>
