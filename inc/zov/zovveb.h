@@ -30,3 +30,15 @@
 #include <zov/crypto/zovkrykey.h>
 #include <zov/crypto/zovkrykeydh.h>
 #include <zov/crypto/zovkrykeydsa.h>
+
+#include <zov/http/zovcurlagent.h>
+#include <zov/http/zovhttpchannel.h>
+#include <zov/http/zovhttpclient.h>
+#include <zov/http/zovhttpparser.h>
+#include <zov/http/zovhttppollchannel.h>
+#include <zov/http/zovhttpresponse.h>
+#include <zov/http/zovhttptoken.h>
+#include <zov/http/zovthincurl.h>
+#include <zov/http/zovurl.h>
+
+#include <zov/revocation/zovlrucache.h>
