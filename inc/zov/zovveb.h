@@ -27,9 +27,20 @@
 #include <zov/x509/utcdatetime.h>
 #include <zov/x509/zovvarianttime.h>
 
+#include <zov/crypto/zovduvidedakryalgorithmfactory.h>
+#include <zov/crypto/zovduvidedakrydigestalgorithm.h>
+#include <zov/crypto/zovduvidedakryutility.h>
+#include <zov/crypto/zovkryalgorithm.h>
+#include <zov/crypto/zovkryalgorithmfactory.h>
+#include <zov/crypto/zovkryattachinfo.h>
+#include <zov/crypto/zovkrycompositealgorithmfactory.h>
+#include <zov/crypto/zovkryexception.h>
 #include <zov/crypto/zovkrykey.h>
 #include <zov/crypto/zovkrykeydh.h>
 #include <zov/crypto/zovkrykeydsa.h>
+#include <zov/crypto/zovkrymakers.h>
+#include <zov/crypto/zovkryutility.h>
+#include <zov/crypto/zovpasswordencryptor.h>
 
 #include <zov/http/zovcurlagent.h>
 #include <zov/http/zovhttpchannel.h>
