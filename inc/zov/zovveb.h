@@ -20,9 +20,15 @@
 #include <zov/runtime/zovutility.h>
 #include <zov/runtime/zovvector.h>
 
+#include <zov/asn1/asnbase.h>
 #include <zov/asn1/asncodeset.h>
+#include <zov/asn1/asnconstructed.h>
+#include <zov/asn1/asncontainer.h>
 #include <zov/asn1/asnoidlist.h>
 #include <zov/asn1/asnoidregistry.h>
+#include <zov/asn1/asnprimitive.h>
+#include <zov/asn1/asntemplates.h>
+#include <zov/asn1/zovasnutility.h>
 
 #include <zov/x509/utcdatetime.h>
 #include <zov/x509/zovvarianttime.h>

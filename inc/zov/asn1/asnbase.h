@@ -1,0 +1,286 @@
+// The root of every ASN.1 value: one object is its own BER decoder, DER encoder and value store (X.690).
+//
+// Whatever input can cause is a status, 0 or an ASN code; only misuse throws ZOVASNException. Even const operations
+// update caches, so a tree belongs to one thread. Objects point at each other and can be neither copied nor moved.
+#pragma once
+
+#include <zov/runtime/asnbuffer.h>
+#include <zov/runtime/zoverrors.h>
+
+#include <iosfwd>
+#include <memory>
+
+/// How far an invalidation travels.
+enum ZOVASNInvalidateType {
+    ASN_INVALIDATE_FROM_PARENT = 0,  ///< It comes from above, so a simple object does not report back.
+    ASN_INVALIDATE_THIS_ONLY = 1,    ///< The children keep their values.
+    ASN_INVALIDATE_ALL = 2           ///< Down to the children and up to the parent.
+};
+
+/// The tag classes (X.690, 8.1.2.2).
+enum ZOVASNTagClass { ASN_UNIVERSAL = 0, ASN_APPLICATION = 1, ASN_CONTEXT_SPECIFIC = 2, ASN_PRIVATE = 3 };
+
+/// Gives a class an identity marker of its own; a class without one shares that of its nearest base. The first macro
+/// goes in the public section, the second in a source file, so that the marker has one address in the process.
+#define ZOV_ASN_IDENTITY()                              \
+    static bool isSameClass(const ZOVASNObject& other); \
+    RTTI getRTTI() const override
+#define ZOV_ASN_DEFINE_IDENTITY(Class)                                                                    \
+    bool Class::isSameClass(const ZOVASNObject& other) { return other.getRTTI() == &Class::isSameClass; } \
+    ZOVASNObject::RTTI Class::getRTTI() const { return &Class::isSameClass; }
+
+/// An ASN.1 value, present or absent.
+///
+/// A value class supplies decode_value and encode_value. Each of its setters, decode_value included, calls
+/// invalidate_value(ASN_INVALIDATE_ALL), stores the value and calls set_value_valid(); that keeps the presence and
+/// the cached encodings of all enclosing objects right.
+class ZOV_API ZOVASNObject {
+public:
+    using RTTI = bool (*)(const ZOVASNObject&);
+    using PreRead = void (*)(ZOVASNObject*, ZOVASNCBuffer&);
+    using PostRead = void (*)(ZOVASNObject*, ZOVASNCBuffer&, int status);
+
+    explicit ZOVASNObject(ZOVASNSecurityType security = ASN_NORMAL) noexcept : secure_(security == ASN_SECURE) {}
+    ZOVASNObject(const ZOVASNObject&) = delete;
+    ZOVASNObject& operator=(const ZOVASNObject&) = delete;
+
+    /// Consumes `length` content octets and sets the value. For the indefinite form `length` is 0, and the
+    /// end-of-contents octets are left to the caller. read() has made sure that the octets are there.
+    virtual int decode_value(ZOVASNCBuffer& in, unsigned int length) = 0;
+    /// Appends the content octets. `out` may already hold the start of an enclosing element.
+    virtual int encode_value(ZOVASNBuffer& out) const = 0;
+    /// Works out from the parts whether the object is present; `deep` rechecks the parts first.
+    virtual void check_valid(bool deep);
+    /// Drops the cached encoding here and in every ancestor.
+    virtual void invalidate_encoding() const;
+    /// Makes the object absent.
+    virtual void invalidate_value(ZOVASNInvalidateType kind);
+    /// Makes the object present and has the parent recheck itself.
+    virtual void set_value_valid();
+    /// Whether an element with this identifier is meant for this object.
+    virtual bool check_type(unsigned int tag, int tagClass) const;
+    /// Installs the DEFAULT, which must not be null, and takes ownership of it.
+    virtual void set_default_value(ZOVASNObject* value);
+    /// Appends the content octets of the value or, if it is absent, of the DEFAULT.
+    virtual int get_encoding(ZOVASNBuffer& out) const;
+    /// Brings the encoding up to date.
+    virtual int get_encoding() const;
+    /// Releases the elements of collections at or below this object, without rechecking presence.
+    virtual int emptyi();
+    /// Throws ASN_WRONG_TYPE unless the object is a composite.
+    virtual int get_child_count() const;
+    virtual bool encoding_primitive_permitted() const;
+    virtual bool encoding_constructed_permitted() const;
+    virtual bool encoding_indefinite_permitted() const;
+    /// The form of the element that was last read. It has no effect on writing.
+    virtual void set_constructed(bool constructed);
+    virtual bool is_constructed() const;
+    virtual void set_indefinite_length(bool indefinite);
+    virtual bool is_indefinite_length() const;
+    /// Whether the tag depends on the value, which rules out IMPLICIT tagging.
+    virtual bool is_polymorphic() const;
+    virtual bool should_generate_constructed() const;
+    virtual void set_class(int tagClass);
+    virtual void set_tag(unsigned int tag);
+    /// Appends a one-line description.
+    virtual int display(ZOVASNBuffer& out) const;
+    /// Drops the value. A collection is then empty, and present if it may be empty.
+    virtual int empty();
+    /// Brings the value into its canonical form.
+    virtual int normalize();
+    virtual bool is_optional() const;
+    virtual bool is_defaultable() const;
+    virtual bool is_encoding_valid() const;
+    /// Null without a DEFAULT. The object keeps ownership.
+    virtual ZOVASNObject* get_default_value() const;
+    /// True if there is a DEFAULT and the value is absent or equal to it.
+    virtual bool is_default_value() const;
+    /// Present, OPTIONAL or with a DEFAULT.
+    virtual bool is_valid(bool recheck = false) const;
+    virtual bool is_present() const;
+    virtual ~ZOVASNObject();
+    /// A secure object wipes its value, and makes secure any buffer that it is written to.
+    virtual void set_secure(ZOVASNSecurityType security);
+    /// In this mode a present value is written even if it equals its DEFAULT.
+    virtual void set_bug56mode(bool on);
+    /// Decodes one BER element and leaves what follows it in the view. On failure the view is where it was and the
+    /// object is absent. An OPTIONAL or DEFAULT object whose element is not next is absent with status 0.
+    virtual int read(ZOVASNCBuffer& in);
+    /// Appends the DER element, or nothing for an absent OPTIONAL or a DEFAULT value. On failure `out` is as it was.
+    virtual int write(ZOVASNBuffer& out) const;
+    /// Does not recheck the parent: mark a component before registering it.
+    virtual int set_optional(bool optional);
+    /// Consistency tests: a current encoding has only current encodings below it.
+    virtual bool check_encode_flags(bool expected) const;
+    virtual bool check_encode_flags() const;
+    /// Appends one line of flags for each object of the tree.
+    virtual int display_state_flags(ZOVASNBuffer& out, int indent) const;
+    /// Writes the display text and a hexadecimal dump of the element.
+    virtual std::ostream& dump(std::ostream& out) const;
+    virtual RTTI getRTTI() const;
+
+    /// Null for a root. The parent is not owned.
+    ZOVASNObject* get_parent() const noexcept { return parent_; }
+    void set_parent(ZOVASNObject* parent) noexcept;
+    int get_class() const noexcept { return class_; }
+    unsigned int get_tag() const noexcept { return tag_; }
+    ZOVASNSecurityType get_security() const noexcept { return secure_ ? ASN_SECURE : ASN_NORMAL; }
+    /// Hooks that read() calls on entry and on every exit; null removes one.
+    int set_preread(PreRead hook);
+    int set_postread(PostRead hook);
+    /// Append the identifier octets, and the length octets of a current encoding (else ASN_INVALID_ENCODING).
+    int write_type(ZOVASNBuffer& out) const;
+    int write_length(ZOVASNBuffer& out) const;
+
+    /// Orders by DER encoding, the shorter first; by address if either cannot be written.
+    static int compare(const ZOVASNObject& a, const ZOVASNObject& b);
+    static bool isSameClass(const ZOVASNObject& other);
+
+protected:
+    /// For constructors: sets the identifier without the work and the overrides of set_tag and set_class.
+    void init_type(unsigned int tag, int tagClass = ASN_UNIVERSAL) noexcept {
+        tag_ = tag;
+        class_ = tagClass;
+    }
+    /// For constructors: the forms that read() accepts.
+    void permit_encodings(bool primitive, bool constructed, bool indefinite) noexcept {
+        primitivePermitted_ = primitive;
+        constructedPermitted_ = constructed;
+        indefinitePermitted_ = indefinite;
+    }
+    /// Whether write() sets the constructed bit.
+    void set_generate_constructed(bool constructed);
+    /// For constructors: registering this object does not make its parent recheck itself.
+    void defer_parent_check() noexcept { deferParentCheck_ = true; }
+    /// For an override of read() that does not end in the inherited one. The second returns `status`.
+    void call_preread(ZOVASNCBuffer& in) {
+        if (hooks_ && hooks_->before) hooks_->before(this, in);
+    }
+    int call_postread(ZOVASNCBuffer& in, int status) {
+        if (hooks_ && hooks_->after) hooks_->after(this, in, status);
+        return status;
+    }
+
+    /// Whom a getter answers from: `self` if it is present, else its DEFAULT, else null (ASN_VALUE_NOT_SET).
+    template <class T>
+    static const T* value_or_default(const T& self) {
+        const T* holder = &self;
+        while (holder && !holder->is_present()) holder = dynamic_cast<const T*>(holder->get_default_value());
+        return holder;
+    }
+    /// The body of a typed set_default_value: installs a new T with this object's identifier and the given value.
+    template <class T, class... Value>
+    int install_default(Value... value) {
+        auto holder = std::make_unique<T>(ASN_NORMAL);
+        holder->set_tag(tag_);
+        holder->set_class(class_);
+        holder->set_value(value...);
+        set_default_value(holder.release());
+        return 0;
+    }
+
+private:
+    friend class ZOVASNComposite;
+    friend class ZOVASNAny;
+
+    struct Hooks {
+        PreRead before = nullptr;
+        PostRead after = nullptr;
+    };
+    class Batch;
+
+    void markPresent(bool present) noexcept;
+    void markTouched() noexcept;
+    void notifyParent();
+    int readElement(ZOVASNCBuffer& in);
+    int appendContent(ZOVASNBuffer& out) const;
+
+    ZOVASNObject* parent_ = nullptr;
+    std::unique_ptr<ZOVASNObject> default_;
+    std::unique_ptr<Hooks> hooks_;
+    mutable std::unique_ptr<unsigned char[]> cache_;  // A composite's content octets, after their count.
+    unsigned int tag_ = 0;
+    int class_ = ASN_UNIVERSAL;
+    unsigned int absentChildren_ = 0;  // Spares a long list the scan of its elements.
+    bool secure_ : 1;
+    bool present_ : 1 = false;
+    bool touched_ : 1 = false;   // Something at or below was present since the subtree was last invalidated.
+    bool batching_ : 1 = false;  // Changes below are not reported one by one; see Batch.
+    mutable bool encodingValid_ : 1 = false;
+    bool constructed_ : 1 = false;
+    bool indefinite_ : 1 = false;
+    bool optional_ : 1 = false;
+    bool composite_ : 1 = false;
+    bool generateConstructed_ : 1 = false;
+    bool primitivePermitted_ : 1 = false;
+    bool constructedPermitted_ : 1 = false;
+    bool indefinitePermitted_ : 1 = false;
+    bool deferParentCheck_ : 1 = false;
+    bool bug56_ : 1 = false;
+};
+
+/// The base of the value classes: primitive form and definite length only, unless a subclass permits more.
+class ZOV_API ZOVASNPrimitive : public ZOVASNObject {
+public:
+    explicit ZOVASNPrimitive(ZOVASNSecurityType security = ASN_NORMAL) noexcept : ZOVASNObject(security) {
+        permit_encodings(true, false, false);
+    }
+    ~ZOVASNPrimitive() override;
+
+protected:
+    /// With a universal tag.
+    ZOVASNPrimitive(ZOVASNSecurityType security, unsigned int tag) noexcept : ZOVASNPrimitive(security) {
+        init_type(tag);
+    }
+};
+
+namespace zov {
+
+/// The octets of a leaf. Short values, which most are, need no allocation. An uncounted zero byte always follows the
+/// content, and data() is never null. A length of 2^31 or more throws as it does for ZOVASNBuffer.
+class ZOV_API LeafBytes {
+public:
+    explicit LeafBytes(ZOVASNSecurityType security = ASN_NORMAL) noexcept : secure_(security == ASN_SECURE) {
+        inline_[0] = 0;
+    }
+    LeafBytes(const LeafBytes&) = delete;
+    LeafBytes& operator=(const LeafBytes&) = delete;
+    ~LeafBytes() {
+        if (secure_ || onHeap()) release();
+    }
+
+    /// Not const, because the getters of the value classes hand out such pointers.
+    unsigned char* data() const noexcept { return onHeap() ? heap_ : const_cast<unsigned char*>(inline_); }
+    unsigned int size() const noexcept { return size_; }
+    Bytes bytes() const noexcept { return {data(), size_}; }
+    /// Secure storage is wiped before it is reused or freed.
+    bool isSecure() const noexcept { return secure_; }
+    void setSecurity(ZOVASNSecurityType security) noexcept { secure_ = security == ASN_SECURE; }
+
+    /// The source may lie inside the content.
+    void assign(Bytes source);
+    /// Takes `length` bytes from the view, and becomes secure if that is. ASN_NO_MORE_DATA if they are not there.
+    int consume(ZOVASNCBuffer& in, unsigned int length);
+    /// The source must not lie inside the content.
+    void append(Bytes source);
+    /// New bytes are zero.
+    void resize(unsigned int size);
+    void clear() { resize(0); }
+
+private:
+    static constexpr unsigned int kInlineCapacity = 23;
+
+    bool onHeap() const noexcept { return capacity_ > kInlineCapacity; }
+    void reallocate(unsigned int capacity, Bytes content);
+    void release() noexcept;
+
+    unsigned int size_ = 0;
+    unsigned int capacity_ : 31 = kInlineCapacity;
+    unsigned int secure_ : 1;
+    union {
+        unsigned char inline_[kInlineCapacity + 1];
+        unsigned char* heap_;
+    };
+};
+
+}  // namespace zov

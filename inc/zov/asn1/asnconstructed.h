@@ -1,0 +1,247 @@
+// The ASN.1 objects that hold others: SEQUENCE, SET, CHOICE and ANY (X.690, 8.9 to 8.15).
+#pragma once
+
+#include <zov/asn1/asnbase.h>
+
+#include <initializer_list>
+
+/// An ordered list of children, which it does not own.
+///
+/// It is present when every child is valid and either one of them has a value or it may be empty. That is worked out
+/// again whenever a child changes. A schema class has its components as members and registers them:
+///
+///     register_children(extnID, optional(with_default(critical, false)), extnValue);
+class ZOV_API ZOVASNComposite : public ZOVASNObject {
+public:
+    explicit ZOVASNComposite(ZOVASNSecurityType security = ASN_NORMAL) noexcept : ZOVASNObject(security) {
+        composite_ = constructed_ = generateConstructed_ = true;
+        permit_encodings(false, true, true);
+    }
+    /// With room for `capacity` children.
+    ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType security);
+    ~ZOVASNComposite() override;
+
+    /// A deep recheck leaves alone an OPTIONAL part that was not in the input and has not been set since.
+    void check_valid(bool deep) override;
+    void invalidate_value(ZOVASNInvalidateType kind) override;
+    int emptyi() override;
+    int get_child_count() const override;
+    int display(ZOVASNBuffer& out) const override;
+    int normalize() override;
+    bool is_valid(bool recheck = false) const override;
+    /// Passed on to the children; the composite's own mode stays.
+    void set_bug56mode(bool on) override;
+    using ZOVASNObject::check_encode_flags;
+    bool check_encode_flags() const override;
+    int display_state_flags(ZOVASNBuffer& out, int indent) const override;
+
+    /// Add a child at the end, or at the front. It becomes secure if the composite is; its own children do not.
+    virtual int register_child(ZOVASNObject* child);
+    virtual int register_child_before(ZOVASNObject* child);
+    /// Whether the composite counts as present while no child has a value. At first it does.
+    virtual bool get_empty_permitted();
+    virtual int set_empty_permitted(bool permitted);
+
+    /// Null beyond the last child. These are the object's own children: a tagging wrapper has just one, its value.
+    ZOVASNObject* get_child(unsigned int index) const noexcept { return index < count_ ? children_[index] : nullptr; }
+    ZOVASNObject* operator[](unsigned int index) const noexcept { return get_child(index); }
+    std::span<ZOVASNObject* const> children() const noexcept { return {children_, count_}; }
+
+    /// As register_child for each in turn, with one allocation at most and one recheck.
+    template <class... Children>
+    void register_children(Children&... children) {
+        registerAll({&children...});
+    }
+
+protected:
+    /// Mark a component on its way into register_children.
+    template <class T>
+    static T& optional(T& component) {
+        component.set_optional(true);
+        return component;
+    }
+    template <class T, class... Value>
+    static T& with_default(T& component, Value... value) {
+        component.set_default_value(value...);
+        return component;
+    }
+
+    /// What SEQUENCE OF and SET OF share. Their children are elements made with `new`, which they own.
+    using ElementFactory = ZOVASNObject* (*)(ZOVASNSecurityType);
+    int decode_elements(ZOVASNCBuffer& in, unsigned int length, ElementFactory create);
+    ZOVASNObject* add_element(ElementFactory create, bool atFront);
+    int delete_element(unsigned int index);
+    int delete_elements();
+    /// For destructors: tells nobody.
+    void destroy_elements() noexcept;
+
+    /// The frame of a decode_value: runs `decodeChildren` on a view of the content, rechecks presence once at the
+    /// end rather than for each child, and moves `in` past what was read.
+    template <class Decode>
+    int decode_content(ZOVASNCBuffer& in, unsigned int length, Decode decodeChildren);
+    /// Whether such a view has no further element.
+    bool at_end_of_content(const ZOVASNCBuffer& content) const noexcept {
+        return indefinite_ ? ZOVASNCBuffer::check_EOC(content) : content.data_len == 0;
+    }
+    /// For the tagging wrappers' constructors.
+    void init_wrapper(unsigned int tag, int tagClass) noexcept {
+        init_type(tag, tagClass);
+        emptyPermitted_ = false;
+    }
+
+private:
+    static constexpr unsigned int kInlineChildren = 3;
+
+    void registerAll(std::initializer_list<ZOVASNObject*> children);
+    void reserve(unsigned int more);
+    void adopt(ZOVASNObject* child, unsigned int index);
+    bool childrenMakeAValue(bool deep);
+    bool isLeftOut() const;
+
+    bool emptyPermitted_ = true;
+    unsigned int count_ = 0;
+    unsigned int capacity_ = kInlineChildren;
+    unsigned int lastInvalid_ = 0;  // Where the search for an invalid child starts.
+    ZOVASNObject** children_ = inlineChildren_;
+    ZOVASNObject* inlineChildren_[kInlineChildren];
+};
+
+/// Components in the order of registration. There is no backtracking: an OPTIONAL one takes what it can.
+class ZOV_API ZOVASNSequence : public ZOVASNComposite {
+public:
+    explicit ZOVASNSequence(ZOVASNSecurityType security = ASN_NORMAL) noexcept : ZOVASNComposite(security) {
+        init_type(16);
+    }
+    ZOVASNSequence(unsigned int capacity, ZOVASNSecurityType security);
+    ~ZOVASNSequence() override;
+
+    int decode_value(ZOVASNCBuffer& in, unsigned int length) override;
+    int encode_value(ZOVASNBuffer& out) const override;
+};
+
+/// Members that are read in any order and written by ascending tag number.
+///
+/// This is not the full order of X.690, 10.3 and 11.6: members of one tag number stay as they were registered,
+/// because signatures rest on the order in which they were received.
+class ZOV_API ZOVASNSorted : public ZOVASNComposite {
+public:
+    explicit ZOVASNSorted(ZOVASNSecurityType security = ASN_NORMAL) noexcept : ZOVASNComposite(security) {}
+    ZOVASNSorted(unsigned int capacity, ZOVASNSecurityType security);
+    ~ZOVASNSorted() override;
+
+    int decode_value(ZOVASNCBuffer& in, unsigned int length) override;
+    int encode_value(ZOVASNBuffer& out) const override;
+    /// Works out the order of writing; get_child keeps that of registration. ASN_VALUE_NOT_SET if absent.
+    virtual int sort_children() const;
+
+private:
+    mutable std::unique_ptr<ZOVASNObject*[]> order_;  // Null while the children are in order as they stand.
+};
+
+class ZOV_API ZOVASNSet : public ZOVASNSorted {
+public:
+    explicit ZOVASNSet(ZOVASNSecurityType security = ASN_NORMAL) noexcept : ZOVASNSorted(security) { init_type(17); }
+    ZOVASNSet(unsigned int capacity, ZOVASNSecurityType security);
+    ~ZOVASNSet() override;
+};
+
+/// One of its children. Reading selects the first that accepts the element; setting a child does not select it.
+class ZOV_API ZOVASNChoice : public ZOVASNComposite {
+public:
+    explicit ZOVASNChoice(ZOVASNSecurityType security = ASN_NORMAL) noexcept : ZOVASNComposite(security) {}
+    ZOVASNChoice(unsigned int capacity, ZOVASNSecurityType security);
+    ~ZOVASNChoice() override;
+
+    /// A CHOICE has neither content nor tag of its own: these three throw ASN_WRONG_TYPE.
+    int decode_value(ZOVASNCBuffer& in, unsigned int length) override;
+    int encode_value(ZOVASNBuffer& out) const override;
+    void set_tag(unsigned int tag) override;
+
+    void check_valid(bool deep) override;
+    bool is_polymorphic() const override;
+    int normalize() override;
+    bool is_encoding_valid() const override;
+    int read(ZOVASNCBuffer& in) override;
+    /// ASN_NO_SELECTION if no alternative is selected.
+    int write(ZOVASNBuffer& out) const override;
+    using ZOVASNComposite::check_encode_flags;
+    bool check_encode_flags() const override;
+    int display_state_flags(ZOVASNBuffer& out, int indent) const override;
+    virtual void set_tag_unchecked(unsigned int tag);
+
+    /// ASN_SELECTION_OUT_OF_RANGE beyond the last alternative.
+    int select(unsigned int index);
+    /// -1 for none.
+    int selected() const noexcept { return selected_; }
+    /// Back to no selection, and absent.
+    void clear_selection();
+
+private:
+    ZOVASNObject* alternative() const noexcept { return get_child(static_cast<unsigned int>(selected_)); }
+
+    int selected_ = -1;
+};
+
+/// Any element of definite length, as its identifier and raw content octets, or through a typed syntax object.
+///
+/// With a syntax object, the operations on raw octets give ASN_SPECIFIC_SYNTAX_ESTABLISHED.
+class ZOV_API ZOVASNAny : public ZOVASNObject {
+public:
+    using Hook = int (*)(ZOVASNAny*);
+
+    explicit ZOVASNAny(ZOVASNSecurityType security = ASN_NORMAL) noexcept : ZOVASNObject(security), raw_(security) {
+        permit_encodings(true, true, false);
+    }
+    ~ZOVASNAny() override;
+
+    int decode_value(ZOVASNCBuffer& in, unsigned int length) override;
+    int encode_value(ZOVASNBuffer& out) const override;
+    void check_valid(bool deep) override;
+    void invalidate_value(ZOVASNInvalidateType kind) override;
+    bool check_type(unsigned int tag, int tagClass) const override;
+    bool is_valid(bool recheck = false) const override;
+    void set_secure(ZOVASNSecurityType security) override;
+    int read(ZOVASNCBuffer& in) override;
+    int write(ZOVASNBuffer& out) const override;
+
+    /// From now on reads and writes through `syntax`, which must not be null and is not owned. An earlier syntax
+    /// object is left absent and without a parent.
+    int set_syntax(ZOVASNObject* syntax);
+    /// Hooks that run before every read and every write; a non-zero status ends the operation.
+    int set_preparse(Hook hook);
+    int set_preencode(Hook hook);
+
+    /// The content octets, valid until the value changes; bytes() is empty where get_value fails.
+    int get_value(unsigned char*& octets, unsigned int& length) const;
+    zov::Bytes bytes() const;
+    /// Sets the content octets only: the caller sets tag, class and form too.
+    int set_value(const unsigned char* octets, unsigned int length);
+    int set_value(const ZOVASNCBuffer& octets);
+    using ZOVASNObject::set_generate_constructed;
+
+protected:
+    /// Back to raw octets, and absent; a syntax object is left as by set_syntax.
+    void clear_syntax();
+
+private:
+    void releaseSyntax();
+
+    zov::LeafBytes raw_;
+    ZOVASNObject* syntax_ = nullptr;
+    Hook preparse_ = nullptr;
+    Hook preencode_ = nullptr;
+};
+
+/// A placeholder that is always present, and reads and writes nothing.
+class ZOV_API ZOVASNNothing : public ZOVASNPrimitive {
+public:
+    explicit ZOVASNNothing(ZOVASNSecurityType security = ASN_NORMAL) noexcept : ZOVASNPrimitive(security, 0) {}
+    ~ZOVASNNothing() override;
+
+    int decode_value(ZOVASNCBuffer& in, unsigned int length) override;
+    int encode_value(ZOVASNBuffer& out) const override;
+    bool is_valid(bool recheck = false) const override;
+    bool is_present() const override;
+    int read(ZOVASNCBuffer& in) override;
+    int write(ZOVASNBuffer& out) const override;
+};

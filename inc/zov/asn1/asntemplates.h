@@ -1,0 +1,171 @@
+// IMPLICIT and EXPLICIT tagging, SEQUENCE OF and SET OF. The templates only add types to shared code.
+#pragma once
+
+#include <zov/asn1/asnconstructed.h>
+
+namespace zov {
+
+/// ZOVASNImplicit without its type: the one child answers for everything but the identifier.
+class ZOV_API ImplicitTagging : public ZOVASNComposite {
+public:
+    ~ImplicitTagging() override;
+
+    int decode_value(ZOVASNCBuffer& in, unsigned int length) override;
+    int encode_value(ZOVASNBuffer& out) const override;
+    int get_child_count() const override;
+    bool encoding_primitive_permitted() const override;
+    bool encoding_constructed_permitted() const override;
+    bool encoding_indefinite_permitted() const override;
+    void set_constructed(bool constructed) override;
+    bool is_constructed() const override;
+    void set_indefinite_length(bool indefinite) override;
+    bool is_indefinite_length() const override;
+    bool should_generate_constructed() const override;
+    bool is_optional() const override;
+    bool is_defaultable() const override;
+    ZOVASNObject* get_default_value() const override;
+    bool is_default_value() const override;
+    bool is_present() const override;
+    /// Marks the wrapper and the value.
+    int set_optional(bool optional) override;
+
+protected:
+    ImplicitTagging(ZOVASNSecurityType security, int tagClass, unsigned int tag) noexcept : ZOVASNComposite(security) {
+        init_wrapper(tag, tagClass);
+    }
+    void wrap(ZOVASNObject& value);
+
+private:
+    ZOVASNObject& wrapped() const noexcept { return *children()[0]; }
+};
+
+/// ZOVASNExplicit without its type: a SEQUENCE of one child, which answers for OPTIONAL and DEFAULT.
+class ZOV_API ExplicitTagging : public ZOVASNSequence {
+public:
+    ~ExplicitTagging() override;
+
+    int get_child_count() const override;
+    bool is_optional() const override;
+    bool is_defaultable() const override;
+    ZOVASNObject* get_default_value() const override;
+    bool is_default_value() const override;
+    /// Marks the wrapper and the value.
+    int set_optional(bool optional) override;
+
+protected:
+    ExplicitTagging(ZOVASNSecurityType security, int tagClass, unsigned int tag) noexcept : ZOVASNSequence(security) {
+        init_wrapper(tag, tagClass);
+    }
+
+private:
+    ZOVASNObject& wrapped() const noexcept { return *children()[0]; }
+};
+
+/// Walks the elements of a collection as their own type, for range-based loops.
+template <class T>
+class ElementIterator {
+public:
+    using value_type = std::remove_const_t<T>;
+    using difference_type = std::ptrdiff_t;
+    using iterator_category = std::forward_iterator_tag;
+
+    ElementIterator() = default;
+    explicit ElementIterator(ZOVASNObject* const* at) noexcept : at_(at) {}
+
+    T& operator*() const noexcept { return static_cast<T&>(**at_); }
+    T* operator->() const noexcept { return &**this; }
+    ElementIterator& operator++() noexcept {
+        ++at_;
+        return *this;
+    }
+    ElementIterator operator++(int) noexcept { return ElementIterator(at_++); }
+    bool operator==(const ElementIterator&) const = default;
+
+private:
+    ZOVASNObject* const* at_ = nullptr;
+};
+
+/// What SEQUENCE OF and SET OF have in common. A new collection is empty and present.
+///
+/// It owns its elements: delete_child, empty, a decode and the destructor destroy them.
+template <class T, class Base>
+class ZOV_API Collection : public Base {
+public:
+    ~Collection() override { this->destroy_elements(); }
+
+    int decode_value(ZOVASNCBuffer& in, unsigned int length) override {
+        return this->decode_elements(in, length, &create);
+    }
+    int emptyi() override { return this->delete_elements(); }
+    /// ASN_INVALID_PARAMETER if there is no such element.
+    virtual int delete_child(unsigned int index) { return this->delete_element(index); }
+    /// A new element at the end, or at the front. The collection is absent until the element has a value.
+    virtual T* add_child() { return static_cast<T*>(this->add_element(&create, false)); }
+    virtual T* add_child_before() { return static_cast<T*>(this->add_element(&create, true)); }
+
+    /// Null beyond the last element.
+    T* get_child(unsigned int index) const noexcept { return static_cast<T*>(Base::get_child(index)); }
+    T* operator[](unsigned int index) const noexcept { return get_child(index); }
+    unsigned int size() const noexcept { return static_cast<unsigned int>(this->children().size()); }
+    ElementIterator<T> begin() noexcept { return ElementIterator<T>(this->children().data()); }
+    ElementIterator<T> end() noexcept { return ElementIterator<T>(this->children().data() + size()); }
+    ElementIterator<const T> begin() const noexcept { return ElementIterator<const T>(this->children().data()); }
+    ElementIterator<const T> end() const noexcept { return ElementIterator<const T>(this->children().data() + size()); }
+
+protected:
+    explicit Collection(ZOVASNSecurityType security) : Base(security) { ZOVASNObject::set_value_valid(); }
+
+private:
+    static ZOVASNObject* create(ZOVASNSecurityType security) { return new T(security); }
+};
+
+}  // namespace zov
+
+/// [cls tag] IMPLICIT T. Constructing it around a CHOICE throws ASN_WRONG_TYPE.
+///
+/// get_child_count is the value's but get_child is not: walk `value`.
+template <class T, int cls, unsigned int tag>
+class ZOV_API ZOVASNImplicit : public zov::ImplicitTagging {
+public:
+    explicit ZOVASNImplicit(ZOVASNSecurityType security = ASN_NORMAL)
+        : ImplicitTagging(security, cls, tag), value(ASN_NORMAL) {
+        wrap(value);
+    }
+
+    T value;
+};
+
+/// [cls tag] EXPLICIT T. The wrapper may count as present for the sake of a DEFAULT: ask `value`.
+///
+/// get_child_count is the value's but get_child is not: walk `value`.
+template <class T, int cls, unsigned int tag>
+class ZOV_API ZOVASNExplicit : public zov::ExplicitTagging {
+public:
+    explicit ZOVASNExplicit(ZOVASNSecurityType security = ASN_NORMAL)
+        : ExplicitTagging(security, cls, tag), value(ASN_NORMAL) {
+        register_children(value);
+    }
+
+    T value;
+};
+
+/// SEQUENCE OF T. An OPTIONAL one without elements is absent, and is left out.
+template <class T>
+class ZOV_API ZOVASNSequenceOf : public zov::Collection<T, ZOVASNSequence> {
+public:
+    explicit ZOVASNSequenceOf(ZOVASNSecurityType security = ASN_NORMAL)
+        : zov::Collection<T, ZOVASNSequence>(security) {}
+
+    int set_optional(bool optional) override {
+        if (optional) this->set_empty_permitted(false);
+        return ZOVASNSequence::set_optional(optional);
+    }
+};
+
+/// SET OF T, written in the order of its elements and never sorted by encoding. An OPTIONAL one without elements is
+/// present, and is written, unless the input lacked it.
+template <class T>
+class ZOV_API ZOVASNSetOf : public zov::Collection<T, ZOVASNSet> {
+public:
+    explicit ZOVASNSetOf(ZOVASNSecurityType security = ASN_NORMAL) : zov::Collection<T, ZOVASNSet>(security) {}
+};
