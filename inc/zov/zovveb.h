@@ -11,13 +11,18 @@
 #include <zov/runtime/zoverrors.h>
 #include <zov/runtime/zovexception.h>
 #include <zov/runtime/zovidentity.h>
+#include <zov/runtime/zovlibrarymanager.h>
 #include <zov/runtime/zovmemory.h>
+#include <zov/runtime/zovmutex.h>
 #include <zov/runtime/zovsafeptr.h>
 #include <zov/runtime/zovsharedptr.h>
 #include <zov/runtime/zovstring.h>
 #include <zov/runtime/zovstrstream.h>
+#include <zov/runtime/zovsystem.h>
+#include <zov/runtime/zovthread.h>
 #include <zov/runtime/zovtrace.h>
 #include <zov/runtime/zovutility.h>
+#include <zov/runtime/zovvebglobal.h>
 #include <zov/runtime/zovvector.h>
 
 #include <zov/asn1/asnbase.h>
