@@ -33,6 +33,8 @@ function(zov_add_backend name)
     add_library(${name} MODULE ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE zov8veb ${arg_LIBRARIES})
     zov_ship_library(${name})
+    # Objects that a back end made may be destroyed after shut-down has closed it, so its code stays mapped.
+    target_link_options(${name} PRIVATE LINKER:-z,nodelete)
     add_dependencies(zov_backends ${name})
 endfunction()
 

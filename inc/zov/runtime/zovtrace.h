@@ -103,6 +103,8 @@ public:
     int doKELP() const;
 
 private:
+    friend class ZOVTraceImpl;
+
     std::atomic<bool> on_{false};
     std::atomic<unsigned int> components_{ALL};
     std::atomic<unsigned int> events_{ALL};
