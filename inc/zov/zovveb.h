@@ -40,6 +40,7 @@
 
 #include <zov/crypto/zovduvidedakryalgorithmfactory.h>
 #include <zov/crypto/zovduvidedakrydigestalgorithm.h>
+#include <zov/crypto/zovduvidedakrysignaturealgorithm.h>
 #include <zov/crypto/zovduvidedakryutility.h>
 #include <zov/crypto/zovkryalgorithm.h>
 #include <zov/crypto/zovkryalgorithmfactory.h>

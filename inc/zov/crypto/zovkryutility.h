@@ -1,8 +1,11 @@
 // The crypto operations: each obtains an algorithm object from a factory, uses it once and deletes it.
 #pragma once
 
+#include <zov/asn1/asnoidregistry.h>
 #include <zov/crypto/zovkryalgorithmfactory.h>
 #include <zov/crypto/zovkryexception.h>
+
+class ZOVASNAlgorithmID;
 
 /// A null factory means getDefaultAlgorithmFactory(). A factory that lacks the algorithm gives ZOVKRYException with
 /// ZOVKRY_ERR_ALGORITHM_NOT_SUPPORTED; what a provider throws passes on. Any thread may call any operation.
@@ -51,6 +54,18 @@ public:
                                          const ZOVKRYAlgorithmFactory* factory);
     static ZOVBuffer digestData_SHA3_512(const ZOVASNCBuffer& key, const ZOVASNCBuffer& data,
                                          const ZOVKRYAlgorithmFactory* factory);
+
+    // Digests by identifier: MD5, SHA-1, SHA-2 and SHA-3. Any other identifier, those of MD2, of the HMACs and of the
+    // signatures among them, gives ZOVKRY_ERR_ALGORITHM_NOT_SUPPORTED. Parameters are not read.
+
+    static ZOVBuffer digestData(ZOVASNOID::Type hash, const ZOVASNCBuffer& data, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer digestData(const ZOVASNAlgorithmID& hash, const ZOVASNCBuffer& data,
+                                const ZOVKRYAlgorithmFactory* factory);
+    /// Never null; the caller deletes the object.
+    static ZOVKRYDigestAlgorithm* digestAlg(ZOVASNOID::Type hash, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYDigestAlgorithm* digestAlg(const ZOVASNAlgorithmID& hash, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYDigestAlgorithm* keyedDigestAlg(ZOVASNOID::Type hash, const ZOVASNCBuffer& key,
+                                                 const ZOVKRYAlgorithmFactory* factory);
 
     // Encryption. If `ivOut` is not null and the cipher has a vector, it receives that.
 
