@@ -29,10 +29,13 @@
 #include <zov/asn1/asncodeset.h>
 #include <zov/asn1/asnconstructed.h>
 #include <zov/asn1/asncontainer.h>
+#include <zov/asn1/asnoid.h>
 #include <zov/asn1/asnoidlist.h>
 #include <zov/asn1/asnoidregistry.h>
 #include <zov/asn1/asnprimitive.h>
+#include <zov/asn1/asnstrng.h>
 #include <zov/asn1/asntemplates.h>
+#include <zov/asn1/asntime.h>
 #include <zov/asn1/zovasnutility.h>
 
 #include <zov/x509/utcdatetime.h>
