@@ -38,6 +38,8 @@
 #include <zov/asn1/asntime.h>
 #include <zov/asn1/zovasnutility.h>
 
+#include <zov/x500/asnnames.h>
+
 #include <zov/x509/utcdatetime.h>
 #include <zov/x509/zovvarianttime.h>
 
