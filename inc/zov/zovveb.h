@@ -40,6 +40,11 @@
 
 #include <zov/x500/asnnames.h>
 
+#include <zov/x509/algorithmid.h>
+#include <zov/x509/extension.h>
+#include <zov/x509/keystructures.h>
+#include <zov/x509/mrntime.h>
+#include <zov/x509/policies.h>
 #include <zov/x509/utcdatetime.h>
 #include <zov/x509/zovvarianttime.h>
 

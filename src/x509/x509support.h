@@ -1,0 +1,35 @@
+// What the schema classes of this and later folders share in their dumps, masks and key decoding.
+#pragma once
+
+#include <iosfwd>
+
+class ZOVASNAlgorithmID;
+class ZOVASNInteger;
+class ZOVASNNamedBits;
+class ZOVASNObject;
+class ZOVASNOctetString;
+class ZOVASNRSAPrivateKey;
+class ZOVASNRSAPublicKey;
+class ZOVASNSubjectPublicKeyInfo;
+
+namespace zov {
+
+/// "0x" and lower-case digits, which leaves the stream in decimal; the generic dump for more than four octets; "?"
+/// for an INTEGER without a value.
+std::ostream& printIntegerHex(std::ostream& out, const ZOVASNInteger& number);
+
+/// The generic dump without " value: " and the bytes, for objects that hold a clear private key.
+std::ostream& dumpWithoutValue(std::ostream& out, const ZOVASNObject& object);
+
+/// Decode the PKCS #1 key of a public key info, or of the algorithm and octets of a PKCS #8 key. They throw
+/// ZOVASNException: with -1, before `key` is touched, unless the algorithm is RSA or RSASSA-PSS, else with the
+/// engine's status.
+void decodeRSAPublicKey(const ZOVASNSubjectPublicKeyInfo& info, ZOVASNRSAPublicKey& key);
+void decodeRSAPrivateKey(const ZOVASNAlgorithmID& algorithm, const ZOVASNOctetString& octets, ZOVASNRSAPrivateKey& key);
+
+/// Between the first `width` named bits, 32 at most, and a mask whose bit i is named bit i. Both ignore higher bits.
+/// Setting replaces the whole value; getting an absent one gives ASN_VALUE_NOT_SET and the mask 0.
+int setBitMask(ZOVASNNamedBits& bits, unsigned int width, long mask);
+int getBitMask(const ZOVASNNamedBits& bits, unsigned int width, long& mask);
+
+}  // namespace zov
