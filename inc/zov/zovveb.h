@@ -41,11 +41,16 @@
 #include <zov/x500/asnnames.h>
 
 #include <zov/x509/algorithmid.h>
+#include <zov/x509/crl.h>
+#include <zov/x509/distributionpoint.h>
 #include <zov/x509/extension.h>
+#include <zov/x509/extensionvalues.h>
+#include <zov/x509/generalname.h>
 #include <zov/x509/keystructures.h>
 #include <zov/x509/mrntime.h>
 #include <zov/x509/policies.h>
 #include <zov/x509/utcdatetime.h>
+#include <zov/x509/x509.h>
 #include <zov/x509/zovvarianttime.h>
 
 #include <zov/crypto/zovduvidedakryalgorithmfactory.h>

@@ -1,0 +1,116 @@
+// Certificate revocation lists, in two forms of the same DER.
+//
+// ZOVASNCertificateList keeps its entries as bytes, which costs nothing per entry and can be searched.
+// ZOVASNCertificateListEx makes an object of each, for callers that edit the list.
+#pragma once
+
+#include <zov/asn1/asncontainer.h>
+#include <zov/x500/asnnames.h>
+#include <zov/x509/algorithmid.h>
+#include <zov/x509/extension.h>
+#include <zov/x509/mrntime.h>
+
+/// One entry of a CRL (RFC 5280, 5.1.2.6). It is never secure.
+class ZOV_API ZOVASNRevokedCertificate : public ZOVASNSequence {
+public:
+    explicit ZOVASNRevokedCertificate(ZOVASNSecurityType security = ASN_NORMAL);
+    ~ZOVASNRevokedCertificate() override;
+
+    std::ostream& dump(std::ostream& out) const override;
+
+    ZOVASNInteger userCertificate;
+    ZOVASNMerinTime revocationDate;
+    ZOVASNx509Extensions crlEntryExtensions;  ///< OPTIONAL
+};
+
+/// The entries of a CRL as objects.
+class ZOV_API ZOVASNRevokedCertificates : public ZOVASNSequenceOf<ZOVASNRevokedCertificate> {
+public:
+    explicit ZOVASNRevokedCertificates(ZOVASNSecurityType security = ASN_NORMAL);
+    ~ZOVASNRevokedCertificates() override;
+};
+
+namespace zov {
+
+/// The entries of a CRL as bytes: an ANY that takes only a SEQUENCE.
+class ZOV_API RawRevokedCertificates : public ZOVASNAny {
+public:
+    RawRevokedCertificates();
+
+    bool check_type(unsigned int tag, int tagClass) const override;
+};
+
+/// The components of TBSCertList (RFC 5280, 5.1.2), with the entries held as `Entries`.
+template <class Entries>
+class ZOV_API TBSCertListOf : public ZOVASNSequence {
+public:
+    ZOVASNInteger version;  ///< OPTIONAL
+    ZOVASNAlgorithmID signature;
+    ZOVASNx500Name issuer;
+    ZOVASNMerinTime thisUpdate;
+    ZOVASNMerinTime nextUpdate;                                 ///< OPTIONAL
+    Entries revokedCertificates;                                ///< OPTIONAL
+    ZOVASNExplicit<ZOVASNx509Extensions, 2, 0u> crlExtensions;  ///< OPTIONAL
+
+protected:
+    explicit TBSCertListOf(ZOVASNSecurityType security);
+};
+
+}  // namespace zov
+
+/// The signed part of a CRL. Reading it does not look at the entries.
+class ZOV_API ZOVASNTBSCertList : public zov::TBSCertListOf<zov::RawRevokedCertificates> {
+public:
+    explicit ZOVASNTBSCertList(ZOVASNSecurityType security = ASN_NORMAL);
+    ~ZOVASNTBSCertList() override;
+    ZOV_ASN_IDENTITY();
+
+    /// Copies the first entry whose serial number has the bytes of `serial` into `entry`, or returns false and leaves
+    /// `entry` alone. With `issuerMatters`, the entry must also be one of `certificateIssuer`'s (RFC 5280, 5.3.3).
+    /// A list that is malformed before the match throws ZOVASNException: it never passes for "not revoked".
+    bool findRevokedCertificate(const ZOVASNInteger& serial, ZOVASNRevokedCertificate& entry, bool issuerMatters,
+                                const ZOVASNx500Name& certificateIssuer) const;
+};
+
+/// CertificateList (RFC 5280, 5.1) with its entries as bytes.
+class ZOV_API ZOVASNCertificateList : public ZOVASNSequence {
+public:
+    explicit ZOVASNCertificateList(ZOVASNSecurityType security = ASN_NORMAL);
+    ~ZOVASNCertificateList() override;
+
+    /// Issuer, times, extensions and the entries up to the first bad one.
+    std::ostream& dump(std::ostream& out) const override;
+
+    ZOVASNTBSCertList tbsCertList;
+    ZOVASNAlgorithmID signatureAlgorithm;
+    ZOVASNBitString signatureValue;
+};
+
+/// The signed part of a CRL, with an object for each entry.
+class ZOV_API ZOVASNTBSCertListEx : public zov::TBSCertListOf<ZOVASNRevokedCertificates> {
+public:
+    explicit ZOVASNTBSCertListEx(ZOVASNSecurityType security = ASN_NORMAL);
+    ~ZOVASNTBSCertListEx() override;
+    ZOV_ASN_IDENTITY();
+};
+
+/// CertificateList (RFC 5280, 5.1) with an object for each entry.
+class ZOV_API ZOVASNCertificateListEx : public ZOVASNSequence {
+public:
+    explicit ZOVASNCertificateListEx(ZOVASNSecurityType security = ASN_NORMAL);
+    ~ZOVASNCertificateListEx() override;
+
+    /// Issuer, times, extensions and entries.
+    std::ostream& dump(std::ostream& out) const override;
+
+    ZOVASNTBSCertListEx tbsCertList;
+    ZOVASNAlgorithmID signatureAlgorithm;
+    ZOVASNBitString signatureValue;
+};
+
+/// A list of CRLs.
+class ZOV_API ZOVASNCRLContainer : public ZOVASNTemplateContainer<ZOVASNCertificateList> {
+public:
+    explicit ZOVASNCRLContainer(const ZOVOwnership& ownership = ZOV_OWNER);
+    ~ZOVASNCRLContainer() override;
+};
