@@ -66,11 +66,13 @@ long zov_read(int descriptor, ZOVBuffer& buffer, unsigned long count) {
     }
     count = std::min<unsigned long>(count, ZOVASNCBuffer::kMaxLength);
 
-    // Key files pass through here.
-    ZOVASNBuffer bytes(ASN_SECURE);
-    const long result = count == 0 ? 0 : read(descriptor, bytes.appendUninitialized(count), count);
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[count]);
+    const long result = count == 0 ? 0 : read(descriptor, block.get(), count);
     if (result == 0) buffer.clear();
-    if (result > 0) buffer.assign(static_cast<unsigned long>(result), bytes.data);
+    if (result > 0) {
+        buffer.assign(static_cast<unsigned long>(result), block.get());
+        explicit_bzero(block.get(), static_cast<size_t>(result));  // Key files pass through here.
+    }
     return result;
 }
 

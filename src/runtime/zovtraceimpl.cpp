@@ -13,7 +13,6 @@
 #include "runtime/zovtraceimpl.h"
 
 #include <zov/runtime/zovsystem.h>
-#include <zov/runtime/zovutility.h>
 #include <zov/runtime/zovvebglobal.h>
 
 #include <fcntl.h>
@@ -263,10 +262,11 @@ bool ZOVTraceImpl::flush(zov::Bytes records) {
     return flushBuffer() && written;
 }
 
+// Nothing called from here may itself trace: its record would find the file half rotated.
 void ZOVTraceImpl::rotate() {
     if (fileCount <= 1 || fileName.empty() || fileName.size() > kLongestRotatedName) return cut();
 
-    const auto numbered = [this](unsigned long n) { return fileName + "." + ZOVUtility::numToString(n); };
+    const auto numbered = [this](unsigned long n) { return fileName + "." + std::to_string(n); };
     const bool savesStartUp = keepStartUp && zov_access(numbered(fileCount), F_OK) != 0;
     const unsigned long oldest = savesStartUp ? fileCount : fileCount - 1;
     zov_unlink(numbered(oldest));
