@@ -33,6 +33,7 @@
 #include <zov/asn1/asnoidlist.h>
 #include <zov/asn1/asnoidregistry.h>
 #include <zov/asn1/asnprimitive.h>
+#include <zov/asn1/asnreaders.h>
 #include <zov/asn1/asnstrng.h>
 #include <zov/asn1/asntemplates.h>
 #include <zov/asn1/asntime.h>

@@ -83,6 +83,8 @@ protected:
     bool at_end_of_content(const ZOVASNCBuffer& content) const noexcept {
         return indefinite_ ? ZOVASNCBuffer::check_EOC(content) : content.data_len == 0;
     }
+    /// Whether this is an OPTIONAL or DEFAULT part that has had no value, at any depth, since it was invalidated.
+    bool is_left_out() const;
     /// For the tagging wrappers' constructors.
     void init_wrapper(unsigned int tag, int tagClass) noexcept {
         init_type(tag, tagClass);
@@ -95,8 +97,7 @@ private:
     void registerAll(std::initializer_list<ZOVASNObject*> children);
     void reserve(unsigned int more);
     void adopt(ZOVASNObject* child, unsigned int index);
-    bool childrenMakeAValue(bool deep);
-    bool isLeftOut() const;
+    bool childrenAreValid(bool deep);
 
     bool emptyPermitted_ = true;
     unsigned int count_ = 0;
@@ -178,6 +179,7 @@ public:
 
 private:
     ZOVASNObject* alternative() const noexcept { return get_child(static_cast<unsigned int>(selected_)); }
+    void followAlternative(bool deep);
 
     int selected_ = -1;
 };

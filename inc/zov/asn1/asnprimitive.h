@@ -145,8 +145,6 @@ public:
 private:
     friend class ZOVASNNamedBits;
 
-    int decodeSegment(ZOVASNCBuffer& in, unsigned int length, bool constructed, int depth);
-
     // Writing named bits trims them.
     mutable zov::LeafBytes value_;
     mutable unsigned char unusedBits_ = 0;

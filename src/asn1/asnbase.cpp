@@ -1,0 +1,392 @@
+// What every ASN.1 object does: presence, the reading and writing of one element, display and comparison.
+#include <zov/asn1/asnbase.h>
+#include <zov/runtime/zovdiagnostics.h>
+#include <zov/runtime/zovutility.h>
+
+#include "asn1/asnbase_batch.h"
+#include "asn1/ber.h"
+
+#include <bit>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr char kSource[] = "asnbase";
+
+// Every level of a tree would hold its own copy, so larger contents are put together anew from their parts.
+constexpr unsigned int kLargestCachedContent = 32 * 1024;
+
+// How many octets follow the first length octet.
+unsigned int longFormOctets(unsigned int length) { return length < 0x80 ? 0 : (std::bit_width(length) + 7) / 8; }
+
+void storeLength(unsigned char* at, unsigned int length) {
+    const unsigned int count = longFormOctets(length);
+    at[0] = static_cast<unsigned char>(count == 0 ? length : 0x80 | count);
+    for (unsigned int i = count; i > 0; --i, length >>= 8) at[i] = static_cast<unsigned char>(length);
+}
+
+void appendLength(ZOVASNBuffer& out, unsigned int length) {
+    storeLength(out.appendUninitialized(1 + longFormOctets(length)), length);
+}
+
+// Content is encoded in place behind a single length octet, and moved up if its length turns out to need more.
+void completeLength(ZOVASNBuffer& out, unsigned int contentStart) {
+    const unsigned int length = out.data_len - contentStart;
+    if (const unsigned int more = longFormOctets(length)) {
+        out.appendUninitialized(more);
+        std::memmove(out.data + contentStart + more, out.data + contentStart, length);
+    }
+    storeLength(out.data + contentStart - 1, length);
+}
+
+std::unique_ptr<unsigned char[]> makeCache(zov::Bytes content) {
+    const auto length = static_cast<unsigned int>(content.size());
+    auto cache = std::make_unique_for_overwrite<unsigned char[]>(sizeof length + length);
+    std::memcpy(cache.get(), &length, sizeof length);
+    if (length != 0) std::memcpy(cache.get() + sizeof length, content.data(), length);
+    return cache;
+}
+
+zov::Bytes cachedContent(const unsigned char* cache) {
+    unsigned int length = 0;
+    std::memcpy(&length, cache, sizeof length);
+    return {cache + sizeof length, length};
+}
+
+void moveCursor(ZOVASNCBuffer& view, zov::Bytes to) {
+    view.data = const_cast<unsigned char*>(to.data());
+    view.data_len = static_cast<unsigned int>(to.size());
+}
+
+}  // namespace
+
+ZOVASNObject::~ZOVASNObject() = default;
+ZOVASNPrimitive::~ZOVASNPrimitive() = default;
+
+bool ZOVASNObject::isSameClass(const ZOVASNObject& other) { return other.getRTTI() == &ZOVASNObject::isSameClass; }
+ZOVASNObject::RTTI ZOVASNObject::getRTTI() const { return &ZOVASNObject::isSameClass; }
+
+// Flags
+
+bool ZOVASNObject::encoding_primitive_permitted() const { return primitivePermitted_; }
+bool ZOVASNObject::encoding_constructed_permitted() const { return constructedPermitted_; }
+bool ZOVASNObject::encoding_indefinite_permitted() const { return indefinitePermitted_; }
+void ZOVASNObject::set_constructed(bool constructed) { constructed_ = constructed; }
+bool ZOVASNObject::is_constructed() const { return constructed_; }
+void ZOVASNObject::set_indefinite_length(bool indefinite) { indefinite_ = indefinite; }
+bool ZOVASNObject::is_indefinite_length() const { return indefinite_; }
+bool ZOVASNObject::is_polymorphic() const { return false; }
+bool ZOVASNObject::should_generate_constructed() const { return generateConstructed_; }
+bool ZOVASNObject::is_optional() const { return optional_; }
+bool ZOVASNObject::is_defaultable() const { return default_ != nullptr; }
+bool ZOVASNObject::is_encoding_valid() const { return encodingValid_; }
+bool ZOVASNObject::is_present() const { return present_; }
+bool ZOVASNObject::is_valid(bool) const { return is_present() || is_defaultable() || is_optional(); }
+bool ZOVASNObject::check_type(unsigned int tag, int tagClass) const { return tag == tag_ && tagClass == class_; }
+bool ZOVASNObject::check_encode_flags() const { return true; }
+
+bool ZOVASNObject::check_encode_flags(bool expected) const {
+    return is_encoding_valid() == expected && check_encode_flags();
+}
+
+void ZOVASNObject::set_class(int tagClass) {
+    class_ = tagClass;
+    invalidate_encoding();
+}
+
+void ZOVASNObject::set_tag(unsigned int tag) {
+    tag_ = tag;
+    invalidate_encoding();
+}
+
+int ZOVASNObject::set_optional(bool optional) {
+    optional_ = optional;
+    invalidate_encoding();
+    return 0;
+}
+
+void ZOVASNObject::set_generate_constructed(bool constructed) {
+    generateConstructed_ = constructed;
+    invalidate_encoding();
+}
+
+void ZOVASNObject::set_bug56mode(bool on) {
+    if (bug56_ == on) return;
+    bug56_ = on;
+    invalidate_encoding();
+}
+
+// A cached encoding above a secure object would reach the output without making it secure.
+void ZOVASNObject::set_secure(ZOVASNSecurityType security) {
+    if (get_security() == security) return;
+    secure_ = security == ASN_SECURE;
+    invalidate_encoding();
+}
+
+int ZOVASNObject::set_preread(PreRead hook) {
+    if (!hooks_) hooks_ = std::make_unique<Hooks>();
+    hooks_->before = hook;
+    return 0;
+}
+
+int ZOVASNObject::set_postread(PostRead hook) {
+    if (!hooks_) hooks_ = std::make_unique<Hooks>();
+    hooks_->after = hook;
+    return 0;
+}
+
+int ZOVASNObject::get_child_count() const {
+    ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE, "ZOVASNObject::get_child_count() invoked on non-composite object");
+}
+
+// Presence
+
+void ZOVASNObject::set_parent(ZOVASNObject* parent) noexcept {
+    if (parent_ && !present_) --parent_->absentChildren_;
+    parent_ = parent;
+    if (parent_ && !present_) ++parent_->absentChildren_;
+    if (touched_) markTouched();
+}
+
+void ZOVASNObject::markPresent(bool present) noexcept {
+    if (present_ == present) return;
+    present_ = present;
+    if (parent_) parent_->absentChildren_ += present ? -1 : 1;
+}
+
+void ZOVASNObject::markTouched() noexcept {
+    touched_ = true;
+    for (ZOVASNObject* above = parent_; above && !above->touched_; above = above->parent_) above->touched_ = true;
+}
+
+void ZOVASNObject::check_valid(bool) {}
+
+void ZOVASNObject::invalidate_encoding() const {
+    for (const ZOVASNObject* object = this; object && !object->batching_; object = object->parent_) {
+        object->encodingValid_ = false;
+    }
+}
+
+void ZOVASNObject::invalidate_value(ZOVASNInvalidateType kind) {
+    markPresent(false);
+    if (kind != ASN_INVALIDATE_THIS_ONLY) touched_ = false;
+    invalidate_encoding();
+    if (kind != ASN_INVALIDATE_FROM_PARENT) notifyParent();
+}
+
+void ZOVASNObject::set_value_valid() {
+    if (!present_) {
+        markPresent(true);
+        markTouched();
+        invalidate_encoding();
+    }
+    notifyParent();
+}
+
+int ZOVASNObject::emptyi() { return 0; }
+int ZOVASNObject::normalize() { return 0; }
+
+int ZOVASNObject::empty() {
+    emptyi();
+    invalidate_value(ASN_INVALIDATE_ALL);
+    check_valid(false);
+    return 0;
+}
+
+// DEFAULT values
+
+ZOVASNObject* ZOVASNObject::get_default_value() const { return default_.get(); }
+
+void ZOVASNObject::set_default_value(ZOVASNObject* value) {
+    invalidate_encoding();
+    if (value == default_.get()) return;
+    if (default_) default_->set_parent(nullptr);
+    default_.reset(value);
+    if (default_) default_->set_parent(this);
+}
+
+bool ZOVASNObject::is_default_value() const {
+    if (!is_defaultable()) return false;
+    if (!is_present()) return true;
+    ZOVASNBuffer both;
+    if (get_encoding(both) != 0) return false;
+    const unsigned int own = both.data_len;
+    if (get_default_value()->get_encoding(both) != 0) return false;
+    return zov::asText(both.bytes().first(own)) == zov::asText(both.bytes().subspan(own));
+}
+
+// Reading
+
+int ZOVASNObject::read(ZOVASNCBuffer& in) {
+    const zov::Bytes start = in.bytes();
+    invalidate_value(ASN_INVALIDATE_ALL);
+    constructed_ = indefinite_ = false;
+    call_preread(in);
+
+    zov::Bytes rest = in.bytes();
+    zov::BerIdentifier id;
+    int status = zov::readBerIdentifier(rest, id);
+    if (status == 0 && !check_type(id.tag, id.tagClass)) status = ASN_WRONG_TYPE;
+    if (status != 0) {
+        emptyi();  // Elements from an earlier decode must not outlive it.
+        moveCursor(in, start);
+        return call_postread(in, is_optional() || is_defaultable() ? 0 : status);
+    }
+
+    if (id.tag != tag_) set_tag(id.tag);
+    if (id.tagClass != class_) set_class(id.tagClass);
+    constructed_ = id.constructed;
+    moveCursor(in, rest);
+    status = readElement(in);
+    if (status == 0) {
+        set_value_valid();
+    } else {
+        invalidate_value(ASN_INVALIDATE_ALL);
+        moveCursor(in, start);
+    }
+    return call_postread(in, status);
+}
+
+// Everything that follows the identifier octets.
+int ZOVASNObject::readElement(ZOVASNCBuffer& in) {
+    if (constructed_ && !encoding_constructed_permitted()) return ASN_MUST_BE_PRIMITIVE;
+    if (!constructed_ && !encoding_primitive_permitted()) return ASN_MUST_BE_CONSTRUCTED;
+
+    zov::Bytes rest = in.bytes();
+    zov::BerLength length;
+    ZOV_RETURN_IF_ERROR(zov::readBerLength(rest, length));
+    indefinite_ = !length.definite;
+    if (indefinite_ && !encoding_indefinite_permitted()) return ASN_INDEFINITE_NOT_ALLOWED;
+    if (length.value > rest.size()) return ASN_NO_MORE_DATA;
+
+    moveCursor(in, rest);
+    ZOV_RETURN_IF_ERROR(decode_value(in, length.value));
+    if (length.definite) return 0;
+    if (!ZOVASNCBuffer::check_EOC(in)) return ASN_INVALID_ENCODING;
+    in.advance(2);
+    return 0;
+}
+
+// Writing
+
+// Leaves are written straight from their value. Secrets are never cached, so that they exist in one place only.
+int ZOVASNObject::appendContent(ZOVASNBuffer& out) const {
+    if (encodingValid_ && cache_) return out.append(cachedContent(cache_.get()));
+
+    if (secure_) out.security = ASN_SECURE;
+    const unsigned int start = out.data_len;
+    if (const int status = is_present() ? encode_value(out) : get_default_value()->get_encoding(out)) {
+        out.truncate(start);
+        return status;
+    }
+    if (composite_) {
+        const zov::Bytes content = out.bytes().subspan(start);
+        cache_ = out.isSecure() || content.size() > kLargestCachedContent ? nullptr : makeCache(content);
+    }
+    encodingValid_ = true;
+    return 0;
+}
+
+int ZOVASNObject::get_encoding(ZOVASNBuffer& out) const {
+    return is_present() || is_defaultable() ? appendContent(out) : ASN_VALUE_NOT_SET;
+}
+
+int ZOVASNObject::get_encoding() const {
+    if (!is_present() && !is_defaultable()) return ASN_VALUE_NOT_SET;
+    if (encodingValid_) return 0;
+    ZOVASNBuffer content;
+    return appendContent(content);
+}
+
+int ZOVASNObject::write_type(ZOVASNBuffer& out) const {
+    const int classBits = class_ >= ASN_UNIVERSAL && class_ <= ASN_PRIVATE ? class_ << 6 : 0;
+    const unsigned int leading = classBits | (should_generate_constructed() ? 0x20 : 0);
+    if (tag_ < 0x1F) return out.append(static_cast<unsigned char>(leading | tag_));
+
+    out.append(static_cast<unsigned char>(leading | 0x1F));
+    for (unsigned int shift = (std::bit_width(tag_) - 1) / 7 * 7; shift > 0; shift -= 7) {
+        out.append(static_cast<unsigned char>(0x80 | tag_ >> shift));
+    }
+    return out.append(static_cast<unsigned char>(tag_ & 0x7F));
+}
+
+int ZOVASNObject::write_length(ZOVASNBuffer& out) const {
+    if (!is_encoding_valid()) return ASN_INVALID_ENCODING;
+    ZOVASNBuffer content;
+    ZOV_RETURN_IF_ERROR(get_encoding(content));
+    appendLength(out, content.data_len);
+    return 0;
+}
+
+int ZOVASNObject::write(ZOVASNBuffer& out) const {
+    if (!is_present()) return is_optional() || is_defaultable() ? 0 : ASN_VALUE_NOT_SET;
+    if (!bug56_ && is_defaultable() && is_default_value()) return 0;
+
+    const unsigned int start = out.data_len;
+    write_type(out);
+    if (encodingValid_ && cache_) {
+        const zov::Bytes content = cachedContent(cache_.get());
+        appendLength(out, static_cast<unsigned int>(content.size()));
+        return out.append(content);
+    }
+    out.appendUninitialized(1);
+    const unsigned int contentStart = out.data_len;
+    if (const int status = appendContent(out)) {
+        out.truncate(start);
+        return status;
+    }
+    completeLength(out, contentStart);
+    return 0;
+}
+
+int ZOVASNObject::compare(const ZOVASNObject& a, const ZOVASNObject& b) {
+    ZOVASNBuffer first;
+    ZOVASNBuffer second;
+    if (a.write(first) == 0 && b.write(second) == 0) return ZOVASNCBuffer::compare(first, second);
+    if (&a == &b) return 0;
+    return std::less<>()(&a, &b) ? -1 : 1;
+}
+
+// Texts
+
+int ZOVASNObject::display(ZOVASNBuffer& out) const {
+    if (is_present()) {
+        out.append("OBJECT(tag=");
+        out.append_int(tag_);
+        out.append(", class=");
+        out.append_int(class_);
+        return out.append(")");
+    }
+    if (!is_defaultable()) return out.append("<not present>");
+    out.append("Default:");
+    return get_default_value()->display(out);
+}
+
+int ZOVASNObject::display_state_flags(ZOVASNBuffer& out, int indent) const {
+    const auto flag = [&out](const char* label, bool value) {
+        out.append(label);
+        out.append(value ? "Y" : "N");
+    };
+    for (int i = 0; i < indent; ++i) out.append(" ");
+    flag("ZOVASNObject(valid=", is_valid(false));
+    flag(", present=", is_present());
+    flag(", optional=", is_optional());
+    flag(", defaultable=", is_defaultable());
+    flag(", enc_valid=", is_encoding_valid());
+    return out.append(")\n");
+}
+
+std::ostream& ZOVASNObject::dump(std::ostream& out) const {
+    if (!is_valid(false)) return out << "ZOVASNObject: <not valid>";
+    ZOVASNBuffer text;
+    display(text);
+    out << "ZOVASNObject: " << zov::asText(text.bytes());
+
+    const ZOVASNObject* const holder = is_present() ? this : get_default_value();
+    if (!holder) return out;
+    ZOVASNBuffer element;
+    holder->write(element);
+    ZOVUtility::hexdump(out << " value: ", element, "HEX");
+    return out;
+}

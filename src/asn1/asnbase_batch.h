@@ -1,0 +1,46 @@
+// How a composite changes all its children and rechecks itself only once.
+#pragma once
+
+#include <zov/asn1/asnconstructed.h>
+
+/// While one lives, the object ignores reports from its children, and invalidations of the encoding stop at it.
+/// Whoever opens one settles the object's presence afterwards.
+class ZOVASNObject::Batch {
+public:
+    explicit Batch(ZOVASNObject& object) : object_(object), nested_(object.batching_) {
+        object.invalidate_encoding();
+        object.batching_ = true;
+    }
+    ~Batch() { object_.batching_ = nested_; }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+private:
+    ZOVASNObject& object_;
+    bool nested_;
+};
+
+inline void ZOVASNObject::notifyParent() {
+    if (parent_ && !parent_->batching_) parent_->check_valid(false);
+}
+
+template <class Decode>
+int ZOVASNComposite::decode_content(ZOVASNCBuffer& in, unsigned int length, Decode decodeChildren) {
+    if (indefinite_) length = in.data_len;
+    if (length > in.data_len) return ASN_NO_MORE_DATA;
+    ZOVASNCBuffer content = in;
+    content.data_len = length;
+
+    int status = 0;
+    {
+        const Batch batch(*this);
+        status = decodeChildren(content);
+    }
+    check_valid(false);
+
+    if (status != 0) return status;
+    if (content.data_len > length) return ASN_NO_MORE_DATA;  // A child read past the end.
+    if (!indefinite_ && content.data_len != 0) return ASN_UNCONSUMED_DATA;
+    in.advance(length - content.data_len);
+    return 0;
+}

@@ -1,0 +1,218 @@
+// The list of children, and the presence that follows from it.
+#include <zov/asn1/asnconstructed.h>
+#include <zov/runtime/zovdiagnostics.h>
+
+#include "asn1/asnbase_batch.h"
+
+#include <algorithm>
+
+ZOVASNComposite::ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNComposite(security) {
+    reserve(capacity);
+}
+
+ZOVASNComposite::~ZOVASNComposite() {
+    if (children_ != inlineChildren_) delete[] children_;
+}
+
+// Children
+
+void ZOVASNComposite::reserve(unsigned int more) {
+    if (more <= capacity_ - count_) return;
+    const unsigned int capacity = std::max(ZOVASNCBuffer::checkedLength(0UL + count_ + more), 2 * count_);
+    auto* const larger = new ZOVASNObject*[capacity];
+    std::copy_n(children_, count_, larger);
+    if (children_ != inlineChildren_) delete[] children_;
+    children_ = larger;
+    capacity_ = capacity;
+}
+
+// There is room, so nothing here fails.
+void ZOVASNComposite::adopt(ZOVASNObject* child, unsigned int index) {
+    std::copy_backward(children_ + index, children_ + count_, children_ + count_ + 1);
+    children_[index] = child;
+    ++count_;
+    child->set_parent(this);
+    if (secure_) child->set_secure(ASN_SECURE);
+    if (!child->present_) lastInvalid_ = index;
+}
+
+int ZOVASNComposite::register_child(ZOVASNObject* child) {
+    reserve(1);
+    adopt(child, count_);
+    invalidate_encoding();
+    if (!child->deferParentCheck_) check_valid(false);
+    return 0;
+}
+
+int ZOVASNComposite::register_child_before(ZOVASNObject* child) {
+    reserve(1);
+    adopt(child, 0);
+    invalidate_encoding();
+    check_valid(false);
+    return 0;
+}
+
+void ZOVASNComposite::registerAll(std::initializer_list<ZOVASNObject*> children) {
+    reserve(static_cast<unsigned int>(children.size()));
+    for (ZOVASNObject* child : children) adopt(child, count_);
+    invalidate_encoding();
+    check_valid(false);
+}
+
+int ZOVASNComposite::get_child_count() const { return static_cast<int>(count_); }
+
+int ZOVASNComposite::emptyi() {
+    for (ZOVASNObject* child : children()) ZOV_RETURN_IF_ERROR(child->emptyi());
+    return 0;
+}
+
+int ZOVASNComposite::normalize() {
+    for (ZOVASNObject* child : children()) ZOV_RETURN_IF_ERROR(child->normalize());
+    return 0;
+}
+
+void ZOVASNComposite::set_bug56mode(bool on) {
+    for (ZOVASNObject* child : children()) child->set_bug56mode(on);
+}
+
+// Presence
+
+bool ZOVASNComposite::get_empty_permitted() { return emptyPermitted_; }
+
+int ZOVASNComposite::set_empty_permitted(bool permitted) {
+    emptyPermitted_ = permitted;
+    check_valid(false);
+    return 0;
+}
+
+// The search resumes where it last stopped, which keeps the filling of a long list linear.
+bool ZOVASNComposite::childrenAreValid(bool deep) {
+    if (!deep && absentChildren_ == 0) return true;
+    unsigned int index = deep ? 0 : lastInvalid_;
+    for (unsigned int left = count_; left > 0; --left, ++index) {
+        if (index >= count_) index = 0;
+        const ZOVASNObject& child = *children_[index];
+        if ((deep || !child.present_) && !child.is_valid(deep)) {
+            lastInvalid_ = index;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZOVASNComposite::is_left_out() const { return !touched_ && (is_optional() || is_defaultable()); }
+
+void ZOVASNComposite::check_valid(bool deep) {
+    // An empty list where the input had none would change signed bytes.
+    if (deep && is_left_out()) return;
+
+    const auto hasValue = [](const ZOVASNObject* child) { return child->is_present() || child->is_defaultable(); };
+    if (!childrenAreValid(deep)) {
+        if (present_) invalidate_value(ASN_INVALIDATE_THIS_ONLY);
+    } else if (!emptyPermitted_ && std::none_of(children_, children_ + count_, hasValue)) {
+        invalidate_value(ASN_INVALIDATE_THIS_ONLY);
+    } else if (!present_ || !is_present()) {
+        set_value_valid();
+    }
+}
+
+bool ZOVASNComposite::is_valid(bool recheck) const {
+    if (recheck && !is_left_out()) {
+        for (ZOVASNObject* child : children()) child->check_valid(true);
+        const_cast<ZOVASNComposite*>(this)->check_valid(false);
+    }
+    return ZOVASNObject::is_valid(false);
+}
+
+// read() starts with this at every level; skipping what is untouched keeps that from growing with the depth.
+void ZOVASNComposite::invalidate_value(ZOVASNInvalidateType kind) {
+    if (kind != ASN_INVALIDATE_THIS_ONLY && touched_) {
+        const Batch batch(*this);
+        for (ZOVASNObject* child : children()) child->invalidate_value(ASN_INVALIDATE_FROM_PARENT);
+    }
+    ZOVASNObject::invalidate_value(kind == ASN_INVALIDATE_THIS_ONLY ? kind : ASN_INVALIDATE_ALL);
+}
+
+bool ZOVASNComposite::check_encode_flags() const {
+    if (!encodingValid_) return true;
+    return std::all_of(children_, children_ + count_, [](const ZOVASNObject* child) {
+        return (child->is_optional() && !child->is_present()) || child->check_encode_flags(true);
+    });
+}
+
+// The elements of SEQUENCE OF and SET OF
+
+int ZOVASNComposite::decode_elements(ZOVASNCBuffer& in, unsigned int length, ElementFactory create) {
+    return decode_content(in, length, [&](ZOVASNCBuffer& content) -> int {
+        emptyi();
+        while (!at_end_of_content(content)) {
+            reserve(1);
+            std::unique_ptr<ZOVASNObject> element(create(get_security()));
+            const unsigned int before = content.data_len;
+            ZOV_RETURN_IF_ERROR(element->read(content));
+            if (content.data_len >= before) return ASN_INVALID_ENCODING;  // It would take the same bytes for ever.
+            adopt(element.release(), count_);
+        }
+        return 0;
+    });
+}
+
+ZOVASNObject* ZOVASNComposite::add_element(ElementFactory create, bool atFront) {
+    std::unique_ptr<ZOVASNObject> element(create(get_security()));
+    const int status = atFront ? register_child_before(element.get()) : register_child(element.get());
+    return status == 0 ? element.release() : nullptr;
+}
+
+int ZOVASNComposite::delete_element(unsigned int index) {
+    if (index >= count_) return ASN_INVALID_PARAMETER;
+    const std::unique_ptr<ZOVASNObject> element(children_[index]);
+    element->set_parent(nullptr);
+    std::copy(children_ + index + 1, children_ + count_, children_ + index);
+    --count_;
+    invalidate_encoding();
+    check_valid(false);
+    return 0;
+}
+
+int ZOVASNComposite::delete_elements() {
+    destroy_elements();
+    invalidate_encoding();
+    return 0;
+}
+
+void ZOVASNComposite::destroy_elements() noexcept {
+    for (const ZOVASNObject* element : children()) {
+        if (!element->present_) --absentChildren_;
+        delete element;
+    }
+    count_ = 0;
+}
+
+// Texts
+
+int ZOVASNComposite::display(ZOVASNBuffer& out) const {
+    if (!is_present()) return ZOVASNObject::display(out);
+    out.append("COMPOSITE-OBJECT(tag=");
+    out.append_int(tag_);
+    out.append(", class=");
+    out.append_int(class_);
+    out.append(") {");
+    int result = 0;
+    for (unsigned int i = 0; i < count_; ++i) {
+        if (i != 0) out.append(", ");
+        if (const int status = children_[i]->display(out)) {
+            out.append("< !!! error:");
+            out.append_int(status);
+            out.append(">");
+            result = status;
+        }
+    }
+    out.append("}");
+    return result;
+}
+
+int ZOVASNComposite::display_state_flags(ZOVASNBuffer& out, int indent) const {
+    ZOVASNObject::display_state_flags(out, indent);
+    for (const ZOVASNObject* child : children()) child->display_state_flags(out, indent + 2);
+    return 0;
+}

@@ -1,0 +1,317 @@
+// SEQUENCE, SET, CHOICE, ANY and the placeholder.
+#include <zov/asn1/asnconstructed.h>
+#include <zov/runtime/zovdiagnostics.h>
+
+#include "asn1/asnbase_batch.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr char kSource[] = "asnbase";
+
+using Members = std::span<ZOVASNObject* const>;
+
+int writeAll(Members members, ZOVASNBuffer& out) {
+    for (const ZOVASNObject* member : members) ZOV_RETURN_IF_ERROR(member->write(out));
+    return 0;
+}
+
+// Gives the next element of a SET to the first of the `unfilled` members that consumes it, and strikes that one off.
+int offerElement(std::vector<ZOVASNObject*>& unfilled, ZOVASNCBuffer& content) {
+    const unsigned int before = content.data_len;
+    int refusal = ASN_WRONG_TYPE;
+    for (auto member = unfilled.begin(); member != unfilled.end(); ++member) {
+        if (const int status = (*member)->read(content)) {
+            refusal = status;
+        } else if (content.data_len != before) {
+            unfilled.erase(member);
+            return 0;
+        }
+    }
+    return refusal;
+}
+
+}  // namespace
+
+// SEQUENCE
+
+ZOVASNSequence::ZOVASNSequence(unsigned int capacity, ZOVASNSecurityType security)
+    : ZOVASNComposite(capacity, security) {
+    init_type(16);
+}
+
+ZOVASNSequence::~ZOVASNSequence() = default;
+
+int ZOVASNSequence::decode_value(ZOVASNCBuffer& in, unsigned int length) {
+    return decode_content(in, length, [this](ZOVASNCBuffer& content) -> int {
+        for (ZOVASNObject* component : children()) {
+            if (at_end_of_content(content)) {
+                // An OPTIONAL ANY would take the end-of-contents octets for its element.
+                ZOVASNCBuffer nothing(content.bytes().first(0), content.security);
+                ZOV_RETURN_IF_ERROR(component->read(nothing));
+            } else {
+                ZOV_RETURN_IF_ERROR(component->read(content));
+            }
+        }
+        return 0;
+    });
+}
+
+int ZOVASNSequence::encode_value(ZOVASNBuffer& out) const { return writeAll(children(), out); }
+
+// SET
+
+ZOVASNSorted::ZOVASNSorted(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNComposite(capacity, security) {}
+ZOVASNSorted::~ZOVASNSorted() = default;
+
+ZOVASNSet::ZOVASNSet(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNSorted(capacity, security) {
+    init_type(17);
+}
+
+ZOVASNSet::~ZOVASNSet() = default;
+
+int ZOVASNSorted::decode_value(ZOVASNCBuffer& in, unsigned int length) {
+    return decode_content(in, length, [this](ZOVASNCBuffer& content) -> int {
+        std::vector<ZOVASNObject*> unfilled(children().begin(), children().end());
+        while (!at_end_of_content(content)) ZOV_RETURN_IF_ERROR(offerElement(unfilled, content));
+
+        // Reading nothing leaves a member absent, and fails unless it may be.
+        ZOVASNCBuffer nothing(content.bytes().first(0), content.security);
+        for (ZOVASNObject* member : unfilled) {
+            if (member->read(nothing) != 0) return ASN_ELEMENTS_MISSING;
+        }
+        return 0;
+    });
+}
+
+// The order is worked out for every encoding, and the encoding is what gets cached; so it can never be stale.
+int ZOVASNSorted::sort_children() const {
+    if (!is_present()) return ASN_VALUE_NOT_SET;
+    const auto byTag = [](const ZOVASNObject* a, const ZOVASNObject* b) { return a->get_tag() < b->get_tag(); };
+    const Members members = children();
+    order_.reset();
+    if (std::is_sorted(members.begin(), members.end(), byTag)) return 0;
+
+    order_ = std::make_unique<ZOVASNObject*[]>(members.size());
+    std::stable_sort(order_.get(), std::copy(members.begin(), members.end(), order_.get()), byTag);
+    return 0;
+}
+
+int ZOVASNSorted::encode_value(ZOVASNBuffer& out) const {
+    ZOV_RETURN_IF_ERROR(sort_children());
+    return writeAll(order_ ? Members(order_.get(), children().size()) : children(), out);
+}
+
+// CHOICE
+
+ZOVASNChoice::ZOVASNChoice(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNComposite(capacity, security) {}
+ZOVASNChoice::~ZOVASNChoice() = default;
+
+int ZOVASNChoice::decode_value(ZOVASNCBuffer&, unsigned int) {
+    ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE, "ZOVASNChoice::decode_value() called");
+}
+
+int ZOVASNChoice::encode_value(ZOVASNBuffer&) const {
+    ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE, "ZOVASNChoice::encode_value() called");
+}
+
+void ZOVASNChoice::set_tag(unsigned int) {
+    ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE,
+              "ZOVASNChoice::set_tag() called, can't change tag of ASN.1 CHOICE object");
+}
+
+void ZOVASNChoice::set_tag_unchecked(unsigned int tag) { ZOVASNObject::set_tag(tag); }
+bool ZOVASNChoice::is_polymorphic() const { return true; }
+int ZOVASNChoice::normalize() { return alternative() ? alternative()->normalize() : 0; }
+bool ZOVASNChoice::is_encoding_valid() const { return alternative() && alternative()->is_encoding_valid(); }
+bool ZOVASNChoice::check_encode_flags() const {
+    return !is_encoding_valid() || alternative()->check_encode_flags(true);
+}
+
+void ZOVASNChoice::check_valid(bool deep) {
+    if (alternative() && !(deep && is_left_out())) followAlternative(deep);
+}
+
+void ZOVASNChoice::followAlternative(bool deep) {
+    const bool valid = alternative()->is_valid(deep);
+    if (valid && !is_present()) set_value_valid();
+    if (!valid && is_present()) invalidate_value(ASN_INVALIDATE_THIS_ONLY);
+}
+
+int ZOVASNChoice::select(unsigned int index) {
+    if (!get_child(index)) return ASN_SELECTION_OUT_OF_RANGE;
+    if (selected_ == static_cast<int>(index)) return 0;
+    selected_ = static_cast<int>(index);
+    invalidate_encoding();
+    followAlternative(true);
+    return 0;
+}
+
+void ZOVASNChoice::clear_selection() {
+    selected_ = -1;
+    invalidate_value(ASN_INVALIDATE_ALL);
+}
+
+int ZOVASNChoice::read(ZOVASNCBuffer& in) {
+    call_preread(in);
+    clear_selection();
+    const Members alternatives = children();
+    for (unsigned int i = 0; i < alternatives.size(); ++i) {
+        if (alternatives[i]->read(in) == 0) {
+            selected_ = static_cast<int>(i);
+            set_value_valid();
+            return call_postread(in, 0);
+        }
+    }
+    const bool mayBeAbsent = !alternatives.empty() && (is_optional() || is_defaultable());
+    return call_postread(in, mayBeAbsent ? 0 : ASN_WRONG_TYPE);
+}
+
+int ZOVASNChoice::write(ZOVASNBuffer& out) const {
+    if ((is_optional() && !is_present()) || is_default_value()) return 0;
+    return alternative() ? alternative()->write(out) : ASN_NO_SELECTION;
+}
+
+int ZOVASNChoice::display_state_flags(ZOVASNBuffer& out, int indent) const {
+    ZOVASNObject::display_state_flags(out, indent);
+    for (const ZOVASNObject* child : children()) {
+        if (child == alternative()) {
+            for (int i = 0; i <= indent; ++i) out.append(" ");
+            out.append("SELECTED:\n");
+        }
+        child->display_state_flags(out, indent + 2);
+    }
+    return 0;
+}
+
+// ANY
+
+ZOVASNAny::~ZOVASNAny() = default;
+
+bool ZOVASNAny::check_type(unsigned int, int) const { return true; }
+
+bool ZOVASNAny::is_valid(bool recheck) const {
+    return (syntax_ && syntax_->is_valid(recheck)) || ZOVASNObject::is_valid(false);
+}
+
+void ZOVASNAny::check_valid(bool deep) {
+    if (!syntax_) return;
+    if (deep) syntax_->check_valid(true);
+    const bool present = syntax_->is_present();
+    if (present && !present_) set_value_valid();
+    if (!present && present_) invalidate_value(ASN_INVALIDATE_THIS_ONLY);
+}
+
+void ZOVASNAny::invalidate_value(ZOVASNInvalidateType kind) {
+    if (syntax_ && kind != ASN_INVALIDATE_THIS_ONLY) {
+        const Batch batch(*this);
+        syntax_->invalidate_value(ASN_INVALIDATE_FROM_PARENT);
+    }
+    ZOVASNObject::invalidate_value(kind);
+}
+
+void ZOVASNAny::set_secure(ZOVASNSecurityType security) {
+    ZOVASNObject::set_secure(security);
+    raw_.setSecurity(security);
+    if (secure_ && syntax_) syntax_->set_secure(ASN_SECURE);
+}
+
+void ZOVASNAny::releaseSyntax() {
+    if (!syntax_) return;
+    syntax_->set_parent(nullptr);
+    std::exchange(syntax_, nullptr)->invalidate_value(ASN_INVALIDATE_ALL);
+}
+
+void ZOVASNAny::clear_syntax() {
+    releaseSyntax();
+    invalidate_value(ASN_INVALIDATE_ALL);
+}
+
+int ZOVASNAny::set_syntax(ZOVASNObject* syntax) {
+    releaseSyntax();
+    syntax_ = syntax;
+    syntax->set_parent(this);
+    invalidate_encoding();
+    check_valid(false);
+    if (secure_) syntax->set_secure(ASN_SECURE);
+    return 0;
+}
+
+int ZOVASNAny::set_preparse(Hook hook) {
+    preparse_ = hook;
+    return 0;
+}
+
+int ZOVASNAny::set_preencode(Hook hook) {
+    preencode_ = hook;
+    invalidate_encoding();
+    return 0;
+}
+
+int ZOVASNAny::get_value(unsigned char*& octets, unsigned int& length) const {
+    if (syntax_) return ASN_SPECIFIC_SYNTAX_ESTABLISHED;
+    const ZOVASNAny* const holder = value_or_default(*this);
+    if (!holder && !is_defaultable()) return ASN_VALUE_NOT_SET;
+    octets = (holder ? holder : this)->raw_.data();
+    length = holder ? holder->raw_.size() : 0;
+    return 0;
+}
+
+zov::Bytes ZOVASNAny::bytes() const {
+    unsigned char* octets = nullptr;
+    unsigned int length = 0;
+    get_value(octets, length);
+    return {octets, length};
+}
+
+int ZOVASNAny::set_value(const unsigned char* octets, unsigned int length) {
+    if (!octets && length != 0) return ASN_INVALID_VALUE;
+    return set_value(ZOVASNCBuffer(zov::Bytes(octets, length)));
+}
+
+int ZOVASNAny::set_value(const ZOVASNCBuffer& octets) {
+    ZOVASNCBuffer view = octets;
+    return ZOVASNAny::decode_value(view, view.data_len);
+}
+
+int ZOVASNAny::decode_value(ZOVASNCBuffer& in, unsigned int length) {
+    if (syntax_) return ASN_SPECIFIC_SYNTAX_ESTABLISHED;
+    invalidate_value(ASN_INVALIDATE_ALL);
+    ZOV_RETURN_IF_ERROR(raw_.consume(in, length));
+    set_value_valid();
+    return 0;
+}
+
+int ZOVASNAny::encode_value(ZOVASNBuffer& out) const {
+    if (syntax_) return ASN_SPECIFIC_SYNTAX_ESTABLISHED;
+    if (raw_.isSecure()) out.security = ASN_SECURE;
+    return out.append(raw_.bytes());
+}
+
+int ZOVASNAny::read(ZOVASNCBuffer& in) {
+    call_preread(in);
+    if (preparse_) ZOV_RETURN_IF_ERROR(preparse_(this));
+    if (syntax_) return call_postread(in, syntax_->read(in));
+
+    const int status = ZOVASNObject::read(in);
+    if (status == 0) generateConstructed_ = constructed_;
+    return call_postread(in, status);
+}
+
+int ZOVASNAny::write(ZOVASNBuffer& out) const {
+    if (preencode_) ZOV_RETURN_IF_ERROR(preencode_(const_cast<ZOVASNAny*>(this)));
+    return syntax_ ? syntax_->write(out) : ZOVASNObject::write(out);
+}
+
+// The placeholder
+
+ZOVASNNothing::~ZOVASNNothing() = default;
+int ZOVASNNothing::decode_value(ZOVASNCBuffer&, unsigned int) { return 0; }
+int ZOVASNNothing::encode_value(ZOVASNBuffer&) const { return 0; }
+bool ZOVASNNothing::is_valid(bool) const { return true; }
+bool ZOVASNNothing::is_present() const { return true; }
+int ZOVASNNothing::read(ZOVASNCBuffer&) { return 0; }
+int ZOVASNNothing::write(ZOVASNBuffer&) const { return 0; }

@@ -1,0 +1,78 @@
+// The code behind ZOVASNImplicit and ZOVASNExplicit (X.690, 8.14).
+#include <zov/asn1/asntemplates.h>
+#include <zov/runtime/zovdiagnostics.h>
+
+#include "asn1/asnbase_batch.h"
+
+namespace {
+
+constexpr char kSource[] = "asnbase";
+
+}  // namespace
+
+namespace zov {
+
+ImplicitTagging::~ImplicitTagging() = default;
+
+void ImplicitTagging::wrap(ZOVASNObject& value) {
+    if (value.is_polymorphic()) {
+        ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE, "Attempted to implicitly tag polymorphic object");
+    }
+    ZOVASNObject::set_constructed(value.is_constructed());
+    register_children(value);
+}
+
+// read() has left the form of the element in the wrapper's own flags.
+int ImplicitTagging::decode_value(ZOVASNCBuffer& in, unsigned int length) {
+    wrapped().set_constructed(ZOVASNObject::is_constructed());
+    wrapped().set_indefinite_length(ZOVASNObject::is_indefinite_length());
+    return decode_content(in, length, [&](ZOVASNCBuffer& content) { return wrapped().decode_value(content, length); });
+}
+
+int ImplicitTagging::encode_value(ZOVASNBuffer& out) const {
+    if (wrapped().get_security() == ASN_SECURE) out.security = ASN_SECURE;
+    return wrapped().encode_value(out);
+}
+
+void ImplicitTagging::set_constructed(bool constructed) {
+    ZOVASNObject::set_constructed(constructed);
+    wrapped().set_constructed(constructed);
+}
+
+void ImplicitTagging::set_indefinite_length(bool indefinite) {
+    ZOVASNObject::set_indefinite_length(indefinite);
+    wrapped().set_indefinite_length(indefinite);
+}
+
+int ImplicitTagging::set_optional(bool optional) {
+    ZOVASNObject::set_optional(optional);
+    return wrapped().set_optional(optional);
+}
+
+int ImplicitTagging::get_child_count() const { return wrapped().get_child_count(); }
+bool ImplicitTagging::encoding_primitive_permitted() const { return wrapped().encoding_primitive_permitted(); }
+bool ImplicitTagging::encoding_constructed_permitted() const { return wrapped().encoding_constructed_permitted(); }
+bool ImplicitTagging::encoding_indefinite_permitted() const { return wrapped().encoding_indefinite_permitted(); }
+bool ImplicitTagging::is_constructed() const { return wrapped().is_constructed(); }
+bool ImplicitTagging::is_indefinite_length() const { return wrapped().is_indefinite_length(); }
+bool ImplicitTagging::should_generate_constructed() const { return wrapped().should_generate_constructed(); }
+bool ImplicitTagging::is_optional() const { return wrapped().is_optional(); }
+bool ImplicitTagging::is_defaultable() const { return wrapped().is_defaultable(); }
+ZOVASNObject* ImplicitTagging::get_default_value() const { return wrapped().get_default_value(); }
+bool ImplicitTagging::is_default_value() const { return wrapped().is_default_value(); }
+bool ImplicitTagging::is_present() const { return wrapped().is_present(); }
+
+ExplicitTagging::~ExplicitTagging() = default;
+
+int ExplicitTagging::set_optional(bool optional) {
+    ZOVASNObject::set_optional(optional);
+    return wrapped().set_optional(optional);
+}
+
+int ExplicitTagging::get_child_count() const { return wrapped().get_child_count(); }
+bool ExplicitTagging::is_optional() const { return wrapped().is_optional(); }
+bool ExplicitTagging::is_defaultable() const { return wrapped().is_defaultable(); }
+ZOVASNObject* ExplicitTagging::get_default_value() const { return wrapped().get_default_value(); }
+bool ExplicitTagging::is_default_value() const { return wrapped().is_default_value(); }
+
+}  // namespace zov

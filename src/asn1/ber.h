@@ -1,0 +1,58 @@
+// Identifier and length octets (X.690, 8.1.2 and 8.1.3), inline because every element passes through them.
+//
+// Each reader moves `in` past what it read, and leaves it alone when it fails.
+#pragma once
+
+#include <zov/runtime/zovapi.h>
+#include <zov/runtime/zoverrors.h>
+
+namespace zov {
+
+struct BerIdentifier {
+    unsigned int tag = 0;
+    int tagClass = 0;
+    bool constructed = false;
+};
+
+struct BerLength {
+    unsigned int value = 0;  ///< 0 for the indefinite form.
+    bool definite = true;
+};
+
+inline int readBerIdentifier(Bytes& in, BerIdentifier& id) noexcept {
+    if (in.empty()) return ASN_NO_MORE_DATA;
+    id = {in[0] & 0x1FU, in[0] >> 6, (in[0] & 0x20) != 0};
+    std::size_t used = 1;
+    if (id.tag == 0x1F) [[unlikely]] {
+        id.tag = 0;
+        do {
+            if (used == in.size()) return ASN_NO_MORE_DATA;
+            if (id.tag >> 25) return ASN_VALUE_OVERFLOW;
+            id.tag = id.tag << 7 | (in[used] & 0x7FU);
+        } while (in[used++] & 0x80);
+    }
+    in = in.subspan(used);
+    return 0;
+}
+
+/// Does not test that the content is there.
+inline int readBerLength(Bytes& in, BerLength& length) noexcept {
+    if (in.empty()) return ASN_NO_MORE_DATA;
+    const unsigned int first = in[0];
+    if (first < 0x80) {
+        length = {first, true};
+        in = in.subspan(1);
+        return 0;
+    }
+    const std::size_t count = first & 0x7F;
+    length = {0, count != 0};
+    if (count >= in.size()) return ASN_NO_MORE_DATA;
+    for (const unsigned char octet : in.subspan(1, count)) {
+        if (length.value >> 24) return ASN_VALUE_OVERFLOW;
+        length.value = length.value << 8 | octet;
+    }
+    in = in.subspan(1 + count);
+    return 0;
+}
+
+}  // namespace zov

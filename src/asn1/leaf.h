@@ -1,0 +1,26 @@
+// Small things that the value classes and the exported readers share.
+#pragma once
+
+#include <zov/asn1/asnbase.h>
+
+namespace zov {
+
+/// Up to eight octets of two's complement, most significant first; none at all is 0.
+inline long signedBigEndian(Bytes octets) noexcept {
+    unsigned long number = !octets.empty() && octets[0] >= 0x80 ? ~0UL : 0;
+    for (const unsigned char octet : octets) number = number << 8 | octet;
+    return static_cast<long>(number);
+}
+
+/// Clears the low `unused` bits of the last byte of a BIT STRING.
+inline unsigned char withoutUnusedBits(unsigned char last, unsigned int unused) noexcept {
+    return static_cast<unsigned char>(last >> unused << unused);
+}
+
+/// Appends the octets of `owner`, after making `out` secure if that is.
+inline int appendLeaf(ZOVASNBuffer& out, const ZOVASNObject& owner, const LeafBytes& octets) {
+    if (owner.get_security() == ASN_SECURE) out.security = ASN_SECURE;
+    return out.append(octets.bytes());
+}
+
+}  // namespace zov
