@@ -1,0 +1,98 @@
+// Comparing distinguished names (RFC 5280, 7.1), and the hash that agrees with the comparison.
+
+#include "x500/attribute.h"
+#include "x500/stringprep.h"
+
+#include <zov/asn1/asncodeset.h>
+#include <zov/x500/asnnames.h>
+
+#include <cstdint>
+
+namespace {
+
+using zov::NameText;
+
+NameText codePoints(const ZOVASNBuffer& universal) { return NameText(universal.bytes(), zov::kUniversalUnits); }
+
+/// Nothing unless both values are directory strings whose characters can be read.
+std::optional<int> compareAsText(const ZOVASNAny& a, const ZOVASNAny& b) {
+    if (const auto plainA = zov::plainText(a)) {
+        if (const auto plainB = zov::plainText(b)) return zov::compareFoldingSpaces(*plainA, *plainB);
+    }
+
+    ZOVASNDirectoryString stringA, stringB;
+    if (!zov::readDirectoryString(a, stringA) || !zov::readDirectoryString(b, stringB)) return std::nullopt;
+    ZOVASNBuffer textA, textB;
+    if (stringA.get_codeset() == zov::kCodesetPrintable && stringB.get_codeset() == zov::kCodesetPrintable) {
+        if (stringA.get_value_printable(textA) != 0 || stringB.get_value_printable(textB) != 0) return std::nullopt;
+        return zov::compareFoldingSpaces(textA.bytes(), textB.bytes());
+    }
+    if (stringA.get_value_Univ(textA) != 0 || stringB.get_value_Univ(textB) != 0) return std::nullopt;
+    return zov::comparePrepared(codePoints(textA), codePoints(textB));
+}
+
+template <class Element, class List>
+int compareElements(const List& a, const List& b) {
+    if (!a.is_present() || !b.is_present()) return ZOVASNObject::compare(a, b);
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    for (unsigned int i = 0; i < a.size(); ++i) {
+        if (const int order = Element::compare(*a[i], *b[i])) return order;
+    }
+    return 0;
+}
+
+/// FNV-1a over just those parts of a name that no comparison overlooks.
+class MatchingHash {
+public:
+    void add(const ZOVASNAVA& ava) {
+        for (const unsigned int arc : ava.type.arcs()) mix(arc);
+        addValue(ava.value);
+    }
+
+    std::size_t result() const { return hash_ ^ (hash_ >> 32); }
+
+private:
+    void addValue(const ZOVASNAny& value) {
+        if (const auto plain = zov::plainText(value)) return addText(NameText(*plain));
+        ZOVASNDirectoryString string;
+        ZOVASNBuffer universal, der;
+        if (zov::readDirectoryString(value, string) && string.get_value_Univ(universal) == 0) {
+            addText(codePoints(universal));
+        } else if (value.write(der) == 0) {
+            for (const unsigned char byte : der.bytes()) mix(byte);
+        }
+    }
+
+    void addText(NameText text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (!zov::isSkippableCharacter(text[i])) mix(ZOVASNUniversalString::toUpper(text[i]));
+        }
+    }
+
+    void mix(unsigned int number) { hash_ = (hash_ ^ number) * 0x100000001B3; }
+
+    std::uint64_t hash_ = 0xCBF29CE484222325;
+};
+
+}  // namespace
+
+int ZOVASNAVA::compare(const ZOVASNAVA& a, const ZOVASNAVA& b) {
+    if (const int order = ZOVASNObjectID::compare(a.type, b.type)) return order;
+    const std::optional<int> order = compareAsText(a.value, b.value);
+    return order ? *order : ZOVASNObject::compare(a, b);
+}
+
+int ZOVASNRDN::compare(const ZOVASNRDN& a, const ZOVASNRDN& b) { return compareElements<ZOVASNAVA>(a, b); }
+
+int ZOVASNx500Name::compare(const ZOVASNx500Name& a, const ZOVASNx500Name& b) {
+    return compareElements<ZOVASNRDN>(a, b);
+}
+
+std::size_t ZOVASNx500Name::matching_hash() const {
+    MatchingHash hash;
+    if (!is_present()) return hash.result();
+    for (const ZOVASNRDN& rdn : *this) {
+        for (const ZOVASNAVA& ava : rdn) hash.add(ava);
+    }
+    return hash.result();
+}

@@ -1,0 +1,26 @@
+// The two halves of an AVA as the name code reads them: types as keywords, and values as directory strings.
+#pragma once
+
+#include <zov/asn1/asnconstructed.h>
+#include <zov/asn1/asnoid.h>
+#include <zov/asn1/asnstrng.h>
+
+#include <optional>
+
+namespace zov {
+
+/// The keyword under which a type is printed; empty if it has none.
+std::string_view attributeKeyword(const ZOVASNObjectID& type);
+
+/// Sets `type` from a keyword, which spaces may precede, or from three or more decimal arcs, of which an empty one
+/// is 0. Returns 0 or ASN_X500_OID_SYNTAX_ERROR.
+int parseAttributeType(const ZOVASNCBuffer& text, unsigned char separator, ZOVASNObjectID& type, bool& isKeyword);
+
+/// The content of a directory string of visible ASCII characters, which reads the same in every code set. Nearly all
+/// values are of this kind, and it spares them a conversion. Nothing for any other value.
+std::optional<Bytes> plainText(const ZOVASNAny& value);
+
+/// False for a value that is absent, malformed or of another type.
+bool readDirectoryString(const ZOVASNAny& value, ZOVASNDirectoryString& string);
+
+}  // namespace zov
