@@ -10,6 +10,7 @@
 #include <zov/x500/asnnames.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -177,19 +178,26 @@ int parse(ZOVASNx500Name& name, bool storedOrder, zov::Bytes bytes, const InputC
     NameText text(bytes, codeset.width);
     if (!text.empty() && text[0] == syntax.rdn_separator) text = text.from(1);
 
-    // All RDNs are made first: for the reverse order, inserting each at the front would take quadratic time.
-    for (NameText rest = text; !rest.empty(); takePiece(rest, syntax.rdn_separator, syntax)) name.add_child();
-    const unsigned int count = name.size();
-    for (unsigned int i = 0; i < count; ++i) {
-        ZOVASNRDN& rdn = *name[storedOrder ? i : count - 1 - i];
+    std::vector<NameText> pieces;
+    while (!text.empty()) pieces.push_back(takePiece(text, syntax.rdn_separator, syntax));
+    // Inserting each RDN at the front would take quadratic time.
+    if (!storedOrder) std::reverse(pieces.begin(), pieces.end());
+
+    int firstError = 0;  // In the order of the text.
+    for (const NameText& piece : pieces) {
+        ZOVASNRDN& rdn = *name.add_child();
         rdn.set_syntax_options(syntax);
-        if (const int status = parse(rdn, takePiece(text, syntax.rdn_separator, syntax).bytes(), codeset)) {
-            name.empty();
-            return status;
+        if (const int status = parse(rdn, piece.bytes(), codeset)) {
+            firstError = status;
+            if (storedOrder) break;
         }
     }
-    name.set_value_valid();
-    return 0;
+    if (firstError != 0) {
+        name.empty();
+    } else {
+        name.set_value_valid();
+    }
+    return firstError;
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+// Text to names.
+
+#include "name_support.h"
+
+using namespace zovtest;
+using namespace std::string_literals;
+
+namespace {
+
+const ZOVASNAVA& onlyAva(const ZOVASNx500Name& name) {
+    EXPECT_EQ(name.get_child_count(), 1);
+    EXPECT_EQ(name[0]->get_child_count(), 1);
+    return *(*name[0])[0];
+}
+
+struct Codeset {
+    int (ZOVASNx500Name::*parse)(const ZOVASNCBuffer&);
+    size_t width;
+    int identifier;
+};
+
+constexpr Codeset kUnicodeCodesets[] = {{&ZOVASNx500Name::set_value_UTF8, 1, kUtf8},
+                                        {&ZOVASNx500Name::set_value_BMP, 2, kBmp},
+                                        {&ZOVASNx500Name::set_value_Univ, 4, kUniversal}};
+
+TEST(NameParse, KeywordsGiveTheNameThatOpenSslMakes) {
+    const TempDir folder;
+    folder.run(
+        "openssl req -x509 -newkey ed25519 -nodes -keyout key.pem -outform DER -out cert.der -subj "
+        "'/C=US/O=b/OU=c/CN=d/L=e/ST=f/ST=g/title=h/postalCode=i/mail=j/emailAddress=k/DC=l/UID=m/dnQualifier=n"
+        "/GN=o/initials=p/generationQualifier=q/street=r/serialNumber=s/SN=t'");
+    const auto theirs = nameFromDer(namesInCertificate(folder.read("cert.der")).subject);
+
+    ZOVASNx500Name ours;
+    ASSERT_EQ(ours.set_value_C("/C=US/O=b/OU=c/CN=d/L=e/ST=f/S=g/T=h/POSTALCODE=i/MAIL=j/EMAIL=k/DC=l/UID=m/DNQ=n"
+                               "/GIVENNAME=o/INITIALS=p/GENERATION=q/STREET=r/SERIALNUMBER=s/2.5.4.4=t",
+                               '?'),
+              0);
+    EXPECT_EQ(ZOVASNx500Name::compare(ours, *theirs), 0) << utf8Of(*theirs);
+}
+
+TEST(NameParse, CutsAtSeparatorsInEverySyntax) {
+    const std::string der =
+        fromHex("3023 310b 3009 0603550406 13025553 3114 3008 0603550403 130161 3008 060355040b 130162");
+    ZOVASNx500Name name;
+    for (const char* text : {"/C=US/CN=a,OU=b", "C=US/ CN=a,  OU=b,/"}) {
+        ASSERT_EQ(name.set_value_IA5(viewOf(text)), 0) << text;
+        EXPECT_EQ(encodingOf(name), der) << text;
+    }
+    ASSERT_EQ(name.set_value_IA5(viewOf("//C=US")), 0);
+    EXPECT_EQ(toHex(encodingOf(name)), "300f3100310b3009060355040613025553");
+    for (const char* text : {"", "/"}) {
+        ASSERT_EQ(name.set_value_IA5(viewOf(text)), 0);
+        EXPECT_EQ(toHex(encodingOf(name)), "3000");
+    }
+    name.set_syntax_1779();
+    ASSERT_EQ(name.set_value_IA5(viewOf("CN=a+OU=b;C=US")), 0);
+    EXPECT_EQ(encodingOf(name), der);
+
+    name.set_open_quote_mark('[');
+    name.set_close_quote_mark(']');
+    name.set_quote_mark('!');
+    name.set_attr_value_separator(':');
+    ASSERT_EQ(name.set_value_IA5(viewOf("CN:[a;!]+]!;\"")), 0);
+    EXPECT_EQ(encodingOf(onlyAva(name).value), element(kTeletex, "a;]+;\""));
+}
+
+TEST(NameParse, UnquotesValuesInEveryCodeset) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(CN=a\,b)", "a,b"},
+        {R"(CN="a,b+c")", "a,b+c"},
+        {"CN=  a b  ", "a b"},
+        {R"(CN=" a "  )", " a "},
+        {R"(CN=a\  )", "a "},
+        {R"(CN=x "a\"," y)", "x a\", y"},
+        {R"(CN="never, closed  )", "never, closed"},
+        {"CN=a=b", "a=b"},
+        {"CN=   ", ""},
+        {R"(CN="")", ""},
+        {R"(CN=\2C)", "2C"},
+        // None of these is the hexadecimal form.
+        {"CN=#0c0161", "#0c0161"},
+        {R"(2.5.4.3=\#0c0161)", "#0c0161"},
+        {R"(2.5.4.3="#0c0161")", "#0c0161"},
+        {R"(2.5.4.3=""#0c0161)", "#0c0161"},
+        {"2.5.4.3=#0c016100", "#0c016100"},
+        {"2.5.4.3=#0c0261", "#0c0261"},
+        {"2.5.4.3=#0c 01 61", "#0c 01 61"},
+        {"2.5.4.3=#0c0", "#0c0"},
+        {"2.5.4.3=#", "#"},
+    };
+    ZOVASNx500Name name;
+    useRfc2253(name);
+    for (const Codeset& codeset : kUnicodeCodesets) {
+        const std::string partialUnit(codeset.width - 1, ',');
+        for (const auto& [text, value] : cases) {
+            ASSERT_EQ((name.*codeset.parse)(viewOf(widened(text, codeset.width) + partialUnit)), 0) << text;
+            EXPECT_EQ(encodingOf(onlyAva(name).value), element(codeset.identifier, widened(value, codeset.width)))
+                << text;
+        }
+        ASSERT_EQ((name.*codeset.parse)(viewOf(widened("2.5.4.3= #30030201fF ", codeset.width))), 0);
+        EXPECT_EQ(toHex(encodingOf(onlyAva(name).value)), "30030201ff");
+    }
+
+    // The low bytes of these units are those of ',', '\' and the space.
+    ASSERT_EQ(name.set_value_BMP(viewOf(widened("CN=", 2) + fromHex("012c 015c 0120"))), 0);
+    EXPECT_EQ(toHex(encodingOf(onlyAva(name).value)), "1e06012c015c0120");
+}
+
+TEST(NameParse, PicksTheStringType) {
+    EXPECT_EQ(encodingOf(onlyAva(*nameFromText("CN=a 1")).value), element(kPrintable, "a 1"));
+    EXPECT_EQ(encodingOf(onlyAva(*nameFromText("EMAIL=a@b")).value), element(kTeletex, "a@b"));
+    EXPECT_EQ(encodingOf(onlyAva(*nameFromText("CN=~\xE9")).value), element(kUtf8, "~é"));
+
+    ZOVASNx500Name name;
+    ASSERT_EQ(name.set_value_C("CN=caf\xE9", '?'), 0);
+    EXPECT_EQ(encodingOf(onlyAva(name).value), element(kPrintable, "caf?"));
+
+    const struct {
+        const char* text;
+        bool asUTF8;
+        std::string value;
+    } cases[] = {{"EMAIL=a@b", true, element(kIa5, "a@b")},
+                 {"MAIL=a", false, element(kIa5, "a")},
+                 {"CN=a", true, element(kUtf8, "a")},
+                 {"CN=a", false, element(kPrintable, "a")},
+                 {"CN=@\xE9", false, element(kUtf8, "@é")}};
+    ZOVASNAVA ava;
+    for (const auto& c : cases) {
+        ASSERT_EQ(ava.set_value_b6404(viewOf(c.text), c.asUTF8), 0) << c.text;
+        EXPECT_EQ(encodingOf(ava.value), c.value) << c.text;
+    }
+}
+
+TEST(NameParse, ReadsDottedTypes) {
+    EXPECT_EQ(rfc2253Of(*nameFromText("2..4=a,2.5.4.=b,.2.5=c,1.2.04294967295=d")),
+              "2.0.4=a,2.5.4.0=b,0.2.5=c,1.2.4294967295=d");
+
+    // The separator of arcs counts on an AVA alone.
+    ZOVASNAVA ava;
+    ava.set_oid_subident_separator('-');
+    EXPECT_EQ(ava.set_value_IA5(viewOf("2.5.4.4=a")), ASN_X500_OID_SYNTAX_ERROR);
+    ASSERT_EQ(ava.set_value_IA5(viewOf("2-5-4-4=a")), 0);
+    EXPECT_EQ(utf8Of(ava), "2.5.4.4=a");
+    ZOVASNx500Name name;
+    name.set_oid_subident_separator('-');
+    EXPECT_EQ(name.set_value_IA5(viewOf("2.5.4.4=a")), 0);
+}
+
+TEST(NameParse, BadTextGivesItsCodeAndAnEmptyName) {
+    const std::pair<std::string, int> cases[] = {
+        {"O=a,CN", ASN_X500_NO_AVA_SEP},
+        {"CN=a++O=b", ASN_X500_NO_AVA_SEP},
+        {"O=a,CN=,cn=b", ASN_X500_NO_VALUE},
+        {"CN=a\\", ASN_VALUE_OVERFLOW},
+        {"=a", ASN_X500_OID_SYNTAX_ERROR},
+        {"cn=a", ASN_X500_OID_SYNTAX_ERROR},
+        {"CN = a", ASN_X500_OID_SYNTAX_ERROR},
+        {"1.2=a", ASN_X500_OID_SYNTAX_ERROR},
+        {"CN=a, 2.5.4.10=b", ASN_X500_OID_SYNTAX_ERROR},
+        {"2.5.4.4294967299=a", ASN_X500_OID_SYNTAX_ERROR},
+        {"2.5.4.18446744073709551619=a", ASN_X500_OID_SYNTAX_ERROR},
+    };
+    for (const Codeset& codeset : kUnicodeCodesets) {
+        for (const auto& [text, code] : cases) {
+            const auto name = nameFromText("CN=earlier");
+            EXPECT_EQ(((*name).*codeset.parse)(viewOf(widened(text, codeset.width))), code) << text;
+            EXPECT_EQ(name->get_child_count(), 0) << text;
+        }
+    }
+    ZOVASNRDN rdn;
+    EXPECT_EQ(rdn.set_value_BMP(viewOf(widened("O=a,", 2) + fromHex("0143 003d 0061"))), ASN_CANT_CONVERT);
+    EXPECT_EQ(rdn.get_child_count(), 0);
+}
+
+TEST(NameParse, PrintedTextParsesToTheSameName) {
+    constexpr unsigned int kSurname[] = {2, 5, 4, 4};
+    for (const char* value : {"a+OU=b", "a,O=b", "a/O=b", "#0c0161", " #0c0161", "\"", "\\", " a; "}) {
+        for (const bool osf : {false, true}) {
+            const auto original = commonName(kUtf8, value);
+            (*(*original)[0])[0]->type.set_value(kSurname);
+            ZOVASNx500Name parsed;
+            if (!osf) {
+                useRfc2253(*original);
+                useRfc2253(parsed);
+            }
+            const std::string text = utf8Of(*original);
+            ASSERT_EQ(parsed.set_value_UTF8(viewOf(text)), 0) << text;
+            EXPECT_EQ(encodingOf(parsed), encodingOf(*original)) << text;
+            EXPECT_EQ(utf8Of(parsed), text);
+        }
+    }
+}
+
+// With anything quadratic in it, this would not end.
+TEST(NameParse, TakesVeryLongNames) {
+    constexpr int kCount = 100000;
+    std::string text;
+    for (int i = 0; i < kCount; ++i) text += "CN=a,";
+    for (int i = 0; i < kCount; ++i) text += "O=b+";
+    text += "C=US";
+    const auto name = nameFromText(text);
+    EXPECT_EQ(name->get_child_count(), kCount + 1);
+    EXPECT_TRUE(rfc2253Of(*name) == text);
+    EXPECT_TRUE(utf8Of(*nameFromDer(encodingOf(*name))).starts_with("/O=b,O=b,"));
+}
+
+}  // namespace
