@@ -54,6 +54,17 @@
 #include <zov/x509/x509.h>
 #include <zov/x509/zovvarianttime.h>
 
+#include <zov/pkcs/attribute.h>
+#include <zov/pkcs/contentinfo.h>
+#include <zov/pkcs/keyrecord.h>
+#include <zov/pkcs/pbeparams.h>
+#include <zov/pkcs/pkcs10.h>
+#include <zov/pkcs/pkcs12bags.h>
+#include <zov/pkcs/pkcs7content.h>
+#include <zov/pkcs/pkcs8.h>
+#include <zov/pkcs/providerkeyrecord.h>
+#include <zov/pkcs/signeddata.h>
+
 #include <zov/crypto/zovduvidedakryalgorithmfactory.h>
 #include <zov/crypto/zovduvidedakrydigestalgorithm.h>
 #include <zov/crypto/zovduvidedakrysignaturealgorithm.h>

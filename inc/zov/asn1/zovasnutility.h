@@ -4,6 +4,20 @@
 #include <zov/asn1/asnbase.h>
 #include <zov/runtime/zovbuffer.h>
 
+class ZOVASNBMPString;
+class ZOVASNBitString;
+class ZOVASNECDSASignature;
+class ZOVASNInteger;
+class ZOVASNIssuerAndSerialNumber;
+class ZOVASNLabelString;
+class ZOVASNOctetString;
+class ZOVASNPrintableString;
+class ZOVASNSubjectPublicKeyInfo;
+class ZOVASNUTF8String;
+class ZOVASNVisibleString;
+class ZOVASNx500Name;
+enum ZOVASNStrRepType : int;
+
 /// Static operations only. An engine status is thrown as a ZOVASNException with an empty message.
 class ZOV_API ZOVASNUtility {
 public:
@@ -18,4 +32,44 @@ public:
     /// ZOV_ERR_INVALID_RETURN_VALUE; an object that cannot be encoded leaves the file untouched.
     static void writeDEREncodingToFile(const ZOVString& fileName, const ZOVASNCBuffer& data);
     static void writeDEREncodingToFile(const ZOVString& fileName, const ZOVASNObject& object);
+
+    // Single values
+
+    /// The content octets of the INTEGER, of which there must be at least one.
+    static void setASNInteger(ZOVASNInteger& target, const ZOVBuffer& octets);
+    static void setASNOctetString(ZOVASNOctetString& target, const ZOVBuffer& octets);
+    /// Whole bytes, with no bit unused.
+    static void setASNBitString(ZOVASNBitString& target, const ZOVBuffer& octets);
+    /// The count of unused bits is lost.
+    static void convertBitString2OctetString(const ZOVASNBitString& source, ZOVASNOctetString& target);
+    static void convertOctetString2BitString(const ZOVASNOctetString& source, ZOVASNBitString& target);
+    /// From r and s as unsigned numbers of equal width, one after the other.
+    static void setASNECDSASignature(ZOVASNECDSASignature& target, const ZOVBuffer& raw);
+    /// Takes the bytes as UTF-8 without checking them.
+    static void setUTF8String(ZOVASNUTF8String& target, const ZOVBuffer& utf8);
+    /// Takes the text as ASCII, else as UTF-8 if it is well-formed, else as Latin-1.
+    static void setUTF8String(ZOVASNUTF8String& target, const char* text);
+    /// Takes the text as Latin-1, and returns the status instead of throwing it.
+    static int friendlyName(ZOVASNBMPString& target, const ZOVString& text);
+    /// The text up to its first NUL.
+    static ZOVString getAsString(const ZOVASNPrintableString& text);
+    static ZOVString getAsString(const ZOVASNVisibleString& text);
+    static ZOVString getAsString(const ZOVASNLabelString& label);
+    static void getIssuerAndSerialNumber(const ZOVASNx500Name& issuer, const ZOVASNInteger& serial,
+                                         ZOVASNIssuerAndSerialNumber& result);
+    /// The bytes of the key's BIT STRING; empty if there is no key.
+    static ZOVBuffer getPkFromSpki(const ZOVASNSubjectPublicKeyInfo& info);
+
+    // Names as RFC 2253 text. With `storedOrder` false the last RDN comes first, as the RFC has it.
+
+    static ZOVString getRFC2253String(const ZOVASNx500Name& name, bool storedOrder,
+                                      const ZOVASNStrRepType& representation);
+    /// Leaves the RFC's separators set on the name. ZOV_VISIBLE_STRING is refused with ZOV_ERR_INVALID_ARGUMENT.
+    static void setRFC2253Name(ZOVASNx500Name& name, const ZOVASNCBuffer& text, const ZOVASNStrRepType& representation,
+                               bool storedOrder);
+    /// Every byte outside ASCII becomes "?".
+    static void setRFC2253CName(ZOVASNx500Name& name, const ZOVString& text, bool storedOrder);
+    /// The values of all attributes that begin with `keyword` ("CN=", in any case), joined by ", ". Escapes and quotes
+    /// stay as they are in the text, and an unterminated quote ends the scan.
+    static ZOVString parseRFC2253String(const ZOVString& text, const ZOVString& keyword);
 };

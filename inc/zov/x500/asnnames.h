@@ -11,7 +11,7 @@
 #include <cstddef>
 
 /// The character set of a name's text.
-enum ZOVASNStrRepType {
+enum ZOVASNStrRepType : int {
     ZOV_C_STRING = 0,
     ZOV_VISIBLE_STRING = 1,
     ZOV_IA5_STRING = 2,
