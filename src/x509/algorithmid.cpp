@@ -1,0 +1,158 @@
+// Algorithm identifiers and public key infos, with their dumps.
+
+#include <zov/x509/algorithmid.h>
+
+#include "x509/x509support.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/runtime/zovdiagnostics.h>
+#include <zov/x509/keystructures.h>
+
+#include <algorithm>
+
+namespace {
+
+using zov::printIntegerHex;
+
+constexpr char kSource[] = "x509";
+
+// The DEFAULTs of RFC 4055, 3.1, here with absent rather than NULL hash parameters.
+constexpr unsigned char kSha1[] = {0x30, 0x07, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A};
+constexpr unsigned char kMgf1WithSha1[] = {0x30, 0x14, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01,
+                                           0x01, 0x08, 0x30, 0x07, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A};
+
+void setValueAndDefault(ZOVASNAlgorithmID& id, zov::Bytes der) {
+    auto fallback = std::make_unique<ZOVASNAlgorithmID>();
+    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(der), *fallback);
+    id.set_default_value(fallback.release());
+    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(der), id);
+}
+
+bool takesCurveParameters(const ZOVASNObjectID& algorithm) {
+    static constexpr zov::Arcs kAlgorithms[] = {ZOVASNOID::VALUE_EC_ecdsa,
+                                                ZOVASNOID::VALUE_EC_ecPublicKey,
+                                                ZOVASNOID::VALUE_EC_ecdsa_with_SHA1,
+                                                ZOVASNOID::VALUE_EC_ecdsa_with_SHA256,
+                                                ZOVASNOID::VALUE_EC_ecdsa_with_SHA384,
+                                                ZOVASNOID::VALUE_EC_ecdsa_with_SHA512};
+    return std::any_of(std::begin(kAlgorithms), std::end(kAlgorithms),
+                       [&](zov::Arcs arcs) { return algorithm.is_equal(arcs); });
+}
+
+/// Identifiers nest through PSS and MGF1 parameters, as deeply as their sender likes. Real ones need three levels.
+constexpr int kMaxNesting = 8;
+
+void dumpIdentifier(std::ostream& out, const ZOVASNAlgorithmID& id, int depth);
+
+/// Throws, before it has written anything, when the parameters are not what the algorithm takes.
+void dumpParameters(std::ostream& out, const ZOVASNAlgorithmID& id, int depth) {
+    if (depth >= kMaxNesting) ZOV_THROW(ZOVASNException, ASN_VALUE_OVERFLOW);
+    if (id.algorithm.is_equal(ZOVASNOID::VALUE_RSASSAPSSSignature)) {
+        ZOVASNRSASSAPssParms pss;
+        ZOVASNUtility::asncpy(pss, id.parameters);
+        dumpIdentifier(out << "{hashAlgorithm: ", pss.hashAlgorithm.value, depth + 1);
+        dumpIdentifier(out << ", maskGenAlgorithm: ", pss.maskGenAlgorithm.value, depth + 1);
+        printIntegerHex(out << ", saltLength: ", pss.saltLength.value);
+        printIntegerHex(out << ", trailerField: ", pss.trailerField.value) << '}';
+    } else if (id.algorithm.is_equal(ZOVASNOID::VALUE_MGF1)) {
+        ZOVASNAlgorithmID hash;
+        ZOVASNUtility::asncpy(hash, id.parameters);
+        dumpIdentifier(out, hash, depth + 1);
+    } else if (takesCurveParameters(id.algorithm)) {
+        ZOVASNECParameters curve;
+        ZOVASNUtility::asncpy(curve, id.parameters);
+        curve.namedCurve.dump(out << "namedCurve: ") << std::endl;
+    } else if (id.algorithm.is_equal(ZOVASNOID::VALUE_DSA_NEW)) {
+        ZOVASNDssParms domain;
+        ZOVASNUtility::asncpy(domain, id.parameters);
+        printIntegerHex(out << "p: ", domain.p);
+        printIntegerHex(out << " q: ", domain.q);
+        printIntegerHex(out << " g: ", domain.g);
+    } else {
+        id.parameters.dump(out << "ZOVASNAny: ");
+    }
+}
+
+void dumpIdentifier(std::ostream& out, const ZOVASNAlgorithmID& id, int depth) {
+    id.algorithm.dump(out);
+    if (!id.parameters.is_present() || ZOVASNObject::compare(id.parameters, ZOVASNNull()) == 0) return;
+    out << ", Parameters: ";
+    try {
+        dumpParameters(out, id, depth);
+    } catch (...) {
+        id.parameters.dump(out << "(could not decode) ZOVASNAny: ");
+    }
+}
+
+/// Throws, before it has written anything, when the key is not what its algorithm says.
+void dumpKey(std::ostream& out, const ZOVASNSubjectPublicKeyInfo& info) {
+    const ZOVASNObjectID& algorithm = info.algorithm.algorithm;
+    if (algorithm.is_equal(ZOVASNOID::VALUE_RSA) || algorithm.is_equal(ZOVASNOID::VALUE_RSASSAPSSSignature)) {
+        ZOVASNRSAPublicKey key;
+        zov::decodeRSAPublicKey(info, key);
+        printIntegerHex(out << "key: modulus: ", key.modulus);
+        printIntegerHex(out << " publicExponent: ", key.publicExponent);
+    } else if (algorithm.is_equal(ZOVASNOID::VALUE_DiffieHellman)) {
+        // The bits are the number itself, not its DER.
+        ZOVASNCBuffer bits;
+        ZOVASNInteger value;
+        ZOV_CHECK_ASN(info.subjectPublicKey.get_value(bits));
+        ZOV_CHECK_ASN(value.set_value(bits));
+        printIntegerHex(out << "key: x: ", value);
+    } else {
+        info.subjectPublicKey.dump(out << " key: ");
+    }
+}
+
+}  // namespace
+
+ZOVASNAlgorithmID::ZOVASNAlgorithmID(ZOVASNSecurityType security) : ZOVASNSequence(security) {
+    register_children(algorithm, optional(parameters));
+}
+ZOVASNAlgorithmID::~ZOVASNAlgorithmID() = default;
+
+std::ostream& ZOVASNAlgorithmID::dump(std::ostream& out) const {
+    dumpIdentifier(out, *this, 0);
+    return out;
+}
+
+int ZOVASNAlgorithmID::set_default_value(const ZOVASNAlgorithmID& value) {
+    auto copy = std::make_unique<ZOVASNAlgorithmID>(value.get_security());
+    ZOVASNUtility::asncpy(*copy, value);
+    set_default_value(copy.release());
+    return 0;
+}
+
+int ZOVASNAlgorithmID::get_value(ZOVASNAlgorithmID& copy) const {
+    // Without a value there are no content octets, which the decoding reports.
+    ZOVASNBuffer content;
+    get_encoding(content);
+    ZOVASNCBuffer in = content;
+    copy.set_indefinite_length(false);
+    return copy.decode_value(in, in.data_len);
+}
+
+ZOVASNSubjectPublicKeyInfo::ZOVASNSubjectPublicKeyInfo(ZOVASNSecurityType security) : ZOVASNSequence(security) {
+    register_children(algorithm, subjectPublicKey);
+}
+ZOVASNSubjectPublicKeyInfo::~ZOVASNSubjectPublicKeyInfo() = default;
+ZOV_ASN_DEFINE_IDENTITY(ZOVASNSubjectPublicKeyInfo)
+
+std::ostream& ZOVASNSubjectPublicKeyInfo::dump(std::ostream& out) const {
+    algorithm.dump(out << "algorithm: ");
+    try {
+        dumpKey(out, *this);
+    } catch (...) {
+        subjectPublicKey.dump(out << " could not decode key: ");
+    }
+    return out;
+}
+
+ZOVASNRSASSAPssParms::ZOVASNRSASSAPssParms(ZOVASNSecurityType security) : ZOVASNSequence(security) {
+    setValueAndDefault(hashAlgorithm.value, kSha1);
+    setValueAndDefault(maskGenAlgorithm.value, kMgf1WithSha1);
+    saltLength.value.set_default_value(20);
+    trailerField.value.set_default_value(1);
+    register_children(hashAlgorithm, maskGenAlgorithm, saltLength, trailerField);
+}
+ZOVASNRSASSAPssParms::~ZOVASNRSASSAPssParms() = default;

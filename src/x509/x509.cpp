@@ -1,0 +1,73 @@
+// The schema of a certificate.
+
+#include <zov/x509/x509.h>
+
+#include "x509/x509support.h"
+
+#include <zov/runtime/zovdiagnostics.h>
+
+namespace {
+
+bool isVersion(long number) { return number >= ZOV_X509_V1 && number <= ZOV_X509_V3; }
+
+}  // namespace
+
+ZOVASNVersion::ZOVASNVersion(ZOVASNSecurityType security) : ZOVASNExplicit(security) {
+    value.set_default_value(ZOV_X509_V1);
+}
+ZOVASNVersion::~ZOVASNVersion() = default;
+
+int ZOVASNVersion::set_value(ZOVASNx509VersionType version) {
+    if (!isVersion(version)) return ASN_INVALID_VALUE;
+    return value.set_value(version);
+}
+
+int ZOVASNVersion::get_value(ZOVASNx509VersionType& version) const {
+    long number = 0;
+    ZOV_RETURN_IF_ERROR(value.get_value(number));
+    if (!isVersion(number)) return ASN_INVALID_VALUE;
+    version = static_cast<ZOVASNx509VersionType>(number);
+    return 0;
+}
+
+ZOVASNValidity::ZOVASNValidity(ZOVASNSecurityType security) : ZOVASNSequence(security) {
+    register_children(notBefore, notAfter);
+}
+ZOVASNValidity::~ZOVASNValidity() = default;
+
+ZOVASNTBSCertificate::ZOVASNTBSCertificate(ZOVASNSecurityType security) : ZOVASNSequence(security) {
+    register_children(version, serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo,
+                      optional(issuerUniqueID), optional(subjectUniqueID), optional(extensions));
+}
+ZOVASNTBSCertificate::~ZOVASNTBSCertificate() = default;
+ZOV_ASN_DEFINE_IDENTITY(ZOVASNTBSCertificate)
+
+int ZOVASNTBSCertificate::read(ZOVASNCBuffer& in) {
+    const zov::Bytes unread = in.bytes();
+    const int status = ZOVASNSequence::read(in);
+    if (in.isSecure()) savedEncoding.security = ASN_SECURE;
+    // A failed read consumes nothing.
+    savedEncoding.assign(unread.first(unread.size() - in.data_len));
+    return status;
+}
+
+ZOVASNx509Certificate::ZOVASNx509Certificate(ZOVASNSecurityType security) : ZOVASNSequence(security) {
+    register_children(tbsCertificate, signatureAlgorithm, signatureValue);
+}
+ZOVASNx509Certificate::~ZOVASNx509Certificate() = default;
+
+std::ostream& ZOVASNx509Certificate::dump(std::ostream& out) const {
+    out << " Subject[" << tbsCertificate.subject.getRFC2253String(false, ZOV_UTF8_STRING).view() << ']';
+    out << "\n Issuer[" << tbsCertificate.issuer.getRFC2253String(false, ZOV_UTF8_STRING).view() << ']';
+    zov::printIntegerHex(out << "\n Serial# ", tbsCertificate.serialNumber);
+    return tbsCertificate.subjectPublicKeyInfo.dump(out << "\n public key ");
+}
+
+ZOVASNCertificatePair::ZOVASNCertificatePair(ZOVASNSecurityType security) : ZOVASNSequence(security) {
+    register_children(optional(forward), optional(reverse));
+}
+ZOVASNCertificatePair::~ZOVASNCertificatePair() = default;
+
+ZOVASNCertificateContainer::ZOVASNCertificateContainer(const ZOVOwnership& ownership)
+    : ZOVASNTemplateContainer(ownership) {}
+ZOVASNCertificateContainer::~ZOVASNCertificateContainer() = default;

@@ -1,0 +1,77 @@
+// Helpers for dumps, masks and key decoding.
+
+#include "x509/x509support.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/runtime/zovdiagnostics.h>
+#include <zov/x509/algorithmid.h>
+#include <zov/x509/keystructures.h>
+
+#include <bit>
+
+namespace zov {
+namespace {
+
+constexpr char kSource[] = "x509";
+
+void requireRSA(const ZOVASNAlgorithmID& id) {
+    if (!id.algorithm.is_equal(ZOVASNOID::VALUE_RSA) && !id.algorithm.is_equal(ZOVASNOID::VALUE_RSASSAPSSSignature)) {
+        ZOV_THROW(ZOVASNException, -1);
+    }
+}
+
+}  // namespace
+
+std::ostream& printIntegerHex(std::ostream& out, const ZOVASNInteger& number) {
+    long value = 0;
+    switch (number.get_value(value)) {
+        case 0: return out << "0x" << std::hex << value << std::dec;
+        case ASN_VALUE_OVERFLOW: return number.dump(out);
+        default: return out << '?';
+    }
+}
+
+std::ostream& dumpWithoutValue(std::ostream& out, const ZOVASNObject& object) {
+    if (!object.is_valid(false)) return out << "ZOVASNObject: <not valid>";
+    ZOVASNBuffer text;
+    object.display(text);
+    return out << "ZOVASNObject: " << asText(text.bytes());
+}
+
+void decodeRSAPublicKey(const ZOVASNSubjectPublicKeyInfo& info, ZOVASNRSAPublicKey& key) {
+    requireRSA(info.algorithm);
+    ZOVASNCBuffer der;
+    ZOV_CHECK_ASN(info.subjectPublicKey.get_value(der));
+    ZOVASNUtility::setDEREncoding(der, key);
+}
+
+void decodeRSAPrivateKey(const ZOVASNAlgorithmID& algorithm, const ZOVASNOctetString& octets,
+                         ZOVASNRSAPrivateKey& key) {
+    requireRSA(algorithm);
+    unsigned char* der = nullptr;
+    unsigned int length = 0;
+    ZOV_CHECK_ASN(octets.get_value(der, length));
+    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(Bytes(der, length), ASN_SECURE), key);
+}
+
+int setBitMask(ZOVASNNamedBits& bits, unsigned int width, long mask) {
+    // The value ends on its last set bit: under an IMPLICIT tag nothing else would trim it (X.690, 11.2.2).
+    const auto count = static_cast<unsigned int>(std::bit_width(mask & ((1UL << width) - 1)));
+    unsigned char octets[4] = {};
+    for (unsigned int bit = 0; bit < count; ++bit) {
+        if (mask & (1L << bit)) octets[bit / 8] |= 0x80 >> (bit % 8);
+    }
+    return bits.set_value(octets, count);
+}
+
+int getBitMask(const ZOVASNNamedBits& bits, unsigned int width, long& mask) {
+    mask = 0;
+    for (unsigned int bit = 0; bit < width; ++bit) {
+        bool set = false;
+        ZOV_RETURN_IF_ERROR(bits.get_bit(bit, set));
+        if (set) mask |= 1L << bit;
+    }
+    return 0;
+}
+
+}  // namespace zov
