@@ -4,8 +4,10 @@
 #include <zov/asn1/asnoidregistry.h>
 #include <zov/crypto/zovkryalgorithmfactory.h>
 #include <zov/crypto/zovkryexception.h>
+#include <zov/crypto/zovkrykey.h>
 
 class ZOVASNAlgorithmID;
+class ZOVASNx509Certificate;
 
 /// A null factory means getDefaultAlgorithmFactory(). A factory that lacks the algorithm gives ZOVKRYException with
 /// ZOVKRY_ERR_ALGORITHM_NOT_SUPPORTED; what a provider throws passes on. Any thread may call any operation.
@@ -67,11 +69,344 @@ public:
     static ZOVKRYDigestAlgorithm* keyedDigestAlg(ZOVASNOID::Type hash, const ZOVASNCBuffer& key,
                                                  const ZOVKRYAlgorithmFactory* factory);
 
-    // Encryption. If `ivOut` is not null and the cipher has a vector, it receives that.
+    // Signing. The provider hashes the data, and decides whether the key suits the algorithm.
+
+    static ZOVBuffer signData_MD2WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                         const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_MD5WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                         const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA1WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                          const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA224WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                            const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA256WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                            const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA384WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                            const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA512WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                            const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA3_224WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                              const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA3_256WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                              const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA3_384WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                              const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA3_512WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                              const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA1WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                          const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA224WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                            const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA256WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                            const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA384WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                            const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA512WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                            const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA3_224WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                              const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA3_256WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                              const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA3_384WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                              const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA3_512WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                              const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_ECDSAWithSHA1(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                            const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_ECDSAWithSHA224(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                              const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_ECDSAWithSHA256(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                              const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_ECDSAWithSHA384(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                              const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_ECDSAWithSHA512(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                              const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_ECDSAWithSHA3_224(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                                const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_ECDSAWithSHA3_256(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                                const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_ECDSAWithSHA3_384(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                                const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_ECDSAWithSHA3_512(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                                const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA256WithDilithium(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                                  const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA384WithDilithium(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                                  const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer signData_SHA512WithDilithium(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                                  const ZOVKRYAlgorithmFactory* factory);
+    /// `parameters` is the parameters field of the signature's AlgorithmIdentifier (RFC 4055, 3.1).
+    static ZOVBuffer signData_RSASSAPSS(const ZOVKRYKey& key, const ZOVASNObject& parameters, const ZOVASNCBuffer& data,
+                                        const ZOVKRYAlgorithmFactory* factory);
+
+    // Verification. A signature that does not match gives false.
+
+    static bool verifyData_MD2WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data, const ZOVASNCBuffer& signature,
+                                      const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_MD5WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data, const ZOVASNCBuffer& signature,
+                                      const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA1WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data, const ZOVASNCBuffer& signature,
+                                       const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA224WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                         const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA256WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                         const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA384WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                         const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA512WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                         const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA3_224WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                           const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA3_256WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                           const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA3_384WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                           const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA3_512WithRSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                           const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA1WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data, const ZOVASNCBuffer& signature,
+                                       const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA224WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                         const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA256WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                         const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA384WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                         const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA512WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                         const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA3_224WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                           const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA3_256WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                           const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA3_384WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                           const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA3_512WithDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                           const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_ECDSAWithSHA1(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                         const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_ECDSAWithSHA224(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                           const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_ECDSAWithSHA256(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                           const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_ECDSAWithSHA384(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                           const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_ECDSAWithSHA512(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                           const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_ECDSAWithSHA3_224(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                             const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_ECDSAWithSHA3_256(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                             const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_ECDSAWithSHA3_384(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                             const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_ECDSAWithSHA3_512(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                             const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA256WithDilithium(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                               const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA384WithDilithium(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                               const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_SHA512WithDilithium(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                               const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    /// For a signature whose hash is not named: true if it verifies with SHA-1 or with any SHA-2 or SHA-3 hash.
+    static bool verifyData_ECDSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data, const ZOVASNCBuffer& signature,
+                                 const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData_RSASSAPSS(const ZOVKRYKey& key, const ZOVASNObject& parameters, const ZOVASNCBuffer& data,
+                                     const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+    /// A null key gives ZOVKRY_ERR_ALGORITHM_NOT_SUPPORTED.
+    static bool verifyData_RSASSAPSS(const ZOVKRYKey* key, const ZOVASNObject& parameters, const ZOVASNCBuffer& data,
+                                     const ZOVASNCBuffer& signature, const ZOVKRYAlgorithmFactory* factory);
+
+    // Encryption. If `ivOut` is not null and the cipher has a vector, it receives that. `padding` asks a block cipher
+    // for PKCS#5 padding. The authenticated ciphers give the tag as part of the result; `tagLength` is in bytes.
 
     /// PKCS#1 v1.5: block type 2 for a public key, block type 1 for a private key.
     static ZOVBuffer encryptData_RSAPKCS(const ZOVKRYKey& key, const ZOVASNCBuffer& data, ZOVBuffer* ivOut,
                                          const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer encryptData_RSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data, ZOVBuffer* ivOut,
+                                     const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer encryptData_RC4(const ZOVKRYKey& key, const ZOVASNCBuffer& data, ZOVBuffer* ivOut,
+                                     const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer encryptData_DESCBCIV8(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, bool padding,
+                                           const ZOVASNCBuffer& data, ZOVBuffer* ivOut,
+                                           const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer encryptData_DES2KEYEDECBCIV8(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, bool padding,
+                                                  const ZOVASNCBuffer& data, ZOVBuffer* ivOut,
+                                                  const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer encryptData_DES3KEYEDECBCIV8(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, bool padding,
+                                                  const ZOVASNCBuffer& data, ZOVBuffer* ivOut,
+                                                  const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer encryptData_RC2CBCIV8(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, bool padding,
+                                           const ZOVASNCBuffer& data, ZOVBuffer* ivOut,
+                                           const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer encryptData_AESCBC(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, bool padding,
+                                        const ZOVASNCBuffer& data, ZOVBuffer* ivOut,
+                                        const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer encryptData_AESGCM(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, const ZOVASNCBuffer& nonce,
+                                        const ZOVASNCBuffer& additionalData, bool padding, const ZOVASNCBuffer& data,
+                                        ZOVBuffer* ivOut, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer encryptData_ChaChaPoly1305(const ZOVKRYKey& key, const ZOVASNCBuffer& iv,
+                                                const ZOVASNCBuffer& nonce, const ZOVASNCBuffer& additionalData,
+                                                bool padding, const ZOVASNCBuffer& data, ZOVBuffer* ivOut,
+                                                const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer encryptData_AESCCM(const ZOVKRYKey& key, const ZOVASNCBuffer& nonce,
+                                        const ZOVASNCBuffer& additionalData, unsigned int tagLength,
+                                        const ZOVASNCBuffer& data, ZOVBuffer* ivOut,
+                                        const ZOVKRYAlgorithmFactory* factory);
+
+    // Decryption. Bad padding and a wrong tag are thrown. `extraData` is for the provider, and may be null.
+
+    static ZOVBuffer decryptData_RSAPKCS(const ZOVKRYKey& key, const ZOVASNCBuffer& data,
+                                         const ZOVASNCBuffer* extraData, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer decryptData_RSA(const ZOVKRYKey& key, const ZOVASNCBuffer& data, const ZOVASNCBuffer* extraData,
+                                     const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer decryptData_RC4(const ZOVKRYKey& key, const ZOVASNCBuffer& data, const ZOVASNCBuffer* extraData,
+                                     const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer decryptData_DESCBCIV8(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, bool padding,
+                                           const ZOVASNCBuffer& data, const ZOVASNCBuffer* extraData,
+                                           const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer decryptData_DES2KEYEDECBCIV8(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, bool padding,
+                                                  const ZOVASNCBuffer& data, const ZOVASNCBuffer* extraData,
+                                                  const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer decryptData_DES3KEYEDECBCIV8(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, bool padding,
+                                                  const ZOVASNCBuffer& data, const ZOVASNCBuffer* extraData,
+                                                  const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer decryptData_RC2CBCIV8(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, bool padding,
+                                           const ZOVASNCBuffer& data, const ZOVASNCBuffer* extraData,
+                                           const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer decryptData_AESCBC(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, bool padding,
+                                        const ZOVASNCBuffer& data, const ZOVASNCBuffer* extraData,
+                                        const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer decryptData_AESGCM(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, const ZOVASNCBuffer& nonce,
+                                        const ZOVASNCBuffer& additionalData, bool padding, const ZOVASNCBuffer& data,
+                                        const ZOVASNCBuffer* extraData, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer decryptData_ChaChaPoly1305(const ZOVKRYKey& key, const ZOVASNCBuffer& iv,
+                                                const ZOVASNCBuffer& nonce, const ZOVASNCBuffer& additionalData,
+                                                bool padding, const ZOVASNCBuffer& data, const ZOVASNCBuffer* extraData,
+                                                const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer decryptData_AESCCM(const ZOVKRYKey& key, const ZOVASNCBuffer& nonce,
+                                        const ZOVASNCBuffer& additionalData, unsigned int tagLength,
+                                        const ZOVASNCBuffer& data, const ZOVASNCBuffer* extraData,
+                                        const ZOVKRYAlgorithmFactory* factory);
+
+    // Hybrid encryption to a DH, EC or Kyber key. A message is 8 random bytes, an ephemeral SubjectPublicKeyInfo, and
+    // the data sealed with AES-GCM. It does not show who sent it. The third argument is not used.
+
+    static ZOVBuffer encryptData_DH(const ZOVKRYKey& publicKey, const ZOVFastBuffer& data, ZOVBuffer* ivOut,
+                                    const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer decryptData_DH(const ZOVKRYKey& privateKey, const ZOVFastBuffer& message,
+                                    const ZOVASNCBuffer* extraData, const ZOVKRYAlgorithmFactory* factory);
+
+    // Random secret keys. If `ivOut` is not null, it receives a vector to go with the key.
+
+    static ZOVKRYKey generateKey_DES(ZOVBuffer* ivOut, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKey generateKey_DES2KEY(ZOVBuffer* ivOut, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKey generateKey_DES3KEY(ZOVBuffer* ivOut, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKey generateKey_RC2(unsigned long bits, ZOVBuffer* ivOut, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKey generateKey_RC4(unsigned long bits, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKey generateKey_AES(unsigned long bits, ZOVBuffer* ivOut, const ZOVKRYAlgorithmFactory* factory);
+
+    // Keys from passwords, which are used byte for byte: the PFX schemes (RFC 7292, B.2) expect getVirtualPassword.
+
+    static ZOVKRYKey generateKey_PBEDESWithMD2(const ZOVASNCBuffer& password, const ZOVASNCBuffer& salt,
+                                               unsigned long iterations, ZOVBuffer* ivOut,
+                                               const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKey generateKey_PBEDESWithMD5(const ZOVASNCBuffer& password, const ZOVASNCBuffer& salt,
+                                               unsigned long iterations, ZOVBuffer* ivOut,
+                                               const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKey generateKey_PBEDESWithSHA1(const ZOVASNCBuffer& password, const ZOVASNCBuffer& salt,
+                                                unsigned long iterations, ZOVBuffer* ivOut,
+                                                const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKey generateKey_PFXDES3KEYWithSHA1(const ZOVASNCBuffer& password, const ZOVASNCBuffer& salt,
+                                                    unsigned long iterations, ZOVBuffer* ivOut,
+                                                    const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKey generateKey_PFXRC2WithSHA1(unsigned long bits, const ZOVASNCBuffer& password,
+                                                const ZOVASNCBuffer& salt, unsigned long iterations, ZOVBuffer* ivOut,
+                                                const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKey generateKey_PFXRC4WithSHA1(unsigned long bits, const ZOVASNCBuffer& password,
+                                                const ZOVASNCBuffer& salt, unsigned long iterations,
+                                                const ZOVKRYAlgorithmFactory* factory);
+    /// `parameters` is the DER of PBES2-params (RFC 8018, A.4), and `ivOut` receives the vector written there.
+    static ZOVKRYKey generateKey_PBKDF2(const ZOVASNCBuffer& password, const ZOVASNCBuffer& parameters,
+                                        ZOVBuffer* ivOut, const ZOVKRYAlgorithmFactory* factory);
+    /// The key of a PEM block with a DEK-Info header, whose vector is the salt.
+    static ZOVKRYKey generateKey_OpenSSL(const ZOVASNCBuffer& password, const ZOVASNCBuffer& salt,
+                                         const ZOVASNObjectID& cipher, const ZOVKRYAlgorithmFactory* factory);
+
+    // Passwords. The results are sensitive.
+
+    /// The first `length` bytes, or with 0 those before the NUL. Empty for a null pointer.
+    static ZOVBuffer getPasswordAsBuffer(const char* password, unsigned int length);
+    /// The BMP form (RFC 7292, B.1), with its terminator. Each byte is widened alone: UTF-8 is not decoded.
+    static ZOVBuffer getVirtualPassword(const char* password);
+    static ZOVBuffer getVirtualPassword(const ZOVBuffer& password);
+
+    // Key pairs and key agreement.
+
+    static ZOVKRYKeyPair generateKeyPair_RSA(unsigned long bits, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKeyPair generateKeyPair_DSA(unsigned long bits, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKeyPair generateKeyPair_DSA(const ZOVASNDssParms& parameters, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKeyPair generateKeyPair_ECDSA(unsigned long bits, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKeyPair generateKeyPair_ECDSA(const ZOVASNECParameters& parameters,
+                                               const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKeyPair generateKeyPair_ECDHE(const ZOVASNECParameters& parameters,
+                                               const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKeyPair generateKeyPair_DH(unsigned long bits, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKeyPair generateKeyPair_DH(const ZOVASNDHParms& parameters, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKeyPair generateKeyPair_Kyber(const ZOVASNKyberParms& parameters,
+                                               const ZOVKRYAlgorithmFactory* factory);
+    static ZOVKRYKeyPair generateKeyPair_Dilithium(const ZOVASNDilithiumParms& parameters,
+                                                   const ZOVKRYAlgorithmFactory* factory);
+    /// DH or ECDH, by the algorithm of the peer's key. The secret is the blob of the result.
+    static ZOVKRYKey generatePublicKeySharedSecret(const ZOVKRYKey& privateKey, const ZOVKRYKey& peerPublicKey,
+                                                   const ZOVKRYAlgorithmFactory* factory);
+
+    // Post-quantum parameter sets, by Kyber's rank (2, 3 or 4) and Dilithium's level (3 or 5). Any other number, and
+    // any other or missing value, counts as 3.
+
+    static void setParam(ZOVASNKyberParms& parameters, unsigned int rank);
+    static void setParam(ZOVASNDilithiumParms& parameters, unsigned int level);
+    static unsigned int getParam(const ZOVASNKyberParms& parameters);
+    static unsigned int getParam(const ZOVASNDilithiumParms& parameters);
+    /// The value itself, or 0 if there is none.
+    static long getKeySize(const ZOVASNKyberParms& parameters);
+
+    // HKDF (RFC 5869). Without a salt, one of zeros is used.
+
+    static ZOVBuffer HKDF_Extract_HMACSHA256(const ZOVASNCBuffer& keyingMaterial,
+                                             const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer HKDF_Extract_HMACSHA256(const ZOVASNCBuffer& salt, const ZOVASNCBuffer& keyingMaterial,
+                                             const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer HKDF_Expand_HMACSHA256(const ZOVASNCBuffer& pseudorandomKey, const ZOVASNCBuffer& info, int length,
+                                            const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer HKDF_Extract_HMACSHA384(const ZOVASNCBuffer& keyingMaterial,
+                                             const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer HKDF_Extract_HMACSHA384(const ZOVASNCBuffer& salt, const ZOVASNCBuffer& keyingMaterial,
+                                             const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer HKDF_Expand_HMACSHA384(const ZOVASNCBuffer& pseudorandomKey, const ZOVASNCBuffer& info, int length,
+                                            const ZOVKRYAlgorithmFactory* factory);
+
+    // Base64, random data and the self test.
+
+    static ZOVBuffer encodeData_BASE64(const ZOVASNCBuffer& data, const ZOVKRYAlgorithmFactory* factory);
+    static ZOVBuffer decodeData_BASE64(const ZOVASNCBuffer& data, const ZOVKRYAlgorithmFactory* factory);
+    /// `seed` may be null.
+    static ZOVBuffer generateRandomData(unsigned long length, const ZOVASNCBuffer* seed,
+                                        const ZOVKRYAlgorithmFactory* factory);
+    /// Fills the buffer from the jitter of the processor clock, with no provider, or from the kernel where the clock
+    /// shows none. Throws ZOVKRY_ERR_RANDOMDATAGEN_FAILED if that fails too.
+    static void generate_random_seed(unsigned char* buffer, unsigned long length);
+    /// Whether the factory gives random data and computes SHA-256 and AES-256-CBC correctly. It never throws.
+    static bool selftestKRY(const ZOVKRYAlgorithmFactory* factory);
+
+    // Keys to and from their structures. What ZOVKRYKey throws passes on.
+
+    static void convertPrivateKey(const ZOVKRYKey& key, ZOVASNPrivateKeyInfo& info);
+    static ZOVKRYKey convertPrivateKey(const ZOVASNPrivateKeyInfo& info);
+    static void convertPublicKey(const ZOVKRYKey& key, ZOVASNSubjectPublicKeyInfo& info);
+    static ZOVKRYKey convertPublicKey(const ZOVASNSubjectPublicKeyInfo& info);
+    static unsigned long getKeySizeInBits(const ZOVASNPrivateKeyInfo& info);
+    static unsigned long getKeySizeInBits(const ZOVASNSubjectPublicKeyInfo& info);
+    static unsigned long getKeySizeInBits(const ZOVKRYKey& key);
+    /// Whether subject and issuer are the same name. The signature is not looked at.
+    static bool isSelfIssued(const ZOVASNx509Certificate& certificate);
 
     // Key sizes, key structures and key checks.
 };
