@@ -4,6 +4,7 @@
 #include <zov/asn1/asnbase.h>
 #include <zov/runtime/zovbuffer.h>
 
+class ZOVASNAlgorithmID;
 class ZOVASNBMPString;
 class ZOVASNBitString;
 class ZOVASNECDSASignature;
@@ -16,7 +17,24 @@ class ZOVASNSubjectPublicKeyInfo;
 class ZOVASNUTF8String;
 class ZOVASNVisibleString;
 class ZOVASNx500Name;
+class ZOVKRYKey;
 enum ZOVASNStrRepType : int;
+
+namespace zov {
+
+// Two structures of PKCS#11 for callers who have no pkcs11.h. They are in this namespace for the sake of those who do.
+struct CK_MECHANISM {
+    unsigned long mechanism;
+    void* pParameter;
+    unsigned long ulParameterLen;
+};
+struct CK_RSA_PKCS_PSS_PARAMS {
+    unsigned long hashAlg;
+    unsigned long mgf;
+    unsigned long sLen;
+};
+
+}  // namespace zov
 
 /// Static operations only. An engine status is thrown as a ZOVASNException with an empty message.
 class ZOV_API ZOVASNUtility {
@@ -60,6 +78,39 @@ public:
     /// The bytes of the key's BIT STRING; empty if there is no key.
     static ZOVBuffer getPkFromSpki(const ZOVASNSubjectPublicKeyInfo& info);
 
+    // Algorithms by name. The digests are "SHA1", "SHA224", "SHA256", "SHA384", "SHA512" and "SHA3-224" to "SHA3-512",
+    // in just that spelling; any other gives ASN_INVALID_VALUE.
+
+    /// Takes a signature's name in any case, such as "rsawithsha256", "ecdsawithsha3_384" or "rsassapss", or with an
+    /// empty name the default for `key`. Beware that "rsa", "dsa" and the defaults for such keys mean SHA-1. The
+    /// parameters are always NULL. Returns 0, or 1 with `id` unchanged if there is no such name or default.
+    static int setAlgId(ZOVASNAlgorithmID& id, const ZOVString& name, const ZOVKRYKey* key);
+    /// Sets the digest's identifier, and not the parameters.
+    static void alg2algId(ZOVASNAlgorithmID& id, const ZOVString& digest);
+    /// RSASSA-PSS-params (RFC 4055, 3.1) in any object that takes them, such as an identifier's parameters.
+    static void encodePSSParams(ZOVASNObject& parameters, const ZOVString& hash, const ZOVString& mgfHash,
+                                const unsigned int& saltLength);
+    /// Absent or NULL parameters are the DEFAULTs. An unknown mask function or trailer is only traced.
+    static void decodePSSParams(const ZOVASNObject& parameters, ZOVString& hash, ZOVString& mgfHash,
+                                unsigned int& saltLength);
+    /// The same as a CK_MECHANISM and a CK_RSA_PKCS_PSS_PARAMS, those above or those of the caller's pkcs11.h; these
+    /// two throw a plain ZOVException. `mechanism` is left pointing at `parameters`.
+    template <class Mechanism, class Parameters>
+    static void encodePSSParams(Mechanism& mechanism, Parameters& parameters, const ZOVString& hash,
+                                const ZOVString& mgfHash, const unsigned int& saltLength) {
+        encodePSSDigests(hash, mgfHash, mechanism.mechanism, parameters.hashAlg, parameters.mgf);
+        parameters.sLen = saltLength;
+        mechanism.pParameter = &parameters;
+        mechanism.ulParameterLen = sizeof parameters;
+    }
+    /// Refuses SHA-3.
+    template <class Mechanism, class Parameters>
+    static void decodePSSParams(const Mechanism& mechanism, const Parameters& parameters, ZOVString& hash,
+                                ZOVString& mgfHash, unsigned int& saltLength) {
+        decodePSSDigests(mechanism.mechanism, parameters.hashAlg, parameters.mgf, hash, mgfHash);
+        saltLength = static_cast<unsigned int>(parameters.sLen);
+    }
+
     // Names as RFC 2253 text. With `storedOrder` false the last RDN comes first, as the RFC has it.
 
     static ZOVString getRFC2253String(const ZOVASNx500Name& name, bool storedOrder,
@@ -72,4 +123,10 @@ public:
     /// The values of all attributes that begin with `keyword` ("CN=", in any case), joined by ", ". Escapes and quotes
     /// stay as they are in the text, and an unterminated quote ends the scan.
     static ZOVString parseRFC2253String(const ZOVString& text, const ZOVString& keyword);
+
+private:
+    static void encodePSSDigests(const ZOVString& hash, const ZOVString& mgfHash, unsigned long& mechanism,
+                                 unsigned long& hashAlg, unsigned long& mgf);
+    static void decodePSSDigests(unsigned long mechanism, unsigned long hashAlg, unsigned long mgf, ZOVString& hash,
+                                 ZOVString& mgfHash);
 };

@@ -7,6 +7,11 @@
 #include <zov/crypto/zovkrykey.h>
 
 class ZOVASNAlgorithmID;
+class ZOVASNBitString;
+class ZOVASNCertificationRequest;
+class ZOVASNEncryptedPrivateKeyInfo;
+class ZOVASNRSAPrivateKey;
+class ZOVASNRSAPublicKey;
 class ZOVASNx509Certificate;
 
 /// A null factory means getDefaultAlgorithmFactory(). A factory that lacks the algorithm gives ZOVKRYException with
@@ -17,6 +22,88 @@ public:
 
     static ZOVKRYAlgorithmFactory* getDefaultAlgorithmFactory();
     static ZOVKRYAlgorithmFactory* getDefaultNonFIPSAlgorithmFactory();
+
+    // Signatures by identifier. A key of the wrong type gives ZOVKRY_ERR_INVALID_KEY, and an identifier that is no
+    // signature algorithm ZOVKRY_ERR_INVALID_ALGORITHM, as do those of DSA with SHA-384 and SHA-512. Only RSASSA-PSS
+    // has its parameters read.
+
+    /// `signature` is left alone on failure.
+    static void signData(const ZOVKRYKey& key, const ZOVASNAlgorithmID& algorithm, const ZOVASNCBuffer& data,
+                         ZOVASNBitString& signature, const ZOVKRYAlgorithmFactory* factory);
+    static void signData(const ZOVASNPrivateKeyInfo& key, const ZOVASNAlgorithmID& algorithm, const ZOVASNCBuffer& data,
+                         ZOVASNBitString& signature, const ZOVKRYAlgorithmFactory* factory);
+    /// False for a signature that does not verify; every other failure is an exception.
+    static bool verifyData(const ZOVKRYKey& key, const ZOVASNAlgorithmID& algorithm, const ZOVASNCBuffer& data,
+                           const ZOVASNBitString& signature, const ZOVKRYAlgorithmFactory* factory);
+    static bool verifyData(const ZOVASNSubjectPublicKeyInfo& key, const ZOVASNAlgorithmID& algorithm,
+                           const ZOVASNCBuffer& data, const ZOVASNBitString& signature,
+                           const ZOVKRYAlgorithmFactory* factory);
+    /// Sets the identifier, and not the parameters: SHA-256, or SHA-1 for RSA and DSA keys of up to 1024 bits. DH and
+    /// Kyber keys get their own identifier, which cannot sign. Any other key throws ZOVASNException with code 0.
+    static void selectDefaultSigAlg(const ZOVKRYKey& key, ZOVASNAlgorithmID& algorithm);
+
+    // Signature checks. They look at nothing else: not at dates or extensions, nor at the strength of the algorithm.
+
+    /// False also when the signature cannot be checked. Besides DER it accepts the signed part with its DEFAULTs
+    /// written out, or as it was received if no field has changed since. Throws if `certificate` cannot be encoded.
+    static bool isSignedBy(const ZOVASNx509Certificate& certificate, const ZOVASNx509Certificate& issuer,
+                           const ZOVKRYAlgorithmFactory* factory);
+    /// Self-issued, and signed by its own key.
+    static bool isSelfSigned(const ZOVASNx509Certificate& certificate, const ZOVKRYAlgorithmFactory* factory);
+    /// Whether the key in the request signed its DER. False on any failure.
+    static bool isCertReqSigned(const ZOVASNCertificationRequest& request, const ZOVKRYAlgorithmFactory* factory);
+    /// Whether the public key verifies what the private one signs; so false for every DH and Kyber pair. Throws as
+    /// selectDefaultSigAlg does, for Ed keys among others.
+    static bool checkKeyPair(const ZOVKRYKeyPair& pair, const ZOVKRYAlgorithmFactory* factory);
+
+    // Public-key encryption by identifier: RSA with PKCS#1 v1.5 padding if the key or the identifier says RSA, else the
+    // hybrid scheme for DH, EC and Kyber. Anything else gives ZOVKRY_ERR_INVALID_ALGORITHM, and a key of the wrong type
+    // ZOVKRY_ERR_INVALID_KEY. `out` and `extra` may be null, and go to the operation that is chosen.
+
+    static ZOVBuffer encryptData(const ZOVKRYKey& key, const ZOVASNAlgorithmID& algorithm, const ZOVFastBuffer& data,
+                                 ZOVBuffer* out, const ZOVKRYAlgorithmFactory& factory);
+    static ZOVBuffer decryptData(const ZOVKRYKey& key, const ZOVASNAlgorithmID& algorithm, const ZOVFastBuffer& data,
+                                 const ZOVASNCBuffer* extra, const ZOVKRYAlgorithmFactory& factory);
+
+    // Private keys under a password (RFC 5208, 6), by PBES1, PBES2 and the schemes of PKCS#12.
+    //
+    // Keys are written with only 5 iterations, which hardly slows a search: the password itself must be strong. An
+    // empty one is replaced by a fixed value that is no secret (the build setting ZOV_EMPTY_PASSWORD). PBES2 derives
+    // from the BMP form of the password, terminator included, so other programs' PBES2 keys do not open here, nor
+    // these there.
+
+    /// A type that is no supported scheme gives ZOVKRY_ERR_INVALID_ALGORITHM.
+    static void getEncryptedPrivateKeyInfo(ZOVASNOID::Type scheme, const ZOVASNPrivateKeyInfo& key,
+                                           const ZOVASNCBuffer& password, ZOVASNEncryptedPrivateKeyInfo& encrypted,
+                                           const ZOVKRYAlgorithmFactory* factory);
+    /// For PKCS5_PBES2 only: HMAC-SHA384 and AES-256-CBC.
+    static void getEncryptedPrivateKeyInfoPBES2(ZOVASNOID::Type scheme, const ZOVASNPrivateKeyInfo& key,
+                                                const ZOVASNCBuffer& password, ZOVASNEncryptedPrivateKeyInfo& encrypted,
+                                                const ZOVKRYAlgorithmFactory* factory);
+    /// A wrong password gives the provider's padding error or a ZOVASNException, and every failure under PBES2 gives
+    /// ASN_WRONG_TYPE. An iteration count below 0 or above 2^28 is ASN_INVALID_VALUE.
+    static void getPrivateKeyInfo(const ZOVASNEncryptedPrivateKeyInfo& encrypted, const ZOVASNCBuffer& password,
+                                  ZOVASNPrivateKeyInfo& key, const ZOVKRYAlgorithmFactory* factory);
+    /// For PBES2 only, and it reports each failure as itself. Reads HMAC-SHA1, -SHA256 and -SHA384 with AES-CBC and
+    /// triple DES.
+    static void getPrivateKeyInfoPBES2(const ZOVASNEncryptedPrivateKeyInfo& encrypted, const ZOVASNCBuffer& password,
+                                       ZOVASNPrivateKeyInfo& key, const ZOVKRYAlgorithmFactory* factory);
+    /// Derives a key and appends its PBES2-params (RFC 8018, A.4) to `parameters`, with a key length of 32 whatever the
+    /// cipher. An empty `iv` receives 16 random bytes, and a null one is left out. A count that does not fit 32 bits is
+    /// ASN_VALUE_OVERFLOW.
+    static ZOVKRYKey generateKey_PBKDF2(const ZOVASNCBuffer& password, long iterations, const ZOVASNCBuffer& salt,
+                                        ZOVASNBuffer& parameters, ZOVBuffer* iv, ZOVASNOID::Type prf,
+                                        ZOVASNOID::Type cipher, const ZOVKRYAlgorithmFactory* factory);
+
+    // Keys from one form to another.
+
+    /// The public half of an RSA private key; ZOVASNException with ASN_WRONG_TYPE for any other.
+    static ZOVKRYKey getPublicKey(ZOVKRYKey& privateKey);
+    /// Writes version 1, not the 0 of RFC 5208, and keeps the attributes.
+    static void getZOVASNPrivateKeyInfo(const ZOVASNRSAPrivateKey& key, ZOVASNPrivateKeyInfo& info);
+    static void getZOVASNSubjectPublicKeyInfo(const ZOVASNRSAPublicKey& key, ZOVASNSubjectPublicKeyInfo& info);
+    /// The encoded point; ZOVASNException with code -1 unless the key is an EC key.
+    static void getZOVASNECPublicKey(const ZOVASNSubjectPublicKeyInfo& info, ZOVASNBitString& point);
 
     // Digests.
 

@@ -6,6 +6,8 @@
 
 #include <iosfwd>
 
+class ZOVASNSubjectPublicKeyInfo;
+
 class ZOV_API ZOVUtility {
 public:
     /// The symbolic name of an error code, or its decimal text if it has none.
@@ -27,4 +29,7 @@ public:
     static ZOVString toString(const ZOVBuffer& bytes);
     /// From the host's character set to the network's, which here are the same.
     static ZOVString hostStringToNetString(const ZOVString& text);
+
+    /// A key identifier: SHA-1 of the key's whole BIT STRING element, not of its bits alone as in RFC 5280, 4.2.1.2.
+    static ZOVBuffer generateObjectId(const ZOVASNSubjectPublicKeyInfo& info);
 };
