@@ -157,6 +157,7 @@ void ZOVASNChoice::clear_selection() {
 
 int ZOVASNChoice::read(ZOVASNCBuffer& in) {
     call_preread(in);
+    if (alternative()) alternative()->emptyi();  // Its turn may not come, and its elements must not outlive it.
     clear_selection();
     const Members alternatives = children();
     for (unsigned int i = 0; i < alternatives.size(); ++i) {

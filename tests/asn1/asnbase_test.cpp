@@ -1,0 +1,231 @@
+// One element: identifier, length, OPTIONAL and DEFAULT, the cached encoding, texts and secrecy.
+#include "engine.h"
+#include "support/heapwatch.h"
+
+#include <sstream>
+
+using namespace zovtest;
+using namespace zovtest::engine;
+
+namespace {
+
+struct CountingSequence : ZOVASNSequence {
+    CountingSequence() { register_children(number); }
+    int encode_value(ZOVASNBuffer& out) const override {
+        ++encodings;
+        return ZOVASNSequence::encode_value(out);
+    }
+    ZOVASNInteger number;
+    mutable int encodings = 0;
+};
+
+std::string displayOf(const ZOVASNObject& object) {
+    ZOVASNBuffer out;
+    EXPECT_EQ(object.display(out), 0);
+    return bytesOf(out);
+}
+
+std::string dumpOf(const ZOVASNObject& object) {
+    std::ostringstream out;
+    object.dump(out);
+    return out.str();
+}
+
+TEST(AsnObject, IdentifiersRoundTripAtEveryWidth) {
+    const struct {
+        int tagClass;
+        unsigned int tag;
+        std::string hex;
+    } cases[] = {{0, 30, "1e"},
+                 {0, 31, "1f1f"},
+                 {1, 127, "5f7f"},
+                 {2, 128, "9f8100"},
+                 {3, 16384, "df818000"},
+                 {0, 0xFFFFFFF, "1fffffff7f"},
+                 {0, 0xFFFFFFFF, "1f8fffffff7f"}};
+    for (const auto& c : cases) {
+        ZOVASNNull null;
+        null.set_class(c.tagClass);
+        null.set_tag(c.tag);
+        EXPECT_EQ(writeHex(null), c.hex + "00");
+        ZOVASNAny any;
+        ASSERT_EQ(readHex(any, c.hex + "00"), 0);
+        EXPECT_EQ(any.get_tag(), c.tag);
+        EXPECT_EQ(any.get_class(), c.tagClass);
+    }
+}
+
+TEST(AsnObject, LengthsAreMinimal) {
+    const std::pair<unsigned int, std::string> cases[] = {
+        {0, "00"},       {127, "7f"},       {128, "8180"},       {255, "81ff"},
+        {256, "820100"}, {65535, "82ffff"}, {65536, "83010000"}, {16777216, "8401000000"}};
+    for (const auto& [length, hex] : cases) {
+        std::string content(length, 'x');
+        if (length != 0) content.front() = content.back() = 'y';
+        ZOVASNOctetString string;
+        string.set_value(zov::asBytes(content));
+        ZOVASNBuffer out;
+        EXPECT_EQ(string.write_length(out), ASN_INVALID_ENCODING);
+        ASSERT_EQ(string.write(out), 0);
+        EXPECT_TRUE(bytesOf(out) == fromHex("04" + hex) + content) << length;
+        out.clear();
+        ASSERT_EQ(string.write_length(out), 0);
+        EXPECT_EQ(toHex(bytesOf(out)), hex);
+    }
+}
+
+TEST(AsnObject, ReadsLenientlyAndRefusesWithTheViewRestored) {
+    expectReadings<ZOVASNInteger>({
+        {"02 8101 05", "020105"},
+        {"02 86000000000001 05", "020105"},
+        {"", failure(ASN_NO_MORE_DATA)},
+        {"02", failure(ASN_NO_MORE_DATA)},
+        {"02 8200", failure(ASN_NO_MORE_DATA)},
+        {"02 02 05", failure(ASN_NO_MORE_DATA)},
+        {"02 84ffffffff 05", failure(ASN_NO_MORE_DATA)},
+        {"02 850100000001 05", failure(ASN_VALUE_OVERFLOW)},
+        {"1f9080808002 01 05", failure(ASN_VALUE_OVERFLOW)},
+        {"04 01 05", failure(ASN_WRONG_TYPE)},
+        {"82 01 05", failure(ASN_WRONG_TYPE)},
+        {"22 01 05", failure(ASN_MUST_BE_PRIMITIVE)},
+        {"02 80 05 0000", failure(ASN_INDEFINITE_NOT_ALLOWED)},
+    });
+
+    ZOVASNInteger number;
+    EXPECT_EQ(readHex(number, "020105 07", 1), 0);
+    EXPECT_EQ(readHex(number, "0202"), ASN_NO_MORE_DATA);
+    EXPECT_FALSE(number.is_present());
+    EXPECT_EQ(writeHex(number), failure(ASN_VALUE_NOT_SET));
+}
+
+TEST(AsnObject, OptionalIsAbsentOnlyWhenItsElementIsNotNext) {
+    ZOVASNInteger number;
+    number.set_optional(true);
+    number.set_value(1);
+    EXPECT_EQ(readHex(number, "040141", 3), 0);
+    EXPECT_FALSE(number.is_present());
+    EXPECT_EQ(readHex(number, ""), 0);
+    EXPECT_EQ(writeHex(number), "");
+    EXPECT_EQ(readHex(number, "0205"), ASN_NO_MORE_DATA);
+}
+
+TEST(AsnObject, DefaultIsLeftOutUnlessTheModeKeepsIt) {
+    CountingSequence outer;
+    outer.number.set_default_value(5);
+    ASSERT_EQ(readHex(outer, "3000"), 0);
+    EXPECT_EQ(numberOf(outer.number), 5);
+    ZOVASNBuffer content;
+    EXPECT_EQ(outer.number.get_encoding(content), 0);
+    EXPECT_EQ(hexOf(content.bytes()), "05");
+
+    ASSERT_EQ(readHex(outer, "3003 020105"), 0);
+    EXPECT_EQ(writeHex(outer), "3000");
+    outer.set_bug56mode(true);  // After a write, so a stale cache would show.
+    EXPECT_EQ(writeHex(outer), "3003020105");
+    outer.number.empty();
+    EXPECT_EQ(writeHex(outer), "3000");
+    outer.set_bug56mode(false);
+    outer.number.set_value(6);
+    EXPECT_EQ(writeHex(outer), "3003020106");
+}
+
+TEST(AsnObject, OnlyThePathOfAChangeIsEncodedAgain) {
+    CountingSequence left;
+    CountingSequence right;
+    ZOVASNSequence root;
+    root.register_children(left, right);
+    left.number.set_value(1);
+    EXPECT_FALSE(root.is_present());
+    right.number.set_value(2);
+    EXPECT_EQ(writeHex(root), "300a30030201013003020102");
+    EXPECT_TRUE(root.check_encode_flags(true));
+
+    right.number.set_tag(10);
+    EXPECT_TRUE(root.check_encode_flags(false));
+    EXPECT_EQ(writeHex(root), "300a300302010130030a0102");
+    EXPECT_EQ(writeHex(root), "300a300302010130030a0102");
+    EXPECT_EQ(left.encodings, 1);
+    EXPECT_EQ(right.encodings, 2);
+}
+
+TEST(AsnObject, HooksSeeEveryExit) {
+    static std::string log;
+    ZOVASNInteger number;
+    number.set_preread([](ZOVASNObject*, ZOVASNCBuffer& in) { log += "<" + std::to_string(in.data_len); });
+    number.set_postread([](ZOVASNObject*, ZOVASNCBuffer& in, int status) {
+        log += (status == 0 ? "+" : "-") + std::to_string(in.data_len);
+    });
+    log.clear();
+    for (const char* hex : {"020105", "0400", "0202"}) readHex(number, hex);
+    number.set_preread(nullptr);
+    readHex(number, "0200");
+    EXPECT_EQ(log, "<3+0<2-2<2-2+0");
+}
+
+TEST(AsnObject, Texts) {
+    ZOVASNInteger number;
+    ZOVASNOctetString note;
+    ZOVASNSequence both;
+    note.set_optional(true);
+    both.register_children(number, note);
+    EXPECT_EQ(dumpOf(both), "ZOVASNObject: <not valid>");
+    EXPECT_EQ(dumpOf(note), "ZOVASNObject: <not present>");
+
+    number.set_value(5);
+    EXPECT_EQ(displayOf(both), "COMPOSITE-OBJECT(tag=16, class=0) {OBJECT(tag=2, class=0), <not present>}");
+    writeHex(number);
+    ZOVASNBuffer flags;
+    both.display_state_flags(flags, 1);
+    EXPECT_EQ(bytesOf(flags),
+              " ZOVASNObject(valid=Y, present=Y, optional=N, defaultable=N, enc_valid=N)\n"
+              "   ZOVASNObject(valid=Y, present=Y, optional=N, defaultable=N, enc_valid=Y)\n"
+              "   ZOVASNObject(valid=Y, present=N, optional=Y, defaultable=N, enc_valid=N)\n");
+
+    number.empty();
+    number.set_default_value(0x41);
+    const std::string dump = dumpOf(number);
+    EXPECT_TRUE(dump.starts_with("ZOVASNObject: Default:OBJECT(tag=2, class=0) value: ")) << dump;
+    EXPECT_NE(dump.find("..A"), std::string::npos) << dump;
+}
+
+TEST(AsnObject, ComparesShorterFirstAndUnwritableByAddress) {
+    ZOVASNInteger numbers[2];
+    EXPECT_EQ(ZOVASNObject::compare(numbers[0], numbers[0]), 0);
+    EXPECT_EQ(ZOVASNObject::compare(numbers[1], numbers[0]), 1);
+    numbers[0].set_value(256);
+    numbers[1].set_value(-1);
+    EXPECT_GT(ZOVASNObject::compare(numbers[0], numbers[1]), 0);
+    numbers[1].set_value(256);
+    EXPECT_EQ(ZOVASNObject::compare(numbers[0], numbers[1]), 0);
+}
+
+TEST(AsnObject, SubclassesShareTheMarkerOfTheirBase) {
+    EXPECT_TRUE(ZOVASNInteger::isSameClass(ZOVASNEnumerated()));
+    EXPECT_TRUE(ZOVASNBitString::isSameClass(ZOVASNNamedBits()));
+    EXPECT_TRUE(ZOVASNObject::isSameClass(ZOVASNBoolean()));
+    EXPECT_FALSE(ZOVASNInteger::isSameClass(ZOVASNBitString()));
+    EXPECT_FALSE(ZOVASNObject::isSameClass(ZOVASNInteger()));
+}
+
+TEST(AsnObject, ASecureLeafLeavesNoCopyBehind) {
+    const std::string longSecret = "a secret that is too long to be stored inline";
+    const std::string padding(300, 'p');
+    const HeapWatch watch(std::string_view(longSecret).substr(0, 12));
+    for (const std::size_t length : {std::size_t{12}, longSecret.size()}) {
+        const auto list = std::make_unique<ZOVASNSequenceOf<ZOVASNOctetString>>();
+        ZOVASNOctetString* const secret = list->add_child();
+        secret->set_secure(ASN_SECURE);
+        secret->set_value(zov::asBytes(longSecret).first(length));
+        list->add_child()->set_value(zov::asBytes(padding));
+        for (int round = 0; round < 2; ++round) {
+            ZOVASNBuffer out;
+            ASSERT_EQ(list->write(out), 0);
+            EXPECT_TRUE(out.isSecure());
+            ZOVASNCBuffer view = out;
+            EXPECT_EQ(std::make_unique<ZOVASNSequenceOf<ZOVASNOctetString>>()->read(view), 0);
+        }
+    }
+    EXPECT_EQ(watch.leaks(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// SEQUENCE, SET, CHOICE and ANY.
+#include "engine.h"
+
+using namespace zovtest;
+using namespace zovtest::engine;
+
+namespace {
+
+template <class Base>
+struct Record : Base {
+    Record() { this->register_children(text, this->optional(flag), number); }
+    ZOVASNOctetString text;
+    ZOVASNBoolean flag;
+    ZOVASNInteger number;
+};
+
+struct Algorithm : ZOVASNSequence {
+    Algorithm() { register_children(id, optional(parameters)); }
+    ZOVASNInteger id;
+    ZOVASNAny parameters;
+};
+
+struct Either : ZOVASNChoice {
+    explicit Either(ZOVASNSecurityType security = ASN_NORMAL) : ZOVASNChoice(security) {
+        register_children(number, list);
+    }
+    ZOVASNInteger number;
+    ZOVASNSequenceOf<ZOVASNInteger> list;
+};
+
+TEST(AsnSequence, ReadsComponentsInOrder) {
+    expectReadings<Record<ZOVASNSequence>>({
+        {"3006 040141 020101", "3006040141020101"},
+        {"3009 040141 010101 020101", "30090401410101ff020101"},
+        {"3080 040141 020101 0000", "3006040141020101"},
+        {"3080 040141 020101", failure(ASN_INVALID_ENCODING)},
+        {"3080 040141 0000", failure(ASN_NO_MORE_DATA)},
+        {"3008 040141 020101 0500", failure(ASN_UNCONSUMED_DATA)},
+        {"3005 040141 0201 01", failure(ASN_NO_MORE_DATA)},
+        {"3006 020101 040141", failure(ASN_WRONG_TYPE)},
+        {"1006 040141 020101", failure(ASN_MUST_BE_CONSTRUCTED)},
+    });
+}
+
+TEST(AsnSequence, AnOptionalAnyLeavesTheEndOfContentsAlone) {
+    expectReadings<Algorithm>({{"3080 020101 0000", "3003020101"}, {"3080 020101 0500 0000", "30050201010500"}});
+}
+
+TEST(AsnSequence, PresenceFollowsTheComponents) {
+    Record<ZOVASNSequence> record;
+    record.text.set_value(zov::asBytes("A"));
+    EXPECT_EQ(writeHex(record), failure(ASN_VALUE_NOT_SET));
+    record.number.set_value(1);
+    EXPECT_TRUE(record.is_present());
+
+    EXPECT_EQ(readHex(record, "3005 040142 0500"), ASN_WRONG_TYPE);
+    EXPECT_FALSE(record.is_present() || record.text.is_present() || record.number.is_present());
+
+    const std::string content = fromHex("040142 020102");
+    ZOVASNCBuffer view = viewOf(content);
+    EXPECT_EQ(record.decode_value(view, 7), ASN_NO_MORE_DATA);
+    EXPECT_EQ(record.decode_value(view, 6), 0);
+    EXPECT_EQ(writeHex(record), "3006040142020102");
+
+    ZOVASNSequence allOptional(1, ASN_NORMAL);
+    ZOVASNBoolean flag;
+    flag.set_optional(true);
+    allOptional.register_child(&flag);
+    EXPECT_EQ(writeHex(allOptional), "3000");
+    allOptional.set_empty_permitted(false);
+    EXPECT_EQ(writeHex(allOptional), failure(ASN_VALUE_NOT_SET));
+}
+
+TEST(AsnSet, ReadsInAnyOrderAndWritesByTag) {
+    expectReadings<Record<ZOVASNSet>>({
+        {"3109 040141 010101 020101", "31090101ff020101040141"},
+        {"3106 020101 040141", "3106020101040141"},
+        {"3180 040141 020101 0000", "3106020101040141"},
+        {"3103 040141", failure(ASN_ELEMENTS_MISSING)},
+        {"3108 020101 040141 0500", failure(ASN_WRONG_TYPE)},
+        {"3109 020101 040141 020102", failure(ASN_WRONG_TYPE)},
+        {"3106 040141 020501", failure(ASN_NO_MORE_DATA)},
+        {"3180 040141 020101", failure(ASN_WRONG_TYPE)},
+    });
+    expectReadings<ZOVASNSet>({{"3100", "3100"}, {"3102 0500", failure(ASN_WRONG_TYPE)}});
+}
+
+TEST(AsnSet, AMemberAddedAfterAWriteIsWritten) {
+    ZOVASNNull null;
+    ZOVASNInteger first;
+    ZOVASNInteger second;
+    first.set_value(2);
+    second.set_value(1);
+    ZOVASNSet set;
+    set.register_children(null, first);
+    EXPECT_EQ(writeHex(set), "31050201020500");
+    set.register_child(&second);
+    EXPECT_EQ(writeHex(set), "31080201020201010500");
+    EXPECT_EQ(set[0], &null);
+    EXPECT_EQ(set[3], nullptr);
+}
+
+TEST(AsnChoice, SelectsByReadingOrOnRequest) {
+    Either either;
+    either.number.set_value(1);
+    EXPECT_EQ(writeHex(either), failure(ASN_NO_SELECTION));
+    EXPECT_EQ(either.select(2), ASN_SELECTION_OUT_OF_RANGE);
+    EXPECT_EQ(either.select(0), 0);
+    EXPECT_EQ(writeHex(either), "020101");
+
+    ASSERT_EQ(readHex(either, "3003020107"), 0);
+    EXPECT_EQ(either.selected(), 1);
+    either.select(0);
+    EXPECT_FALSE(either.is_present());
+    either.select(1);
+    ZOVASNBuffer flags;
+    either.display_state_flags(flags, 0);
+    EXPECT_NE(bytesOf(flags).find(")\n SELECTED:\n  ZOVASNObject(valid=Y"), std::string::npos);
+
+    ASSERT_EQ(readHex(either, "020101"), 0);
+    either.select(1);
+    EXPECT_EQ(writeHex(either), "3000");
+
+    EXPECT_EQ(readHex(either, "0101ff"), ASN_WRONG_TYPE);
+    EXPECT_EQ(either.selected(), -1);
+    either.set_optional(true);
+    EXPECT_EQ(readHex(either, "0101ff", 3), 0);
+    EXPECT_EQ(writeHex(either), "");
+}
+
+TEST(AsnChoice, HasNoTagOrContentOfItsOwn) {
+    Either either;
+    ASSERT_EQ(readHex(either, "020101"), 0);
+    EXPECT_ZOV_THROW(either.set_tag(1), ZOVASNException, ASN_WRONG_TYPE);
+    EXPECT_ZOV_THROW(either.get_encoding(), ZOVASNException, ASN_WRONG_TYPE, "ZOVASNChoice::encode_value() called");
+    using Tagged = ZOVASNImplicit<Either, 2, 0>;
+    EXPECT_ZOV_THROW(Tagged(), ZOVASNException, ASN_WRONG_TYPE, "Attempted to implicitly tag polymorphic object");
+}
+
+TEST(AsnAny, KeepsIdentifierAndContent) {
+    expectReadings<ZOVASNAny>({{"318103020105", "3103020105"},
+                               {"9f810001ff", "9f810001ff"},
+                               {"3080 0000", failure(ASN_INDEFINITE_NOT_ALLOWED)}});
+    ZOVASNAny any;
+    ASSERT_EQ(readHex(any, "3103020105"), 0);
+    EXPECT_EQ(hexOf(any.bytes()), "020105");
+    ASSERT_EQ(readHex(any, "0500"), 0);
+    any.set_tag(4);
+    any.set_value(viewOf("A"));
+    EXPECT_EQ(writeHex(any), "040141");
+}
+
+TEST(AsnAny, AHookChoosesTheSyntaxFromASibling) {
+    struct Typed : Algorithm {
+        ZOVASNBoolean flag;
+    } typed;
+    typed.parameters.set_preparse([](ZOVASNAny* any) -> int {
+        auto* const owner = static_cast<Typed*>(any->get_parent());
+        return numberOf(owner->id) == 1 ? any->set_syntax(&owner->flag) : ASN_INVALID_VALUE;
+    });
+    EXPECT_EQ(readHex(typed, "3006 020102 010101"), ASN_INVALID_VALUE);
+    EXPECT_EQ(readHex(typed, "3005 020101 0500"), ASN_WRONG_TYPE);
+    ASSERT_EQ(readHex(typed, "3006 020101 010101"), 0);
+    EXPECT_TRUE(typed.parameters.is_present());
+    EXPECT_EQ(writeHex(typed), "30060201010101ff");
+    typed.flag.set_value(false);
+    EXPECT_EQ(writeHex(typed), "3006020101010100");
+    EXPECT_EQ(typed.parameters.set_value(viewOf("A")), ASN_SPECIFIC_SYNTAX_ESTABLISHED);
+
+    ZOVASNNothing nothing;
+    typed.parameters.set_syntax(&nothing);
+    EXPECT_FALSE(typed.flag.is_present() || typed.flag.get_parent());
+    EXPECT_EQ(writeHex(typed), "3003020101");
+    typed.parameters.set_preencode([](ZOVASNAny*) -> int { return ASN_CANT_CONVERT; });
+    EXPECT_EQ(writeHex(typed), failure(ASN_CANT_CONVERT));
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// Tagging, SEQUENCE OF and SET OF.
+#include "engine.h"
+
+using namespace zovtest;
+using namespace zovtest::engine;
+
+namespace {
+
+using Numbers = ZOVASNSequenceOf<ZOVASNInteger>;
+using NumberSet = ZOVASNSetOf<ZOVASNInteger>;
+
+struct Lists : ZOVASNSequence {
+    struct Group : ZOVASNSequence {
+        explicit Group(ZOVASNSecurityType security) : ZOVASNSequence(security) { register_children(members); }
+        NumberSet members;
+    };
+    Lists() { register_children(optional(sequence), optional(set), optional(tagged), optional(group)); }
+
+    Numbers sequence;
+    NumberSet set;
+    ZOVASNImplicit<NumberSet, 2, 0> tagged;
+    ZOVASNExplicit<Group, 2, 1> group;
+};
+
+TEST(AsnTagging, AgreesWithOpenSsl) {
+    ZOVASNImplicit<ZOVASNInteger, ASN_CONTEXT_SPECIFIC, 0> number;
+    ZOVASNExplicit<ZOVASNBoolean, ASN_APPLICATION, 31> flag;
+    ZOVASNImplicit<Numbers, ASN_PRIVATE, 300> list;
+    ZOVASNExplicit<ZOVASNImplicit<ZOVASNNull, 2, 2>, 2, 1> twice;
+    ZOVASNSequence all;
+    all.register_children(number, flag, list, twice);
+    number.value.set_value(-129);
+    flag.value.set_value(true);
+    list.value.add_child()->set_value(7);
+
+    const TempDir dir;
+    dir.write("conf",
+              "asn1=SEQUENCE:all\n[all]\na=IMPLICIT:0C,INTEGER:-129\nb=EXPLICIT:31A,BOOLEAN:TRUE\n"
+              "c=IMPLICIT:300P,SEQUENCE:list\nd=EXPLICIT:1C,IMPLICIT:2C,NULL\n[list]\na=INTEGER:7\n");
+    dir.run("openssl asn1parse -genconf conf -noout -out der");
+    const std::string expected = toHex(dir.read("der"));
+    EXPECT_EQ(writeHex(all), expected);
+
+    all.empty();
+    ASSERT_EQ(readHex(all, expected), 0);
+    EXPECT_EQ(numberOf(number.value), -129);
+    EXPECT_EQ(list.get_child_count(), 1);
+    EXPECT_EQ(writeHex(all), expected);
+    EXPECT_ZOV_THROW(flag.get_child_count(), ZOVASNException, ASN_WRONG_TYPE);
+}
+
+TEST(AsnTagging, WrappersTakeTheFormsOfTheirValue) {
+    expectReadings<ZOVASNImplicit<ZOVASNInteger, 2, 0>>(
+        {{"020105", failure(ASN_WRONG_TYPE)}, {"a003020105", failure(ASN_MUST_BE_PRIMITIVE)}});
+    expectReadings<ZOVASNImplicit<ZOVASNOctetString, 2, 0>>(
+        {{"800141", "800141"}, {"a080 040141 040142 0000", "80024142"}, {"a003 040141", "800141"}});
+    expectReadings<ZOVASNImplicit<Numbers, 2, 0>>(
+        {{"a080 020101 0000", "a003020101"}, {"8000", failure(ASN_MUST_BE_CONSTRUCTED)}});
+    expectReadings<ZOVASNExplicit<ZOVASNInteger, 2, 0>>({{"a080 020105 0000", "a003020105"},
+                                                         {"a004 020105 00", failure(ASN_UNCONSUMED_DATA)},
+                                                         {"a000", failure(ASN_NO_MORE_DATA)}});
+}
+
+TEST(AsnTagging, WrappersAnswerForTheDefaultOfTheirValue) {
+    ZOVASNExplicit<ZOVASNInteger, 2, 0> version;
+    ZOVASNImplicit<ZOVASNBoolean, 2, 1> flag;
+    version.value.set_default_value(0);
+    flag.value.set_default_value(false);
+    ZOVASNSequence both;
+    both.register_children(version, flag);
+    for (const char* hex : {"3000", "3008 a003020100 810100"}) {
+        ASSERT_EQ(readHex(both, hex), 0);
+        EXPECT_EQ(numberOf(version.value), 0);
+        EXPECT_EQ(writeHex(both), "3000");
+    }
+    version.value.set_value(2);
+    flag.value.set_value(true);
+    EXPECT_EQ(writeHex(both), "3008a0030201028101ff");
+}
+
+TEST(AsnTagging, StreamedCmsGivesItsPayload) {
+    std::string payload;
+    for (int i = 0; i < 5000; ++i) payload += std::to_string(i) + '\0';
+    const TempDir dir;
+    dir.write("payload", payload);
+    const std::string ber = dir.run("openssl cms -data_create -stream -binary -in payload -outform DER");
+    ASSERT_TRUE(ber.starts_with("\x30\x80"));
+
+    ZOVASNAny contentType;
+    ZOVASNExplicit<ZOVASNOctetString, 2, 0> content;
+    ZOVASNSequence contentInfo;
+    contentInfo.register_children(contentType, content);
+    ASSERT_EQ(readHex(contentInfo, toHex(ber)), 0);
+    EXPECT_TRUE(zov::asText(content.value.bytes()) == payload);
+
+    dir.write("der", fromHex(writeHex(contentInfo)));
+    EXPECT_TRUE(dir.run("openssl cms -data_out -binary -inform DER -in der") == payload);
+}
+
+TEST(AsnCollection, Reads) {
+    expectReadings<Numbers>({{"3000", "3000"},
+                             {"3080 020101 0000", "3003020101"},
+                             {"3080 020101", failure(ASN_NO_MORE_DATA)},
+                             {"3005 020101 0500", failure(ASN_WRONG_TYPE)}});
+    expectReadings<NumberSet>({{"3106 020102 020101", "3106020102020101"}});
+    expectReadings<ZOVASNSetOf<ZOVASNAny>>({{"3109 040142 020101 040141", "3109020101040142040141"}});
+    expectReadings<ZOVASNSequenceOf<ZOVASNNothing>>({{"3002 0500", failure(ASN_INVALID_ENCODING)}});
+}
+
+TEST(AsnCollection, EveryEditShowsInTheNextWrite) {
+    ZOVASNSequenceOf<NumberSet> sets;
+    EXPECT_EQ(writeHex(sets), "3000");
+    NumberSet* const set = sets.add_child();
+    EXPECT_EQ(writeHex(sets), "30023100");
+    sets.add_child_before();
+    EXPECT_EQ(writeHex(sets), "300431003100");
+    ZOVASNInteger* const number = set->add_child();
+    EXPECT_EQ(writeHex(sets), failure(ASN_VALUE_NOT_SET));
+    number->set_value(1);
+    set->add_child_before()->set_value(2);
+    EXPECT_EQ(writeHex(sets), "300a31003106020102020101");
+    EXPECT_EQ(sets.delete_child(2), ASN_INVALID_PARAMETER);
+    EXPECT_EQ(sets.delete_child(0), 0);
+    EXPECT_EQ(set->delete_child(1), 0);
+    EXPECT_EQ(writeHex(sets), "30053103020102");
+    set->empty();
+    EXPECT_EQ(writeHex(sets), "30023100");
+}
+
+TEST(AsnCollection, DeletingAnUnfilledElementBringsTheListBack) {
+    Lists lists;
+    ASSERT_EQ(readHex(lists, "3005 3003020101"), 0);
+    lists.sequence.add_child();
+    lists.sequence.delete_child(1);
+    EXPECT_EQ(writeHex(lists), "30053003020101");
+    lists.sequence.delete_child(0);
+    EXPECT_EQ(writeHex(lists), "3000");
+}
+
+TEST(AsnCollection, ListsThatTheInputLacksAreEmptyAndStayOut) {
+    Lists lists;
+    EXPECT_EQ(writeHex(lists), "300a3100a000a10430023100");
+    ASSERT_EQ(readHex(lists, "3018 3003020101 3103020102 a003020103 a10730053103020104"), 0);
+    ASSERT_EQ(readHex(lists, "3000"), 0);
+    EXPECT_EQ(lists.sequence.size() + lists.set.size() + lists.tagged.value.size() + lists.group.value.members.size(),
+              0U);
+
+    ZOVASNChoice above;
+    above.register_children(lists);
+    EXPECT_TRUE(lists.is_valid(true));
+    EXPECT_EQ(above.select(0), 0);
+    EXPECT_EQ(writeHex(above), "3000");
+
+    lists.tagged.value.add_child()->set_value(5);
+    EXPECT_EQ(writeHex(above), "3005a003020105");
+}
+
+// Counts how often the list looks at it.
+struct Watched : ZOVASNInteger {
+    using ZOVASNInteger::ZOVASNInteger;
+    bool is_present() const override {
+        ++looks;
+        return ZOVASNInteger::is_present();
+    }
+    static inline long looks = 0;
+};
+
+TEST(AsnCollection, LongListsTakeLinearWork) {
+    constexpr int kCount = 100000;
+    Watched::looks = 0;
+    ZOVASNSequenceOf<Watched> list;
+    list.set_optional(true);
+    for (int i = 0; i < kCount / 2; ++i) list.add_child()->set_value(i);
+    for (int i = 0; i < kCount / 2; ++i) list.add_child();
+    long next = 0;
+    for (Watched& element : list) element.set_value(next++);
+
+    ZOVASNBuffer der;
+    ASSERT_EQ(list.write(der), 0);
+    ZOVASNCBuffer view = der;
+    ASSERT_EQ(list.read(view), 0);
+    ASSERT_EQ(list.get_child_count(), kCount);
+    EXPECT_EQ(numberOf(*list[kCount - 1]), kCount - 1);
+    EXPECT_LT(Watched::looks, 20L * kCount);
+}
+
+}  // namespace
