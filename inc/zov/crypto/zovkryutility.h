@@ -8,6 +8,11 @@
 
 class ZOVASNAlgorithmID;
 class ZOVASNBitString;
+class ZOVASNECPrivateKey;
+class ZOVASNInteger;
+class ZOVASNRSAPrivateKey;
+class ZOVASNRSAPublicKey;
+class ZOVASNBitString;
 class ZOVASNCertificationRequest;
 class ZOVASNEncryptedPrivateKeyInfo;
 class ZOVASNRSAPrivateKey;
@@ -495,5 +500,39 @@ public:
     /// Whether subject and issuer are the same name. The signature is not looked at.
     static bool isSelfIssued(const ZOVASNx509Certificate& certificate);
 
-    // Key sizes, key structures and key checks.
+    // Key sizes, in bits. None looks at the key's algorithm identifier: each reads the fields of its own kind of key,
+    // and throws ZOVASNException if they are not there.
+
+    /// Counted in half-bytes, after leading zero bytes: 4 for the value 0, and 0 for an INTEGER without content.
+    static unsigned long getZOVASNIntegerBits(const ZOVASNInteger& integer);
+    static unsigned long getModulusBits_RSA(const ZOVASNSubjectPublicKeyInfo& info);
+    static unsigned long getModulusBits_RSA(const ZOVASNPrivateKeyInfo& info);
+    /// 256, 384 and 512 for P-256, P-384 and P-521, 256 and 448 for X25519 and X448, and 0 for any other curve.
+    static unsigned long getKeyBits_EC(const ZOVASNObjectID& namedCurve);
+    static unsigned long getKeyBits_EC(const ZOVASNSubjectPublicKeyInfo& info);
+    /// By the curve in the algorithm's parameters or, failing that, the one inside the private key.
+    static unsigned long getKeyBits_EC(const ZOVASNPrivateKeyInfo& info);
+    /// The number of the parameter set.
+    static unsigned long getKeyBits_Kyber(const ZOVASNSubjectPublicKeyInfo& info);
+    static unsigned long getKeyBits_Kyber(const ZOVASNPrivateKeyInfo& info);
+    static unsigned long getKeyBits_Dilithium(const ZOVASNSubjectPublicKeyInfo& info);
+    static unsigned long getKeyBits_Dilithium(const ZOVASNPrivateKeyInfo& info);
+
+    // Key structures. Failures are thrown as ZOVASNException.
+
+    /// Decode the key inside `info`. For one of another algorithm the code is -1, and `key` is untouched.
+    static void getZOVASNRSAPublicKey(const ZOVASNSubjectPublicKeyInfo& info, ZOVASNRSAPublicKey& key);
+    static void getZOVASNRSAPrivateKey(const ZOVASNPrivateKeyInfo& info, ZOVASNRSAPrivateKey& key);
+    static void getZOVASNECPrivateKey(const ZOVASNPrivateKeyInfo& info, ZOVASNECPrivateKey& key);
+    /// Sets `bits` to whole bytes.
+    static void convertBitString(const ZOVASNCBuffer& bytes, ZOVASNBitString& bits);
+    /// The bytes that hold the bits.
+    static ZOVBuffer convertBitString(const ZOVASNBitString& bits);
+
+    // DES keys.
+
+    /// A sensitive copy in which every byte has odd parity.
+    static ZOVBuffer DesParityCorrect(const ZOVBuffer& key);
+    /// Whether it is a secret key of three DES keys, none weak, semi-weak or possibly weak. They may be equal.
+    static bool TDEAValidate(const ZOVKRYKey& key);
 };
