@@ -19,9 +19,9 @@ using enum ZOVKRYKey::Algorithm;
 // Indexed by value; null where a value has no name.
 constexpr const char* kTypeNames[] = {"TYPE_NONE", "TYPE_PUBLIC", "TYPE_PRIVATE", "TYPE_SECRET", "TYPE_SHARED_SECRET"};
 constexpr const char* kAlgorithmNames[] = {
-    "ALGORITHM_NONE",    "ALGORITHM_RSA",     "ALGORITHM_DSA",   "ALGORITHM_DH",        "ALGORITHM_DES",
-    "ALGORITHM_DES2KEY", "ALGORITHM_DES3KEY", "ALGORITHM_RC2",   "ALGORITHM_RC4",       "ALGORITHM_AES",
-    "ALGORITHM_EC",      nullptr,             "ALGORITHM_KYBER", "ALGORITHM_DILITHIUM", "ALGORITHM_ED"};
+    "ALGORITHM_NONE",    "ALGORITHM_RSA",       "ALGORITHM_DSA", "ALGORITHM_DH",  "ALGORITHM_DES", "ALGORITHM_DES2KEY",
+    "ALGORITHM_DES3KEY", "ALGORITHM_RC2",       "ALGORITHM_RC4", "ALGORITHM_AES", "ALGORITHM_EC",  nullptr,
+    "ALGORITHM_KYBER",   "ALGORITHM_DILITHIUM", "ALGORITHM_ED"};
 constexpr const char* kFormatNames[] = {"FORMAT_NONE",
                                         "FORMAT_CLEAR_BUFFER",
                                         nullptr,

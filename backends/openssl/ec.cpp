@@ -1,0 +1,198 @@
+// Named elliptic curves: keys (RFC 5480 and RFC 5915), ECDSA and ECDH.
+#include "algorithms.h"
+#include "signatures.h"
+
+#include <openssl/ec.h>
+#include <openssl/objects.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace zov::openssl {
+namespace {
+
+using EcKey = Handle<EC_KEY, EC_KEY_free>;
+
+// One of OpenSSL's curves. Building its group costs as much as a signature, so that is done once and kept.
+class Curve {
+public:
+    /// Null unless the ECParameters name a curve that OpenSSL has.
+    static Curve* namedBy(const ZOVASNObject& parameters) {
+        ZOVASNBuffer der;
+        if (parameters.write(der) != 0) return nullptr;
+        return find([&](const Curve& curve) { return asText(curve.parameters()) == asText(der.bytes()); });
+    }
+    static Curve* numbered(int nid) {
+        return find([&](const Curve& curve) { return curve.nid_ == nid; });
+    }
+
+    /// The DER of the identifier.
+    Bytes parameters() const { return identifier_; }
+
+    EcKey newKey(int error) {
+        const EC_GROUP* group = group_.load(std::memory_order_acquire);
+        if (!group) group = buildGroup();
+        EcKey key(EC_KEY_new_ex(context(), nullptr));
+        check(group && key && EC_KEY_set_group(key.get(), group) == 1, error);
+        return key;
+    }
+
+private:
+    template <class Matches>
+    static Curve* find(Matches matches) {
+        // Never freed: a provider must still work while the process's static objects are being destroyed.
+        static const std::span<Curve> curves = list();
+        const auto found = std::find_if(curves.begin(), curves.end(), matches);
+        return found == curves.end() ? nullptr : &*found;
+    }
+
+    static std::span<Curve> list() {
+        std::vector<EC_builtin_curve> builtIn(EC_get_builtin_curves(nullptr, 0));
+        EC_get_builtin_curves(builtIn.data(), builtIn.size());
+        auto curves = std::make_unique<Curve[]>(builtIn.size());
+        size_t count = 0;
+        for (const EC_builtin_curve& known : builtIn) {
+            const ASN1_OBJECT* const identifier = OBJ_nid2obj(known.nid);
+            if (OBJ_length(identifier) == 0) continue;
+            Curve& curve = curves[count++];
+            curve.nid_ = known.nid;
+            curve.identifier_.resize(static_cast<size_t>(i2d_ASN1_OBJECT(identifier, nullptr)));
+            unsigned char* out = curve.identifier_.data();
+            i2d_ASN1_OBJECT(identifier, &out);
+        }
+        return {curves.release(), count};
+    }
+
+    const EC_GROUP* buildGroup() {
+        Handle<EC_GROUP, EC_GROUP_free> built(EC_GROUP_new_by_curve_name_ex(context(), nullptr, nid_));
+        const EC_GROUP* earlier = nullptr;
+        return group_.compare_exchange_strong(earlier, built.get()) ? built.release() : earlier;
+    }
+
+    int nid_ = NID_undef;
+    std::vector<unsigned char> identifier_;
+    std::atomic<const EC_GROUP*> group_{nullptr};
+};
+
+EcKey importPublic(const ZOVKRYKey& key) {
+    ZOVASNSubjectPublicKeyInfo info;
+    unwrap(key, info, {ZOVASNOID::EC_ecPublicKey});
+    Curve* const curve = Curve::namedBy(info.algorithm.parameters);
+    checkKey(curve != nullptr);
+    EcKey imported = curve->newKey(ZOVKRY_ERR_INVALID_KEY);
+    // OpenSSL tests that the point is on the curve. It also takes infinity, under which anybody could sign.
+    const Bytes point = info.subjectPublicKey.bytes();
+    checkKey(EC_KEY_oct2key(imported.get(), dataOf(point), point.size(), nullptr) == 1 &&
+             !EC_POINT_is_at_infinity(EC_KEY_get0_group(imported.get()), EC_KEY_get0_public_key(imported.get())));
+    return imported;
+}
+
+// Without the public point, which neither signing nor agreement needs.
+EcKey importPrivate(const ZOVKRYKey& key) {
+    ZOVASNPrivateKeyInfo info(ASN_SECURE);
+    unwrap(key, info, {ZOVASNOID::EC_ecPublicKey, ZOVASNOID::EC_ecPrivateKey});
+    ZOVASNECPrivateKey inner(ASN_SECURE);
+    checkKey(decode(info.privateKey.bytes(), inner));
+    Curve* curve = Curve::namedBy(info.privateKeyAlgorithm.parameters);
+    if (!curve) curve = Curve::namedBy(inner.parameters.value);
+    checkKey(curve != nullptr);
+
+    EcKey imported = curve->newKey(ZOVKRY_ERR_INVALID_KEY);
+    const Number scalar = toNumber(inner.privateKey.bytes(), ASN_SECURE);
+    checkKey(BN_cmp(scalar.get(), EC_GROUP_get0_order(EC_KEY_get0_group(imported.get()))) < 0 &&
+             EC_KEY_set_private_key(imported.get(), scalar.get()) == 1);
+    return imported;
+}
+
+ZOVKRYKeyPair generatePair(Curve& curve) {
+    const EcKey key = curve.newKey(ZOVKRY_ERR_PUBLICKEYGEN_FAILED);
+    checkGenerated(EC_KEY_generate_key(key.get()) == 1);
+
+    // Each is called once for the length and once for the bytes.
+    const auto writeScalar = [&](unsigned char* out, size_t room) { return EC_KEY_priv2oct(key.get(), out, room); };
+    const auto writePoint = [&](unsigned char* out, size_t room) {
+        return EC_POINT_point2oct(EC_KEY_get0_group(key.get()), EC_KEY_get0_public_key(key.get()),
+                                  POINT_CONVERSION_UNCOMPRESSED, out, room, nullptr);
+    };
+    const auto bytesOf = [](const auto& write, ZOVASNSecurityType security) {
+        const size_t length = write(nullptr, 0);
+        return produce(length, security, [&](unsigned char* out) {
+            checkGenerated(length > 0 && write(out, length) == length);
+            return length;
+        });
+    };
+    const ZOVBuffer point = bytesOf(writePoint, ASN_NORMAL);
+
+    ZOVASNECParameters parameters;
+    ZOVASNECPrivateKey inner(ASN_SECURE);
+    checkGenerated(decode(curve.parameters(), parameters) && inner.version.set_value(1L) == 0 &&
+                   inner.privateKey.set_value(bytesOf(writeScalar, ASN_SECURE).bytes()) == 0 &&
+                   inner.publicKey.value.set_value(point.get()) == 0);
+    return wrapPair(ZOVASNOID::EC_ecPublicKey, parameters, point.bytes(), inner);
+}
+
+ZOVKRYPublicKeyGenAlgorithm* newGenerator(Curve* curve) {
+    return curve ? new KeyPairGenerator([curve] { return generatePair(*curve); }) : nullptr;
+}
+
+ZOVBuffer agree(const EcKey& peer, const ZOVKRYKey& privateKey) {
+    const EcKey own = importPrivate(privateKey);
+    const EC_GROUP* const group = EC_KEY_get0_group(own.get());
+    check(EC_GROUP_get_curve_name(group) == EC_GROUP_get_curve_name(EC_KEY_get0_group(peer.get())),
+          ZOVKRY_ERR_COMPUTEKEY_FAILED);
+    const size_t length = static_cast<size_t>(EC_GROUP_get_degree(group) + 7) / 8;
+    return produce(length, ASN_SECURE, [&](unsigned char* out) {
+        const int written = ECDH_compute_key(out, length, EC_KEY_get0_public_key(peer.get()), own.get(), nullptr);
+        check(written == static_cast<int>(length), ZOVKRY_ERR_COMPUTEKEY_FAILED);
+        return length;
+    });
+}
+
+}  // namespace
+
+ZOVKRYPublicKeyGenAlgorithm* newEcKeyPair(unsigned long bits) {
+    switch (bits) {
+        case 256: return newGenerator(Curve::numbered(NID_X9_62_prime256v1));
+        case 384: return newGenerator(Curve::numbered(NID_secp384r1));
+        case 512:  // The size that the library reports for P-521.
+        case 521: return newGenerator(Curve::numbered(NID_secp521r1));
+        default: return nullptr;
+    }
+}
+
+ZOVKRYPublicKeyGenAlgorithm* newEcKeyPair(const ZOVASNECParameters& parameters) {
+    return newGenerator(Curve::namedBy(parameters));
+}
+
+ZOVKRYSignatureAlgorithm* newEcdsaSignature(Hash hash, const ZOVKRYKey& key) {
+    if (isForeign(key)) return nullptr;
+    return new Signature(hash, [imported = importPrivate(key)](Bytes digest) {
+        return produce(static_cast<size_t>(ECDSA_size(imported.get())), ASN_NORMAL, [&](unsigned char* out) {
+            unsigned int length = 0;
+            check(ECDSA_sign(0, digest.data(), lengthOf(digest), out, &length, imported.get()) == 1,
+                  ZOVKRY_ERR_SIGNATURE_FAILED);
+            return length;
+        });
+    });
+}
+
+ZOVKRYVerificationAlgorithm* newEcdsaVerification(Hash hash, const ZOVKRYKey& key) {
+    if (isForeign(key)) return nullptr;
+    return new Verification(hash, [imported = importPublic(key)](Bytes digest, Bytes signature) {
+        return ECDSA_verify(0, digest.data(), lengthOf(digest), signature.data(), lengthOf(signature), imported.get());
+    });
+}
+
+ZOVKRYPublicKeyComputeAlgorithm* newEcdhAgreement(const ZOVKRYKey& peer) {
+    if (isForeign(peer)) return nullptr;
+    EcKey imported = importPublic(peer);
+    // On a curve with a cofactor, a point of small order would give away bits of the private key.
+    checkKey(BN_is_one(EC_GROUP_get0_cofactor(EC_KEY_get0_group(imported.get()))) ||
+             EC_KEY_check_key(imported.get()) == 1);
+    return new Agreement(ZOVKRYKey::ALGORITHM_EC, [checked = std::move(imported)](const ZOVKRYKey& privateKey) {
+        return agree(checked, privateKey);
+    });
+}
+
+}  // namespace zov::openssl
