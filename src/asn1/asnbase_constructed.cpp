@@ -298,7 +298,7 @@ int ZOVASNAny::read(ZOVASNCBuffer& in) {
     if (syntax_) return call_postread(in, syntax_->read(in));
 
     const int status = ZOVASNObject::read(in);
-    if (status == 0) generateConstructed_ = constructed_;
+    if (status == 0 && present_) generateConstructed_ = constructed_;
     return call_postread(in, status);
 }
 
