@@ -1,8 +1,10 @@
 #include <zov/runtime/zovmemory.h>
 
 #include <arpa/inet.h>
+#include <sys/mman.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,6 +14,17 @@ namespace {
 template <class T>
 T* allocated(T* block) {
     if (!block) throw std::bad_alloc();
+    return block;
+}
+
+// Filling a fresh block of many megabytes, such as a large CRL, costs far more in page faults than in copying. This
+// is only advice: where the system has no huge pages, nothing changes.
+void* preferringHugePages(void* block, size_t size) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (size >= 2 * kHugePage) [[unlikely]] {
+        const size_t lead = -reinterpret_cast<uintptr_t>(block) % kHugePage;
+        madvise(static_cast<char*>(block) + lead, (size - lead) / kHugePage * kHugePage, MADV_HUGEPAGE);
+    }
     return block;
 }
 
@@ -32,7 +45,7 @@ void* convertWords(void* target, const void* source, size_t count) {
 }  // namespace
 
 // A size of 0 counts as 1: the C library may answer it with null, and realloc would free the block.
-void* zov_malloc(size_t size, void*) { return allocated(std::malloc(size ? size : 1)); }
+void* zov_malloc(size_t size, void*) { return preferringHugePages(allocated(std::malloc(size ? size : 1)), size); }
 void* zov_calloc(size_t count, size_t size, void*) {
     return allocated(std::calloc(count ? count : 1, size ? size : 1));
 }
