@@ -1,0 +1,28 @@
+// Reads, writes and dumps a certificate, and each extension value as every class that might be given it.
+// Seeds: x509/PKITS_data/certs/*.crt
+// Seeds: x509/*.der
+
+#include "support/der.h"
+
+#include <zov/x509/distributionpoint.h>
+#include <zov/x509/extensionvalues.h>
+#include <zov/x509/policies.h>
+#include <zov/x509/x509.h>
+
+template <class... Values>
+static void exerciseAs(zov::Bytes input) {
+    (zovtest::exercise<Values>(input), ...);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
+    const auto certificate = zovtest::exercise<ZOVASNx509Certificate>({data, size});
+    if (!certificate) return 0;
+    const ZOVASNValidity& validity = certificate->tbsCertificate.validity;
+    ZOVASNMerinTime::compare(validity.notBefore, validity.notAfter);
+    for (const ZOVASNx509Extension& extension : certificate->tbsCertificate.extensions.value) {
+        exerciseAs<ZOVASNXAuthorityKeyID, ZOVASNXBasicConstraints, ZOVASNXKeyUsage, ZOVASNXNameConstraints,
+                   ZOVASNSequenceOf<ZOVASNGeneralName>, ZOVASNSequenceOf<ZOVASNDistributionPoint>,
+                   ZOVASNSequenceOf<ZOVASNPolicyInformation>>(extension.extnValue.bytes());
+    }
+    return 0;
+}

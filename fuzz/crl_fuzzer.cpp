@@ -1,0 +1,30 @@
+// Reads, writes and dumps a CRL in both forms, and checks the search of the one against the entries of the other.
+// Seeds: x509/PKITS_data/crls/*.crl
+// Seeds: x509/custom/crl_*.der
+
+#include "support/der.h"
+
+#include <zov/runtime/zovexception.h>
+#include <zov/x509/crl.h>
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
+    const auto raw = zovtest::exercise<ZOVASNCertificateList>({data, size});
+    const auto decoded = zovtest::exercise<ZOVASNCertificateListEx>({data, size});
+    if (!raw) return 0;
+
+    const ZOVASNTBSCertList& body = raw->tbsCertList;
+    const unsigned int count = decoded ? decoded->tbsCertList.revokedCertificates.size() : 0;
+    ZOVASNInteger one;
+    one.set_value(1);
+    const ZOVASNInteger& serial = count ? decoded->tbsCertList.revokedCertificates[count - 1]->userCertificate : one;
+    ZOVASNRevokedCertificate entry;
+    try {
+        if (!body.findRevokedCertificate(serial, entry, false, body.issuer) && count > 0) std::abort();
+        body.findRevokedCertificate(serial, entry, true, body.issuer);
+    } catch (const ZOVASNException&) {
+        // A malformed entry is reported; only passing over a listed one is a fault.
+    }
+    return 0;
+}
