@@ -68,6 +68,7 @@ public:
 
 private:
     [[gnu::noinline]] ZOVKRYAlgorithm* run() const;
+    bool keyIsRefused() const;
     ZOVKRYAlgorithm* ask(const ZOVKRYAlgorithmFactory& provider, const char* failure) const;
 
     const Composite& composite_;
@@ -82,6 +83,10 @@ ZOVKRYAlgorithm* Composite::Dispatch::run() const {
     ZOV_TRACE_SCOPE(ZOVTrace::KRY, label_);
     Attributes& attributes = *composite_.attributes_;
     if (!attributes.ready_) composite_.attachSoftwareChainIfEmpty();
+    if (keyIsRefused()) {
+        ZOV_TRACE_EVENT(ZOVTrace::KRY, ZOVTrace::EXCEPTION, "Fatal: TDEA Key fails validation");
+        return nullptr;
+    }
     if (const ZOVKRYAlgorithmFactory* const cached = composite_.getLastImplHandler(id_)) {
         if (auto* const made = ask(*cached, "cached factory failing. Moving on to re-search factory vector"))
             return made;
@@ -93,6 +98,11 @@ ZOVKRYAlgorithm* Composite::Dispatch::run() const {
         }
     }
     return nullptr;
+}
+
+bool Composite::Dispatch::keyIsRefused() const {
+    const bool tdea = id_ == AFMID_ENCRYPTION_DES3KEYEDECBCIV8 || id_ == AFMID_DECRYPTION_DES3KEYEDECBCIV8;
+    return tdea && composite_.tdeaKeyValidation && !ZOVKRYUtility::TDEAValidate(*key_);
 }
 
 ZOVKRYAlgorithm* Composite::Dispatch::ask(const ZOVKRYAlgorithmFactory& provider, const char* failure) const {

@@ -1,0 +1,71 @@
+// The built-in RSA signature.
+#include "zovduvidedakryhash.h"
+
+#include <zov/crypto/zovduvidedakrysignaturealgorithm.h>
+#include <zov/crypto/zovkryutility.h>
+#include <zov/runtime/zovdiagnostics.h>
+
+using zov::BuiltInAlgorithm;
+using zov::BuiltInHash;
+
+namespace {
+
+constexpr char kSource[] = "src/zovduvidedakrysignaturealgorithm";
+
+// The encodings differ only in the two lengths and the last arc (RFC 8017, 9.2, note 1).
+ZOVASNBuffer digestInfo(const BuiltInHash& hash, const ZOVBuffer& digest) {
+    const auto length = static_cast<unsigned char>(hash.length);
+    // clang-format off
+    const unsigned char prefix[] = {
+        0x30, static_cast<unsigned char>(0x11 + length),
+            0x30, 0x0d,
+                0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, hash.lastArc,
+                0x05, 0x00,
+            0x04, length};
+    // clang-format on
+    ZOVASNBuffer der;
+    der.append(zov::Bytes(prefix));
+    der.append(digest.bytes());
+    return der;
+}
+
+}  // namespace
+
+ZOVDuvidedaKRYSignatureAlgorithm::ZOVDuvidedaKRYSignatureAlgorithm(const ZOVKRYKey& key,
+                                                                   const BuiltInAlgorithm::ID& algorithm)
+    : key_(key), algorithm_(algorithm) {
+    ZOV_TRACE_SCOPE(ZOVTrace::KRY, "ZOVDuvidedaKRYSignatureAlgorithm::ctor");
+    if (algorithm < BuiltInAlgorithm::SHA256WithRSA || algorithm > BuiltInAlgorithm::SHA224WithRSA) {
+        ZOV_THROW(ZOVKRYException, ZOVKRY_ERR_INVALID_ALGORITHM);
+    }
+    // With a public key the RSA operation would encrypt, and that would pass for a signature.
+    if (key.getType() != ZOVKRYKey::TYPE_PRIVATE) ZOV_THROW(ZOVKRYException, ZOVKRY_ERR_INVALID_KEY);
+}
+
+ZOVDuvidedaKRYSignatureAlgorithm::~ZOVDuvidedaKRYSignatureAlgorithm() {
+    ZOV_TRACE_SCOPE(ZOVTrace::KRY, "ZOVDuvidedaKRYSignatureAlgorithm::dtor");
+}
+
+ZOVBuffer ZOVDuvidedaKRYSignatureAlgorithm::signData(const ZOVASNCBuffer& data) {
+    ZOV_TRACE_SCOPE(ZOVTrace::KRY, "ZOVDuvidedaKRYSignatureAlgorithm::signData");
+    signDataInit();
+    signDataUpdate(data);
+    return signDataFinal();
+}
+
+void ZOVDuvidedaKRYSignatureAlgorithm::signDataInit() {
+    ZOV_TRACE_SCOPE(ZOVTrace::KRY, "ZOVDuvidedaKRYSignatureAlgorithm::signDataInit");
+    input_.clear();
+}
+
+void ZOVDuvidedaKRYSignatureAlgorithm::signDataUpdate(const ZOVASNCBuffer& data) {
+    ZOV_TRACE_SCOPE(ZOVTrace::KRY, "ZOVDuvidedaKRYSignatureAlgorithm:signDataUpdate");
+    input_.append(data);
+}
+
+ZOVBuffer ZOVDuvidedaKRYSignatureAlgorithm::signDataFinal() {
+    ZOV_TRACE_SCOPE(ZOVTrace::KRY, "ZOVDuvidedaKRYSignatureAlgorithm::signDataFinal");
+    const BuiltInHash& hash = BuiltInHash::of(algorithm_);
+    const ZOVBuffer digest = hash.makeHasher()->digestData(input_);
+    return ZOVKRYUtility::encryptData_RSAPKCS(key_, digestInfo(hash, digest), nullptr, nullptr);
+}
