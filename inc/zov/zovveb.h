@@ -81,6 +81,8 @@
 #include <zov/crypto/zovkryutility.h>
 #include <zov/crypto/zovpasswordencryptor.h>
 
+#include <zov/issuance/certdata.h>
+
 #include <zov/http/zovcurlagent.h>
 #include <zov/http/zovhttpchannel.h>
 #include <zov/http/zovhttpclient.h>
