@@ -1,5 +1,6 @@
 // Keys, requests and messages made by the openssl command.
 
+#include "support/der.h"
 #include "support/expect.h"
 #include "support/heapwatch.h"
 
@@ -13,23 +14,10 @@ namespace {
 
 using namespace zovtest;
 
-int decode(ZOVASNObject& object, std::string_view der) {
-    ZOVASNCBuffer in = viewOf(der);
-    return object.read(in);
-}
-
-std::string encode(const ZOVASNObject& object) { return bytesOf(ZOVASNUtility::getDEREncoding(object)); }
-
-std::string dumpOf(const ZOVASNObject& object) {
-    std::ostringstream out;
-    object.dump(out);
-    return out.str();
-}
-
 template <class T>
 void expectRoundTrip(T&& object, const std::string& der) {
-    ASSERT_EQ(decode(object, der), 0);
-    EXPECT_EQ(toHex(encode(object)), toHex(der));
+    ASSERT_EQ(readInto(object, der), 0);
+    EXPECT_EQ(toHex(derOf(object)), toHex(der));
 }
 
 // Dumps show bytes as spaced or unspaced hexadecimal, in lines; any long run of the secret shows one of these windows.
@@ -59,7 +47,7 @@ TEST(PrivateKeyInfo, RoundTripsAndDumpsNothingPrivate) {
         ZOVASNSafeContents bags(ASN_SECURE);
         ZOVASNSafeBag& bag = *bags.add_child();
         bag.bagId.set_value(ZOVASNOID::VALUE_PKCS12KeyBag);
-        ASSERT_EQ(decode(bag.bagValue.value, der), 0);
+        ASSERT_EQ(readInto(bag.bagValue.value, der), 0);
         for (const ZOVASNObject* object : std::initializer_list<ZOVASNObject*>{&item.privateKey, &item, &bag, &bags}) {
             EXPECT_FALSE(showsBytesOf(dumpOf(*object), secret));
         }
@@ -76,7 +64,7 @@ TEST(PrivateKeyInfo, SecureContainersLeaveNoKeyInTheHeap) {
     const HeapWatch watch(std::string_view(der).substr(36, 32));
     {
         ZOVASNP12PrivateKeyInfoBlob item(ASN_SECURE);
-        ASSERT_EQ(decode(item.privateKey, der), 0);
+        ASSERT_EQ(readInto(item.privateKey, der), 0);
         ZOVASNSafeContents bags(ASN_SECURE);
         ZOVASNSafeBag& bag = *bags.add_child();
         bag.bagId.set_value(ZOVASNOID::VALUE_PKCS12KeyBag);
@@ -103,13 +91,13 @@ TEST(PrivateKeyInfo, EncryptedFormGivesItsPbes2Parameters) {
     ZOVASNUtility::asncpy(derivation, scheme.keyDerivationFunc.parameters);
     EXPECT_TRUE(scheme.encryptionScheme.algorithm.is_equal(ZOVASNOID::VALUE_AES256CBCPAD));
     EXPECT_TRUE(derivation.prf.algorithm.is_equal(ZOVASNOID::VALUE_HMACWithSHA256DigestAlgorithm));
-    EXPECT_EQ(toHex(encode(derivation.iterationCount)), "02014d");
+    EXPECT_EQ(toHex(derOf(derivation.iterationCount)), "02014d");
 }
 
 TEST(Schemas, LeaveOutDefaultsAndEmptyOptionals) {
     const auto rewritten = [](ZOVASNObject&& object, std::string_view hex) {
-        const int status = decode(object, fromHex(hex));
-        return status == 0 ? toHex(encode(object)) : "refused";
+        const int status = readInto(object, fromHex(hex));
+        return status == 0 ? toHex(derOf(object)) : "refused";
     };
     // hmacWithSHA1 is the DEFAULT only without parameters.
     EXPECT_EQ(rewritten(ZOVASNPKCS5PBKDF2Params(), "3012 040101 020105 300a06082a864886f70d0207"), "3006040101020105");
@@ -123,7 +111,7 @@ TEST(Schemas, LeaveOutDefaultsAndEmptyOptionals) {
     built.version.set_value(0L);
     built.privateKeyAlgorithm.algorithm.set_value(ZOVASNOID::VALUE_RSA);
     built.privateKey.set_value(zov::asBytes("k"));
-    EXPECT_EQ(toHex(encode(built)), "3013020100300b06092a864886f70d01010104016b");
+    EXPECT_EQ(toHex(derOf(built)), "3013020100300b06092a864886f70d01010104016b");
 }
 
 TEST(CertificationRequest, PublishedRequestsRoundTrip) {
@@ -181,18 +169,18 @@ TEST_F(Pkcs7, OneObjectReadsEveryContentTypeInTurn) {
         EXPECT_EQ(byShape.content.value.selected(), alternative);
         EXPECT_TRUE(byType.typedContent.value.is_present());
     }
-    EXPECT_EQ(decode(byType, fromHex("300f 06092a864886f70d010704 a0023000")), ASN_NO_SELECTION);
-    EXPECT_EQ(decode(byType, fromHex("300b 06092a864886f70d010701")), ASN_NO_MORE_DATA);
-    EXPECT_EQ(decode(byType, fromHex("300b 06092a864886f70d010702")), ASN_NO_MORE_DATA);
+    EXPECT_EQ(readInto(byType, fromHex("300f 06092a864886f70d010704 a0023000")), ASN_NO_SELECTION);
+    EXPECT_EQ(readInto(byType, fromHex("300b 06092a864886f70d010701")), ASN_NO_MORE_DATA);
+    EXPECT_EQ(readInto(byType, fromHex("300b 06092a864886f70d010702")), ASN_NO_MORE_DATA);
     EXPECT_EQ(byType.typedContent.value.selected(), -1);
 }
 
 TEST_F(Pkcs7, StreamedSignatureStillVerifiesAsDer) {
     ZOVASNPKCS7 message;
-    ASSERT_EQ(decode(message, cms(sign + " -stream")), 0);
+    ASSERT_EQ(readInto(message, cms(sign + " -stream")), 0);
     EXPECT_TRUE(message.is_valid(true));
     EXPECT_NE(dumpOf(message).find(", signedData: { version: 0x1, digestAlgorithms: "), std::string::npos);
-    dir.write("rewritten", encode(message));
+    dir.write("rewritten", derOf(message));
     EXPECT_EQ(dir.run("openssl smime -verify -inform DER -in rewritten -CAfile cert"), "payload");
 }
 
@@ -204,7 +192,7 @@ TEST_F(Pkcs7, BundlesPassBothWays) {
     expectRoundTrip(bundle, der);
     const ZOVASNPKCS7SignedData& read = bundle.typedContent.value.signedData;
     ASSERT_EQ(read.crls.value.size(), 1U);
-    EXPECT_EQ(encode(*read.crls.value[0]), readFile(crl));
+    EXPECT_EQ(derOf(*read.crls.value[0]), readFile(crl));
 
     ZOVASNSignedData written;
     written.version.set_value(1L);
@@ -215,7 +203,7 @@ TEST_F(Pkcs7, BundlesPassBothWays) {
     ZOVASNSignedDataContentInfo outer;
     outer.contentType.set_value(ZOVASNOID::VALUE_PKCS7SignedDataID);
     ZOVASNUtility::asncpy(outer.content.value, written);
-    EXPECT_EQ(encode(outer),
+    EXPECT_EQ(derOf(outer),
               dir.run("openssl crl2pkcs7 -nocrl -outform DER -certfile cert -certfile " + caCertificateFiles().at(0)));
 }
 

@@ -1,5 +1,6 @@
 // The library's own record formats, and the helpers that fill them.
 
+#include "support/der.h"
 #include "support/expect.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -11,7 +12,7 @@ namespace {
 
 using namespace zovtest;
 
-std::string hexOf(const ZOVASNObject& object) { return toHex(bytesOf(ZOVASNUtility::getDEREncoding(object))); }
+std::string hexOf(const ZOVASNObject& object) { return toHex(derOf(object)); }
 
 TEST(KeyRecord, FlagsAreSevenNamedBits) {
     const std::pair<long, const char*> cases[] = {{3, "030206c0"}, {0, "030100"}, {127, "030201fe"}, {129, "03020780"}};
