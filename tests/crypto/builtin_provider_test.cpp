@@ -162,6 +162,40 @@ TEST(BuiltInHkdf, PassesTheVectorsOfRfc5869WithTheDefaultFactorysHmac) {
     EXPECT_ZOV_THROW(sha384->expand(key, none, -1), ZOVKRYException, ZOVKRY_ERR_ALGORITHM_NOT_SUPPORTED);
 }
 
+TEST(BuiltInHkdf, AgreesWithOpensslOverTheProviderLibrary) {
+    const std::pair<std::string, ZOVKRYHKDFAlgorithm*> cases[] = {
+        {"SHA256", BuiltIn().make_HKDF_SHA256Algorithm(viewOf("secret"))},
+        {"SHA384", BuiltIn().make_HKDF_SHA384Algorithm(viewOf("secret"))}};
+    for (const auto& [hash, made] : cases) {
+        const std::unique_ptr<ZOVKRYHKDFAlgorithm> hkdf(made);
+        EXPECT_EQ(hexOf(hkdf->expand(hkdf->extract(), viewOf("context"), 100)),
+                  toHex(run("openssl kdf -binary -keylen 100 -kdfopt key:secret -kdfopt info:context -kdfopt digest:" +
+                            hash + " HKDF")));
+    }
+}
+
+TEST(BuiltInSignature, EqualsThatOfOpenssl) {
+    const TempDir folder;
+    folder.write("message", "to be signed");
+    const std::string der = folder.run(
+        "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out key && "
+        "openssl pkcs8 -topk8 -nocrypt -in key -outform DER");
+    const ZOVKRYKey key(ZOVKRYKey::TYPE_PRIVATE, ZOVKRYKey::ALGORITHM_RSA, ZOVKRYKey::FORMAT_ASNPRIVATEKEYINFO_DER,
+                        viewOf(der));
+    const std::pair<std::string, Algorithm::ID> cases[] = {{"sha224", Algorithm::SHA224WithRSA},
+                                                           {"sha256", Algorithm::SHA256WithRSA},
+                                                           {"sha384", Algorithm::SHA384WithRSA},
+                                                           {"sha512", Algorithm::SHA512WithRSA}};
+    for (const auto& [hash, id] : cases) {
+        const std::string expected = toHex(folder.run("openssl dgst -" + hash + " -sign key message"));
+        ZOVDuvidedaKRYSignatureAlgorithm signer(key, id);
+        EXPECT_NE(hexOf(signer.signData(viewOf("to be"))), expected);
+        signer.signDataUpdate(viewOf(" signed"));
+        EXPECT_EQ(hexOf(signer.signDataFinal()), expected) << hash;
+        EXPECT_EQ(hexOf(signer.signData(viewOf("to be signed"))), expected) << hash;
+    }
+}
+
 TEST(BuiltInProvider, RefusesAlgorithmsAndKeysThatDoNotFit) {
     ZOVKRYKey key;
     key.setType(ZOVKRYKey::TYPE_PRIVATE);

@@ -43,6 +43,15 @@ TEST(DefaultFactoryThreads, RacingLoadsLeaveOneDefault) {
     EXPECT_EQ(TestProvider::alive, 1);
 }
 
+TEST(DefaultFactoryThreads, FirstUseOpensTheProviderLibraryForAll) {
+    ZOV_TEST_IN_OWN_PROCESS();
+    const Composite composite;
+    onEveryThread([&](int i) {
+        EXPECT_EQ(toHex(bytesOf(ZOVKRYUtility::digestData_SHA1(viewOf("abc"), i % 2 ? &composite : nullptr))),
+                  "a9993e364706816aba3e25717850c26c9cd0d89d");
+    });
+}
+
 TEST(DefaultFactoryThreads, FipsModeMayChangeDuringUse) {
     ZOV_TEST_IN_OWN_PROCESS();
     const TestLibraries libraries;

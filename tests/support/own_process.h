@@ -9,22 +9,18 @@
 
 namespace zovtest {
 
-/// False if the current test is the only one in its process, as under CTest. Otherwise runs it in a new process,
-/// takes over a failure, and gives true.
-inline bool ranInOwnProcess() {
-    const testing::UnitTest& all = *testing::UnitTest::GetInstance();
-    if (all.test_to_run_count() == 1) return false;
-    const testing::TestInfo& test = *all.current_test_info();
-    const CommandResult result = tryRun("/proc/" + std::to_string(getpid()) +
+/// Runs the current test alone in a new process, with variables given as "NAME=value", and takes over a failure.
+inline void runInNewProcess(const std::string& variables = "") {
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    const CommandResult result = tryRun(variables + " /proc/" + std::to_string(getpid()) +
                                         "/exe --gtest_filter=" + test.test_suite_name() + "." + test.name() + " 2>&1");
     EXPECT_EQ(result.status, 0) << result.output;
-    return true;
 }
 
 }  // namespace zovtest
 
-/// The first statement of such a test.
-#define ZOV_TEST_IN_OWN_PROCESS()               \
-    do {                                        \
-        if (zovtest::ranInOwnProcess()) return; \
+/// The first statement of such a test. Under CTest it is already alone, and nothing is spawned.
+#define ZOV_TEST_IN_OWN_PROCESS()                                                                         \
+    do {                                                                                                  \
+        if (testing::UnitTest::GetInstance()->test_to_run_count() > 1) return zovtest::runInNewProcess(); \
     } while (false)
