@@ -83,6 +83,8 @@
 
 #include <zov/issuance/certdata.h>
 
+#include <zov/pkcs12/zovasnpkcs12.h>
+
 #include <zov/http/zovcurlagent.h>
 #include <zov/http/zovhttpchannel.h>
 #include <zov/http/zovhttpclient.h>

@@ -5,6 +5,7 @@
 #include <zov/asn1/asnstrng.h>
 #include <zov/pkcs/pkcs7content.h>
 #include <zov/pkcs/pkcs8.h>
+#include <zov/runtime/zovbuffer.h>
 #include <zov/x509/crl.h>
 #include <zov/x509/x509.h>
 
@@ -97,6 +98,9 @@ public:
 
     ZOVASNx509Certificate certificate;
     bool trusted = false;  ///< Not a component, so a copy through DER loses it.
+    /// Not a component either: the bytes that ZOVASNPFX read `certificate` from. Encoding it anew may give others,
+    /// over which its signature does not hold.
+    ZOVBuffer encoding;
 };
 
 /// Build it with ASN_SECURE.
@@ -125,6 +129,7 @@ public:
     ~ZOVASNP12CrlBlob() override;
 
     ZOVASNCertificateList crl;
+    ZOVBuffer encoding;  ///< As that of a certificate item.
 };
 
 class ZOV_API ZOVASNP12CertificateBlobContainer : public ZOVASNTemplateContainer<ZOVASNP12CertificateBlob> {
