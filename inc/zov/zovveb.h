@@ -7,6 +7,7 @@
 #include <zov/runtime/zovatomiccounter.h>
 #include <zov/runtime/zovbuffer.h>
 #include <zov/runtime/zovclock.h>
+#include <zov/runtime/zovdbconnectscope.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zoverrors.h>
 #include <zov/runtime/zovexception.h>
@@ -82,6 +83,15 @@
 #include <zov/crypto/zovpasswordencryptor.h>
 
 #include <zov/issuance/certdata.h>
+
+#include <zov/store/zovdatasource.h>
+#include <zov/store/zovdatastore.h>
+#include <zov/store/zovitemcontainers.h>
+#include <zov/store/zovstoreitems.h>
+
+#include <zov/keydb/zovdbconnectinfo.h>
+#include <zov/keydb/zovdbexception.h>
+#include <zov/keydb/zovdbmanager.h>
 
 #include <zov/pkcs12/zovasnpkcs12.h>
 

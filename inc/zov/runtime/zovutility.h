@@ -5,6 +5,25 @@
 #include <zov/runtime/zovstring.h>
 
 #include <iosfwd>
+#include <utility>
+#include <vector>
+
+/// The kind of a PEM block, by the label of its BEGIN line.
+enum _base64_msg_type : int {
+    _BASE64NONE = 0,
+    _BASE64PEM = 1,         ///< PRIVACY-ENHANCED MESSAGE
+    _BASE64CERT = 2,        ///< CERTIFICATE
+    _BASE64CERTREQ = 3,     ///< NEW CERTIFICATE REQUEST
+    _BASE64X509CERT = 4,    ///< X509 CERTIFICATE
+    _BASE64PKCS7 = 5,       ///< PKCS #7 SIGNED DATA, or the PKCS#7 part of an S/MIME message
+    _BASE64DSAPRIVKEY = 6,  ///< DSA PRIVATE KEY
+    _BASE64RSAPRIVKEY = 7,  ///< RSA PRIVATE KEY
+    _BASE64PRIVKEY = 8,     ///< PRIVATE KEY
+    _BASE64ENCPRIVKEY = 9,  ///< ENCRYPTED PRIVATE KEY
+    _BASE64SECRETKEY = 10,  ///< SECRET KEY
+    _BASE64CRL = 11,        ///< CRL
+    _BASE64OTHER = 12,      ///< Any other label.
+};
 
 class ZOVASNSubjectPublicKeyInfo;
 
@@ -29,6 +48,30 @@ public:
     static ZOVString toString(const ZOVBuffer& bytes);
     /// From the host's character set to the network's, which here are the same.
     static ZOVString hostStringToNetString(const ZOVString& text);
+
+    // PEM (RFC 7468) and S/MIME (RFC 8551)
+
+    enum PemStatus : int { PEM_OK = 0, PEM_NOT_ENDED = 1, PEM_BAD_BASE64 = 2, PEM_NO_BLOCK = 3 };
+    using PemHeaders = std::vector<std::pair<ZOVString, ZOVString>>;
+
+    /// Writes one block, in lines of 64 characters.
+    static void pemdump(std::ostream& out, const ZOVASNCBuffer& bytes, const ZOVConstString& label);
+    /// Skip to the next block and read it, up to the END line with exactly its label. They give a PemStatus, and after
+    /// any but PEM_OK `body` is empty. A body that may be a key is sensitive. The block's header lines are appended to
+    /// `headers`, unless that is null. A stream that has failed gives PEM_NOT_ENDED; an empty buffer gives PEM_OK.
+    static int Base64DearmorPemToBuf(ZOVBuffer& body, _base64_msg_type& kind, std::istream& in,
+                                     PemHeaders* headers = nullptr);
+    static int Base64DearmorPemToBuf(ZOVBuffer& body, _base64_msg_type& kind, const ZOVBuffer& text,
+                                     PemHeaders* headers = nullptr);
+    /// Decodes the PKCS#7 part of an S/MIME message and gives its length; for other input gives 0 and leaves `body`.
+    static int parseSMIME(ZOVASNBuffer& body, const ZOVBuffer& message);
+
+    // Whole files. Both give 0, or -1 after a failure, which is traced and changes nothing.
+
+    /// If `content` is sensitive, the bytes pass through no memory that is not wiped.
+    static int readBinaryFile(const ZOVString& fileName, ZOVBuffer& content);
+    /// Only creates: a file of that name must not exist.
+    static int writeBinaryFile(const ZOVString& fileName, const ZOVASNCBuffer& content);
 
     /// A key identifier: SHA-1 of the key's whole BIT STRING element, not of its bits alone as in RFC 5280, 4.2.1.2.
     static ZOVBuffer generateObjectId(const ZOVASNSubjectPublicKeyInfo& info);

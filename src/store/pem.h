@@ -1,0 +1,22 @@
+// Reading PEM blocks (RFC 7468) from text in memory, for callers that need more than Base64DearmorPemToBuf gives.
+#pragma once
+
+#include <zov/runtime/zovutility.h>
+
+#include <string_view>
+
+namespace zov {
+
+struct PemBlock {
+    _base64_msg_type kind = _BASE64NONE;
+    ZOVUtility::PemHeaders headers;
+    /// Sensitive, unless the kind is one that never holds a secret.
+    ZOVBuffer body;
+    /// The block as it stands in the input, from its first line to the end of its last.
+    std::string_view text;
+};
+
+/// Reads the next block and moves `input` past it. An empty input gives PEM_NO_BLOCK.
+ZOVUtility::PemStatus readPemBlock(std::string_view& input, PemBlock& block);
+
+}  // namespace zov
