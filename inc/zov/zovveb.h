@@ -80,6 +80,7 @@
 #include <zov/crypto/zovkrykeydsa.h>
 #include <zov/crypto/zovkrymakers.h>
 #include <zov/crypto/zovkryutility.h>
+#include <zov/crypto/zovkryutility_hybrid.h>
 #include <zov/crypto/zovpasswordencryptor.h>
 
 #include <zov/issuance/certdata.h>

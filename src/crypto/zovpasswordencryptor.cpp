@@ -1,11 +1,10 @@
 // A password masked with as many random bytes as it is long.
+#include "kernelrandom.h"
+
 #include <zov/crypto/zovkryexception.h>
 #include <zov/crypto/zovpasswordencryptor.h>
 #include <zov/runtime/zovdiagnostics.h>
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <utility>
 
 namespace {
@@ -14,14 +13,8 @@ constexpr char kSource[] = "src/zovpasswordencryptor";
 
 ZOVASNBuffer randomBytes(unsigned int count) {
     ZOVASNBuffer bytes(ASN_SECURE);
-    unsigned char* const out = bytes.appendUninitialized(count);
-    for (size_t filled = 0; filled < count;) {
-        const ssize_t got = getrandom(out + filled, count - filled, 0);
-        if (got >= 0) {
-            filled += static_cast<size_t>(got);
-        } else if (const int error = errno; error != EINTR) {
-            ZOV_THROW(ZOVKRYException, ZOVKRY_ERR_RANDOMDATAGEN_FAILED, "getrandom", error);
-        }
+    if (const int error = zov::fillFromKernel(bytes.appendUninitialized(count), count)) {
+        ZOV_THROW(ZOVKRYException, ZOVKRY_ERR_RANDOMDATAGEN_FAILED, "getrandom", error);
     }
     return bytes;
 }
