@@ -1,0 +1,129 @@
+// Signature checks of certificates, requests and key pairs.
+#include <zov/asn1/zovasnutility.h>
+#include <zov/crypto/zovkryutility.h>
+#include <zov/pkcs/pkcs10.h>
+#include <zov/runtime/zovdiagnostics.h>
+#include <zov/x509/x509.h>
+
+namespace {
+
+constexpr char kSource[] = "src/zovkryutility";
+
+using Factory = ZOVKRYAlgorithmFactory;
+
+template <class Check>
+bool falseOnError(const Check& check) {
+    try {
+        return check();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool verifiesAsEncoded(const ZOVASNx509Certificate& certificate, const ZOVASNSubjectPublicKeyInfo& key,
+                       const Factory* factory) {
+    return falseOnError([&] {
+        return ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm,
+                                         ZOVASNUtility::getDEREncoding(certificate.tbsCertificate).get(),
+                                         certificate.signatureValue, factory);
+    });
+}
+
+enum class ExplicitFalse { ExceptKeyIdentifiers, Everywhere };
+
+// Some issuers sign "critical FALSE", which DER leaves out and which a stored copy has therefore lost.
+bool verifiesWithDefaults(const ZOVASNx509Certificate& certificate, ExplicitFalse where,
+                          const ZOVASNSubjectPublicKeyInfo& key, const Factory* factory) {
+    const auto copy = std::make_unique<ZOVASNx509Certificate>();
+    ZOVASNUtility::asncpy(*copy, certificate);
+    // The mode does not reach the version's wrapper, so an explicit v1 verifies only as it was received.
+    copy->set_bug56mode(true);
+    for (ZOVASNx509Extension& extension : copy->tbsCertificate.extensions.value) {
+        const bool keyIdentifier = extension.extnID.is_equal(ZOVASNOID::VALUE_AuthorityKeyIdentifier) ||
+                                   extension.extnID.is_equal(ZOVASNOID::VALUE_SubjectKeyIdentifier);
+        if (keyIdentifier && where == ExplicitFalse::ExceptKeyIdentifiers) continue;
+        if (!extension.critical.is_present()) extension.critical.set_value(false);
+    }
+    return verifiesAsEncoded(*copy, key, factory);
+}
+
+bool verifiesAsReceived(const ZOVASNx509Certificate& certificate, const ZOVASNSubjectPublicKeyInfo& key,
+                        const Factory* factory) {
+    const ZOVASNCBuffer& received = certificate.tbsCertificate.savedEncoding;
+    if (received.data_len == 0) return false;
+    return falseOnError([&] {
+        // The received bytes outlive changes to the fields, and must not vouch for those.
+        const auto original = std::make_unique<ZOVASNTBSCertificate>();
+        ZOVASNUtility::setDEREncoding(received, *original);
+        return ZOVASNObject::compare(*original, certificate.tbsCertificate) == 0 &&
+               ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm, received, certificate.signatureValue,
+                                         factory);
+    });
+}
+
+// Sets the algorithm to test a pair with, and gives the one for providers that lack it, if there is one.
+zov::Arcs chooseTestAlgorithm(const ZOVKRYKey& key, unsigned long bits, ZOVASNAlgorithmID& first) {
+    const auto prefer = [&](bool large, zov::Arcs withSha256, zov::Arcs withSha1) {
+        first.algorithm.set_value(large ? withSha256 : withSha1);
+        return large ? withSha1 : zov::Arcs();
+    };
+    switch (key.getAlgorithm()) {
+        case ZOVKRYKey::ALGORITHM_RSA:
+            return prefer(bits > 267, ZOVASNOID::VALUE_SHA256WithRSASignature, ZOVASNOID::VALUE_SHA1WithRSASignature);
+        case ZOVKRYKey::ALGORITHM_EC:
+            return prefer(bits > 255, ZOVASNOID::VALUE_EC_ecdsa_with_SHA256, ZOVASNOID::VALUE_EC_ecdsa_with_SHA1);
+        case ZOVKRYKey::ALGORITHM_DSA: first.algorithm.set_value(ZOVASNOID::VALUE_SHA1WithDSASignature); return {};
+        default: ZOVKRYUtility::selectDefaultSigAlg(key, first); return {};
+    }
+}
+
+bool signsAndVerifies(const ZOVKRYKeyPair& pair, const ZOVASNAlgorithmID& algorithm, const Factory* factory) {
+    static constexpr unsigned char kMessage[100] = {0x64};
+    const ZOVASNCBuffer message(kMessage, sizeof kMessage);
+    ZOVASNBitString signature;
+    ZOVKRYUtility::signData(pair.getPrivateKey(), algorithm, message, signature, factory);
+    return ZOVKRYUtility::verifyData(pair.getPublicKey(), algorithm, message, signature, factory);
+}
+
+}  // namespace
+
+bool ZOVKRYUtility::isSignedBy(const ZOVASNx509Certificate& certificate, const ZOVASNx509Certificate& issuer,
+                               const Factory* factory) {
+    ZOV_TRACE_SCOPE(ZOVTrace::KRY, "isSignedBy");
+    const ZOVASNSubjectPublicKeyInfo& key = issuer.tbsCertificate.subjectPublicKeyInfo;
+    return verifiesAsEncoded(certificate, key, factory) ||
+           verifiesWithDefaults(certificate, ExplicitFalse::ExceptKeyIdentifiers, key, factory) ||
+           verifiesWithDefaults(certificate, ExplicitFalse::Everywhere, key, factory) ||
+           verifiesAsReceived(certificate, key, factory);
+}
+
+bool ZOVKRYUtility::isSelfSigned(const ZOVASNx509Certificate& certificate, const Factory* factory) {
+    ZOV_TRACE_SCOPE(ZOVTrace::KRY, "isSelfSigned");
+    return isSelfIssued(certificate) && isSignedBy(certificate, certificate, factory);
+}
+
+bool ZOVKRYUtility::isCertReqSigned(const ZOVASNCertificationRequest& request, const Factory* factory) {
+    ZOV_TRACE_SCOPE(ZOVTrace::KRY, "isCertReqSigned");
+    const ZOVASNCertificationRequestInfo& info = request.certificationRequestInfo;
+    return falseOnError([&] {
+        return verifyData(info.subjectPKInfo, request.signatureAlgorithm, ZOVASNUtility::getDEREncoding(info).get(),
+                          request.signature, factory);
+    });
+}
+
+bool ZOVKRYUtility::checkKeyPair(const ZOVKRYKeyPair& pair, const Factory* factory) {
+    ZOV_TRACE_SCOPE(ZOVTrace::KRY, "checkKeyPair");
+    if (!factory) return checkKeyPair(pair, getDefaultAlgorithmFactory());
+    if (pair.getPrivateKey().getAlgorithm() != pair.getPublicKey().getAlgorithm()) return false;
+
+    ZOVASNAlgorithmID algorithm;
+    const zov::Arcs fallback =
+        chooseTestAlgorithm(pair.getPrivateKey(), pair.getPublicKey().getKeySizeInBits(), algorithm);
+    try {
+        return signsAndVerifies(pair, algorithm, factory);
+    } catch (const ZOVException&) {
+        if (fallback.empty()) return false;
+    }
+    algorithm.algorithm.set_value(fallback);
+    return signsAndVerifies(pair, algorithm, factory);
+}
