@@ -142,12 +142,6 @@ public:
     /// stay as they are in the text, and an unterminated quote ends the scan.
     static ZOVString parseRFC2253String(const ZOVString& text, const ZOVString& keyword);
 
-private:
-    static void encodePSSDigests(const ZOVString& hash, const ZOVString& mgfHash, unsigned long& mechanism,
-                                 unsigned long& hashAlg, unsigned long& mgf);
-    static void decodePSSDigests(unsigned long mechanism, unsigned long hashAlg, unsigned long mgf, ZOVString& hash,
-                                 ZOVString& mgfHash);
-
     // The parts of a new certificate
 
     /// Makes an "rsa" (also the empty name), "dsa", "ecdsa" or "dh" pair. `parameters`, if given, is the DER of the
@@ -286,4 +280,10 @@ private:
     /// Interprets the extensions that have elements of their own. A malformed one throws, except that policies and
     /// extended key usage that are not critical are passed over. So is a mail, DNS or URI name with a zero byte.
     static int getExtensionData(const ZOVASNx509Certificate& certificate, ZOVVector<veb_cert_data_elem_t>& list);
+
+private:
+    static void encodePSSDigests(const ZOVString& hash, const ZOVString& mgfHash, unsigned long& mechanism,
+                                 unsigned long& hashAlg, unsigned long& mgf);
+    static void decodePSSDigests(unsigned long mechanism, unsigned long hashAlg, unsigned long mgf, ZOVString& hash,
+                                 ZOVString& mgfHash);
 };
