@@ -107,3 +107,14 @@
 #include <zov/http/zovurl.h>
 
 #include <zov/revocation/zovlrucache.h>
+
+#include <zov/ocsp/zovocspcache.h>
+#include <zov/ocsp/zovocspclient.h>
+#include <zov/ocsp/zovocsprequest.h>
+#include <zov/ocsp/zovocspresponse.h>
+
+#include <zov/validation/zovocspmanager.h>
+#include <zov/validation/zovpriorityset.h>
+#include <zov/validation/zovvalidator.h>
+#include <zov/validation/zovvalmanager.h>
+#include <zov/validation/zovvalmethod.h>

@@ -1,0 +1,78 @@
+// Keeping OCSP answers for as long as they hold.
+#pragma once
+
+#include <zov/ocsp/zovocspresponse.h>
+#include <zov/revocation/zovlrucache.h>
+
+/// One SingleResponse. Its key is the certificate's serial number and fingerprint, and the hash of the issuer's name.
+class ZOV_API ZOVOcspCacheEntry {
+public:
+    /// Valid until nextUpdate or, if `maxAge` is not 0 and that is sooner, for `maxAge` seconds. The fingerprint is
+    /// that of the response's CertID. Without a nextUpdate it throws ZOVException.
+    ZOVOcspCacheEntry(const ZOVASNOcspSingleResponse& single, unsigned long maxAge);
+    ZOVOcspCacheEntry(const ZOVOcspCacheEntry& other);
+    ZOVOcspCacheEntry& operator=(const ZOVOcspCacheEntry& other);
+    virtual ~ZOVOcspCacheEntry();
+    virtual unsigned long computeHash(const unsigned char* bytes, unsigned long length);
+
+    unsigned long Hash() const;
+    /// True for the same key.
+    bool Compare(const ZOVOcspCacheEntry& other) const;
+    bool operator==(const ZOVOcspCacheEntry& other) const;
+    bool Valid() const;
+
+    /// Valid until the entry changes.
+    const ZOVASNOcspSingleResponse& getResponse() const;
+    bool hasRevokedStatus() const;
+    bool hasGoodStatus() const;
+    /// When the max age runs out; day 0 if there is none or, in a copy, if nextUpdate comes first.
+    ZOVVariantTime getMaxAge() const;
+
+private:
+    friend class ZOVOcspCache;
+
+    /// A probe for lookups.
+    ZOVOcspCacheEntry(const ZOVASNInteger& serial, const ZOVFastBuffer& fingerprint,
+                      const ZOVASNOctetString& issuerNameHash);
+    void setKey(const ZOVBuffer& serial, const ZOVBuffer& fingerprint, const ZOVBuffer& issuerNameHash);
+
+    unsigned long hash_ = 0;
+    ZOVBuffer key_;
+    // Copies share the DER, so that the cache's lock is not held for any decoding.
+    ZOVBuffer der_;
+    mutable std::unique_ptr<ZOVASNOcspSingleResponse> decoded_;
+    ZOVBuffer issuerKeyHash_;
+    int status_ = -1;
+    long nextUpdate_ = 0;  // Both in seconds since 1970.
+    long maxAgeExpiry_ = 0;
+    bool byMaxAge_ = false;
+};
+
+/// Any thread may use it, and any number of validation settings may share it.
+class ZOV_API ZOVOcspCache {
+public:
+    /// `size` is the number of entries, as ZOVTLRUCache adjusts it.
+    explicit ZOVOcspCache(unsigned long size);
+    virtual ZOVString GetStats();
+    virtual ~ZOVOcspCache();
+
+    /// Stores, for each item of the request, the first fresh single response with its CertID, if that has a nextUpdate.
+    /// A valid entry stays, except that revoked replaces any other status. `maxAge` is that of the HTTP reply, or 0.
+    /// Neither status nor signature is examined: store only what has been checked. Gives 0 or an ASN code.
+    int cacheResponse(const ZOVASNOcspRequest& request, const ZOVASNOcspResponse& response, unsigned long maxAge);
+    /// 0 if the request has items and all are cached as good. Otherwise the first other item decides between
+    /// ZOVVAL_ERR_REVOKED_CERT and ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED. `out`, unless null, receives the DER of
+    /// the last SingleResponse found.
+    int getResponseStatus(const ZOVASNOcspRequest& request, ZOVBuffer* out);
+    /// When the entry's max age runs out; day 0 if there is no such entry or it lasts until its nextUpdate.
+    ZOVVariantTime getResponseMaxAge(const ZOVASNInteger& serial, const ZOVFastBuffer& fingerprint,
+                                     const ZOVASNOctetString& issuerNameHash);
+    /// Removes every entry.
+    void reset();
+
+private:
+    void store(const ZOVOcspCacheEntry& entry);
+
+    ZOVTLRUCache<ZOVOcspCacheEntry> entries_;
+    std::mutex storing_;  // Keeps a racing "good" from slipping in while "revoked" replaces an entry.
+};
