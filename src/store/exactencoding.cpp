@@ -1,0 +1,39 @@
+// A certificate's encoding as its issuer signed it.
+#include "store/exactencoding.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/runtime/zovdiagnostics.h>
+#include <zov/x509/x509.h>
+
+namespace {
+
+constexpr char kSource[] = "zovstoreitems";
+
+// savedEncoding does not follow changes, so it counts only while it still decodes to the present fields.
+bool needsSavedEncoding(const ZOVASNTBSCertificate& tbs) {
+    if (tbs.savedEncoding.data_len == 0) return false;
+    ZOVASNBuffer der;
+    if (tbs.write(der) != 0 || ZOVASNCBuffer::compare(der, tbs.savedEncoding) == 0) return false;
+    ZOVASNTBSCertificate saved;
+    ZOVASNCBuffer view = tbs.savedEncoding;
+    return saved.read(view) == 0 && ZOVASNObject::compare(saved, tbs) == 0;
+}
+
+}  // namespace
+
+ZOVBuffer zov::exactEncoding(const ZOVASNx509Certificate& certificate) {
+    if (!certificate.is_present() || !needsSavedEncoding(certificate.tbsCertificate)) {
+        return ZOVASNUtility::getDEREncoding(certificate);
+    }
+    ZOVASNBuffer content;
+    content.append(certificate.tbsCertificate.savedEncoding);
+    ZOV_CHECK_ASN(certificate.signatureAlgorithm.write(content));
+    ZOV_CHECK_ASN(certificate.signatureValue.write(content));
+
+    ZOVASNAny element;
+    element.set_tag(certificate.get_tag());
+    element.set_class(certificate.get_class());
+    element.set_generate_constructed(true);
+    ZOV_CHECK_ASN(element.set_value(content));
+    return ZOVASNUtility::getDEREncoding(element);
+}
