@@ -1,0 +1,58 @@
+// What the tests of the one-shot operations share.
+#pragma once
+
+#include "support/der.h"
+#include "support/expect.h"
+#include "support/trace.h"
+
+#include <zov/crypto/zovkryutility.h>
+
+#include <utility>
+
+namespace zovtest {
+
+inline ZOVKRYKey secretKey(ZOVKRYKey::Algorithm algorithm, std::string_view bytes) {
+    return {ZOVKRYKey::TYPE_SECRET, algorithm, ZOVKRYKey::FORMAT_CLEAR_BUFFER, viewOf(bytes)};
+}
+inline ZOVKRYKey publicKey(ZOVKRYKey::Algorithm algorithm, std::string_view der) {
+    return {ZOVKRYKey::TYPE_PUBLIC, algorithm, ZOVKRYKey::FORMAT_ASNSUBJECTPUBLICKEYINFO_DER, viewOf(der)};
+}
+inline ZOVKRYKey privateKey(ZOVKRYKey::Algorithm algorithm, std::string_view der) {
+    return {ZOVKRYKey::TYPE_PRIVATE, algorithm, ZOVKRYKey::FORMAT_ASNPRIVATEKEYINFO_DER, viewOf(der)};
+}
+inline std::string blobOf(const ZOVKRYKey& key) { return bytesOf(key.getKeyBlob()); }
+
+/// Writes the halves to <name>.key and <name>.pub, as DER.
+inline void writePair(const TempDir& folder, const std::string& name, const ZOVKRYKeyPair& pair) {
+    folder.write(name + ".key", blobOf(pair.getPrivateKey()));
+    folder.write(name + ".pub", blobOf(pair.getPublicKey()));
+}
+
+/// A SubjectPublicKeyInfo; `algorithm` is the content of its AlgorithmIdentifier.
+inline std::string publicKeyInfo(const std::string& algorithm, const std::string& key) {
+    return tlv(0x30, tlv(0x30, algorithm) + tlv(0x03, '\0' + key));
+}
+
+/// The INTEGER of an unsigned big-endian number.
+inline std::string unsignedInteger(std::string magnitude) {
+    magnitude.erase(0, magnitude.find_first_not_of('\0'));
+    return tlv(0x02, magnitude.empty() || (magnitude[0] & 0x80) ? '\0' + magnitude : magnitude);
+}
+
+inline std::string withBitFlipped(std::string bytes, size_t index) {
+    bytes.at(index) ^= 1;
+    return bytes;
+}
+
+/// The entries (">name") and exits ("<name") since the last time, of the operations whose names contain `word`.
+inline std::vector<std::string> takeCalls(TraceCapture& trace, std::string_view word) {
+    std::vector<std::string> calls;
+    for (const TraceRecord& record : std::exchange(trace.records, {})) {
+        if (record.text.find(word) == std::string::npos) continue;
+        if (record.event == ZOVTrace::ENTRY) calls.push_back(">" + record.text);
+        if (record.event == ZOVTrace::EXIT) calls.push_back("<" + record.text);
+    }
+    return calls;
+}
+
+}  // namespace zovtest
