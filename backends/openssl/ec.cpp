@@ -81,6 +81,10 @@ EcKey importPublic(const ZOVKRYKey& key) {
     Curve* const curve = Curve::namedBy(info.algorithm.parameters);
     checkKey(curve != nullptr);
     EcKey imported = curve->newKey(ZOVKRY_ERR_INVALID_KEY);
+    // A point is whole octets (RFC 5480, 2.2); with unused bits, a changed encoding would pass for the same key.
+    unsigned char* bits = nullptr;
+    unsigned int bitCount = 0;
+    checkKey(info.subjectPublicKey.get_value(bits, bitCount) == 0 && bitCount % 8 == 0);
     // OpenSSL tests that the point is on the curve. It also takes infinity, under which anybody could sign.
     const Bytes point = info.subjectPublicKey.bytes();
     checkKey(EC_KEY_oct2key(imported.get(), dataOf(point), point.size(), nullptr) == 1 &&

@@ -169,10 +169,9 @@ ZOVBuffer ZOVKRYUtility::encryptData_DH(const ZOVKRYKey& publicKey, const ZOVFas
 ZOVBuffer ZOVKRYUtility::decryptData_DH(const ZOVKRYKey& privateKey, const ZOVFastBuffer& message,
                                         const ZOVASNCBuffer* /*extraData*/, const Factory* factory) {
     ZOV_TRACE_SCOPE(ZOVTrace::KRY, "decryptData_DH");
-    // Copied as a plain buffer, because cropping a copy in shared mode would crop the caller's message too.
-    ZOVFastBuffer body = static_cast<const ZOVBuffer&>(message);
-    body.crop(kHeaderLength);
+    if (message.size() < kHeaderLength) ZOV_THROW(ZOVASNException, ASN_NO_MEMORY, "start > data_len");
     const ZOVBuffer header(message.bytes().first(kHeaderLength));
+    const ZOVBuffer body(message.bytes().subspan(kHeaderLength));
     ZOVKRYPublicKeyDH_WithAES_DecryptionAlgorithm recipient(privateKey, header, factory);
     return recipient.decryptData(bufferOf(kNonce), body, bufferOf(kAdditionalData));
 }

@@ -78,8 +78,9 @@ private:
     static constexpr size_t kPoolSize = 256;
     static constexpr uint32_t kSamplesPerPool = 2 * kPoolSize;
     static constexpr uint64_t kMilliBitsPerCycle = 96'000;
-    // Ends every wait: on a clock that is stuck or failing, on one that ticks faster than it can be read, as in many
-    // virtual machines, and on one with too little jitter. A sound clock needs a few hundred reads.
+    // In many virtual machines the clock ticks faster than it can be read, and no try gives a sample.
+    static constexpr int kTriesPerSample = 256;
+    // Ends the wait on a clock that is stuck, failing or nearly free of jitter. A sound one needs a few hundred reads.
     static constexpr uint32_t kReadsPerCycle = 1 << 15;
 
     bool runCycle() {
@@ -115,9 +116,9 @@ private:
         return true;
     }
 
-    /// 0 once the cycle's reads are used up.
+    /// 0 if there is none to be had.
     uint32_t takeSample() {
-        while (readsLeft_ > 0) {
+        for (int tries = 0; tries < kTriesPerSample && readsLeft_ > 0; ++tries) {
             --readsLeft_;
             const clock_t start = clock();
             uint32_t count = 0;

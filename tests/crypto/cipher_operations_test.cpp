@@ -34,9 +34,12 @@ void expectCbcVectors(const Cbc& cipher, const std::string& file, std::initializ
         std::string keyBytes;
         for (const char* field : keyFields) keyBytes += vector.bytes(field);
         const ZOVKRYKey key = secretKey(cipher.algorithm, keyBytes);
-        const std::string iv = vector.bytes("IV"), plain = vector.bytes("PLAINTEXT"), secret = vector.bytes("CIPHERTEXT");
-        ASSERT_EQ(bytesOf(cipher.encrypt(key, viewOf(iv), false, viewOf(plain), nullptr, nullptr)), secret) << vector.place;
-        ASSERT_EQ(bytesOf(cipher.decrypt(key, viewOf(iv), false, viewOf(secret), nullptr, nullptr)), plain) << vector.place;
+        const std::string iv = vector.bytes("IV"), plain = vector.bytes("PLAINTEXT"),
+                          secret = vector.bytes("CIPHERTEXT");
+        ASSERT_EQ(bytesOf(cipher.encrypt(key, viewOf(iv), false, viewOf(plain), nullptr, nullptr)), secret)
+            << vector.place;
+        ASSERT_EQ(bytesOf(cipher.decrypt(key, viewOf(iv), false, viewOf(secret), nullptr, nullptr)), plain)
+            << vector.place;
     }
 }
 
@@ -72,14 +75,15 @@ TEST(CipherOperations, PaddedCbcAgreesWithOpenssl) {
         const Cbc& cipher;
         std::string name;
         size_t keyLength, blockLength;
-    } cases[] = {{kDes, "des", 8, 8}, {kDes2, "des-ede", 16, 8}, {kDes3, "des-ede3", 24, 8}, {kRc2, "rc2", 16, 8},
-                 {kRc2, "rc2-64", 8, 8}, {kRc2, "rc2-40", 5, 8}, {kAes, "aes-192", 24, 16}};
+    } cases[] = {{kDes, "des", 8, 8},    {kDes2, "des-ede", 16, 8}, {kDes3, "des-ede3", 24, 8}, {kRc2, "rc2", 16, 8},
+                 {kRc2, "rc2-64", 8, 8}, {kRc2, "rc2-40", 5, 8},    {kAes, "aes-192", 24, 16}};
     for (const auto& [cipher, name, keyLength, blockLength] : cases) {
         const ZOVKRYKey key = secretKey(cipher.algorithm, kKeyBytes.substr(0, keyLength));
         const std::string iv = kKeyBytes.substr(7, blockLength);
         for (const std::string& plain : {std::string(), kMessage, kKeyBytes}) {
             SCOPED_TRACE(name + " " + plain);
-            const std::string secret = run("printf '" + plain + "' | openssl enc -provider legacy -provider default -" + name + "-cbc -K " + toHex(blobOf(key)) + " -iv " + toHex(iv));
+            const std::string secret = run("printf '" + plain + "' | openssl enc -provider legacy -provider default -" +
+                                           name + "-cbc -K " + toHex(blobOf(key)) + " -iv " + toHex(iv));
             EXPECT_EQ(bytesOf(cipher.encrypt(key, viewOf(iv), true, viewOf(plain), nullptr, nullptr)), secret);
             EXPECT_EQ(bytesOf(cipher.decrypt(key, viewOf(iv), true, viewOf(secret), nullptr, nullptr)), plain);
         }
@@ -93,7 +97,8 @@ TEST(CipherOperations, BadPaddingAndPartBlocksThrow) {
         for (const char* end : {"0100", "0302", "1111"}) {
             const std::string blocks = kKeyBytes.substr(0, 30) + fromHex(end);
             const ZOVBuffer secret = cipher.encrypt(key, iv, false, viewOf(blocks), nullptr, nullptr);
-            EXPECT_ZOV_THROW(cipher.decrypt(key, iv, true, secret.get(), nullptr, nullptr), ZOVKRYException, kDecryptionFailed);
+            EXPECT_ZOV_THROW(cipher.decrypt(key, iv, true, secret.get(), nullptr, nullptr), ZOVKRYException,
+                             kDecryptionFailed);
         }
         EXPECT_THROW(cipher.decrypt(key, iv, true, viewOf(""), nullptr, nullptr), ZOVKRYException);
         EXPECT_THROW(cipher.decrypt(key, iv, false, viewOf(kMessage), nullptr, nullptr), ZOVKRYException);
@@ -106,10 +111,14 @@ struct Sealer {
     std::function<ZOVBuffer(View data, View additionalData)> seal, open;
 };
 
-#define SEALER(name, ...) \
-    Sealer { \
-        [=](View data, View additional) { return Utility::encryptData_##name(key, __VA_ARGS__, data, nullptr, nullptr); }, \
-        [=](View data, View additional) { return Utility::decryptData_##name(key, __VA_ARGS__, data, nullptr, nullptr); } \
+#define SEALER(name, ...)                                                                     \
+    Sealer {                                                                                  \
+        [=](View data, View additional) {                                                     \
+            return Utility::encryptData_##name(key, __VA_ARGS__, data, nullptr, nullptr);     \
+        },                                                                                    \
+            [=](View data, View additional) {                                                 \
+                return Utility::decryptData_##name(key, __VA_ARGS__, data, nullptr, nullptr); \
+            }                                                                                 \
     }
 
 // The provider joins the vector and the nonce, so any split will do.
@@ -124,7 +133,8 @@ Sealer ccm(const ZOVKRYKey& key, const std::string& nonce, unsigned int tagLengt
 }
 
 /// Without `plain`, the message is a forgery.
-void expectSealed(const Sealer& cipher, const std::string& additional, const std::string& sealed, const std::optional<std::string>& plain) {
+void expectSealed(const Sealer& cipher, const std::string& additional, const std::string& sealed,
+                  const std::optional<std::string>& plain) {
     if (plain) {
         EXPECT_EQ(bytesOf(cipher.seal(viewOf(*plain), viewOf(additional))), sealed);
         EXPECT_EQ(bytesOf(cipher.open(viewOf(sealed), viewOf(additional))), *plain);
@@ -153,8 +163,9 @@ TEST(CipherOperations, AesCcmPassesTheNistVectors) {
                 // An empty field is written as one zero byte.
                 std::optional<std::string> plain;
                 if (vector.has("Payload")) plain = vector.bytes("Payload").substr(0, vector.number("Plen"));
-                expectSealed(ccm(secretKey(ALGORITHM_AES, vector.bytes("Key")), vector.bytes("Nonce"), vector.number("Tlen")),
-                             vector.bytes("Adata").substr(0, vector.number("Alen")), vector.bytes("CT"), plain);
+                expectSealed(
+                    ccm(secretKey(ALGORITHM_AES, vector.bytes("Key")), vector.bytes("Nonce"), vector.number("Tlen")),
+                    vector.bytes("Adata").substr(0, vector.number("Alen")), vector.bytes("CT"), plain);
             }
         }
     }
@@ -191,16 +202,20 @@ TEST(CipherOperations, RsaAgreesWithOpenssl) {
     const ZOVKRYKey &ours = pair.getPrivateKey(), &theirs = pair.getPublicKey();
     writePair(folder, "rsa", pair);
     const auto pkeyutl = [&](const std::string& options, const std::string& input) {
-        return folder.run("openssl pkeyutl -keyform DER -inkey rsa.key " + options + " -in " + folder.write("input", input));
+        return folder.run("openssl pkeyutl -keyform DER -inkey rsa.key " + options + " -in " +
+                          folder.write("input", input));
     };
 
-    EXPECT_EQ(pkeyutl("-decrypt", bytesOf(Utility::encryptData_RSAPKCS(theirs, viewOf(kMessage), nullptr, nullptr))), kMessage);
-    EXPECT_EQ(bytesOf(Utility::decryptData_RSAPKCS(ours, viewOf(pkeyutl("-encrypt", kMessage)), nullptr, nullptr)), kMessage);
+    EXPECT_EQ(pkeyutl("-decrypt", bytesOf(Utility::encryptData_RSAPKCS(theirs, viewOf(kMessage), nullptr, nullptr))),
+              kMessage);
+    EXPECT_EQ(bytesOf(Utility::decryptData_RSAPKCS(ours, viewOf(pkeyutl("-encrypt", kMessage)), nullptr, nullptr)),
+              kMessage);
 
     const std::string signature = pkeyutl("-sign", kMessage);
     EXPECT_EQ(bytesOf(Utility::encryptData_RSAPKCS(ours, viewOf(kMessage), nullptr, nullptr)), signature);
     EXPECT_EQ(bytesOf(Utility::decryptData_RSAPKCS(theirs, viewOf(signature), nullptr, nullptr)), kMessage);
-    EXPECT_THROW(Utility::decryptData_RSAPKCS(theirs, viewOf(withBitFlipped(signature, 9)), nullptr, nullptr), ZOVKRYException);
+    EXPECT_THROW(Utility::decryptData_RSAPKCS(theirs, viewOf(withBitFlipped(signature, 9)), nullptr, nullptr),
+                 ZOVKRYException);
 
     const std::string block(128, 'x'), raw = pkeyutl("-encrypt -pkeyopt rsa_padding_mode:none", block);
     EXPECT_EQ(bytesOf(Utility::encryptData_RSA(theirs, viewOf(block), nullptr, nullptr)), raw);
@@ -214,7 +229,8 @@ TEST(CipherOperations, TheVectorIsReportedBeforeEncrypting) {
     ZOVBuffer out = bufferOf("earlier");
     Utility::encryptData_RC4(secretKey(ALGORITHM_RC4, kKeyBytes), viewOf(kMessage), &out, nullptr);
     const TestProvider none("none");
-    EXPECT_ZOV_THROW(kAes.encrypt(key, viewOf(iv), true, viewOf(kMessage), &out, &none), ZOVKRYException, ZOVKRY_ERR_ALGORITHM_NOT_SUPPORTED, "");
+    EXPECT_ZOV_THROW(kAes.encrypt(key, viewOf(iv), true, viewOf(kMessage), &out, &none), ZOVKRYException,
+                     ZOVKRY_ERR_ALGORITHM_NOT_SUPPORTED, "");
     EXPECT_EQ(bytesOf(out), "earlier");
 
     EXPECT_THROW(kAes.encrypt(key, viewOf(iv), false, viewOf(kMessage), &out, nullptr), ZOVKRYException);

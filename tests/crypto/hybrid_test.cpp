@@ -34,14 +34,17 @@ struct Message {
         sealed = bytesOf(rest);
     }
     std::string openWith(const std::string& aesKey) const {
-        return bytesOf(Utility::decryptData_AESGCM(secretKey(ALGORITHM_AES, aesKey), viewOf(header), viewOf("ZOVNONCE"), viewOf("ZOVDHAESGCM"), true, viewOf(sealed), nullptr, nullptr));
+        return bytesOf(Utility::decryptData_AESGCM(secretKey(ALGORITHM_AES, aesKey), viewOf(header), viewOf("ZOVNONCE"),
+                                                   viewOf("ZOVDHAESGCM"), true, viewOf(sealed), nullptr, nullptr));
     }
 
     std::string header, ephemeral, sealed;
 };
 
 TEST(Hybrid, RoundTripsForDhAndEcKeys) {
-    for (const ZOVKRYKeyPair& pair : {Utility::generateKeyPair_DH(2048, nullptr), Utility::generateKeyPair_ECDSA(256, nullptr), Utility::generateKeyPair_ECDSA(521, nullptr)}) {
+    for (const ZOVKRYKeyPair& pair :
+         {Utility::generateKeyPair_DH(2048, nullptr), Utility::generateKeyPair_ECDSA(256, nullptr),
+          Utility::generateKeyPair_ECDSA(521, nullptr)}) {
         for (const std::string& text : {std::string(), kText, std::string(100'000, 'x')}) {
             EXPECT_EQ(decrypt(pair.getPrivateKey(), encrypt(pair.getPublicKey(), text)), text);
         }
@@ -58,7 +61,8 @@ TEST(Hybrid, TheKeyIsTheStartOfTheSecretThatOpensslDerives) {
     const Message message(encrypt(pair.getPublicKey(), kText));
     writePair(folder, "own", pair);
     folder.write("peer", message.ephemeral);
-    const std::string secret = folder.run("openssl pkeyutl -derive -keyform DER -inkey own.key -peerform DER -peerkey peer");
+    const std::string secret =
+        folder.run("openssl pkeyutl -derive -keyform DER -inkey own.key -peerform DER -peerkey peer");
     EXPECT_EQ(message.openWith(secret.substr(0, 32)), kText);
 }
 
@@ -72,11 +76,13 @@ TEST(Hybrid, AChangedOrCutMessageOrAnotherKeyThrows) {
     }
     EXPECT_ZOV_THROW(decrypt(key, message.substr(0, 7)), ZOVASNException, ASN_NO_MEMORY, "start > data_len");
     EXPECT_ZOV_THROW(decrypt(key, message.substr(0, 8)), ZOVASNException, ASN_NO_MORE_DATA, "");
-    EXPECT_ZOV_THROW(decrypt(Utility::generateKeyPair_ECDSA(256, nullptr).getPrivateKey(), message), ZOVKRYException, ZOVKRY_ERR_DECRYPTION_FAILED);
+    EXPECT_ZOV_THROW(decrypt(Utility::generateKeyPair_ECDSA(256, nullptr).getPrivateKey(), message), ZOVKRYException,
+                     ZOVKRY_ERR_DECRYPTION_FAILED);
 }
 
 TEST(Hybrid, RefusesKeysThatDoNotSuit) {
-    const ZOVKRYKeyPair ec = Utility::generateKeyPair_ECDSA(256, nullptr), rsa = Utility::generateKeyPair_RSA(1024, nullptr);
+    const ZOVKRYKeyPair ec = Utility::generateKeyPair_ECDSA(256, nullptr),
+                        rsa = Utility::generateKeyPair_RSA(1024, nullptr);
     const std::string message = encrypt(ec.getPublicKey(), kText);
     EXPECT_ZOV_THROW(encrypt(rsa.getPublicKey(), kText), ZOVKRYException, kNotSupported, "Unsupported algorithm");
     EXPECT_ZOV_THROW(decrypt(rsa.getPrivateKey(), message), ZOVKRYException, kNotSupported, "Unsupported algorithm");
@@ -125,10 +131,13 @@ struct KyberProvider : Factory {
     ZOVKRYRandomDataGenAlgorithm* make_Default_RandomDataGenAlgorithm(const ZOVASNCBuffer* seed) const override {
         return real->make_Default_RandomDataGenAlgorithm(seed);
     }
-    ZOVKRYAEADEncryptionAlgorithm* make_AESGCM_EncryptionAlgorithm(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, bool padding) const override {
+    ZOVKRYAEADEncryptionAlgorithm* make_AESGCM_EncryptionAlgorithm(const ZOVKRYKey& key, const ZOVASNCBuffer& iv,
+                                                                   bool padding) const override {
         return real->make_AESGCM_EncryptionAlgorithm(key, iv, padding);
     }
-    ZOVKRYAEADDecryptionAlgorithm* make_AESGCM_DecryptionAlgorithm(const ZOVKRYKey& key, const ZOVASNCBuffer& iv, bool padding, const ZOVASNCBuffer* extra) const override {
+    ZOVKRYAEADDecryptionAlgorithm* make_AESGCM_DecryptionAlgorithm(const ZOVKRYKey& key, const ZOVASNCBuffer& iv,
+                                                                   bool padding,
+                                                                   const ZOVASNCBuffer* extra) const override {
         return real->make_AESGCM_DecryptionAlgorithm(key, iv, padding, extra);
     }
 
@@ -138,7 +147,8 @@ struct KyberProvider : Factory {
 
 TEST(Hybrid, KyberSecretsAreCutToTheLongestAesKey) {
     const ZOVKRYKey recipient = publicKey(ALGORITHM_KYBER, publicKeyInfo(kyberAlgorithm(), "public"));
-    const ZOVKRYKey own = privateKey(ALGORITHM_KYBER, tlv(0x30, fromHex("020100") + tlv(0x30, kyberAlgorithm()) + tlv(0x04, "private")));
+    const ZOVKRYKey own =
+        privateKey(ALGORITHM_KYBER, tlv(0x30, fromHex("020100") + tlv(0x30, kyberAlgorithm()) + tlv(0x04, "private")));
     KyberProvider provider;
     const std::pair<size_t, size_t> lengths[] = {{16, 16}, {23, 16}, {24, 24}, {31, 24}, {32, 32}, {33, 32}};
     for (const auto& [secretLength, keyLength] : lengths) {
@@ -155,7 +165,8 @@ TEST(Hybrid, KyberSecretsAreCutToTheLongestAesKey) {
 
     EXPECT_ZOV_THROW(encrypt(own, kText, &provider), ZOVKRYException, kNotSupported, "Unsupported type");
     provider.secret.resize(15);
-    EXPECT_ZOV_THROW(encrypt(recipient, kText, &provider), ZOVKRYException, kNotSupported, "AES key material too short");
+    EXPECT_ZOV_THROW(encrypt(recipient, kText, &provider), ZOVKRYException, kNotSupported,
+                     "AES key material too short");
 }
 
 TEST(Hybrid, BothSidesComputeOneKey) {

@@ -45,15 +45,20 @@ TEST(SecretKeyOperations, RandomKeysAreFreshAndOfTheirCiphersSize) {
 
 /// What `openssl kdf` derives from "password" and "saltsalt" in 7 rounds.
 std::string opensslKdf(int length, const std::string& options) {
-    return run("openssl kdf -provider legacy -provider default -binary -kdfopt pass:password -kdfopt salt:saltsalt -kdfopt iter:7 -keylen " + std::to_string(length) + " " + options);
+    return run(
+        "openssl kdf -provider legacy -provider default -binary -kdfopt pass:password -kdfopt salt:saltsalt -kdfopt "
+        "iter:7 -keylen " +
+        std::to_string(length) + " " + options);
 }
 
 TEST(SecretKeyOperations, PasswordKeysAgreeWithOpenssl) {
     const ZOVASNCBuffer password = viewOf("password"), salt = viewOf("saltsalt");
     ZOVBuffer iv;
     const auto withIv = [&](const ZOVKRYKey& key) { return blobOf(key) + bytesOf(std::exchange(iv, {})); };
-    EXPECT_EQ(withIv(Utility::generateKey_PBEDESWithMD5(password, salt, 7, &iv, nullptr)), opensslKdf(16, "-digest MD5 PBKDF1"));
-    EXPECT_EQ(withIv(Utility::generateKey_PBEDESWithSHA1(password, salt, 7, &iv, nullptr)), opensslKdf(16, "-digest SHA1 PBKDF1"));
+    EXPECT_EQ(withIv(Utility::generateKey_PBEDESWithMD5(password, salt, 7, &iv, nullptr)),
+              opensslKdf(16, "-digest MD5 PBKDF1"));
+    EXPECT_EQ(withIv(Utility::generateKey_PBEDESWithSHA1(password, salt, 7, &iv, nullptr)),
+              opensslKdf(16, "-digest SHA1 PBKDF1"));
 
     const std::string pfxKey = opensslKdf(24, "-digest SHA1 -kdfopt id:1 PKCS12KDF");
     const std::string pfxIv = opensslKdf(8, "-digest SHA1 -kdfopt id:2 PKCS12KDF");
@@ -66,14 +71,17 @@ TEST(SecretKeyOperations, PasswordKeysAgreeWithOpenssl) {
 
     const std::string aes256 = fromHex("0609 60864801650304012A"), storedIv = "saltsalt and more";
     const std::string hmacSha256 = tlv(0x30, fromHex("0608 2A864886F70D0209 0500"));
-    const std::string derivation = fromHex("0609 2A864886F70D01050C") + tlv(0x30, tlv(0x04, "saltsalt") + fromHex("020107") + hmacSha256);
+    const std::string derivation =
+        fromHex("0609 2A864886F70D01050C") + tlv(0x30, tlv(0x04, "saltsalt") + fromHex("020107") + hmacSha256);
     const std::string pbes2 = tlv(0x30, tlv(0x30, derivation) + tlv(0x30, aes256 + tlv(0x04, storedIv.substr(0, 16))));
-    EXPECT_EQ(withIv(Utility::generateKey_PBKDF2(password, viewOf(pbes2), &iv, nullptr)), opensslKdf(32, "-digest SHA256 PBKDF2") + storedIv.substr(0, 16));
+    EXPECT_EQ(withIv(Utility::generateKey_PBKDF2(password, viewOf(pbes2), &iv, nullptr)),
+              opensslKdf(32, "-digest SHA256 PBKDF2") + storedIv.substr(0, 16));
 
     ZOVASNObjectID cipher;
     ASSERT_EQ(readInto(cipher, aes256), 0);
     EXPECT_EQ(blobOf(Utility::generateKey_OpenSSL(password, viewOf(storedIv), cipher, nullptr)),
-              fromHex(run("openssl enc -aes-256-cbc -md md5 -k password -P -S " + toHex("saltsalt") + " | sed -n s/^key=//p")));
+              fromHex(run("openssl enc -aes-256-cbc -md md5 -k password -P -S " + toHex("saltsalt") +
+                          " | sed -n s/^key=//p")));
 }
 
 TEST(SecretKeyOperations, Md2ComesFromAnotherProviderWithTheVectorFirst) {
@@ -100,13 +108,17 @@ TEST(SecretKeyOperations, HkdfPassesTheVectorsOfRfc5869AndAgreesWithOpenssl) {
                                            : Utility::HKDF_Extract_HMACSHA256(viewOf(salt), viewOf(material), nullptr);
         EXPECT_EQ(bytesOf(key), vector.bytes("PRK"));
         const int length = static_cast<int>(vector.number("L"));
-        EXPECT_EQ(bytesOf(Utility::HKDF_Expand_HMACSHA256(key.get(), viewOf(vector.bytes("info")), length, nullptr)), vector.bytes("OKM"));
+        EXPECT_EQ(bytesOf(Utility::HKDF_Expand_HMACSHA256(key.get(), viewOf(vector.bytes("info")), length, nullptr)),
+                  vector.bytes("OKM"));
     }
 
-    const auto expand = [](const ZOVBuffer& key) { return bytesOf(Utility::HKDF_Expand_HMACSHA384(key.get(), viewOf("info"), 100, nullptr)); };
+    const auto expand = [](const ZOVBuffer& key) {
+        return bytesOf(Utility::HKDF_Expand_HMACSHA384(key.get(), viewOf("info"), 100, nullptr));
+    };
     const std::string command = "openssl kdf -binary -keylen 100 -digest SHA384 -kdfopt key:secret -kdfopt info:info ";
     EXPECT_EQ(expand(Utility::HKDF_Extract_HMACSHA384(viewOf("secret"), nullptr)), run(command + "HKDF"));
-    EXPECT_EQ(expand(Utility::HKDF_Extract_HMACSHA384(viewOf("salt"), viewOf("secret"), nullptr)), run(command + "-kdfopt salt:salt HKDF"));
+    EXPECT_EQ(expand(Utility::HKDF_Extract_HMACSHA384(viewOf("salt"), viewOf("secret"), nullptr)),
+              run(command + "-kdfopt salt:salt HKDF"));
     EXPECT_EQ(takeCalls(trace, "HKDF_Ex"), Texts());
 }
 
@@ -148,14 +160,16 @@ TEST(KeyPairOperations, EcdhAgreesWithOpenssl) {
         const ZOVKRYKeyPair peer = Utility::generateKeyPair_ECDHE(ParametersOf<ZOVASNECParameters>(own), nullptr);
         writePair(folder, "own", own);
         writePair(folder, "peer", peer);
-        const std::string secret = folder.run("openssl pkeyutl -derive -keyform DER -inkey own.key -peerform DER -peerkey peer.pub");
+        const std::string secret =
+            folder.run("openssl pkeyutl -derive -keyform DER -inkey own.key -peerform DER -peerkey peer.pub");
         EXPECT_EQ(sharedSecret(own, peer), secret);
         EXPECT_EQ(sharedSecret(peer, own), secret);
     }
 }
 
 TEST(KeyPairOperations, OnlyKeysOfOneGroupAgree) {
-    const ZOVKRYKeyPair dh = Utility::generateKeyPair_DH(2048, nullptr), ec = Utility::generateKeyPair_ECDSA(256, nullptr);
+    const ZOVKRYKeyPair dh = Utility::generateKeyPair_DH(2048, nullptr),
+                        ec = Utility::generateKeyPair_ECDSA(256, nullptr);
     const ZOVKRYKeyPair peer = Utility::generateKeyPair_DH(ParametersOf<ZOVASNDHParms>(dh), nullptr);
     EXPECT_EQ(sharedSecret(dh, peer), sharedSecret(peer, dh));
     EXPECT_EQ(sharedSecret(dh, peer).size(), 256U);
@@ -165,12 +179,15 @@ TEST(KeyPairOperations, OnlyKeysOfOneGroupAgree) {
     EXPECT_THROW(sharedSecret(ec, dh), ZOVKRYException);
 
     const TestProvider provider("none");
-    EXPECT_ZOV_THROW(Utility::generatePublicKeySharedSecret(ec.getPrivateKey(), publicKey(ALGORITHM_RSA, ""), &provider), ZOVKRYException, kNotSupported, "");
+    EXPECT_ZOV_THROW(
+        Utility::generatePublicKeySharedSecret(ec.getPrivateKey(), publicKey(ALGORITHM_RSA, ""), &provider),
+        ZOVKRYException, kNotSupported, "");
     EXPECT_EQ(provider.takeRequests(), Texts());
 }
 
 TEST(KeyPairOperations, OnlySigningKeysTraceASecondCallForTheDefaultFactory) {
-    const ZOVKRYKeyPair ec = Utility::generateKeyPair_ECDSA(256, nullptr), dsa = Utility::generateKeyPair_DSA(1024, nullptr);
+    const ZOVKRYKeyPair ec = Utility::generateKeyPair_ECDSA(256, nullptr),
+                        dsa = Utility::generateKeyPair_DSA(1024, nullptr);
     TraceCapture trace;
     const auto expectCalls = [&](const std::string& name, size_t depth) {
         Texts calls(depth, ">" + name);
@@ -195,8 +212,10 @@ TEST(KeyPairOperations, PostQuantumPairsComeFromAnotherProvider) {
         ZOVKRYKey key;
     };
     const TestProvider provider("post-quantum", [](std::string_view maker) { return new Generator(maker); });
-    EXPECT_EQ(blobOf(Utility::generateKeyPair_Kyber(ZOVASNKyberParms(), &provider).getPublicKey()), "make_Kyber_PublicKeyGenAlgorithm");
-    EXPECT_EQ(blobOf(Utility::generateKeyPair_Dilithium(ZOVASNDilithiumParms(), &provider).getPublicKey()), "make_Dilithium_PublicKeyGenAlgorithm");
+    EXPECT_EQ(blobOf(Utility::generateKeyPair_Kyber(ZOVASNKyberParms(), &provider).getPublicKey()),
+              "make_Kyber_PublicKeyGenAlgorithm");
+    EXPECT_EQ(blobOf(Utility::generateKeyPair_Dilithium(ZOVASNDilithiumParms(), &provider).getPublicKey()),
+              "make_Dilithium_PublicKeyGenAlgorithm");
 }
 
 TEST(KeyPairOperations, UnknownParameterSetsCountAsThree) {
@@ -210,7 +229,11 @@ TEST(KeyPairOperations, UnknownParameterSetsCountAsThree) {
         unsigned int asked, rank, level;
         long kyberValue;
         const char* dilithiumDer;
-    } cases[] = {{2, 2, 3, 512, "02020100"}, {3, 3, 3, 768, "02020100"}, {4, 4, 3, 1024, "02020100"}, {5, 3, 5, 768, "02020200"}, {1024, 3, 3, 768, "02020100"}};
+    } cases[] = {{2, 2, 3, 512, "02020100"},
+                 {3, 3, 3, 768, "02020100"},
+                 {4, 4, 3, 1024, "02020100"},
+                 {5, 3, 5, 768, "02020200"},
+                 {1024, 3, 3, 768, "02020100"}};
     for (const auto& [asked, rank, level, kyberValue, dilithiumDer] : cases) {
         Utility::setParam(kyber, asked);
         Utility::setParam(dilithium, asked);
@@ -243,7 +266,8 @@ TEST(KeyStructureOperations, KeysConvertBothWaysAndKeepTheirSize) {
 }
 
 TEST(KeyStructureOperations, SelfIssuedGoesByTheNamesAlone) {
-    const std::pair<std::string, bool> cases[] = {{"TrustAnchorRootCertificate", true}, {"BasicSelfIssuedNewKeyOldWithNewCACert", true}, {"GoodCACert", false}};
+    const std::pair<std::string, bool> cases[] = {
+        {"TrustAnchorRootCertificate", true}, {"BasicSelfIssuedNewKeyOldWithNewCACert", true}, {"GoodCACert", false}};
     for (const auto& [name, selfIssued] : cases) {
         ZOVASNx509Certificate certificate;
         ASSERT_EQ(readInto(certificate, readFile(pkitsPath("certs/" + name + ".crt"))), 0);
@@ -255,8 +279,13 @@ TEST(Base64Operations, AgreeWithOpenssl) {
     const TempDir folder;
     const std::string data = bytesOf(Utility::generateRandomData(200, nullptr, nullptr));
     ASSERT_EQ(data.size(), 200U);
-    EXPECT_EQ(bytesOf(Utility::decodeData_BASE64(viewOf(run("openssl base64 -in " + folder.write("data", data))), nullptr)), data);
-    EXPECT_EQ(run("tr -d '\\r\\n' <" + folder.write("text", bytesOf(Utility::encodeData_BASE64(viewOf(data), nullptr))) + " | openssl base64 -d -A"), data);
+    EXPECT_EQ(
+        bytesOf(Utility::decodeData_BASE64(viewOf(run("openssl base64 -in " + folder.write("data", data))), nullptr)),
+        data);
+    EXPECT_EQ(
+        run("tr -d '\\r\\n' <" + folder.write("text", bytesOf(Utility::encodeData_BASE64(viewOf(data), nullptr))) +
+            " | openssl base64 -d -A"),
+        data);
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ TEST(RandomSeed, IsFreshEachTimeOnTheRealClock) {
 
 // The answers come from a separate model of the gatherer. The second clock needs more samples than the pool holds.
 TEST(RandomSeed, FollowsFromTheJitterAlone) {
-    EXPECT_EQ(toHex(seedUnder([](unsigned long n) { return 1 + n % 40; }, 19)), "59da2a3c12224bd50c5f01fdcc088473198564");
+    EXPECT_EQ(toHex(seedUnder([](unsigned long n) { return 1 + n % 40; }, 19)),
+              "59da2a3c12224bd50c5f01fdcc088473198564");
     EXPECT_EQ(toHex(seedUnder([](unsigned long n) { return n % 45 == 0 ? 9UL : 5UL; }, 9)), "cc17716d9bd3142e28");
 }
 
@@ -95,13 +96,15 @@ TEST(SelfTest, FailsQuietlyOnAFaultyProvider) {
     const Maker sha256 = [=] { return real->make_SHA256_DigestAlgorithm(); };
     const Maker wrongHash = [=] { return real->make_SHA3_256_DigestAlgorithm(); };
     const Maker wrongCipher = [=] {
-        return real->make_AESCBC_EncryptionAlgorithm(secretKey(ZOVKRYKey::ALGORITHM_AES, std::string(32, 'k')), ZOVASNCBuffer(), false);
+        return real->make_AESCBC_EncryptionAlgorithm(secretKey(ZOVKRYKey::ALGORITHM_AES, std::string(32, 'k')),
+                                                     ZOVASNCBuffer(), false);
     };
     const Maker missing = [] { return nullptr; };
     const Maker throwing = []() -> ZOVKRYAlgorithm* { throw std::bad_alloc(); };
 
     // What the provider answers, request by request; the test must stop at the last.
-    const std::vector<Maker> cases[] = {{missing}, {random, missing}, {random, wrongHash}, {random, sha256, throwing}, {random, sha256, wrongCipher}};
+    const std::vector<Maker> cases[] = {
+        {missing}, {random, missing}, {random, wrongHash}, {random, sha256, throwing}, {random, sha256, wrongCipher}};
     for (const std::vector<Maker>& answers : cases) {
         size_t asked = 0;
         const TestProvider provider("faulty", [&](std::string_view) { return answers.at(asked++)(); });

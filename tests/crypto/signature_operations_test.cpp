@@ -26,11 +26,14 @@ struct Scheme {
     bool (*verify)(const ZOVKRYKey&, const ZOVASNCBuffer&, const ZOVASNCBuffer&, const Factory*);
 };
 
-#define SCHEME(name, maker, A, H) Scheme{#name, #maker, ALGORITHM_##A, #H, Utility::signData_##name, Utility::verifyData_##name}
+#define SCHEME(name, maker, A, H) \
+    Scheme { #name, #maker, ALGORITHM_##A, #H, Utility::signData_##name, Utility::verifyData_##name }
 #define RSA(H) SCHEME(H##WithRSA, H##WithRSA, RSA, H)
 #define SHA(H) RSA(H), SCHEME(H##WithDSA, H##WithDSA, DSA, H), SCHEME(ECDSAWith##H, ECDSAWith##H, EC, H)
 #define DILITHIUM(H) SCHEME(H##WithDilithium, DilithiumWith##H, DILITHIUM, H)
-const Scheme kSchemes[] = {RSA(MD2), RSA(MD5), SHA(SHA1), SHA(SHA224), SHA(SHA256), SHA(SHA384), SHA(SHA512), SHA(SHA3_224), SHA(SHA3_256), SHA(SHA3_384), SHA(SHA3_512), DILITHIUM(SHA256), DILITHIUM(SHA384), DILITHIUM(SHA512)};
+const Scheme kSchemes[] = {RSA(MD2),      RSA(MD5),          SHA(SHA1),         SHA(SHA224),      SHA(SHA256),
+                           SHA(SHA384),   SHA(SHA512),       SHA(SHA3_224),     SHA(SHA3_256),    SHA(SHA3_384),
+                           SHA(SHA3_512), DILITHIUM(SHA256), DILITHIUM(SHA384), DILITHIUM(SHA512)};
 
 const Scheme& schemeOf(ZOVKRYKey::Algorithm algorithm, const std::string& hash) {
     for (const Scheme& scheme : kSchemes) {
@@ -59,7 +62,8 @@ void expectAgreement(const TempDir& folder, const std::string& options, const ZO
     for (const size_t index : {size_t{0}, size_t{1}, theirs.size() / 2, theirs.size() - 1}) {
         EXPECT_FALSE(verify(viewOf(kMessage), viewOf(withBitFlipped(theirs, index)))) << index;
     }
-    for (const std::string& wrong : {std::string(), theirs.substr(0, theirs.size() - 1), theirs + '\0', '\0' + theirs}) {
+    for (const std::string& wrong :
+         {std::string(), theirs.substr(0, theirs.size() - 1), theirs + '\0', '\0' + theirs}) {
         EXPECT_FALSE(verify(viewOf(kMessage), viewOf(wrong))) << "length " << wrong.size();
     }
 }
@@ -69,21 +73,32 @@ void expectAgreementOnEveryHash(const ZOVKRYKeyPair& pair) {
     writePair(folder, "signer", pair);
     for (const Scheme& scheme : kSchemes) {
         if (scheme.algorithm != pair.getPublicKey().getAlgorithm() || scheme.hash == "MD2") continue;
-        expectAgreement(folder, hashOption(scheme.hash), scheme.sign(pair.getPrivateKey(), viewOf(kMessage), nullptr),
-                        [&](auto data, auto signature) { return scheme.verify(pair.getPublicKey(), data, signature, nullptr); });
+        expectAgreement(
+            folder, hashOption(scheme.hash), scheme.sign(pair.getPrivateKey(), viewOf(kMessage), nullptr),
+            [&](auto data, auto signature) { return scheme.verify(pair.getPublicKey(), data, signature, nullptr); });
     }
 }
 
-TEST(SignatureOperations, RsaAgreesWithOpenssl) { expectAgreementOnEveryHash(Utility::generateKeyPair_RSA(2048, nullptr)); }
-TEST(SignatureOperations, DsaAgreesWithOpenssl) { expectAgreementOnEveryHash(Utility::generateKeyPair_DSA(1024, nullptr)); }
+TEST(SignatureOperations, RsaAgreesWithOpenssl) {
+    expectAgreementOnEveryHash(Utility::generateKeyPair_RSA(2048, nullptr));
+}
+TEST(SignatureOperations, DsaAgreesWithOpenssl) {
+    expectAgreementOnEveryHash(Utility::generateKeyPair_DSA(1024, nullptr));
+}
 TEST(SignatureOperations, EcdsaAgreesWithOpenssl) {
-    for (const unsigned long bits : {256, 521}) expectAgreementOnEveryHash(Utility::generateKeyPair_ECDSA(bits, nullptr));
+    for (const unsigned long bits : {256, 521})
+        expectAgreementOnEveryHash(Utility::generateKeyPair_ECDSA(bits, nullptr));
 }
 
-const std::map<std::string, std::string> kHashIdentifiers = {
-    {"SHA1", "2B0E03021A"}, {"SHA224", "608648016503040204"}, {"SHA256", "608648016503040201"},
-    {"SHA384", "608648016503040202"}, {"SHA512", "608648016503040203"}, {"SHA3_224", "608648016503040207"},
-    {"SHA3_256", "608648016503040208"}, {"SHA3_384", "608648016503040209"}, {"SHA3_512", "60864801650304020A"}};
+const std::map<std::string, std::string> kHashIdentifiers = {{"SHA1", "2B0E03021A"},
+                                                             {"SHA224", "608648016503040204"},
+                                                             {"SHA256", "608648016503040201"},
+                                                             {"SHA384", "608648016503040202"},
+                                                             {"SHA512", "608648016503040203"},
+                                                             {"SHA3_224", "608648016503040207"},
+                                                             {"SHA3_256", "608648016503040208"},
+                                                             {"SHA3_384", "608648016503040209"},
+                                                             {"SHA3_512", "60864801650304020A"}};
 
 /// RSASSA-PSS-params, held as an AlgorithmIdentifier holds them.
 struct PssParameters : ZOVASNAny {
@@ -92,7 +107,9 @@ struct PssParameters : ZOVASNAny {
             return tlv(0x30, tlv(0x06, fromHex(kHashIdentifiers.at(name))) + fromHex("0500"));
         };
         const std::string mask = tlv(0x30, fromHex("0609 2A864886F70D010108") + identifier(maskHash));
-        EXPECT_EQ(readInto(*this, tlv(0x30, tlv(0xA0, identifier(hash)) + tlv(0xA1, mask) + tlv(0xA2, tlv(0x02, saltLength)))), 0);
+        EXPECT_EQ(readInto(*this,
+                           tlv(0x30, tlv(0xA0, identifier(hash)) + tlv(0xA1, mask) + tlv(0xA2, tlv(0x02, saltLength)))),
+                  0);
     }
 };
 
@@ -104,10 +121,13 @@ TEST(SignatureOperations, PssAgreesWithOpenssl) {
     for (const auto& entry : kHashIdentifiers) {
         const PssParameters parameters(entry.first, "SHA256", {saltLength});
         expectAgreement(folder,
-                        hashOption(entry.first) + " -sigopt rsa_padding_mode:pss -sigopt rsa_mgf1_md:sha256 -sigopt rsa_pss_saltlen:" + std::to_string(saltLength),
+                        hashOption(entry.first) +
+                            " -sigopt rsa_padding_mode:pss -sigopt rsa_mgf1_md:sha256 -sigopt rsa_pss_saltlen:" +
+                            std::to_string(saltLength),
                         Utility::signData_RSASSAPSS(pair.getPrivateKey(), parameters, viewOf(kMessage), nullptr),
                         [&](auto data, auto signature) {
-                            return Utility::verifyData_RSASSAPSS(pair.getPublicKey(), parameters, data, signature, nullptr);
+                            return Utility::verifyData_RSASSAPSS(pair.getPublicKey(), parameters, data, signature,
+                                                                 nullptr);
                         });
         saltLength += 10;
     }
@@ -119,7 +139,8 @@ TEST(SignatureOperations, PssHoldsASignatureToItsParameters) {
     const ZOVBuffer signature = Utility::signData_RSASSAPSS(pair.getPrivateKey(), used, viewOf(kMessage), nullptr);
     const auto verifies = [&](const PssParameters& parameters) {
         try {
-            return Utility::verifyData_RSASSAPSS(pair.getPublicKey(), parameters, viewOf(kMessage), signature.get(), nullptr);
+            return Utility::verifyData_RSASSAPSS(pair.getPublicKey(), parameters, viewOf(kMessage), signature.get(),
+                                                 nullptr);
         } catch (const ZOVKRYException&) {
             return false;
         }
@@ -156,7 +177,8 @@ bool verifyPair(const ZOVKRYKey& key, const VectorCase& vector) {
 
 TEST(SignatureOperations, RsaGivesNistsVerdicts) {
     expectNistVerdicts("RSA/FIPS_186-2/SigVer15_186-3.rsp", [](const VectorCase& vector) {
-        return schemeOf(ALGORITHM_RSA, vector.text("SHAAlg")).verify(rsaKeyOf(vector), viewOf(vector.bytes("Msg")), viewOf(vector.bytes("S")), nullptr);
+        return schemeOf(ALGORITHM_RSA, vector.text("SHAAlg"))
+            .verify(rsaKeyOf(vector), viewOf(vector.bytes("Msg")), viewOf(vector.bytes("S")), nullptr);
     });
 }
 
@@ -164,7 +186,8 @@ TEST(SignatureOperations, PssGivesNistsVerdicts) {
     expectNistVerdicts("RSA/FIPS_186-2/SigVerPSS_186-3.rsp", [](const VectorCase& vector) {
         const std::string& hash = vector.text("SHAAlg");
         const size_t saltLength = vector.text("SaltVal") == "00" ? 0 : vector.bytes("SaltVal").size();
-        return Utility::verifyData_RSASSAPSS(rsaKeyOf(vector), PssParameters(hash, hash, {static_cast<char>(saltLength)}),
+        return Utility::verifyData_RSASSAPSS(rsaKeyOf(vector),
+                                             PssParameters(hash, hash, {static_cast<char>(saltLength)}),
                                              viewOf(vector.bytes("Msg")), viewOf(vector.bytes("S")), nullptr);
     });
 }
@@ -172,7 +195,8 @@ TEST(SignatureOperations, PssGivesNistsVerdicts) {
 TEST(SignatureOperations, DsaGivesNistsVerdicts) {
     expectNistVerdicts("DSA/FIPS_186-3/SigVer.rsp", [](const VectorCase& vector) {
         const auto integer = [&](const char* name) { return unsignedInteger(vector.bytes(name)); };
-        const std::string algorithm = fromHex("0607 2A8648CE380401") + tlv(0x30, integer("P") + integer("Q") + integer("G"));
+        const std::string algorithm =
+            fromHex("0607 2A8648CE380401") + tlv(0x30, integer("P") + integer("Q") + integer("G"));
         return verifyPair(publicKey(ALGORITHM_DSA, publicKeyInfo(algorithm, integer("Y"))), vector);
     });
 }
@@ -180,9 +204,9 @@ TEST(SignatureOperations, DsaGivesNistsVerdicts) {
 TEST(SignatureOperations, EcdsaGivesNistsVerdicts) {
     const std::map<std::string, std::string> curves = {
         {"P-192", "2A8648CE3D030101"}, {"P-224", "2B81040021"}, {"P-256", "2A8648CE3D030107"}, {"P-384", "2B81040022"},
-        {"P-521", "2B81040023"}, {"K-163", "2B81040001"}, {"K-233", "2B8104001A"}, {"K-283", "2B81040010"},
-        {"K-409", "2B81040024"}, {"K-571", "2B81040026"}, {"B-163", "2B8104000F"}, {"B-233", "2B8104001B"},
-        {"B-283", "2B81040011"}, {"B-409", "2B81040025"}, {"B-571", "2B81040027"}};
+        {"P-521", "2B81040023"},       {"K-163", "2B81040001"}, {"K-233", "2B8104001A"},       {"K-283", "2B81040010"},
+        {"K-409", "2B81040024"},       {"K-571", "2B81040026"}, {"B-163", "2B8104000F"},       {"B-233", "2B8104001B"},
+        {"B-283", "2B81040011"},       {"B-409", "2B81040025"}, {"B-571", "2B81040027"}};
     expectNistVerdicts("ECDSA/FIPS_186-3/SigVer.rsp", [&](const VectorCase& vector) {
         const std::string curve = vector.heading.substr(0, 5);
         const size_t length = (std::stoul(curve.substr(2)) + 7) / 8;
@@ -190,7 +214,8 @@ TEST(SignatureOperations, EcdsaGivesNistsVerdicts) {
             return std::string(length - vector.bytes(name).size(), '\0') + vector.bytes(name);
         };
         const std::string algorithm = fromHex("0607 2A8648CE3D0201") + tlv(0x06, fromHex(curves.at(curve)));
-        return verifyPair(publicKey(ALGORITHM_EC, publicKeyInfo(algorithm, "\x04" + coordinate("Qx") + coordinate("Qy"))), vector);
+        return verifyPair(
+            publicKey(ALGORITHM_EC, publicKeyInfo(algorithm, "\x04" + coordinate("Qx") + coordinate("Qy"))), vector);
     });
 }
 
@@ -200,7 +225,8 @@ TEST(SignatureOperations, AKeyOfAnotherKindIsRefused) {
     const ZOVBuffer signature = Utility::signData_ECDSAWithSHA256(pair.getPrivateKey(), data, nullptr);
     EXPECT_THROW(Utility::signData_ECDSAWithSHA256(pair.getPublicKey(), data, nullptr), ZOVKRYException);
     EXPECT_THROW(Utility::signData_SHA256WithRSA(pair.getPrivateKey(), data, nullptr), ZOVKRYException);
-    EXPECT_THROW(Utility::verifyData_SHA256WithDSA(pair.getPublicKey(), data, signature.get(), nullptr), ZOVKRYException);
+    EXPECT_THROW(Utility::verifyData_SHA256WithDSA(pair.getPublicKey(), data, signature.get(), nullptr),
+                 ZOVKRYException);
 }
 
 /// Its signature is its algorithm's name followed by the data.
@@ -248,15 +274,20 @@ TEST(SignatureOperations, OnlySomeRefusalsNameTheOperation) {
         SCOPED_TRACE(scheme.name);
         const bool verifyNamed = scheme.hash.starts_with("SHA3_") || scheme.algorithm == ALGORITHM_DILITHIUM;
         const bool signNamed = verifyNamed || scheme.algorithm != ALGORITHM_RSA || scheme.hash == "SHA512";
-        EXPECT_ZOV_THROW(scheme.sign({}, data, &none), ZOVKRYException, kNotSupported, signNamed ? "signData_" + scheme.name : "");
-        EXPECT_ZOV_THROW(scheme.verify({}, data, data, &none), ZOVKRYException, kNotSupported, verifyNamed ? "verifyData_" + scheme.name : "");
+        EXPECT_ZOV_THROW(scheme.sign({}, data, &none), ZOVKRYException, kNotSupported,
+                         signNamed ? "signData_" + scheme.name : "");
+        EXPECT_ZOV_THROW(scheme.verify({}, data, data, &none), ZOVKRYException, kNotSupported,
+                         verifyNamed ? "verifyData_" + scheme.name : "");
     }
 
     const ZOVASNAny parameters;
-    EXPECT_ZOV_THROW(Utility::signData_RSASSAPSS({}, parameters, data, &none), ZOVKRYException, kNotSupported, "signData_RSASSAPSS");
-    EXPECT_ZOV_THROW(Utility::verifyData_RSASSAPSS(ZOVKRYKey(), parameters, data, data, &none), ZOVKRYException, kNotSupported, "verifyData_RSASSAPSS");
+    EXPECT_ZOV_THROW(Utility::signData_RSASSAPSS({}, parameters, data, &none), ZOVKRYException, kNotSupported,
+                     "signData_RSASSAPSS");
+    EXPECT_ZOV_THROW(Utility::verifyData_RSASSAPSS(ZOVKRYKey(), parameters, data, data, &none), ZOVKRYException,
+                     kNotSupported, "verifyData_RSASSAPSS");
     none.takeRequests();
-    EXPECT_ZOV_THROW(Utility::verifyData_RSASSAPSS(nullptr, parameters, data, data, &none), ZOVKRYException, kNotSupported, "verifyData_RSASSAPSS public key not set");
+    EXPECT_ZOV_THROW(Utility::verifyData_RSASSAPSS(nullptr, parameters, data, data, &none), ZOVKRYException,
+                     kNotSupported, "verifyData_RSASSAPSS public key not set");
     EXPECT_EQ(none.takeRequests(), Texts());
 }
 
@@ -266,13 +297,16 @@ TEST(SignatureOperations, EcdsaWithoutAHashTriesEachInTurn) {
         return Utility::verifyData_ECDSA({}, viewOf(kMessage), viewOf("ECDSAWith" + hash + kMessage), &provider);
     };
     size_t tries = 0;
-    for (const char* hash : {"SHA1", "SHA256", "SHA384", "SHA512", "SHA224", "SHA3_224", "SHA3_256", "SHA3_384", "SHA3_512"}) {
+    for (const char* hash :
+         {"SHA1", "SHA256", "SHA384", "SHA512", "SHA224", "SHA3_224", "SHA3_256", "SHA3_384", "SHA3_512"}) {
         EXPECT_TRUE(verifies(hash));
         EXPECT_EQ(provider.takeRequests().size(), ++tries) << hash;
     }
     EXPECT_FALSE(verifies("MD5"));
 
-    provider.answer = [](std::string_view maker) { return maker.find("SHA3_224") == maker.npos ? allSignatures(maker) : nullptr; };
+    provider.answer = [](std::string_view maker) {
+        return maker.find("SHA3_224") == maker.npos ? allSignatures(maker) : nullptr;
+    };
     EXPECT_ZOV_THROW(verifies("SHA3_512"), ZOVKRYException, kNotSupported, "verifyData_ECDSAWithSHA3_224");
 }
 
