@@ -3,6 +3,7 @@
 #include "support/expect.h"
 #include "support/heapwatch.h"
 #include "support/own_process.h"
+#include "support/vector_file.h"
 
 #include <zov/crypto/zovduvidedakryalgorithmfactory.h>
 #include <zov/crypto/zovduvidedakrydigestalgorithm.h>
@@ -12,7 +13,6 @@
 #include <sys/mman.h>
 
 #include <climits>
-#include <sstream>
 
 using namespace zovtest;
 
@@ -20,7 +20,6 @@ namespace {
 
 using Algorithm = ZOVDuvidedaKRYUtility::Algorithm;
 using BuiltIn = ZOVDuvidedaKRYKRYAlgorithmFactory;
-using Fields = std::map<std::string, std::string>;
 
 struct Hash {
     const char* bits;
@@ -33,30 +32,17 @@ constexpr Hash kHashes[] = {{"224", Algorithm::SHA224, 64, &BuiltIn::make_SHA224
                             {"384", Algorithm::SHA384, 128, &BuiltIn::make_SHA384_DigestAlgorithm},
                             {"512", Algorithm::SHA512, 128, &BuiltIn::make_SHA512_DigestAlgorithm}};
 
-/// The cases of a file of "name = value" lines; each ends with the field `last`.
-std::vector<Fields> readCases(const std::string& file, std::string_view last) {
-    std::vector<Fields> cases;
-    Fields fields;
-    std::istringstream lines(readFile(vectorPath(file)));
-    for (std::string line; std::getline(lines, line);) {
-        std::string name, equals;
-        std::istringstream(line) >> name >> equals >> fields[line.substr(0, line.find(' '))];
-        if (name == last) cases.push_back(std::exchange(fields, {}));
-    }
-    EXPECT_FALSE(cases.empty()) << file;
-    return cases;
-}
-
 std::string hexOf(const ZOVBuffer& buffer) { return toHex(bytesOf(buffer)); }
 
 TEST(BuiltInDigest, PassesTheNistVectors) {
     for (const Hash& hash : kHashes) {
         const std::unique_ptr<ZOVKRYDigestAlgorithm> digest((BuiltIn().*hash.make)());
         for (const char* kind : {"ShortMsg", "LongMsg"}) {
-            for (Fields& vector : readCases(std::string("hashes/SHA2/SHA") + hash.bits + kind + ".rsp", "MD")) {
-                const std::string message = fromHex(vector["Msg"]).substr(0, std::stoul(vector["Len"]) / 8);
-                ASSERT_EQ(hexOf(digest->digestData(viewOf(message))), vector["MD"])
-                    << hash.bits << " " << vector["Len"];
+            for (const VectorCase& vector :
+                 readVectorFile(std::string("hashes/SHA2/SHA") + hash.bits + kind + ".rsp", "MD")) {
+                const std::string message = vector.bytes("Msg").substr(0, std::stoul(vector.text("Len")) / 8);
+                ASSERT_EQ(hexOf(digest->digestData(viewOf(message))), vector.text("MD"))
+                    << hash.bits << " " << vector.text("Len");
             }
         }
     }
@@ -103,9 +89,9 @@ TEST(BuiltInDigest, FinalLeavesTheMessageOpenUntilTheNextInit) {
 
 TEST(BuiltInHmac, PassesTheVectorsOfRfc4231) {
     for (const Hash& hash : kHashes) {
-        for (Fields& vector : readCases(std::string("HMAC/rfc-4231-sha") + hash.bits + ".txt", "MD")) {
-            ZOVDuvidedaKRYKeyedDigestAlgorithm hmac(hash.id, viewOf(fromHex(vector["Key"])));
-            EXPECT_EQ(hexOf(hmac.digestData(viewOf(fromHex(vector["Msg"])))), vector["MD"]);
+        for (const VectorCase& vector : readVectorFile(std::string("HMAC/rfc-4231-sha") + hash.bits + ".txt", "MD")) {
+            ZOVDuvidedaKRYKeyedDigestAlgorithm hmac(hash.id, viewOf(vector.bytes("Key")));
+            EXPECT_EQ(hexOf(hmac.digestData(viewOf(vector.bytes("Msg")))), vector.text("MD"));
         }
     }
 }
@@ -140,13 +126,13 @@ TEST(BuiltInHmac, LeavesNoSecretInFreedMemory) {
 TEST(BuiltInHkdf, PassesTheVectorsOfRfc5869WithTheDefaultFactorysHmac) {
     ZOV_TEST_IN_OWN_PROCESS();
     const ZOVLibraryManager::Registration library("zov8kneb", [](void*) -> void* { return new BuiltIn; });
-    for (Fields& vector : readCases("KDF/rfc-5869-HKDF-SHA256.txt", "OKM")) {
+    for (const VectorCase& vector : readVectorFile("KDF/rfc-5869-HKDF-SHA256.txt", "OKM")) {
         const std::unique_ptr<ZOVKRYHKDFAlgorithm> hkdf(
-            BuiltIn().make_HKDF_SHA256Algorithm(viewOf(fromHex(vector["IKM"]))));
-        const ZOVBuffer key = hkdf->extract(viewOf(fromHex(vector["salt"])));
-        const ZOVBuffer output = hkdf->expand(key, viewOf(fromHex(vector["info"])), std::stoi(vector["L"]));
-        EXPECT_EQ(hexOf(key), vector["PRK"]);
-        EXPECT_EQ(hexOf(output), vector["OKM"]);
+            BuiltIn().make_HKDF_SHA256Algorithm(viewOf(vector.bytes("IKM"))));
+        const ZOVBuffer key = hkdf->extract(viewOf(vector.bytes("salt")));
+        const ZOVBuffer output = hkdf->expand(key, viewOf(vector.bytes("info")), std::stoi(vector.text("L")));
+        EXPECT_EQ(hexOf(key), vector.text("PRK"));
+        EXPECT_EQ(hexOf(output), vector.text("OKM"));
         EXPECT_TRUE(key.isSensitiveData() && output.isSensitiveData());
     }
 
