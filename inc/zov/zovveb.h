@@ -95,6 +95,7 @@
 #include <zov/keydb/zovdbmanager.h>
 
 #include <zov/pkcs12/zovasnpkcs12.h>
+#include <zov/pkcs12/zoviostream.h>
 
 #include <zov/http/zovcurlagent.h>
 #include <zov/http/zovhttpchannel.h>
