@@ -231,7 +231,8 @@ int ZOVUtility::Base64DearmorPemToBuf(ZOVBuffer& body, _base64_msg_type& kind, c
 int ZOVUtility::parseSMIME(ZOVASNBuffer& body, const ZOVBuffer& message) {
     zov::PemBlock block;
     std::string_view input = zov::asText(message.bytes());
-    if (!opensWithHeader(input) || parse(input, block, BlockParser::kMimeOnly) != PEM_OK || block.body.empty()) return 0;
+    if (!opensWithHeader(input) || parse(input, block, BlockParser::kMimeOnly) != PEM_OK || block.body.empty())
+        return 0;
     body.assign(block.body.bytes());
     return static_cast<int>(body.data_len);
 }

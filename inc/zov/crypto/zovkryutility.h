@@ -18,6 +18,7 @@ class ZOVASNEncryptedPrivateKeyInfo;
 class ZOVASNRSAPrivateKey;
 class ZOVASNRSAPublicKey;
 class ZOVASNx509Certificate;
+class ZOVDataStore;
 
 /// A null factory means getDefaultAlgorithmFactory(). A factory that lacks the algorithm gives ZOVKRYException with
 /// ZOVKRY_ERR_ALGORITHM_NOT_SUPPORTED; what a provider throws passes on. Any thread may call any operation.
@@ -528,6 +529,16 @@ public:
     static void convertBitString(const ZOVASNCBuffer& bytes, ZOVASNBitString& bits);
     /// The bytes that hold the bits.
     static ZOVBuffer convertBitString(const ZOVASNBitString& bits);
+
+    // Stored certificates.
+
+    /// The value of an extension of the certificate under `label`. For an entry with its key, three private identifiers
+    /// mean more: ZOV_DiffieHellmanParms (DH and EC keys) and ZOV_DSAParms give the key's domain parameters, and
+    /// ZOV_EncryptedSymmetricKey gives the value decrypted. The result is 0 or, with `value` empty,
+    /// ZOVDB_ERR_QUERY_RECORD_FAILED (no entry), ZOVKRY_ERR_INVALID_KEY (no such extension) or
+    /// ZOVKRY_ERR_DECRYPTION_FAILED (no key to decrypt with).
+    static int getExtensionBlob(const ZOVDataStore& store, const ZOVString& label, const ZOVASNObjectID& id,
+                                ZOVBuffer& value);
 
     // DES keys.
 
