@@ -186,6 +186,8 @@ void ZOVKRYKey::setKeyBlob(const ZOVBuffer& blob) {
 
 void ZOVKRYKey::getAsn(ZOVASNPrivateKeyInfo& info) const {
     decodeBlob(*this, TYPE_PRIVATE, FORMAT_ASNPRIVATEKEYINFO_DER, info);
+    // Even if the caller did not build it so, or writing it again would leave clear copies behind.
+    info.privateKey.set_secure(ASN_SECURE);
 }
 
 void ZOVKRYKey::getAsn(ZOVASNSubjectPublicKeyInfo& info) const {
