@@ -18,6 +18,8 @@ void unwrapPublic(const ZOVKRYKey& key, ZOVASNRSAPublicKey& numbers) {
     ZOVASNSubjectPublicKeyInfo info;
     unwrap(key, info, kIdentifiers);
     checkKey(decode(info.subjectPublicKey.bytes(), numbers));
+    // RFC 8017, 3.1. OpenSSL would take the exponent 1, with which encrypting hides nothing and anybody can sign.
+    checkKey(!BN_is_one(toNumber(numbers.publicExponent.bytes()).get()));
 }
 
 PKey importPublic(const ZOVKRYKey& key) {
