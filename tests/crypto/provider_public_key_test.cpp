@@ -1,0 +1,305 @@
+// The provider's signatures, RSA encryption, key generation and key agreement, against the `openssl` command.
+#include "key_forms.h"
+#include "real_provider.h"
+#include "support/expect.h"
+#include "support/heapwatch.h"
+
+#include <zov/crypto/zovduvidedakrysignaturealgorithm.h>
+#include <zov/x509/keystructures.h>
+
+using namespace zovtest;
+
+namespace {
+
+using Factory = ZOVKRYAlgorithmFactory;
+using Key = ZOVKRYKey;
+using OID = ZOVASNOID;
+
+const std::string kMessage = "What is signed.";
+const std::string kRsa = "RSA -pkeyopt rsa_keygen_bits:1024";
+const std::string kP256 = "EC -pkeyopt group:P-256";
+
+std::string openSslSigns(const GenpkeyPair& pair, const std::string& options) {
+    pair.dir.write("message", kMessage);
+    return pair.dir.run("openssl dgst -sign key " + options + " message");
+}
+
+// Each side accepts the other's signature, and ours accepts nothing else.
+void checkBothWays(const GenpkeyPair& pair, const std::string& options, ZOVKRYSignatureAlgorithm* madeSignature,
+                   ZOVKRYVerificationAlgorithm* madeVerification) {
+    SCOPED_TRACE(options);
+    const auto verification = owned(madeVerification);
+    const auto accepts = [&](const std::string& signature) {
+        return verification->verifyData(viewOf(kMessage), viewOf(signature));
+    };
+    const std::string theirs = openSslSigns(pair, options);
+    EXPECT_FALSE(verification->verifyData(viewOf("Something else."), viewOf(theirs)));
+    for (const std::string& bad : {theirs + '\0', '\0' + theirs, std::string(), fromHex("3006 020100 020100")}) {
+        EXPECT_FALSE(accepts(bad)) << toHex(bad);
+    }
+    EXPECT_TRUE(accepts(theirs));
+
+    const auto signature = owned(madeSignature);
+    signature->signDataInit();
+    signature->signDataUpdate(viewOf(kMessage.substr(0, 4)));
+    signature->signDataUpdate(viewOf(kMessage.substr(4)));
+    pair.dir.write("ours", bytesOf(signature->signDataFinal()));
+    EXPECT_EQ(pair.dir.tryRun("openssl dgst -verify pub -signature ours " + options + " message").status, 0);
+}
+
+#define CHECK_BOTH_WAYS(pair, options, A)                                                         \
+    checkBothWays(pair, options, realProvider().make_##A##_SignatureAlgorithm((pair).privateKey), \
+                  realProvider().make_##A##_VerificationAlgorithm((pair).publicKey))
+
+// Whether what one key signs with SHA-256, the other verifies.
+bool belongTogether(const Key& privateKey, const Key& publicKey) {
+#define SIGN_AND_VERIFY(A)                                            \
+    owned(realProvider().make_##A##_VerificationAlgorithm(publicKey)) \
+        ->verifyData(                                                 \
+            viewOf(kMessage),                                         \
+            owned(realProvider().make_##A##_SignatureAlgorithm(privateKey))->signData(viewOf(kMessage)).get())
+    switch (publicKey.getAlgorithm()) {
+        case Key::ALGORITHM_RSA: return SIGN_AND_VERIFY(SHA256WithRSA);
+        case Key::ALGORITHM_DSA: return SIGN_AND_VERIFY(SHA256WithDSA);
+        default: return SIGN_AND_VERIFY(ECDSAWithSHA256);
+    }
+#undef SIGN_AND_VERIFY
+}
+
+TEST(ProviderSignatures, PassBothWaysThroughOpenSsl) {
+    const GenpkeyPair rsa(kRsa), dsa("DSA"), p256(kP256), p521("EC -pkeyopt group:P-521");
+    CHECK_BOTH_WAYS(rsa, "-md5", MD5WithRSA);
+    CHECK_BOTH_WAYS(rsa, "-sha256", SHA256WithRSA);
+    CHECK_BOTH_WAYS(rsa, "-sha3-384", SHA3_384WithRSA);
+    CHECK_BOTH_WAYS(dsa, "-sha1", SHA1WithDSA);
+    CHECK_BOTH_WAYS(dsa, "-sha512", SHA512WithDSA);
+    CHECK_BOTH_WAYS(p256, "-sha3-512", ECDSAWithSHA3_512);
+    CHECK_BOTH_WAYS(p521, "-sha224", ECDSAWithSHA224);
+    const GenpkeyPair other("EC -pkeyopt group:brainpoolP256r1");
+    CHECK_BOTH_WAYS(other, "-sha256", ECDSAWithSHA256);
+}
+
+TEST(ProviderSignatures, PssFollowsItsParameters) {
+    const GenpkeyPair pair("RSA-PSS -pkeyopt rsa_keygen_bits:1024");
+    const Factory& provider = realProvider();
+    const auto check = [&](const std::string& der, const std::string& options) {
+        ZOVASNAlgorithmID identifier;
+        if (!der.empty()) readInto(identifier.parameters, der);
+        checkBothWays(pair, options, provider.make_RSASSAPSS_SignatureAlgorithm(pair.privateKey, identifier.parameters),
+                      provider.make_RSASSAPSS_VerificationAlgorithm(pair.publicKey, identifier.parameters));
+    };
+    for (const char* defaults : {"", "0500", "3000"}) check(fromHex(defaults), "-sha1 -sigopt rsa_pss_saltlen:20");
+
+    const std::string sha256 = tlv(0xA0, tlv(0x30, identifierDer(OID::VALUE_SHA256DigestAlgorithm)));
+    const auto mask = [](zov::Arcs function) {
+        return tlv(0xA1,
+                   tlv(0x30, identifierDer(function) + tlv(0x30, identifierDer(OID::VALUE_SHA384DigestAlgorithm))));
+    };
+    check(tlv(0x30, sha256 + mask(OID::VALUE_MGF1) + fromHex("a203020107")),
+          "-sha256 -sigopt rsa_mgf1_md:sha384 -sigopt rsa_pss_saltlen:7");
+
+    ZOVASNAny parameters;
+    readInto(parameters, fromHex("3000"));
+    EXPECT_FALSE(owned(provider.make_RSASSAPSS_VerificationAlgorithm(pair.publicKey, parameters))
+                     ->verifyData(viewOf(kMessage), viewOf(openSslSigns(pair, "-sha1 -sigopt rsa_pss_saltlen:21"))));
+    for (const std::string& bad :
+         {fromHex("a2030201fe"), fromHex("a303020102"), mask(OID::VALUE_RSA), fromHex("0500")}) {
+        readInto(parameters, tlv(0x30, bad));
+        EXPECT_EQ(provider.make_RSASSAPSS_VerificationAlgorithm(pair.publicKey, parameters), nullptr) << toHex(bad);
+    }
+}
+
+TEST(ProviderSignatures, BuiltInRsaOverTheProviderEqualsOpenSsl) {
+    using ID = ZOVDuvidedaKRYUtility::Algorithm::ID;
+    const GenpkeyPair pair(kRsa);
+    int id = 4;
+    for (const char* digest : {"-sha256", "-sha384", "-sha512", "-sha224"}) {
+        ZOVDuvidedaKRYSignatureAlgorithm signature(pair.privateKey, static_cast<ID>(id++));
+        EXPECT_EQ(bytesOf(signature.signData(viewOf(kMessage))), openSslSigns(pair, digest)) << digest;
+    }
+}
+
+TEST(ProviderKeys, LoadInTheLibrarysOlderForms) {
+    const GenpkeyPair rsa(kRsa), dsa("DSA"), ec(kP256);
+    EXPECT_TRUE(belongTogether(privateKeyOf(OID::VALUE_RSA, fromHex("0500"), KeyFields(rsa.privateKey).value, 1),
+                               rsa.publicKey));
+
+    const KeyFields x(dsa.privateKey), y(dsa.publicKey);
+    EXPECT_TRUE(belongTogether(privateKeyOf(OID::VALUE_DSA, withFourIntegers(x.parameters), x.value),
+                               publicKeyOf(OID::VALUE_DSA, withFourIntegers(y.parameters), y.value)));
+
+    ZOVASNECPrivateKey inner;
+    readInto(inner, KeyFields(ec.privateKey).value);
+    const std::string withCurve =
+        ecPrivateKeyDer(std::string(zov::asText(inner.privateKey.bytes())), KeyFields(ec.privateKey).parameters);
+    EXPECT_TRUE(belongTogether(privateKeyOf(OID::VALUE_EC_ecPrivateKey, "", withCurve), ec.publicKey));
+}
+
+TEST(ProviderKeys, UnusableOnesAreRefusedByTheMaker) {
+    const Factory& provider = realProvider();
+    const GenpkeyPair ec(kP256);
+    const KeyFields point(ec.publicKey);
+    std::string offCurve = point.value;
+    offCurve.back() ^= 1;
+    const auto ecKey = [](const std::string& curve, const std::string& bits) {
+        return publicKeyOf(OID::VALUE_EC_ecPublicKey, curve, bits);
+    };
+    for (const Key& key : {ecKey(point.parameters, offCurve), ecKey(point.parameters, std::string(1, '\0')),
+                           ecKey(point.parameters, ""), ecKey("", point.value), ecKey(fromHex("0500"), point.value),
+                           publicKeyOf(OID::VALUE_RSA, point.parameters, point.value), ec.privateKey, Key()}) {
+        SCOPED_TRACE(dumpOf(key));
+        EXPECT_ZOV_THROW(provider.make_ECDSAWithSHA256_VerificationAlgorithm(key), ZOVKRYException,
+                         ZOVKRY_ERR_INVALID_KEY);
+        EXPECT_ZOV_THROW(provider.make_ECDH_PublicKeyComputeAlgorithm(key), ZOVKRYException, ZOVKRY_ERR_INVALID_KEY);
+        EXPECT_ZOV_THROW(provider.make_SHA256WithRSA_VerificationAlgorithm(key), ZOVKRYException,
+                         ZOVKRY_ERR_INVALID_KEY);
+    }
+    for (const char fill : {'\0', '\xff'}) {
+        const Key key =
+            privateKeyOf(OID::VALUE_EC_ecPublicKey, point.parameters, ecPrivateKeyDer(std::string(32, fill), ""));
+        EXPECT_ZOV_THROW(provider.make_ECDSAWithSHA256_SignatureAlgorithm(key), ZOVKRYException,
+                         ZOVKRY_ERR_INVALID_KEY);
+    }
+
+    // With the exponent 1 every padded digest is its own signature.
+    const std::string modulus = tlv(0x02, '\0' + std::string(128, '\xC5'));
+    const Key identity = publicKeyOf(OID::VALUE_RSA, "", tlv(0x30, modulus + fromHex("020101")));
+    EXPECT_ZOV_THROW(provider.make_SHA256WithRSA_VerificationAlgorithm(identity), ZOVKRYException,
+                     ZOVKRY_ERR_INVALID_KEY);
+    EXPECT_ZOV_THROW(provider.make_RSAPKCS_EncryptionAlgorithm(identity), ZOVKRYException, ZOVKRY_ERR_INVALID_KEY);
+
+    Key onToken = ec.privateKey;
+    onToken.setFormat(Key::FORMAT_PKCS11);
+    EXPECT_EQ(provider.make_ECDSAWithSHA256_SignatureAlgorithm(onToken), nullptr);
+}
+
+TEST(ProviderKeys, LeaveNoSecretInFreedMemory) {
+    // The same in either byte order, so that it is found inside OpenSSL's numbers too.
+    constexpr std::string_view secret = "ZZZZZZZZZZZZZZZZ";
+    // It goes in last, or the test's own strings would leave it in blocks that are used again.
+    const auto endingInSecret = [&](Key key) {
+        ZOVBuffer blob = key.getKeyBlob();
+        blob.truncate(blob.getLength() - secret.size());
+        key.setKeyBlob(blob.append(secret.size(), secret.data()));
+        return key;
+    };
+    const GenpkeyPair rsa(kRsa), dsa("DSA"), ec(kP256);
+    const Key ecKey = endingInSecret(privateKeyOf(OID::VALUE_EC_ecPublicKey, KeyFields(ec.publicKey).parameters,
+                                                  ecPrivateKeyDer(std::string(32, 'x'), "")));
+    const Key dsaKey = endingInSecret(
+        privateKeyOf(OID::VALUE_DSA, KeyFields(dsa.publicKey).parameters, tlv(0x02, std::string(16, 'x'))));
+    const Key aesKey = rawSecretKey(Key::ALGORITHM_AES, secret);
+    const Factory& provider = realProvider();
+    const ZOVBuffer wrapped =
+        owned(provider.make_RSAPKCS_EncryptionAlgorithm(rsa.publicKey))->encryptData(viewOf(secret));
+
+    const HeapWatch watch(secret);
+    belongTogether(ecKey, ec.publicKey);
+    belongTogether(dsaKey, dsa.publicKey);
+    owned(provider.make_RSAPKCS_DecryptionAlgorithm(rsa.privateKey, nullptr))->decryptData(wrapped.get());
+    owned(provider.make_AESCBC_EncryptionAlgorithm(aesKey, viewOf(""), true))->encryptData(viewOf(secret));
+    owned(provider.make_SHA1_KeyedDigestAlgorithm(viewOf(secret)))->digestData(viewOf(secret));
+    owned(provider.make_PFXDES3KEYWithSHA1_SecretKeyGenAlgorithm(viewOf(secret), viewOf("salt"), 2))->generateKey();
+    {
+        // Even a structure that its maker did not mark secure.
+        ZOVASNPrivateKeyInfo info;
+        ecKey.getAsn(info);
+        ZOVASNUtility::getDEREncoding(info);
+        Key(info).getKeySizeInBits();
+    }
+    EXPECT_EQ(watch.leaks(), 0);
+}
+
+TEST(ProviderRsa, EitherHalfEncryptsForTheOther) {
+    const Factory& provider = realProvider();
+    const GenpkeyPair pair(kRsa);
+    const auto encrypted = [&](const Key& key) {
+        return bytesOf(owned(provider.make_RSAPKCS_EncryptionAlgorithm(key))->encryptData(viewOf(kMessage)));
+    };
+    const auto decrypted = [&](const Key& key, const std::string& data) {
+        return bytesOf(owned(provider.make_RSAPKCS_DecryptionAlgorithm(key, nullptr))->decryptData(viewOf(data)));
+    };
+    const std::string secret = encrypted(pair.publicKey);
+    pair.dir.write("secret", secret);
+    EXPECT_EQ(pair.dir.run("openssl pkeyutl -decrypt -inkey key -in secret"), kMessage);
+    EXPECT_EQ(decrypted(pair.privateKey, secret), kMessage);
+    EXPECT_EQ(decrypted(pair.publicKey, encrypted(pair.privateKey)), kMessage);
+    EXPECT_ZOV_THROW(decrypted(pair.privateKey, secret + "more"), ZOVKRYException, ZOVKRY_ERR_DECRYPTION_FAILED, "");
+
+    const ZOVBuffer padded =
+        owned(provider.make_RSA_DecryptionAlgorithm(pair.privateKey, nullptr))->decryptData(viewOf(secret));
+    EXPECT_TRUE(bytesOf(padded).starts_with(fromHex("0002")));
+    EXPECT_EQ(bytesOf(owned(provider.make_RSA_EncryptionAlgorithm(pair.publicKey))->encryptData(padded.get())), secret);
+}
+
+TEST(ProviderKeyPairs, AreSoundToOpenSslAndHaveTheirSize) {
+    const Factory& provider = realProvider();
+    const TempDir dir;
+    const auto check = [&](ZOVKRYPublicKeyGenAlgorithm* made, unsigned long bits) {
+        const ZOVKRYKeyPair pair = owned(made)->generateKeyPair();
+        EXPECT_EQ(pair.getPublicKey().getKeySizeInBits(), bits);
+        EXPECT_EQ(pair.getPrivateKey().getKeySizeInBits(), bits);
+        EXPECT_TRUE(belongTogether(pair.getPrivateKey(), pair.getPublicKey()));
+        dir.write("key", bytesOf(pair.getPrivateKey().getKeyBlob()));
+        dir.run("openssl pkey -inform DER -in key -check -pubout -out pub");
+        EXPECT_EQ(pemBodies(dir.read("pub")).at(0), bytesOf(pair.getPublicKey().getKeyBlob()));
+        return KeyFields(pair.getPublicKey()).parameters;
+    };
+    check(provider.make_RSA_PublicKeyGenAlgorithm(512), 512);
+    check(provider.make_ECDSA_PublicKeyGenAlgorithm(512), 512);
+    check(provider.make_DSA_PublicKeyGenAlgorithm(2048), 2048);
+    ZOVASNECParameters curve;
+    readInto(curve, check(provider.make_ECDSA_PublicKeyGenAlgorithm(384), 384));
+    EXPECT_EQ(check(provider.make_ECDHE_PublicKeyGenAlgorithm(curve), 384), derOf(curve));
+    ZOVASNDssParms domain;
+    readInto(domain, check(provider.make_DSA_PublicKeyGenAlgorithm(0), 1024));
+    EXPECT_EQ(check(provider.make_DSA_PublicKeyGenAlgorithm(domain), 1024), derOf(domain));
+
+    EXPECT_EQ(provider.make_RSA_PublicKeyGenAlgorithm(511), nullptr);
+    EXPECT_EQ(provider.make_ECDSA_PublicKeyGenAlgorithm(255), nullptr);
+}
+
+TEST(ProviderAgreement, EcdhEqualsOpenSslAndNeedsOneCurve) {
+    const GenpkeyPair ours("EC -pkeyopt group:P-521"), theirs("EC -pkeyopt group:P-521"), stranger(kP256);
+    const auto agreement = owned(realProvider().make_ECDH_PublicKeyComputeAlgorithm(theirs.publicKey));
+    EXPECT_EQ(bytesOf(agreement->computeSharedSecret(ours.privateKey).getKeyBlob()),
+              ours.dir.run("openssl pkeyutl -derive -inkey key -peerkey " + theirs.dir / "pub"));
+    EXPECT_ZOV_THROW(agreement->computeSharedSecret(stranger.privateKey), ZOVKRYException,
+                     ZOVKRY_ERR_COMPUTEKEY_FAILED);
+}
+
+TEST(ProviderAgreement, DhUsesTheLibrarysFormsAndChecksThePeer) {
+    const Factory& provider = realProvider();
+    const auto secret = [&](const Key& own, const Key& peer) {
+        return bytesOf(owned(provider.make_DH_PublicKeyComputeAlgorithm(peer))->computeSharedSecret(own).getKeyBlob());
+    };
+    Key stranger;
+    for (const unsigned long bits : {512, 2048}) {
+        const ZOVKRYKeyPair a = owned(provider.make_DH_PublicKeyGenAlgorithm(bits))->generateKeyPair();
+        EXPECT_EQ(a.getPrivateKey().getKeySizeInBits(), bits);
+        const std::string group = KeyFields(a.getPublicKey()).parameters;
+        ZOVASNDHParms domain;
+        ASSERT_EQ(readInto(domain, group), 0);
+        const ZOVKRYKeyPair b = owned(provider.make_DH_PublicKeyGenAlgorithm(domain))->generateKeyPair();
+        EXPECT_EQ(secret(a.getPrivateKey(), b.getPublicKey()), secret(b.getPrivateKey(), a.getPublicKey()));
+
+        // 4 to the power 3, padded to the length of the prime.
+        const auto peer = [&](const std::string& y) { return publicKeyOf(OID::VALUE_DiffieHellman, group, y); };
+        EXPECT_EQ(secret(privateKeyOf(OID::VALUE_DiffieHellman, group, fromHex("3003020103")), peer("\4")),
+                  std::string(bits / 8 - 1, '\0') + '\x40');
+
+        const std::string p(zov::asText(domain.prime.bytes()));
+        std::string pLessOne = p;
+        pLessOne.back() ^= 1;
+        for (const std::string& y : {fromHex("00"), fromHex("01"), pLessOne, p}) {
+            EXPECT_ZOV_THROW(provider.make_DH_PublicKeyComputeAlgorithm(peer(y)), ZOVKRYException,
+                             ZOVKRY_ERR_INVALID_KEY);
+        }
+        if (bits == 512) stranger = a.getPublicKey();
+        if (bits == 2048) {
+            EXPECT_ZOV_THROW(secret(a.getPrivateKey(), stranger), ZOVKRYException, ZOVKRY_ERR_COMPUTEKEY_FAILED);
+        }
+    }
+}
+
+}  // namespace
