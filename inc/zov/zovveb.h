@@ -107,7 +107,14 @@
 #include <zov/http/zovthincurl.h>
 #include <zov/http/zovurl.h>
 
+#include <zov/revocation/zovcrlcachemgr.h>
+#include <zov/revocation/zovdirdatasrc.h>
+#include <zov/revocation/zovdirmanager.h>
+#include <zov/revocation/zovhttpcrlclient.h>
+#include <zov/revocation/zovhttpdatasource.h>
 #include <zov/revocation/zovlrucache.h>
+#include <zov/revocation/zovmemdatasrc.h>
+#include <zov/revocation/zovvalexception.h>
 
 #include <zov/ocsp/zovocspcache.h>
 #include <zov/ocsp/zovocspclient.h>
