@@ -38,6 +38,8 @@ auto* fetched(size_t index) {
 
 OSSL_LIB_CTX* context() {
     static OSSL_LIB_CTX* const library = [] {
+        // OpenSSL would otherwise shut down at exit, before the destructor of a static store has saved its keys.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         Handle<OSSL_LIB_CTX, OSSL_LIB_CTX_free> made(OSSL_LIB_CTX_new());
         check(made && OSSL_PROVIDER_load(made.get(), "default"), ZOVKRY_ERR_INVALID_IMPL_LIBRARY);
         // Without the legacy module, only single DES, RC2, RC4 and PBKDF1 are missing.

@@ -2,6 +2,7 @@
 #include "key_forms.h"
 #include "real_provider.h"
 #include "support/expect.h"
+#include "support/own_process.h"
 
 #include <zov/crypto/zovduvidedakryalgorithmfactory.h>
 
@@ -66,6 +67,18 @@ TEST(ProviderFactory, ObjectsOutliveItAndWhatOpenSslLacksIsNull) {
     const auto hmac = owned(copy->make_SHA1_KeyedDigestAlgorithm(viewOf(std::string(20, '\x0b'))));
     copy.reset();
     EXPECT_EQ(hexOf(hmac->digestData(viewOf("Hi There"))), "b617318655057264e28bc0b6fb378c8ef146be00");
+}
+
+// A store that is a static object saves itself that late. A failure ends the process with an error.
+TEST(ProviderFactory, StillWorksWhileStaticObjectsAreDestroyed) {
+    ZOV_TEST_IN_OWN_PROCESS();
+    static const auto useProvider = [] {
+        owned(realProvider().make_ECDSA_PublicKeyGenAlgorithm(256))->generateKeyPair();
+    };
+    static const struct LateUser {
+        ~LateUser() { useProvider(); }
+    } lateUser;
+    useProvider();
 }
 
 TEST(ProviderHkdf, AndTheBuiltInOneOverItPassRfc5869) {
