@@ -1,0 +1,153 @@
+// Whether certificates and requests are signed, and whether two keys are a pair.
+#include "support/expect.h"
+#include "support/test_provider.h"
+#include "vector_keys.h"
+
+#include <zov/pkcs/pkcs10.h>
+#include <zov/x509/x509.h>
+
+namespace {
+
+using namespace zovtest;
+using Kry = ZOVKRYUtility;
+
+struct Certificate : ZOVASNx509Certificate {
+    explicit Certificate(const std::string& ber) { EXPECT_EQ(readInto(*this, ber), 0); }
+};
+
+Certificate pkits(const std::string& name) { return Certificate(readFile(pkitsPath("certs/" + name + ".crt"))); }
+
+TEST(SignatureChecks, PkitsSignatureCases) {
+    const struct {
+        const char* subject;
+        const char* issuer;
+        bool isSigned;
+    } cases[] = {
+        {"GoodCACert", "TrustAnchorRootCertificate", true},
+        {"ValidCertificatePathTest1EE", "GoodCACert", true},
+        {"BadSignedCACert", "TrustAnchorRootCertificate", false},
+        {"InvalidCASignatureTest2EE", "BadSignedCACert", true},
+        {"InvalidEESignatureTest3EE", "GoodCACert", false},
+        {"DSACACert", "TrustAnchorRootCertificate", true},
+        {"ValidDSASignaturesTest4EE", "DSACACert", true},
+        {"InvalidDSASignatureTest6EE", "DSACACert", false},
+        // The wrong issuer, one with the wrong kind of key, and one whose key cannot be used by itself.
+        {"ValidCertificatePathTest1EE", "TrustAnchorRootCertificate", false},
+        {"ValidCertificatePathTest1EE", "DSACACert", false},
+        {"ValidDSAParameterInheritanceTest5EE", "DSAParametersInheritedCACert", false},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(Kry::isSignedBy(pkits(row.subject), pkits(row.issuer), nullptr), row.isSigned) << row.subject;
+    }
+}
+
+TEST(SignatureChecks, SelfSignedNeedsBothTheNameAndTheKey) {
+    for (const std::string& file : caCertificateFiles()) {
+        EXPECT_TRUE(Kry::isSelfSigned(Certificate(pemBodies(readFile(file)).at(0)), nullptr)) << file;
+    }
+    EXPECT_FALSE(Kry::isSelfSigned(pkits("BasicSelfIssuedNewKeyOldWithNewCACert"), nullptr));
+
+    const TestProvider provider("empty");
+    EXPECT_FALSE(Kry::isSelfSigned(pkits("GoodCACert"), &provider));
+    EXPECT_TRUE(provider.takeRequests().empty());
+}
+
+// Self-signed certificates whose signed part is not DER.
+class OddEncodings : public testing::Test {
+protected:
+    std::string signedWith(std::string_view versionHex, const std::string& extensions) const {
+        const std::string algorithm = fromHex("300A 0608 2A8648CE3D040302");
+        const std::string time = tlv(0x17, "300101000000Z");
+        const std::string tbs = tlv(0x30, fromHex(versionHex) + fromHex("020101") + algorithm + commonNameDer("odd") +
+                                              tlv(0x30, time + time) + commonNameDer("odd") + derOf(key_.publicInfo) +
+                                              (extensions.empty() ? "" : tlv(0xA3, tlv(0x30, extensions))));
+        const ZOVBuffer signature = Kry::signData_ECDSAWithSHA256(key_.privateKey(), viewOf(tbs), nullptr);
+        return tlv(0x30, tbs + algorithm + tlv(0x03, '\0' + bytesOf(signature)));
+    }
+
+    static constexpr std::string_view kV3 = "A003020102";
+    const VectorKey key_ = VectorKey::ec();
+};
+
+TEST_F(OddEncodings, AnExplicitFalseVerifiesEvenAfterItIsLost) {
+    const std::string constraints = tlv(0x30, fromHex("0603551D13 010100 04023000"));
+    for (const char* keyIdentifier : {"0603551D0E 0403040101", "0603551D0E 010100 0403040101"}) {
+        const std::string received = signedWith(kV3, constraints + tlv(0x30, fromHex(keyIdentifier)));
+        const std::string stored = derOf(Certificate(received));
+        EXPECT_NE(stored, received);
+        EXPECT_TRUE(Kry::isSelfSigned(Certificate(stored), nullptr)) << keyIdentifier;
+    }
+}
+
+TEST_F(OddEncodings, OthersVerifyOnlyAsReceived) {
+    // An explicit v1, and TRUE written as 01.
+    for (const std::string& received :
+         {signedWith("A003020100", ""), signedWith(kV3, tlv(0x30, fromHex("0603551D13 010101 04023000")))}) {
+        EXPECT_TRUE(Kry::isSelfSigned(Certificate(received), nullptr));
+        EXPECT_FALSE(Kry::isSelfSigned(Certificate(derOf(Certificate(received))), nullptr));
+    }
+}
+
+TEST_F(OddEncodings, TheReceivedBytesDoNotVouchForChangedFields) {
+    for (const std::string& received : {signedWith("", ""), signedWith("A003020100", "")}) {
+        const Certificate issuer(received);
+        Certificate changed(received);
+        ASSERT_TRUE(Kry::isSignedBy(changed, issuer, nullptr));
+        ASSERT_EQ(readInto(changed.tbsCertificate.subject, commonNameDer("evil")), 0);
+        EXPECT_FALSE(Kry::isSignedBy(changed, issuer, nullptr));
+    }
+}
+
+TEST(SignatureChecks, RequestsAgreeWithOpenssl) {
+    int good = 0;
+    for (const char* name : {"rsa_sha1", "rsa_sha256", "dsa_sha1", "ec_sha256", "challenge", "invalid_signature"}) {
+        const std::string file = vectorPath("x509/requests/") + name + ".pem";
+        const bool expected =
+            tryRun("openssl req -verify -noout -in " + file + " 2>&1").output.find("verify OK") != std::string::npos;
+        good += expected;
+        ZOVASNCertificationRequest request;
+        ASSERT_EQ(readInto(request, pemBodies(readFile(file)).at(0)), 0) << name;
+        EXPECT_EQ(Kry::isCertReqSigned(request, nullptr), expected) << name;
+        ASSERT_EQ(readInto(request.certificationRequestInfo.subject, commonNameDer("evil")), 0);
+        EXPECT_FALSE(Kry::isCertReqSigned(request, nullptr)) << name;
+    }
+    EXPECT_EQ(good, 5);
+
+    ZOVASNCertificationRequest unknownAlgorithm;
+    ASSERT_EQ(readInto(unknownAlgorithm, readFile(vectorPath("x509/requests/rsa_md4.der"))), 0);
+    EXPECT_FALSE(Kry::isCertReqSigned(unknownAlgorithm, nullptr));
+    EXPECT_FALSE(Kry::isCertReqSigned(ZOVASNCertificationRequest(), nullptr));
+}
+
+TEST(KeyPairCheck, IsTrueOnlyForSigningKeysThatBelongTogether) {
+    const auto rsa = VectorKey::rsa();
+    const auto ec = VectorKey::ec();
+    for (const ZOVKRYKeyPair& pair : {rsa.pair(), ec.pair(), VectorKey::dsa().pair()}) {
+        EXPECT_TRUE(Kry::checkKeyPair(pair, nullptr));
+    }
+    EXPECT_FALSE(Kry::checkKeyPair({rsa.publicKey(), VectorKey("private.pem").privateKey()}, nullptr));
+    EXPECT_FALSE(Kry::checkKeyPair({rsa.publicKey(), ec.privateKey()}, nullptr));
+    EXPECT_FALSE(Kry::checkKeyPair({Kry::generateKeyPair_ECDSA(256, nullptr).getPublicKey(), ec.privateKey()}, nullptr));
+    EXPECT_FALSE(Kry::checkKeyPair(Kry::generateKeyPair_DH(2048, nullptr), nullptr));
+}
+
+TEST(KeyPairCheck, FallsBackToSha1OnlyWhereThatIsAnotherAlgorithm) {
+    const ZOVKRYKeyPair rsa = VectorKey::rsa().pair();
+    const ZOVKRYAlgorithmFactory* const real = Kry::getDefaultAlgorithmFactory();
+    const TestProvider provider("sha1", [&](std::string_view maker) -> ZOVKRYAlgorithm* {
+        if (maker == "make_SHA1WithRSA_SignatureAlgorithm") {
+            return real->make_SHA1WithRSA_SignatureAlgorithm(rsa.getPrivateKey());
+        }
+        if (maker == "make_SHA1WithRSA_VerificationAlgorithm") {
+            return real->make_SHA1WithRSA_VerificationAlgorithm(rsa.getPublicKey());
+        }
+        return nullptr;
+    });
+    EXPECT_TRUE(Kry::checkKeyPair(rsa, &provider));
+    EXPECT_EQ(provider.takeRequests().front(), "make_SHA256WithRSA_SignatureAlgorithm");
+    EXPECT_FALSE(Kry::checkKeyPair(VectorKey::dsa().pair(), &provider));
+    EXPECT_ZOV_THROW(Kry::checkKeyPair(VectorKey::ec().pair(), &provider), ZOVKRYException,
+                     ZOVKRY_ERR_ALGORITHM_NOT_SUPPORTED);
+}
+
+}  // namespace
