@@ -16,7 +16,7 @@ constexpr std::array kHashNames = {"MD5",    "SHA1",     "SHA224",   "SHA256",  
 constexpr std::array kCipherNames = {"DES-CBC",     "DES-EDE-CBC", "DES-EDE3-CBC", "RC2-CBC",     "RC4",
                                      "AES-128-CBC", "AES-192-CBC", "AES-256-CBC",  "AES-128-GCM", "AES-192-GCM",
                                      "AES-256-GCM", "AES-128-CCM", "AES-192-CCM",  "AES-256-CCM", "ChaCha20-Poly1305"};
-constexpr std::array kKdfNames = {"HKDF", "PBKDF1", "PBKDF2", "PKCS12KDF"};
+constexpr std::array kKdfNames = {"HKDF", "PBKDF1", "PBKDF2"};
 constexpr std::array kMacNames = {"HMAC"};
 
 // A family is fetched on its first use: OpenSSL builds all of its methods for the first of them anyway.

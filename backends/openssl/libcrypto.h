@@ -43,7 +43,7 @@ enum class Cipher {
     CHACHA20_POLY1305,
 };
 
-enum class Kdf { HKDF, PBKDF1, PBKDF2, PKCS12 };
+enum class Kdf { HKDF, PBKDF1, PBKDF2 };
 
 /// Each is fetched once and kept. They throw ZOVKRY_ERR_ALGORITHM_NOT_SUPPORTED for what this OpenSSL lacks.
 const EVP_MD* fetch(Hash hash);

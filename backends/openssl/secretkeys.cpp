@@ -1,5 +1,6 @@
 // Random data, and secret keys that are random or derived from a password.
 #include "algorithms.h"
+#include "hasher.h"
 #include "structures.h"
 
 #include <zov/crypto/zovkryutility.h>
@@ -7,6 +8,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -122,9 +124,11 @@ public:
           count_(input.count) {}
 
 protected:
+    // A count from a file may be a negative number in disguise, which would never finish.
+    void checkCount() const { check(count_ <= INT_MAX, kError); }
+
     ZOVBuffer deriveBytes(Kdf kdf, size_t length, const OSSL_PARAM& extra = OSSL_PARAM_END) {
-        // A count from a file may be a negative number in disguise, which would never finish.
-        check(count_ <= INT_MAX, kError);
+        checkCount();
         return derive(kdf,
                       {hashParam(OSSL_KDF_PARAM_DIGEST, hash_), octetsParam(OSSL_KDF_PARAM_PASSWORD, password_.bytes()),
                        octetsParam(OSSL_KDF_PARAM_SALT, salt_.bytes()),
@@ -132,7 +136,6 @@ protected:
                       length, kError);
     }
 
-private:
     Hash hash_;
     ZOVBuffer password_;
     ZOVBuffer salt_;
@@ -157,7 +160,7 @@ private:
     ZOVBuffer derived_;
 };
 
-// RFC 7292, B.2.
+// RFC 7292, B.2. It is written out here because OpenSSL's frees its copies of the password without wiping them.
 class Pkcs12Key final : public DerivedKey {
 public:
     using DerivedKey::DerivedKey;
@@ -165,13 +168,36 @@ public:
     ZOVBuffer generateIV(unsigned long) override { return deriveFor(kIvPurpose, ivLengthOf(shape().cipher)); }
 
 private:
-    static constexpr int kKeyPurpose = 1;
-    static constexpr int kIvPurpose = 2;
+    static constexpr unsigned char kKeyPurpose = 1;
+    static constexpr unsigned char kIvPurpose = 2;
 
     ZOVBuffer keyBytes() override { return deriveFor(kKeyPurpose, shape().length); }
 
-    ZOVBuffer deriveFor(int purpose, size_t length) {
-        return deriveBytes(Kdf::PKCS12, length, OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS12_ID, &purpose));
+    ZOVBuffer deriveFor(unsigned char purpose, size_t length) {
+        checkCount();
+        const auto block = static_cast<size_t>(EVP_MD_get_block_size(fetch(hash_)));
+        ZOVASNBuffer input(ASN_SECURE);  // D, then I
+        for (const Bytes part : {Bytes(&purpose, 1), salt_.bytes(), password_.bytes()}) {
+            for (size_t i = 0; i < part.size() || i % block != 0; ++i) input.append(part[i % part.size()]);
+        }
+
+        Hasher hasher(hash_, kError);
+        ZOVASNBuffer output(ASN_SECURE);
+        while (output.size() < length) {
+            Bytes digest = hasher.digest(input.bytes());
+            for (unsigned long round = 1; round < count_; ++round) digest = hasher.digest(digest);
+            output.append(digest.first(std::min(digest.size(), length - output.size())));
+
+            // Step 6C: each block of I, as a number, grows by the repeated digest and by one.
+            for (size_t start = block; start < input.size(); start += block) {
+                unsigned int carry = 1;
+                for (size_t i = block; i-- > 0; carry >>= 8) {
+                    carry += input.data[start + i] + digest[i % digest.size()];
+                    input.data[start + i] = static_cast<unsigned char>(carry);
+                }
+            }
+        }
+        return ZOVBuffer(std::move(output));
     }
 };
 
