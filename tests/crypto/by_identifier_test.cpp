@@ -81,9 +81,9 @@ TEST(SignByIdentifier, AsksTheFactoryForMd2AndDilithium) {
     ZOVASNBitString signature;
     signature.set_value(viewOf("x"));
     for (const auto& row : {std::pair(Oid::MD2WithRSASignature, "MD2WithRSA"),
-                            std::pair(Oid::ZOV_Dilithium_with_SHA256, "SHA256WithDilithium"),
-                            std::pair(Oid::ZOV_Dilithium_with_SHA384, "SHA384WithDilithium"),
-                            std::pair(Oid::ZOV_Dilithium_with_SHA512, "SHA512WithDilithium")}) {
+                            std::pair(Oid::ZOV_Dilithium_with_SHA256, "DilithiumWithSHA256"),
+                            std::pair(Oid::ZOV_Dilithium_with_SHA384, "DilithiumWithSHA384"),
+                            std::pair(Oid::ZOV_Dilithium_with_SHA512, "DilithiumWithSHA512")}) {
         const Identifier id(row.first);
         const TraceCapture trace(ZOVTrace::KRY, ZOVTrace::MESSAGE);
         EXPECT_ZOV_THROW(Kry::signData(key.privateKey(), id, viewOf(kMessage), signature, &provider), ZOVKRYException,
@@ -124,7 +124,7 @@ TEST(DefaultSignatures, DifferBetweenSigningAndNaming) {
         Oid::Type named;
     } cases[] = {
         {VectorKey::rsa().privateKey(), Oid::SHA1WithRSASignature, Oid::SHA1WithRSASignature},
-        {VectorKey("private.pem").privateKey(), Oid::SHA256WithRSASignature, Oid::SHA1WithRSASignature},
+        {VectorKey("rsa_pss_2048.pem").privateKey(), Oid::SHA256WithRSASignature, Oid::SHA1WithRSASignature},
         {VectorKey::dsa().privateKey(), Oid::SHA1WithDSASignature, Oid::SHA1WithDSASignature},
         {keyOf(ZOVKRYKey::ALGORITHM_EC), Oid::EC_ecdsa_with_SHA256, Oid::EC_ecdsa_with_SHA256},
         {keyOf(ZOVKRYKey::ALGORITHM_DH), Oid::DiffieHellman, Oid::DiffieHellman},

@@ -30,7 +30,8 @@ std::string pbeParameters(std::string_view salt, std::string_view countHex) {
 }
 
 // `afterSalt` is the rest of the PBKDF2-params.
-std::string pbes2Parameters(std::string_view salt, const std::string& afterSalt, Oid::Type cipher, std::string_view iv) {
+std::string pbes2Parameters(std::string_view salt, const std::string& afterSalt, Oid::Type cipher,
+                            std::string_view iv) {
     return tlv(0x30, tlv(0x30, oid(Oid::PKCS5_PBKDF2) + tlv(0x30, tlv(4, salt) + afterSalt)) +
                          tlv(0x30, oid(cipher) + tlv(4, iv)));
 }
@@ -89,15 +90,16 @@ TEST_F(EncryptedKeys, AnEmptyPasswordStandsForAFixedOne) {
 
 TEST_F(EncryptedKeys, StandardSchemesPassBothWaysThroughOpenssl) {
     const std::string command = "openssl pkcs8 -provider legacy -provider default ";
-    for (const auto& row : {std::pair(73, "PBE-MD5-DES"), std::pair(76, "PBE-SHA1-DES"),
-                            std::pair(148, "PBE-SHA1-RC4-128"), std::pair(150, "PBE-SHA1-3DES"),
-                            std::pair(153, "PBE-SHA1-RC2-40")}) {
+    for (const auto& row :
+         {std::pair(73, "PBE-MD5-DES"), std::pair(76, "PBE-SHA1-DES"), std::pair(148, "PBE-SHA1-RC4-128"),
+          std::pair(150, "PBE-SHA1-3DES"), std::pair(153, "PBE-SHA1-RC2-40")}) {
         SCOPED_TRACE(row.second);
         dir_.write("ours", seal(static_cast<Oid::Type>(row.first)));
         const std::string plain = dir_.run(command + "-inform DER -in ours -passin pass:sesame");
         EXPECT_EQ(pemBodies(plain).at(0), key_.der);
-        EXPECT_EQ(open(run(command + "-topk8 -outform DER -passout pass:sesame -v1 " + row.second + " -in " + key_.file)),
-                  key_.der);
+        EXPECT_EQ(
+            open(run(command + "-topk8 -outform DER -passout pass:sesame -v1 " + row.second + " -in " + key_.file)),
+            key_.der);
     }
 }
 
@@ -110,8 +112,10 @@ TEST_F(EncryptedKeys, TheOlderPkcs12SchemesDeriveFromTheRawPassword) {
     } cases[] = {{81, 5, "rc2-40-cbc"}, {82, 16, "rc2-cbc"}, {83, 5, "rc4-40"}, {84, 16, "rc4"}, {85, 24, "des3"}};
     for (const auto& row : cases) {
         const auto derived = [](int length, const char* id) {
-            return toHex(run("openssl kdf -binary -kdfopt digest:SHA1 -kdfopt pass:sesame -kdfopt salt:saltsalt "
-                             "-kdfopt iter:5 -keylen " + std::to_string(length) + " -kdfopt id:" + id + " PKCS12KDF"));
+            return toHex(
+                run("openssl kdf -binary -kdfopt digest:SHA1 -kdfopt pass:sesame -kdfopt salt:saltsalt "
+                    "-kdfopt iter:5 -keylen " +
+                    std::to_string(length) + " -kdfopt id:" + id + " PKCS12KDF"));
         };
         const std::string ciphertext =
             run(std::string("openssl enc -provider legacy -provider default -") + row.cipher + " -K " +
@@ -119,6 +123,19 @@ TEST_F(EncryptedKeys, TheOlderPkcs12SchemesDeriveFromTheRawPassword) {
         EXPECT_EQ(open(encryptedInfo(static_cast<Oid::Type>(row.number), pbeParameters(kSalt, "05"), ciphertext)),
                   key_.der)
             << row.number;
+    }
+}
+
+TEST(Pkcs12Derivation, AgreesWithOpensslAcrossBlockBoundaries) {
+    for (const size_t length : {0, 63, 64, 65, 200}) {
+        const std::string password(length, '\xFF');
+        const std::string salt(200 - length, 's');
+        const ZOVKRYKey key = Kry::generateKey_PFXDES3KEYWithSHA1(viewOf(password), viewOf(salt), 3, nullptr, nullptr);
+        EXPECT_EQ(
+            bytesOf(key.getKeyBlob()),
+            run("openssl kdf -binary -keylen 24 -kdfopt digest:SHA1 -kdfopt id:1 -kdfopt iter:3 -kdfopt hexpass:" +
+                toHex(password) + " -kdfopt salt:" + salt + " PKCS12KDF"))
+            << length;
     }
 }
 
@@ -133,8 +150,8 @@ TEST_F(EncryptedKeys, Pbes2IsPbkdf2OverTheBmpPassword) {
     const std::string_view salt = zov::asText(derivation.salt.bytes());
     const std::string_view iv = zov::asText(scheme.encryptionScheme.parameters.bytes());
     EXPECT_EQ(salt.size(), 8U);
-    EXPECT_EQ(derOf(scheme), pbes2Parameters(salt, fromHex("020105 020120 300A06082A864886F70D020A"),
-                                             Oid::AES256CBCPAD, iv));
+    EXPECT_EQ(derOf(scheme),
+              pbes2Parameters(salt, fromHex("020105 020120 300A06082A864886F70D020A"), Oid::AES256CBCPAD, iv));
 
     dir_.write("ciphertext", zov::asText(encrypted.encryptedData.bytes()));
     EXPECT_EQ(dir_.run("openssl enc -d -aes-256-cbc -in ciphertext -iv " + toHex(iv) + " -K " +
@@ -177,7 +194,8 @@ TEST_F(EncryptedKeys, TripleDesAlsoOpensWithTheRawPassword) {
         ASSERT_EQ(open(encryptedInfo(kTripleDes, pbeParameters(salt, "01"), bytesOf(ciphertext))), key_.der);
 
         key = Kry::generateKey_PFXDES3KEYWithSHA1(viewOf(bmp), viewOf(salt), 1, &iv, nullptr);
-        const ZOVBuffer garbage = Kry::decryptData_DES3KEYEDECBCIV8(key, iv.get(), false, ciphertext.get(), nullptr, nullptr);
+        const ZOVBuffer garbage =
+            Kry::decryptData_DES3KEYEDECBCIV8(key, iv.get(), false, ciphertext.get(), nullptr, nullptr);
         if (garbage.bytes().back() == 1) break;
     }
 }
@@ -231,20 +249,21 @@ TEST_F(EncryptedKeys, FailuresKeepTheirCodesAndTraces) {
     EXPECT_ZOV_THROW(openPbes2(seal(kTripleDes)), ZOVASNException, 0);
     EXPECT_ZOV_THROW(open(encryptedInfo(kTripleDes, "", "")), ZOVASNException, ASN_NO_MORE_DATA);
 
+    const ZOVKRYAlgorithmFactory* const factory = Kry::getDefaultAlgorithmFactory();
     const std::string rc4 = seal(Oid::PBEWithSHA1And128BitRC4);
     const auto pbes2 = [](const char* afterSalt, Oid::Type cipher) {
         openPbes2(encryptedInfo(Oid::PKCS5_PBES2, pbes2Parameters(kSalt, fromHex(afterSalt), cipher, ""), ""));
     };
     const TraceCapture trace(ZOVTrace::KRY, ZOVTrace::MESSAGE);
-    EXPECT_THROW(open(rc4, "wrong"), ZOVASNException);
+    EXPECT_THROW(openWith(Kry::getPrivateKeyInfo, rc4, "wrong", factory), ZOVASNException);
     EXPECT_ZOV_THROW(open(encryptedInfo(Oid::PBEWithMD2AndRC2, pbeParameters(kSalt, "05"), "")), ZOVKRYException,
                      ZOVKRY_ERR_INVALID_ALGORITHM);
     EXPECT_ZOV_THROW(pbes2("020105 300A06082A864886F70D020B", Oid::AES256CBCPAD), ZOVKRYException,
                      ZOVKRY_ERR_INVALID_ALGORITHM);
     EXPECT_ZOV_THROW(pbes2("020105", Oid::AES256GCM), ZOVKRYException, ZOVKRY_ERR_INVALID_ALGORITHM);
-    EXPECT_EQ(trace.texts(), (Strings{"Broken private key encoding", "INVALID_ALGORITHM PBEWithMD2AndRC2",
-                                      "INVALID_ALGORITHM PBE HMACWithSHA512DigestAlgorithm",
-                                      "INVALID_ALGORITHM AES256GCM"}));
+    EXPECT_EQ(trace.texts(),
+              (Strings{"Broken private key encoding", "INVALID_ALGORITHM PBEWithMD2AndRC2",
+                       "INVALID_ALGORITHM PBE HMACWithSHA512DigestAlgorithm", "INVALID_ALGORITHM AES256GCM"}));
 }
 
 TEST_F(EncryptedKeys, LeaveNoSecretInFreedMemory) {

@@ -125,9 +125,10 @@ TEST(KeyPairCheck, IsTrueOnlyForSigningKeysThatBelongTogether) {
     for (const ZOVKRYKeyPair& pair : {rsa.pair(), ec.pair(), VectorKey::dsa().pair()}) {
         EXPECT_TRUE(Kry::checkKeyPair(pair, nullptr));
     }
-    EXPECT_FALSE(Kry::checkKeyPair({rsa.publicKey(), VectorKey("private.pem").privateKey()}, nullptr));
+    EXPECT_FALSE(Kry::checkKeyPair({rsa.publicKey(), VectorKey("rsa_pss_2048.pem").privateKey()}, nullptr));
     EXPECT_FALSE(Kry::checkKeyPair({rsa.publicKey(), ec.privateKey()}, nullptr));
-    EXPECT_FALSE(Kry::checkKeyPair({Kry::generateKeyPair_ECDSA(256, nullptr).getPublicKey(), ec.privateKey()}, nullptr));
+    EXPECT_FALSE(
+        Kry::checkKeyPair({Kry::generateKeyPair_ECDSA(256, nullptr).getPublicKey(), ec.privateKey()}, nullptr));
     EXPECT_FALSE(Kry::checkKeyPair(Kry::generateKeyPair_DH(2048, nullptr), nullptr));
 }
 
