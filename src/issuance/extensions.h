@@ -1,0 +1,23 @@
+// Finding and reading extensions, for the builders and the flattened view.
+#pragma once
+
+#include <zov/x509/extension.h>
+
+namespace zov {
+
+/// The first extension with this identifier, or null.
+inline ZOVASNx509Extension* findExtension(const ZOVASNx509Extensions& extensions, Arcs id) {
+    for (unsigned int i = 0; i < extensions.size(); ++i) {
+        if (extensions[i]->extnID.is_equal(id)) return extensions[i];
+    }
+    return nullptr;
+}
+
+/// Decodes the extension's value, and gives the status.
+inline int readExtensionValue(const ZOVASNx509Extension& extension, ZOVASNObject& value) {
+    if (!extension.extnValue.is_present()) return ASN_VALUE_NOT_SET;
+    ZOVASNCBuffer der(extension.extnValue.bytes());
+    return value.read(der);
+}
+
+}  // namespace zov
