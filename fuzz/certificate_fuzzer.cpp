@@ -1,8 +1,9 @@
-// Reads, writes and dumps a certificate, and each extension value as every class that might be given it.
+// Reads, writes, dumps and flattens a certificate, and reads each extension value as every likely class.
 // Seeds: x509/PKITS_data/certs/*.crt
 // Seeds: x509/*.der
 
 #include "support/der.h"
+#include "support/flattened.h"
 
 #include <zov/x509/distributionpoint.h>
 #include <zov/x509/extensionvalues.h>
@@ -17,6 +18,9 @@ static void exerciseAs(zov::Bytes input) {
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const auto certificate = zovtest::exercise<ZOVASNx509Certificate>({data, size});
     if (!certificate) return 0;
+    zovtest::exerciseFlattening(ZOVASNUtility::getCertData, *certificate);
+    // On their own too, since a certificate that is refused earlier never reaches its extensions.
+    zovtest::exerciseFlattening<ZOVASNx509Certificate>(ZOVASNUtility::getExtensionData, *certificate);
     const ZOVASNValidity& validity = certificate->tbsCertificate.validity;
     ZOVASNMerinTime::compare(validity.notBefore, validity.notAfter);
     for (const ZOVASNx509Extension& extension : certificate->tbsCertificate.extensions.value) {

@@ -1,8 +1,9 @@
-// Reads, writes and dumps a CRL in both forms, and checks the search of the one against the entries of the other.
+// Reads, writes, dumps and flattens a CRL, and checks the search of its raw form against the entries of the other.
 // Seeds: x509/PKITS_data/crls/*.crl
 // Seeds: x509/custom/crl_*.der
 
 #include "support/der.h"
+#include "support/flattened.h"
 
 #include <zov/runtime/zovexception.h>
 #include <zov/x509/crl.h>
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const auto raw = zovtest::exercise<ZOVASNCertificateList>({data, size});
     const auto decoded = zovtest::exercise<ZOVASNCertificateListEx>({data, size});
     if (!raw) return 0;
+    zovtest::exerciseFlattening(ZOVASNUtility::getData, *raw);
 
     const ZOVASNTBSCertList& body = raw->tbsCertList;
     const unsigned int count = decoded ? decoded->tbsCertList.revokedCertificates.size() : 0;

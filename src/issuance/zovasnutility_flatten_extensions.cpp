@@ -40,7 +40,8 @@ void addAlternativeName(ElementWriter& out, const ZOVASNGeneralName& name) {
         case GENERALNAME_dnsname: return addIa5Name(out, kElementAltDns, name.dNSName.value);
         case GENERALNAME_directoryname: return out.name(kElementAltDirectory, name.directoryName.value);
         case GENERALNAME_uri: return addIa5Name(out, kElementAltUri, name.uniformResourceIdentifier.value);
-        case GENERALNAME_ipaddress: return out.text(kElementAltAddress, ZOVString(asText(name.iPAddress.value.bytes())));
+        case GENERALNAME_ipaddress:
+            return out.text(kElementAltAddress, ZOVString(asText(name.iPAddress.value.bytes())));
         default: return;
     }
 }
