@@ -24,11 +24,13 @@ ZOVKRYKey deriveRc4(const View& password, const View& salt, unsigned long count,
     return Kry::generateKey_PFXRC4WithSHA1(bits, password, salt, count, factory);
 }
 
-inline ZOVBuffer encryptRc4(const ZOVKRYKey& key, const View&, bool, const View& data, ZOVBuffer*, const Factory* factory) {
+inline ZOVBuffer encryptRc4(const ZOVKRYKey& key, const View&, bool, const View& data, ZOVBuffer*,
+                            const Factory* factory) {
     return Kry::encryptData_RC4(key, data, nullptr, factory);
 }
 
-inline ZOVBuffer decryptRc4(const ZOVKRYKey& key, const View&, bool, const View& data, const View*, const Factory* factory) {
+inline ZOVBuffer decryptRc4(const ZOVKRYKey& key, const View&, bool, const View& data, const View*,
+                            const Factory* factory) {
     return Kry::decryptData_RC4(key, data, nullptr, factory);
 }
 
@@ -83,7 +85,8 @@ struct Derived {
     ZOVBuffer iv;
 };
 
-inline Derived derive(const Scheme& scheme, const ZOVBuffer& password, const View& salt, long count, const Factory* factory) {
+inline Derived derive(const Scheme& scheme, const ZOVBuffer& password, const View& salt, long count,
+                      const Factory* factory) {
     Derived derived;
     derived.key = scheme.derive(password.get(), salt, static_cast<unsigned long>(count), &derived.iv, factory);
     return derived;

@@ -1,0 +1,287 @@
+// The lists of a PKCS #12 file: changing them, undoing changes, copying and dumping.
+#include "pkcs12/zovasnpkcs12_internals.h"
+#include "store/exactencoding.h"
+#include "x509/x509support.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/runtime/zovdiagnostics.h>
+
+#include <algorithm>
+
+using namespace zov::pfx;
+
+namespace {
+
+constexpr char kSource[] = "zovasnpkcs12";
+
+void copy(ZOVASNObject& target, const ZOVASNObject& source) {
+    ZOVASNBuffer der(ASN_SECURE);
+    ZOV_CHECK_ASN(source.write(der));
+    ZOVASNUtility::setDEREncoding(der, target);
+}
+
+template <class Item>
+std::unique_ptr<Item> makeItem(const ZOVASNBMPString& friendlyName, const ZOVASNOctetString& localKeyId,
+                               ZOVASNSecurityType security = ASN_NORMAL) {
+    auto item = std::make_unique<Item>(security);
+    copyIfPresent(item->friendlyName, friendlyName);
+    copyIfPresent(item->localKeyId, localKeyId);
+    return item;
+}
+
+auto makeShroudedKey(const ZOVASNEncryptedPrivateKeyInfo& key, const ZOVASNBMPString& friendlyName,
+                     const ZOVASNOctetString& localKeyId) {
+    auto item = makeItem<ZOVASNP12EncryptedPrivateKeyInfoBlob>(friendlyName, localKeyId);
+    copy(item->encryptedPrivateKey, key);
+    return item;
+}
+
+// Gives the element that was read, without whatever followed it.
+ZOVBuffer readFrom(const ZOVBuffer& encoding, ZOVASNObject& object) {
+    ZOVASNCBuffer in(encoding.bytes());
+    ZOV_CHECK_ASN(object.read(in));
+    return in.data_len == 0 ? encoding : ZOVBuffer(encoding.bytes().first(encoding.size() - in.data_len));
+}
+
+template <class Signed>
+ZOVBuffer currentEncoding(const Signed& object, const ZOVBuffer& asRead) {
+    // Writing to a secure buffer leaves no cached encodings behind, which would multiply the size of a large store.
+    ZOVASNBuffer der(ASN_SECURE);
+    const int status = object.write(der);
+    if (!asRead.empty()) {
+        if (asRead.compare(der) == 0) return asRead;
+
+        Signed original;
+        ZOVASNBuffer originalDer;
+        readFrom(asRead, original);
+        if (original.write(originalDer) == status && ZOVASNCBuffer::compare(der, originalDer) == 0) return asRead;
+    }
+    ZOV_CHECK_ASN(status);
+    return ZOVBuffer(der.bytes());
+}
+
+// The content octets of object identifiers, or of the arcs that a family of them has in common.
+constexpr std::string_view kKeyBag = "\x2A\x86\x48\x86\xF7\x0D\x01\x0C\x0A\x01\x01";
+constexpr std::string_view kSecretBag = "\x2A\x86\x48\x86\xF7\x0D\x01\x0C\x0A\x01\x05";
+constexpr std::string_view kSignsOfPassword[] = {
+    "\x2A\x86\x48\x86\xF7\x0D\x01\x0C\x0A\x01\x02",  // pkcs8ShroudedKeyBag
+    "\x2A\x86\x48\x86\xF7\x0D\x01\x07\x06",          // encryptedData
+    "\x2A\x86\x48\x86\xF7\x0D\x01\x0C\x01",          // pkcs-12PbeIds
+    "\x2A\x86\x48\x86\xF7\x0D\x01\x05",              // pkcs-5
+};
+
+bool mentions(zov::Bytes encoding, std::string_view identifier) {
+    return zov::asText(encoding).find(identifier) != std::string_view::npos;
+}
+
+// What was skipped has a syntax that is unknown here, so it is searched and not parsed.
+bool dependsOnPassword(const ZOVBuffer& skipped) {
+    return std::any_of(std::begin(kSignsOfPassword), std::end(kSignsOfPassword),
+                       [&](std::string_view sign) { return mentions(skipped.bytes(), sign); });
+}
+
+void dumpAddresses(std::ostream& out, const char* label, const ZOVASNObjectContainer& list) {
+    out << label;
+    for (unsigned long i = 0; i < list.size(); ++i) out << static_cast<const void*>(list[i]);
+}
+
+}  // namespace
+
+void zov::pfx::copyIfPresent(ZOVASNObject& target, const ZOVASNObject& source) {
+    if (source.is_present()) {
+        copy(target, source);
+    } else if (target.is_present()) {
+        target.empty();
+    }
+}
+
+ZOVBuffer zov::pfx::encodingOf(const ZOVASNP12CertificateBlob& item) {
+    return currentEncoding(item.certificate, item.encoding);
+}
+
+ZOVBuffer zov::pfx::encodingOf(const ZOVASNP12CrlBlob& item) { return currentEncoding(item.crl, item.encoding); }
+
+// Lifetime
+
+// A file may carry keys in the clear in its plain contents, hence the secure authSafe.
+ZOVASNPFX::ZOVASNPFX(ZOVASNSecurityType) : authSafe(ASN_SECURE), internals_(std::make_unique<Internals>()) {
+    register_children(version, authSafe, optional(macData));
+}
+
+ZOVASNPFX::ZOVASNPFX(const ZOVASNPFX& other) : ZOVASNPFX(ASN_NORMAL) { *this = other; }
+ZOVASNPFX::~ZOVASNPFX() = default;
+ZOVASNPFX* ZOVASNPFX::duplicate() const { return new ZOVASNPFX(*this); }
+
+ZOVASNPFX& ZOVASNPFX::operator=(const ZOVASNPFX& other) {
+    if (this == &other) return *this;
+    clear();
+    if (other.is_valid(false)) copy(*this, other);
+    internals_->skipped = other.internals_->skipped;
+
+    for (unsigned long i = 0; i < other.certificates.size(); ++i) {
+        const auto& item = *other.certificates[i];
+        addCert(encodingOf(item), item.friendlyName, item.localKeyId, item.trusted);
+    }
+    for (unsigned long i = 0; i < other.privateKeys.size(); ++i) {
+        const auto& item = *other.privateKeys[i];
+        addPrivateKey(item.privateKey, item.friendlyName, item.localKeyId);
+    }
+    for (unsigned long i = 0; i < other.encryptedPrivateKeys.size(); ++i) {
+        const auto& item = *other.encryptedPrivateKeys[i];
+        addEncryptedPrivateKey(item.encryptedPrivateKey, item.friendlyName, item.localKeyId);
+    }
+    for (unsigned long i = 0; i < other.crls.size(); ++i) {
+        const auto& item = *other.crls[i];
+        internals_->addCrl(crls, encodingOf(item), item.friendlyName, item.localKeyId);
+    }
+    internals_->changes.clear();
+    return *this;
+}
+
+void ZOVASNPFX::clear() {
+    empty();
+    ZOVASNObjectContainer* const lists[] = {&certificates, &privateKeys, &encryptedPrivateKeys, &crls};
+    for (ZOVASNObjectContainer* list : lists) {
+        while (list->size() > 0) delete list->pop_front();
+    }
+    internals_->changes.clear();
+    internals_->skipped = {};
+}
+
+bool ZOVASNPFX::canChangePassword() const {
+    const Skipped& skipped = internals_->skipped;
+    return !dependsOnPassword(skipped.plainBags) && !dependsOnPassword(skipped.contents) &&
+           std::none_of(skipped.encryptedBags.begin(), skipped.encryptedBags.end(),
+                        [](const EncryptedBags& group) { return dependsOnPassword(group.bags); });
+}
+
+// Transactions
+
+ZOVASNPFX::Transaction::Transaction(ZOVASNPFX& pfx) noexcept : pfx_(pfx), firstChange_(pfx.internals_->changes.size()) {
+    ++pfx.internals_->openTransactions;
+}
+
+ZOVASNPFX::Transaction::~Transaction() {
+    std::vector<Change>& changes = pfx_.internals_->changes;
+    for (; !kept_ && changes.size() > firstChange_; changes.pop_back()) {
+        Change& change = changes.back();
+        if (change.added) delete change.list->erase(change.index);
+        ZOVASNObject* const removed = change.removed.release();
+        if (removed && !change.list->insert(change.index, removed)) change.list->push_back(removed);
+    }
+    if (--pfx_.internals_->openTransactions == 0) changes.clear();
+}
+
+// Changes. Each is recorded before it is made, since recording may throw.
+
+void ZOVASNPFX::Internals::append(ZOVASNObjectContainer& list, std::unique_ptr<ZOVASNObject> item) {
+    if (openTransactions > 0) changes.push_back({&list, list.size(), true, nullptr});
+    list.push_back(item.get());
+    static_cast<void>(item.release());
+}
+
+void ZOVASNPFX::Internals::remove(ZOVASNObjectContainer& list, unsigned long index) {
+    if (openTransactions == 0) {
+        delete list.erase(index);
+    } else if (index < list.size()) {
+        changes.push_back({&list, index, false, nullptr});
+        changes.back().removed.reset(list.erase(index));
+    }
+}
+
+void ZOVASNPFX::Internals::addCrl(ZOVASNP12CrlBlobContainer& list, const ZOVBuffer& crl,
+                                  const ZOVASNBMPString& friendlyName, const ZOVASNOctetString& localKeyId) {
+    auto item = makeItem<ZOVASNP12CrlBlob>(friendlyName, localKeyId);
+    item->encoding = readFrom(crl, item->crl);
+    append(list, std::move(item));
+}
+
+int ZOVASNPFX::addCert(const ZOVASNx509Certificate& certificate, const ZOVASNBMPString& friendlyName,
+                       const ZOVASNOctetString& localKeyId, bool trusted) {
+    return addCert(zov::exactEncoding(certificate), friendlyName, localKeyId, trusted);
+}
+
+int ZOVASNPFX::addCert(const ZOVBuffer& certificate, const ZOVASNBMPString& friendlyName,
+                       const ZOVASNOctetString& localKeyId, bool trusted) {
+    auto item = makeItem<ZOVASNP12CertificateBlob>(friendlyName, localKeyId);
+    item->encoding = readFrom(certificate, item->certificate);
+    item->trusted = trusted;
+    internals_->append(certificates, std::move(item));
+    return 0;
+}
+
+int ZOVASNPFX::addPrivateKey(const ZOVASNPrivateKeyInfo& key, const ZOVASNBMPString& friendlyName,
+                             const ZOVASNOctetString& localKeyId) {
+    auto item = makeItem<ZOVASNP12PrivateKeyInfoBlob>(friendlyName, localKeyId, ASN_SECURE);
+    copy(item->privateKey, key);
+    internals_->append(privateKeys, std::move(item));
+    return 0;
+}
+
+int ZOVASNPFX::addEncryptedPrivateKey(const ZOVASNEncryptedPrivateKeyInfo& key, const ZOVASNBMPString& friendlyName,
+                                      const ZOVASNOctetString& localKeyId) {
+    internals_->append(encryptedPrivateKeys, makeShroudedKey(key, friendlyName, localKeyId));
+    return 0;
+}
+
+int ZOVASNPFX::addCrl(const ZOVASNCertificateList& crl, const ZOVASNBMPString& friendlyName,
+                      const ZOVASNOctetString& localKeyId) {
+    internals_->addCrl(crls, ZOVASNUtility::getDEREncoding(crl), friendlyName, localKeyId);
+    return 0;
+}
+
+int ZOVASNPFX::deleteCert(unsigned int index) {
+    internals_->remove(certificates, index);
+    return 0;
+}
+
+int ZOVASNPFX::deletePrivateKey(unsigned int index) {
+    internals_->remove(privateKeys, index);
+    return 0;
+}
+
+int ZOVASNPFX::deleteEncryptedPrivateKey(unsigned int index) {
+    internals_->remove(encryptedPrivateKeys, index);
+    return 0;
+}
+
+int ZOVASNPFX::deleteCrl(unsigned int index) {
+    internals_->remove(crls, index);
+    return 0;
+}
+
+int ZOVASNPFX::updateEncryptedPrivateKey(unsigned int index, const ZOVASNEncryptedPrivateKeyInfo& key,
+                                         const ZOVASNBMPString& friendlyName, const ZOVASNOctetString& localKeyId) {
+    ZOVASNP12EncryptedPrivateKeyInfoBlob* const item = encryptedPrivateKeys[index];
+    if (!item) return 0;
+
+    // Arguments that cannot be copied fail here, while the old key is still whole.
+    const auto replacement = makeShroudedKey(key, friendlyName, localKeyId);
+    if (internals_->openTransactions > 0) {
+        auto old = makeShroudedKey(item->encryptedPrivateKey, item->friendlyName, item->localKeyId);
+        internals_->changes.push_back({&encryptedPrivateKeys, index, true, std::move(old)});
+    }
+    copy(*item, *replacement);
+    return 0;
+}
+
+std::ostream& ZOVASNPFX::dump(std::ostream& out) const {
+    zov::printIntegerHex(out << " version:", version);
+    authSafe.contentType.dump(out << ", authSafes:{ contentType: ");
+    out << " content: ";
+    const zov::Bytes contents = authSafe.content.value.data.bytes();
+    if (mentions(contents, kKeyBag) || mentions(contents, kSecretBag)) {
+        zov::dumpWithoutValue(out, authSafe.content);
+    } else {
+        authSafe.content.dump(out);
+    }
+    macData.mac.digestAlgorithm.dump(out << " }, macData:{ mac: { digestAlgorithm: ");
+    macData.mac.digest.dump(out << " digest: ");
+    macData.macSalt.dump(out << "} macSalt: ");
+    zov::printIntegerHex(out << " macIterationCount: ", macData.iterations) << '}';
+    dumpAddresses(out, " certificates:", certificates);
+    dumpAddresses(out, " private keys:", privateKeys);
+    dumpAddresses(out, " encrypted private keys:", encryptedPrivateKeys);
+    dumpAddresses(out, " crls:", crls);
+    return out;
+}

@@ -1,0 +1,246 @@
+// Safe bags and their attributes (RFC 7292, 4.2), and the content that carries them unencrypted.
+#include "pkcs12/zovasnpkcs12_internals.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/runtime/zovdiagnostics.h>
+#include <zov/runtime/zovutility.h>
+
+using namespace zov::pfx;
+
+namespace {
+
+constexpr char kSource[] = "zovasnpkcs12";
+
+// The attribute by which Java marks a certificate as a trust anchor. Its values are extended key usages.
+constexpr unsigned int kTrustedKeyUsage[] = {2, 16, 840, 1, 113894, 746875, 1, 1};
+
+struct HexDump {
+    zov::Bytes bytes;
+};
+
+std::ostream& operator<<(std::ostream& out, const HexDump& dump) {
+    ZOVUtility::hexdump(out, ZOVASNCBuffer(dump.bytes), "HEX");
+    return out;
+}
+
+ZOVString textOf(const ZOVASNBMPString& name) {
+    ZOVASNBuffer text;
+    name.get_value_IA5(text);
+    return ZOVString(text);
+}
+
+void traceName(const ZOVASNBMPString& name) {
+    ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "friendlyName " << textOf(name).view());
+}
+
+void traceKeyId(const ZOVASNOctetString& id) { ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "keyId " << HexDump{id.bytes()}); }
+
+// Writing
+
+void setConstructed(ZOVASNAny& any, unsigned int tag, const ZOVASNCBuffer& elements) {
+    any.set_tag(tag);
+    any.set_generate_constructed(true);
+    ZOV_CHECK_ASN(any.set_value(elements));
+}
+
+void addAttribute(ZOVASNSafeBag& bag, zov::Arcs type, const ZOVASNObject& onlyValue) {
+    constexpr unsigned int kSetTag = 17;
+    ZOVASNAttribute& attribute = *bag.bagAttributes.add_child();
+    ZOV_CHECK_ASN(attribute.type.set_value(type));
+    setConstructed(attribute.values, kSetTag, ZOVASNUtility::getDEREncoding(onlyValue).get());
+}
+
+void writeBag(ZOVASNBuffer& bags, zov::Arcs type, const ZOVASNObject& value, const zov::P12Item& item,
+              bool trusted = false) {
+    ZOVASNSafeBag bag(ASN_SECURE);
+    ZOV_CHECK_ASN(bag.bagId.set_value(type));
+    ZOVASNBuffer der(ASN_SECURE);
+    ZOV_CHECK_ASN(value.write(der));
+    ZOVASNUtility::setDEREncoding(der, bag.bagValue.value);
+
+    if (item.friendlyName.is_present()) {
+        traceName(item.friendlyName);
+        addAttribute(bag, ZOVASNOID::VALUE_PKCS9friendlyName, item.friendlyName);
+    }
+    if (item.localKeyId.is_present()) {
+        traceKeyId(item.localKeyId);
+        addAttribute(bag, ZOVASNOID::VALUE_PKCS9localKeyID, item.localKeyId);
+    }
+    if (trusted) {
+        ZOVASNObjectID usage;
+        ZOV_CHECK_ASN(usage.set_value(ZOVASNOID::VALUE_ExtendedKeyUsage_anyExtendedKeyUsage));
+        addAttribute(bag, kTrustedKeyUsage, usage);
+    }
+    ZOV_CHECK_ASN(bag.write(bags));
+}
+
+// A CertBag and a CRLBag both hold their X.509 object in an OCTET STRING.
+void wrapInOctets(ZOVASNAny& value, const ZOVBuffer& encoding) {
+    constexpr unsigned int kOctetStringTag = 4;
+    value.set_tag(kOctetStringTag);
+    ZOV_CHECK_ASN(value.set_value(encoding.get()));
+}
+
+// Reading
+
+ZOVBuffer unwrapOctets(const ZOVASNAny& value) {
+    ZOVASNOctetString octets;
+    ZOVASNUtility::asncpy(octets, value);
+    return ZOVBuffer(octets.bytes());
+}
+
+// A value of another type leaves `first` absent, which is no error.
+void readFirstValue(const ZOVASNAttribute& attribute, ZOVASNObject& first) {
+    ZOVASNCBuffer values;
+    ZOV_CHECK_ASN(attribute.values.get_value(values.data, values.data_len));
+    first.read(values);
+}
+
+struct BagAttributes {
+    explicit BagAttributes(const ZOVASNSafeBag& bag) {
+        for (const ZOVASNAttribute& attribute : bag.bagAttributes) read(attribute);
+    }
+
+    void read(const ZOVASNAttribute& attribute) {
+        if (attribute.type.is_equal(ZOVASNOID::VALUE_PKCS9friendlyName)) {
+            readFirstValue(attribute, name);
+            traceName(name);
+        } else if (attribute.type.is_equal(ZOVASNOID::VALUE_PKCS9localKeyID)) {
+            readFirstValue(attribute, keyId);
+            traceKeyId(keyId);
+        } else if (attribute.type.is_equal(kTrustedKeyUsage)) {
+            trusted = true;
+            ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "OpenJDK_trusted");
+        } else {
+            zov::traceText(kSource, __LINE__, ZOVTrace::COMMON, ZOVTrace::MESSAGE, [&](std::ostream& out) {
+                attribute.type.dump(out << "ignored attribute: ");
+                out << "\nattribute value: " << HexDump{ZOVASNUtility::getDEREncoding(attribute.values).bytes()};
+            });
+        }
+    }
+
+    ZOVASNBMPString name;
+    ZOVASNOctetString keyId;
+    bool trusted = false;
+};
+
+// The bag may be one that the caller built, and not a secure one.
+void readValue(const ZOVASNSafeBag& bag, ZOVASNObject& value) {
+    ZOVASNBuffer der(ASN_SECURE);
+    ZOV_CHECK_ASN(bag.bagValue.value.write(der));
+    ZOVASNUtility::setDEREncoding(der, value);
+}
+
+}  // namespace
+
+ZOVBuffer zov::pfx::sequenceOf(const ZOVASNCBuffer& elements) {
+    constexpr unsigned int kSequenceTag = 16;
+    ZOVASNAny sequence(ASN_SECURE);
+    setConstructed(sequence, kSequenceTag, elements);
+    return ZOVASNUtility::getDEREncoding(sequence);
+}
+
+void zov::pfx::writeKeysAndCertificates(const ZOVASNPFX& pfx, ZOVASNBuffer& bags) {
+    for (unsigned long i = 0; i < pfx.privateKeys.size(); ++i) {
+        ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12KeyBag");
+        const auto& item = *pfx.privateKeys[i];
+        writeBag(bags, ZOVASNOID::VALUE_PKCS12KeyBag, item.privateKey, item);
+    }
+    for (unsigned long i = 0; i < pfx.certificates.size(); ++i) {
+        ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12CertBag");
+        const auto& item = *pfx.certificates[i];
+        ZOVASNCertBag value;
+        ZOV_CHECK_ASN(value.certId.set_value(ZOVASNOID::VALUE_PKCS9x509Certificate));
+        wrapInOctets(value.certValue.value, encodingOf(item));
+        writeBag(bags, ZOVASNOID::VALUE_PKCS12CertBag, value, item, item.trusted);
+    }
+}
+
+int ZOVASNPFX::encodeP12Data(ZOVASNContentInfo* info) {
+    ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "encodeP12Data");
+    ZOVASNBuffer bags(ASN_SECURE);
+    for (unsigned long i = 0; i < encryptedPrivateKeys.size(); ++i) {
+        ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12ShroudedKeyBag");
+        const auto& item = *encryptedPrivateKeys[i];
+        writeBag(bags, ZOVASNOID::VALUE_PKCS12ShroudedKeyBag, item.encryptedPrivateKey, item);
+    }
+    for (unsigned long i = 0; i < crls.size(); ++i) {
+        ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12CrlBag");
+        const auto& item = *crls[i];
+        ZOVASNCRLBag value;
+        ZOV_CHECK_ASN(value.crlId.set_value(ZOVASNOID::VALUE_PKCS9x509Crl));
+        wrapInOctets(value.crlValue.value, encodingOf(item));
+        writeBag(bags, ZOVASNOID::VALUE_PKCS12CrlBag, value, item);
+    }
+    bags.append(internals_->skipped.plainBags.bytes());
+
+    ZOVASNContent& content = info->content.value;
+    content.data.set_secure(ASN_SECURE);
+    ZOV_CHECK_ASN(content.data.set_value(sequenceOf(bags).bytes()));
+    ZOV_CHECK_ASN(content.select(ZOVASNContent::DATA));
+    return 0;
+}
+
+int ZOVASNPFX::decodeP12Data(const ZOVASNContentInfo* info) {
+    ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12Data");
+    ZOVASNCBuffer in(ASN_SECURE);
+    ZOV_CHECK_ASN(info->content.value.data.get_value(in.data, in.data_len));
+    ZOVASNSafeContents contents(ASN_SECURE);
+    ZOV_RETURN_IF_ERROR(contents.read(in));
+    return decodeP12SafeContents(contents);
+}
+
+int ZOVASNPFX::decodeP12SafeContents(const ZOVASNSafeContents& contents) {
+    Internals::readBags(*this, contents, internals_->skipped.plainBags);
+    return 0;
+}
+
+void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags) {
+    ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
+    if (contents.size() == 0) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
+
+    const auto skip = [&skippedBags](const ZOVASNSafeBag& bag) {
+        ZOVASNBuffer der(ASN_SECURE);
+        ZOV_CHECK_ASN(bag.write(der));
+        skippedBags.setSensitiveData();
+        skippedBags.append(der.data_len, der.data);
+    };
+    for (const ZOVASNSafeBag& bag : contents) {
+        const BagAttributes attributes(bag);
+        if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12ShroudedKeyBag)) {
+            ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12ShroudedKeyBag");
+            ZOVASNEncryptedPrivateKeyInfo key;
+            readValue(bag, key);
+            pfx.addEncryptedPrivateKey(key, attributes.name, attributes.keyId);
+        } else if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12KeyBag)) {
+            ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12KeyBag");
+            ZOVASNPrivateKeyInfo key(ASN_SECURE);
+            readValue(bag, key);
+            pfx.addPrivateKey(key, attributes.name, attributes.keyId);
+        } else if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12CertBag)) {
+            ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12CertBag");
+            ZOVASNCertBag value;
+            readValue(bag, value);
+            if (value.certId.is_equal(ZOVASNOID::VALUE_PKCS9x509Certificate)) {
+                pfx.addCert(unwrapOctets(value.certValue.value), attributes.name, attributes.keyId, attributes.trusted);
+            } else {
+                ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "non PKCS9x509Certificate cert ignored");
+                skip(bag);
+            }
+        } else if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12CrlBag)) {
+            ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12CrlBag");
+            ZOVASNCRLBag value;
+            readValue(bag, value);
+            if (value.crlId.is_equal(ZOVASNOID::VALUE_PKCS9x509Crl)) {
+                pfx.internals_->addCrl(pfx.crls, unwrapOctets(value.crlValue.value), attributes.name, attributes.keyId);
+            } else {
+                skip(bag);
+            }
+        } else {
+            if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12SecretBag)) {
+                ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12SecretBag ignored");
+            }
+            skip(bag);
+        }
+    }
+}
