@@ -28,6 +28,12 @@ ZOVString hexWithColons(Bytes octets) {
     return text;
 }
 
+// RFC 3279, 2.3.2: such a DSA key has its issuer's parameters, so the certificate alone does not tell its size.
+bool inheritsParameters(const ZOVASNAlgorithmID& id) {
+    const bool isDsa = id.algorithm.is_equal(ZOVASNOID::VALUE_DSA) || id.algorithm.is_equal(ZOVASNOID::VALUE_DSA_NEW);
+    return isDsa && !id.parameters.is_present();
+}
+
 }  // namespace
 
 int ZOVASNUtility::getSpkiData(const ZOVASNSubjectPublicKeyInfo& key, ZOVVector<veb_cert_data_elem_t>& list) {
@@ -36,7 +42,9 @@ int ZOVASNUtility::getSpkiData(const ZOVASNSubjectPublicKeyInfo& key, ZOVVector<
     out.der(kElementKeyInfoDer, key);
     out.algorithm(kElementKeyOid, kElementKeyName, key.algorithm);
     out.hex(kElementKeyHex, getDEREncoding(key.subjectPublicKey).bytes());
-    out.text(kElementKeySize, ZOVUtility::numToString(ZOVKRYUtility::getKeySizeInBits(key)));
+    if (!inheritsParameters(key.algorithm)) {
+        out.text(kElementKeySize, ZOVUtility::numToString(ZOVKRYUtility::getKeySizeInBits(key)));
+    }
     out.bytes(kElementKey, getPkFromSpki(key));
     return 0;
 }
