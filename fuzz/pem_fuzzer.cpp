@@ -1,5 +1,7 @@
 // Reads PEM blocks and S/MIME messages. A stream and a buffer must give the same first block.
-// Seeds: x509/*.pem asymmetric/Traditional_OpenSSL_Serialization/*.pem x509/PKITS_data/smime/SignedValidSig*.eml
+// Seeds: x509/*.pem
+// Seeds: asymmetric/Traditional_OpenSSL_Serialization/*.pem
+// Seeds: x509/PKITS_data/smime/SignedValidSig*.eml
 
 #include <zov/runtime/zovutility.h>
 
