@@ -1,0 +1,128 @@
+// Items and their containers.
+#include "fixtures.h"
+
+using namespace zovtest;
+
+namespace {
+
+// Its one extension spells out `critical FALSE`, which DER leaves out.
+std::string certificateWithExplicitDefault() {
+    const std::string algorithm = fromHex("300a 0608 2a8648ce3d040302");
+    const std::string time = tlv(0x17, "250101000000Z");
+    const std::string extension = tlv(0x30, fromHex("0603 551d13 010100 0402 3000"));
+    const std::string tbs = tlv(
+        0x30, fromHex("a003 020102 020101") + algorithm + commonNameDer("a") + tlv(0x30, time + time) +
+                  commonNameDer("a") + tlv(0x30, algorithm + fromHex("0302 0004")) + tlv(0xA3, tlv(0x30, extension)));
+    return tlv(0x30, tbs + algorithm + fromHex("0302 0001"));
+}
+
+TEST(StoreItems, LabelsLoseTrailingZerosAndMustBeUtf8Strings) {
+    const std::string longText(200, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {tlv(0x0C, ""), ""},
+        {tlv(0x0C, "caf\xC3\xA9"), "caf\xC3\xA9"},
+        {tlv(0x0C, fromHex("61 00 62 00 00")), fromHex("61 00 62")},
+        {tlv(0x0C, longText), longText},
+        {fromHex("0c8101 61"), "a"},
+    };
+    for (const auto& [der, text] : cases) {
+        const ZOVKeyItem item(ZOVKRYKey(), bufferOf(der));
+        EXPECT_EQ(item.getLabelAsString().view(), text);
+        EXPECT_EQ(bytesOf(item.getLabelDER()), der.empty() ? "" : tlv(0x0C, text));
+    }
+    for (const std::string& bad : {std::string("bare text"), tlv(0x13, "printable"), fromHex("0c05 61")}) {
+        EXPECT_THROW(ZOVKeyItem(ZOVKRYKey(), bufferOf(bad)), ZOVASNException);
+    }
+
+    ZOVKeyItem item;
+    ZOVASNUTF8String label;
+    label.set_value_UTF8(viewOf(fromHex("6100")));
+    item.setLabel(label);
+    item.getLabel(label);
+    EXPECT_EQ(derOf(label), tlv(0x0C, "a"));
+}
+
+TEST(StoreItems, CertificateKeepsItsSignedBytesUntilItIsChanged) {
+    const std::string received = certificateWithExplicitDefault();
+    ZOVASNx509Certificate certificate;
+    ASSERT_EQ(readInto(certificate, received), 0);
+    ASSERT_NE(derOf(certificate), received);
+
+    const ZOVCertItem item(certificate, ZOVBuffer());
+    EXPECT_EQ(bytesOf(item.getCertificateDER()), received);
+    EXPECT_EQ(bytesOf(ZOVCertItem(*item.getCertificate(), ZOVBuffer()).getCertificateDER()), received);
+
+    certificate.tbsCertificate.serialNumber.set_value(2);
+    EXPECT_EQ(bytesOf(ZOVCertItem(certificate, ZOVBuffer()).getCertificateDER()), derOf(certificate));
+}
+
+TEST(StoreItems, CopiesShareNoDecodedCertificate) {
+    const ZOVCertItem item = pkitsItem("GoodCACert");
+    const auto decoded = item.getCertificate();
+    EXPECT_EQ(item.getCertificate().get(), decoded.get());
+    decoded->tbsCertificate.serialNumber.set_value(99);
+    EXPECT_EQ(derOf(*ZOVCertItem(item).getCertificate()), bytesOf(item.getCertificateDER()));
+
+    ZOVCertItem other = pkitsItem("TrustAnchorRootCertificate");
+    other.getCertificate();
+    other = item;
+    EXPECT_EQ(derOf(*other.getCertificate()), bytesOf(item.getCertificateDER()));
+
+    EXPECT_FALSE(ZOVCertItem(ZOVBuffer(), ZOVBuffer()).getCertificate());
+    EXPECT_THROW(ZOVCertItem(bufferOf("rubbish"), ZOVBuffer()).getCertificate(), ZOVASNException);
+}
+
+TEST(StoreItems, PairHandsOutItsPartsUnderItsOwnLabelAndMarks) {
+    // The key's algorithm is one that the library does not know.
+    const std::string clearDer = fromHex("300e 020100 3005 06032a0304 0402 0102");
+    const std::string encryptedDer = fromHex("300b 3005 06032a0305 0402 0304");
+    ZOVASNPrivateKeyInfo clear(ASN_SECURE);
+    ZOVASNEncryptedPrivateKeyInfo encrypted;
+    ASSERT_EQ(readInto(clear, clearDer), 0);
+    ASSERT_EQ(readInto(encrypted, encryptedDer), 0);
+    const ZOVKeyItem key(clear, encrypted, labelOf("key"));
+    EXPECT_EQ(ZOVKeyCertItem(key, pkitsItem("GoodCACert")).getLabelAsString(), "GoodCACert");
+
+    ZOVKeyCertItem pair(key, pkitsItem("GoodCACert"), labelOf("pair"));
+    EXPECT_TRUE(pair.isTrusted() && !pair.isDefault());
+    pair.setTrusted(false);
+    pair.setDefault(true);
+    const auto isAsPair = [](const ZOVStoreItem& part) {
+        return part.getLabelAsString() == "pair" && !part.isTrusted() && part.isDefault();
+    };
+    EXPECT_TRUE(isAsPair(pair.getCertItem()));
+    EXPECT_TRUE(isAsPair(pair.getKeyItem()));
+
+    const ZOVKeyCertItem copy = pair;
+    pair.setKey(ZOVKRYKey());
+    EXPECT_ZOV_THROW(pair.getEncKeyInfo(encrypted), ZOVASNException, ASN_VALUE_NOT_SET);
+    clear.empty();
+    encrypted.empty();
+    copy.getKeyInfo(clear);
+    copy.getEncKeyInfo(encrypted);
+    EXPECT_EQ(derOf(clear), clearDer);
+    EXPECT_EQ(derOf(encrypted), encryptedDer);
+
+    const ZOVEncKeyCertItem sealed(ZOVEncKeyItem(encrypted, labelOf("key")), pkitsItem("GoodCACert"));
+    EXPECT_EQ(sealed.getLabelAsString(), "GoodCACert");
+    EXPECT_EQ(derOf(sealed.getEncKeyInfo()), encryptedDer);
+    EXPECT_TRUE(sealed.isKindOf("ZOVEncKeyCertItem") && !sealed.isKindOf("ZOVEncKeyItem"));
+}
+
+TEST(StoreItems, ContainerHandsOverWhatIsTakenOut) {
+    ZOVKeyItemContainer items(ZOV_OWNER);
+    EXPECT_FALSE(items.push_back(nullptr));
+    EXPECT_EQ(items.pop_front(), nullptr);
+    for (const char* label : {"a", "b", "c"}) items.push_back(new ZOVKeyItem(ZOVKRYKey(), labelOf(label)));
+    EXPECT_EQ(items[3], nullptr);
+    EXPECT_EQ(items.erase(3), nullptr);
+    EXPECT_EQ(zov::owned(items.erase(1))->getLabelAsString(), "b");
+    EXPECT_EQ(zov::owned(items.pop_front())->getLabelAsString(), "a");
+    ASSERT_EQ(items.size(), 1U);
+
+    ZOVKeyItemContainer(ZOV_NOT_OWNER).push_back(items[0]);
+    EXPECT_EQ(items[0]->getLabelAsString(), "c");
+}
+
+}  // namespace
