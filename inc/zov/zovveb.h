@@ -91,8 +91,11 @@
 #include <zov/store/zovstoreitems.h>
 
 #include <zov/keydb/zovdbconnectinfo.h>
+#include <zov/keydb/zovdbdatasource.h>
+#include <zov/keydb/zovdbdatastore.h>
 #include <zov/keydb/zovdbexception.h>
 #include <zov/keydb/zovdbmanager.h>
+#include <zov/keydb/zovdbutility.h>
 
 #include <zov/pkcs12/zovasnpkcs12.h>
 #include <zov/pkcs12/zoviostream.h>
