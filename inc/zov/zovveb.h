@@ -99,6 +99,8 @@
 
 #include <zov/pkcs12/zovasnpkcs12.h>
 #include <zov/pkcs12/zoviostream.h>
+#include <zov/pkcs12/zovp12datasource.h>
+#include <zov/pkcs12/zovp12datastore.h>
 
 #include <zov/http/zovcurlagent.h>
 #include <zov/http/zovhttpchannel.h>
