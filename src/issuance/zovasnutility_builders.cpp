@@ -1,5 +1,6 @@
 // Building and signing certificates, requests and CRLs.
 #include "issuance/extensions.h"
+#include "issuance/signing.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkrykey.h>
@@ -20,17 +21,6 @@ constexpr char kSource[] = "zovasnutility";
 // These two codes have no names in the list of errors.
 constexpr int kUnknownVersion = 1;
 constexpr int kEmptyExtensions = 0;
-
-// A Diffie-Hellman key cannot sign, so a single zero bit stands where the signature would be.
-void signOrPlaceholder(const ZOVKRYKey& key, const ZOVASNAlgorithmID& algorithm, const ZOVBuffer& der,
-                       ZOVASNBitString& signature, const ZOVKRYAlgorithmFactory* factory) {
-    if (algorithm.algorithm.is_equal(ZOVASNOID::VALUE_DiffieHellman)) {
-        constexpr unsigned char kZero = 0;
-        ZOV_CHECK_ASN(signature.set_value(&kZero, 1));
-    } else {
-        ZOVKRYUtility::signData(key, algorithm, der.get(), signature, factory);
-    }
-}
 
 void setCheckedVersion(ZOVASNVersion& field, ZOVASNx509VersionType version) {
     if (version < ZOV_X509_V1 || version > ZOV_X509_V3) ZOV_THROW(ZOVASNException, kUnknownVersion);
@@ -82,6 +72,16 @@ void signCrl(ZOVASNCertificateList& crl, const ZOVKRYKey& key, const ZOVKRYAlgor
 
 }  // namespace
 
+void zov::signOrPlaceholder(const ZOVKRYKey& key, const ZOVASNAlgorithmID& algorithm, const ZOVBuffer& der,
+                            ZOVASNBitString& signature, const ZOVKRYAlgorithmFactory* factory) {
+    if (algorithm.algorithm.is_equal(ZOVASNOID::VALUE_DiffieHellman)) {
+        constexpr unsigned char kZero = 0;
+        ZOV_CHECK_ASN(signature.set_value(&kZero, 1));
+    } else {
+        ZOVKRYUtility::signData(key, algorithm, der.get(), signature, factory);
+    }
+}
+
 // Certificates
 
 void ZOVASNUtility::makeCertificate(ZOVASNx509Certificate& certificate, const ZOVKRYKey& signingKey,
@@ -103,7 +103,7 @@ void ZOVASNUtility::makeCertificate(ZOVASNx509Certificate& certificate, const ZO
 
     const ZOVBuffer der = getDEREncoding(tbs);
     ZOVASNBitString signature;
-    signOrPlaceholder(signingKey, algorithm, der, signature, factory);
+    zov::signOrPlaceholder(signingKey, algorithm, der, signature, factory);
 
     // The arguments may be parts of the certificate itself, so from here on only the copies are used.
     setDEREncoding(der.get(), certificate.tbsCertificate);
@@ -199,7 +199,7 @@ int ZOVASNUtility::makeCertReq(ZOVASNCertificationRequest& request, const ZOVKRY
 
     const ZOVBuffer der = getDEREncoding(info);
     ZOVASNBitString signature;
-    signOrPlaceholder(privateKey, algorithmId, der, signature, factory);
+    zov::signOrPlaceholder(privateKey, algorithmId, der, signature, factory);
 
     setDEREncoding(der.get(), request.certificationRequestInfo);
     asncpy(request.signatureAlgorithm, algorithmId);

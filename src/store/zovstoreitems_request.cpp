@@ -2,6 +2,7 @@
 #include <zov/store/zovstoreitems.h>
 
 #include "issuance/extensions.h"
+#include "issuance/signing.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
@@ -19,6 +20,10 @@ const ZOVASNx509Extension* findRequest(const ZOVASNx509Certificate& certificate)
 }
 
 void chooseSignatureAlgorithm(ZOVASNAlgorithmID& algorithm, const ZOVKRYKey& key) {
+    if (key.getAlgorithm() == ZOVKRYKey::ALGORITHM_DH) {
+        ZOV_CHECK_ASN(ZOVASNUtility::setAlgId(algorithm, "dh", &key));
+        return;
+    }
     ZOVASNObjectID digest;
     ZOV_CHECK_ASN(digest.set_value(ZOVASNOID::VALUE_SHA256DigestAlgorithm));
     ZOVKRYKey::getSignatureAlg(algorithm, key.getAlgorithm(), digest);
@@ -46,7 +51,7 @@ void ZOVKeyCertReqItem::signCertificationRequest(const ZOVKRYAlgorithmFactory* f
     getCertificationRequestInfo(request.certificationRequestInfo);
     const ZOVKRYKey key = key_.getKey();
     chooseSignatureAlgorithm(request.signatureAlgorithm, key);
-    ZOVKRYUtility::signData(key, request.signatureAlgorithm, info_.get(), request.signature, factory);
+    zov::signOrPlaceholder(key, request.signatureAlgorithm, info_, request.signature, factory);
     setCertificationRequest(request);
 }
 

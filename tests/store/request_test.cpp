@@ -69,4 +69,15 @@ TEST(PendingRequest, IsSignedWithSha256EvenByASmallKey) {
     }
 }
 
+TEST(PendingRequest, KeyThatCannotSignGetsTheOneBitSignature) {
+    ZOVASNCertificationRequest request;
+    ASSERT_EQ(readInto(request, readFile(vectorPath("x509/requests/rsa_sha256.der"))), 0);
+    ZOVKRYKey key;
+    key.setAlgorithm(ZOVKRYKey::ALGORITHM_DH);
+    ZOVKeyCertReqItem item(ZOVKeyItem(key, ZOVBuffer()), request.certificationRequestInfo, ZOVBuffer());
+    item.signCertificationRequest(nullptr);
+    item.getCertificationRequest(request);
+    EXPECT_EQ(derOf(request.signature), fromHex("0302 0700"));
+}
+
 }  // namespace
