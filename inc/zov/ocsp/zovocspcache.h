@@ -31,10 +31,10 @@ public:
 private:
     friend class ZOVOcspCache;
 
-    /// A probe for lookups.
+    /// Probes for lookups.
     ZOVOcspCacheEntry(const ZOVASNInteger& serial, const ZOVFastBuffer& fingerprint,
                       const ZOVASNOctetString& issuerNameHash);
-    void setKey(const ZOVBuffer& serial, const ZOVBuffer& fingerprint, const ZOVBuffer& issuerNameHash);
+    explicit ZOVOcspCacheEntry(const ZOVASNOcspRequestCertID& id);
 
     unsigned long hash_ = 0;
     ZOVBuffer key_;
@@ -71,8 +71,12 @@ public:
     void reset();
 
 private:
-    void store(const ZOVOcspCacheEntry& entry);
+    friend class ZOVOCSPManager;
+
+    void storeAnswer(const ZOVASNOcspRequestCertID& id, ZOVASNOcspSingleResponse& answer, unsigned long maxAge);
+    /// For a certificate that has turned out to be revoked.
+    void dropUnlessRevoked(const ZOVASNOcspRequestCertID& id);
 
     ZOVTLRUCache<ZOVOcspCacheEntry> entries_;
-    std::mutex storing_;  // Keeps a racing "good" from slipping in while "revoked" replaces an entry.
+    std::recursive_mutex storing_;  // Keeps a racing "good" from slipping in while "revoked" replaces an entry.
 };

@@ -45,4 +45,7 @@ public:
     /// Neither is owned, and both must outlive the manager. A null factory means the process default.
     const ZOVValidator* validator = nullptr;
     const ZOVKRYAlgorithmFactory* algorithmFactory = nullptr;
+
+private:
+    class Inquiry;
 };

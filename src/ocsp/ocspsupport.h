@@ -1,0 +1,46 @@
+// What the builders, the checks, the responder and the cache of OCSP have in common.
+#pragma once
+
+#include <zov/ocsp/zovocspresponse.h>
+
+#include <optional>
+
+namespace zov {
+
+/// The first extension with this identifier, or null.
+const ZOVASNx509Extension* findExtension(const ZOVASNx509Extensions& extensions, Arcs id);
+
+/// Reads the first element of `der` and gives the status.
+inline int decodeInto(ZOVASNObject& object, Bytes der) {
+    ZOVASNCBuffer in(der);
+    return object.read(in);
+}
+
+/// Whether the response carries a BasicOCSPResponse, and the status of decoding what it carries as one.
+bool hasBasicResponse(const ZOVASNOcspResponse& response);
+int decodeBasicResponse(const ZOVASNOcspResponse& response, ZOVASNOcspBasicResponse& basic);
+
+/// The hashes of a CertID (RFC 6960, 4.1.1). The others throw ASN_INVALID_VALUE for a hash that the first refuses.
+bool isCertIdHash(ZOVASNOID::Type hash);
+ZOVBuffer hashOfName(const ZOVASNx500Name& name, ZOVASNOID::Type hash, const ZOVKRYAlgorithmFactory* factory);
+ZOVBuffer hashOfKey(const ZOVASNx509Certificate& holder, ZOVASNOID::Type hash, const ZOVKRYAlgorithmFactory* factory);
+
+/// Whether an answer is about the certificate that was asked about. A difference is traced.
+bool isSameCertId(const ZOVASNOcspRequestCertID& asked, const ZOVASNOcspRequestCertID& answered, bool keyHashMayDiffer);
+
+/// Whole seconds since 1970; none for a time without a zone, or one that is not in the calendar.
+std::optional<long> instantOf(const ZOVASNGeneralizedTime& time);
+/// Whether there is a nextUpdate that lies before `now`, or that names no instant.
+bool isStale(const ZOVASNOcspSingleResponse& single, long now);
+
+/// The single response that decides about a certificate.
+struct OcspAnswer {
+    ZOVASNOcspSingleResponse* single = nullptr;
+    bool stale = false;
+};
+
+/// The first fresh match, or else the first stale one. The checks and the cache both choose by this, so that the
+/// cache cannot serve an answer that the checks passed over.
+OcspAnswer findAnswer(const ZOVASNOcspRequestCertID& asked, ZOVASNOcspBasicResponse& basic, bool keyHashMayDiffer);
+
+}  // namespace zov
