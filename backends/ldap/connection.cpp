@@ -129,7 +129,7 @@ std::vector<Values> Connection::read(const char* name, const Attributes& attribu
     std::vector<Values> values(attributes.size());
     Message message = receive(request, deadline, kError);
     if (ldap_msgtype(message.get()) == LDAP_RES_SEARCH_ENTRY) {
-        for (size_t i = 0; i < attributes.size(); ++i) values[i] = valuesOf(*message, attributes[i]);
+        values = valuesOf(*message, attributes);
         message = receive(request, deadline, kError);
     }
     const int result = resultOf(*message);
@@ -159,11 +159,26 @@ int Connection::resultOf(LDAPMessage& message) {
     return parsed == LDAP_SUCCESS ? result : parsed;
 }
 
-Values Connection::valuesOf(LDAPMessage& entry, const char* attribute) {
-    const std::unique_ptr<berval*, Release> list(ldap_get_values_len(session_.get(), &entry, attribute));
-    Values values;
-    for (berval** value = list.get(); value && *value; ++value) values.emplace_back((*value)->bv_val, (*value)->bv_len);
-    return values;
+// ldap_get_values_len would take a malformed entry for an empty one, and miss an attribute that comes in two parts.
+std::vector<Values> Connection::valuesOf(LDAPMessage& entry, const Attributes& attributes) {
+    constexpr int kError = ZOVDIR_ERR_QUERY_ENTRY_FAILED;
+    BerElement* opened = nullptr;
+    berval name{};
+    const int started = ldap_get_dn_ber(session_.get(), &entry, &opened, &name);
+    const std::unique_ptr<BerElement, Release> reader(opened);
+    check(started, kError);
+
+    std::vector<Values> values(attributes.size());
+    for (;;) {
+        berval* first = nullptr;
+        check(ldap_get_attribute_ber(session_.get(), &entry, reader.get(), &name, &first), kError);
+        const std::unique_ptr<berval, Release> list(first);
+        if (!name.bv_val) return values;
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            if (!equalsIgnoringCase({name.bv_val, name.bv_len}, attributes[i])) continue;
+            for (const berval* v = first; v && v->bv_val; ++v) values[i].emplace_back(v->bv_val, v->bv_len);
+        }
+    }
 }
 
 void Connection::check(int result, int error) {

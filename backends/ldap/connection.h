@@ -32,7 +32,8 @@ private:
     struct Release {
         void operator()(LDAP* session) const { ldap_unbind_ext(session, nullptr, nullptr); }
         void operator()(LDAPMessage* message) const { ldap_msgfree(message); }
-        void operator()(berval** values) const { ldap_value_free_len(values); }
+        void operator()(BerElement* reader) const { ber_free(reader, 0); }
+        void operator()(berval* values) const { ber_memfree(values); }
     };
     using Message = std::unique_ptr<LDAPMessage, Release>;
     using Clock = std::chrono::steady_clock;
@@ -41,7 +42,7 @@ private:
     void bind(const ZOVDIRConnectInfo::LDAP& info);
     Message receive(int request, Clock::time_point deadline, int error);
     int resultOf(LDAPMessage& message);
-    Values valuesOf(LDAPMessage& entry, const char* attribute);
+    std::vector<Values> valuesOf(LDAPMessage& entry, const Attributes& attributes);
     void check(int result, int error);
 
     std::unique_ptr<LDAP, Release> session_;

@@ -7,7 +7,6 @@
 #include <zov/x509/crl.h>
 #include <zov/x509/x509.h>
 
-#include <algorithm>
 #include <optional>
 #include <unordered_set>
 
@@ -69,6 +68,23 @@ Container* decodeEachOnce(const std::vector<Values>& attributes) {
 
 constexpr auto decodeCertificates = decodeEachOnce<ZOVASNCertificateContainer, ZOVASNx509Certificate>;
 constexpr auto decodeCrls = decodeEachOnce<ZOVASNCRLContainer, ZOVASNCertificateList>;
+
+// Three of the library's keywords are not the names under which directories know these types (RFC 4519).
+std::string entryNameOf(const ZOVASNx500Name& name) {
+    constexpr std::pair<std::string_view, std::string_view> kLdapNames[] = {
+        {"T=", "title="}, {"DNQ=", "dnQualifier="}, {"GENERATION=", "generationQualifier="}};
+
+    std::string text(name.getRFC2253String(false, ZOV_UTF8_STRING).view());
+    bool startsAttribute = true;
+    for (size_t at = 0; at < text.size(); ++at) {
+        for (const auto& [keyword, ldapName] : kLdapNames) {
+            if (startsAttribute && text.compare(at, keyword.size(), keyword) == 0) text.replace(at, keyword.size(), ldapName);
+        }
+        startsAttribute = text[at] == ',' || text[at] == '+';
+        if (text[at] == '\\') ++at;
+    }
+    return text;
+}
 
 using Url = std::unique_ptr<LDAPURLDesc, decltype(&ldap_free_urldesc)>;
 
@@ -165,7 +181,7 @@ private:
     }
 
     std::vector<Values> read(const ZOVASNx500Name& name, const Attributes& attributes) {
-        return read(name.getRFC2253String(false, ZOV_UTF8_STRING).c_str(), attributes);
+        return read(entryNameOf(name).c_str(), attributes);
     }
 
     // A connection that the server closed while it lay idle gets one successor.
