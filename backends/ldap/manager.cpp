@@ -78,7 +78,8 @@ std::string entryNameOf(const ZOVASNx500Name& name) {
     bool startsAttribute = true;
     for (size_t at = 0; at < text.size(); ++at) {
         for (const auto& [keyword, ldapName] : kLdapNames) {
-            if (startsAttribute && text.compare(at, keyword.size(), keyword) == 0) text.replace(at, keyword.size(), ldapName);
+            if (startsAttribute && text.compare(at, keyword.size(), keyword) == 0)
+                text.replace(at, keyword.size(), ldapName);
         }
         startsAttribute = text[at] == ',' || text[at] == '+';
         if (text[at] == '\\') ++at;
