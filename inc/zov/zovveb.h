@@ -102,6 +102,9 @@
 #include <zov/pkcs12/zovp12datasource.h>
 #include <zov/pkcs12/zovp12datastore.h>
 
+#include <zov/pem/zovp7datastore.h>
+#include <zov/pem/zovpemdatastore.h>
+
 #include <zov/http/zovcurlagent.h>
 #include <zov/http/zovhttpchannel.h>
 #include <zov/http/zovhttpclient.h>
