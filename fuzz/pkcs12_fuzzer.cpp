@@ -1,0 +1,57 @@
+// Any bytes behind a good MAC give a status or an exception, and what was read survives being written and read again.
+// Seeds: x509/PKITS_data/pkcs12/Good*.p12
+// Seeds: pkcs12/*.p12
+#include "support/pfx.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+using namespace zovtest::pfx;
+
+// A salt followed by a high count is legal, and would take minutes.
+bool asksForLongDerivation(std::string_view bytes) {
+    ZOVASNOctetString salt;
+    ZOVASNInteger count;
+    for (std::size_t start = 0; start < bytes.size(); ++start) {
+        ZOVASNCBuffer in(zov::asBytes(bytes.substr(start)));
+        long rounds = 0;
+        if (salt.read(in) == 0 && count.read(in) == 0 && count.get_value(rounds) == 0 && rounds > 2048) return true;
+    }
+    return false;
+}
+
+std::array<unsigned long, 4> sizesOf(const ZOVASNPFX& pfx) {
+    return {pfx.certificates.size(), pfx.privateKeys.size(), pfx.encryptedPrivateKeys.size(), pfx.crls.size()};
+}
+
+void exercise(const std::string& file) {
+    ZOVASNPFX first;
+    try {
+        if (decode(first, file) != 0) return;
+    } catch (const ZOVException&) {
+        return;
+    }
+    zovtest::dumpOf(first);
+    const std::string written = encode(first);
+    ZOVASNPFX second;
+    if ((!written.empty() && decode(second, written) != 0) || sizesOf(second) != sizesOf(first)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(zov::asText({data, size}));
+    if (asksForLongDerivation(input)) return 0;
+    exercise(input);
+    // As plain bags, the input is within reach of mutations that a cipher would scramble.
+    exercise(fileOfBags(input));
+
+    ZOVASNPFX envelope;
+    zovtest::readInto(envelope, input);
+    const std::string_view contents =
+        envelope.is_present() ? zov::asText(envelope.authSafe.content.value.data.bytes()) : std::string_view(input);
+    if (!asksForLongDerivation(contents)) exercise(sealed(contents));
+    return 0;
+}

@@ -1,0 +1,154 @@
+// The PKCS #12 codec against the files and the readers of OpenSSL, GnuTLS, NSS and PKITS.
+#include "codec_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace zovtest;
+using namespace zovtest::pfx;
+
+const std::string kOpensslRead = "openssl pkcs12 -legacy -passin pass:password -nodes -in ";
+const std::string kOpensslWrite = "openssl pkcs12 -export -passout pass:password -in pair.pem -name pair ";
+
+// The 405 files, in shares that CTest runs side by side.
+constexpr std::size_t kShares = 5;
+class Pkcs12Pkits : public testing::TestWithParam<std::size_t> {};
+INSTANTIATE_TEST_SUITE_P(Share, Pkcs12Pkits, testing::Range<std::size_t>(0, kShares));
+
+TEST_P(Pkcs12Pkits, GivesTheLabelCertificateAndKeyThatOpensslGives) {
+    const std::vector<std::string> files = listFiles(pkitsPath("pkcs12"), ".p12");
+    ASSERT_EQ(files.size(), 405U);
+    for (std::size_t i = GetParam(); i < files.size(); i += kShares) {
+        SCOPED_TRACE(files[i]);
+        ZOVASNPFX pfx;
+        ASSERT_EQ(decode(pfx, readFile(files[i])), 0);
+        ASSERT_EQ(pfx.certificates.size(), 1U);
+        ASSERT_EQ(pfx.encryptedPrivateKeys.size(), 1U);
+
+        const std::string expected = run(kOpensslRead + files[i]);
+        EXPECT_TRUE(contains(expected, "friendlyName: " + nameOf(*pfx.certificates[0]) + "\n"));
+        EXPECT_EQ(pemBodies(expected),
+                  (std::vector{bytesOf(pfx.certificates[0]->encoding), unshrouded(*pfx.encryptedPrivateKeys[0])}));
+    }
+}
+
+class Pkcs12Interop : public testing::Test, protected Samples {
+protected:
+    void SetUp() override { dir.run(kOpensslRead + pkitsPath("pkcs12/GoodCACert.p12") + " -out pair.pem"); }
+
+    void expectThePair(const std::string& file, Profile* profile = nullptr) {
+        ZOVASNPFX pfx;
+        ASSERT_EQ(decode(pfx, file, profile), 0);
+        ASSERT_EQ(pfx.certificates.size(), 1U);
+        ASSERT_EQ(pfx.privateKeys.size() + pfx.encryptedPrivateKeys.size(), 1U);
+        EXPECT_EQ(derOf(pfx.certificates[0]->certificate), derOf(certificate));
+        EXPECT_EQ(nameOf(*pfx.certificates[0]), "pair");
+
+        ZOVASNPrivateKeyInfo found(ASN_SECURE);
+        readInto(found, pfx.privateKeys.size() > 0 ? derOf(pfx.privateKeys[0]->privateKey)
+                                                   : unshrouded(*pfx.encryptedPrivateKeys[0]));
+        EXPECT_EQ(derOf(found.privateKey), derOf(key.privateKey));
+    }
+
+    TempDir dir;
+};
+
+TEST_F(Pkcs12Interop, ReadsOpensslFilesAndReportsTheirProtection) {
+    const struct {
+        std::string options;
+        int encAlg;
+        long encIter;
+        int macAlg;
+        long macIter;
+    } cases[] = {
+        {"", 153, 2048, 98, 2048},
+        {"-certpbe PBE-SHA1-3DES -macalg sha256 -iter 3", 150, 3, 99, 3},
+        {"-certpbe PBE-SHA1-RC4-128 -macalg sha512 -nomaciter", 148, 2048, 101, 1},
+        {"-certpbe NONE -keypbe NONE -macalg md5", 0, Profile().encIter, 87, 2048},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.options);
+        Profile profile;
+        expectThePair(dir.run(kOpensslWrite + "-legacy " + each.options), &profile);
+        EXPECT_EQ(std::tuple(int{profile.encAlg}, profile.encIter, int{profile.macAlg}, profile.macIter),
+                  std::tuple(each.encAlg, each.encIter, each.macAlg, each.macIter));
+    }
+}
+
+TEST_F(Pkcs12Interop, ReadsCerttoolFiles) {
+    dir.run(
+        "openssl pkey -in pair.pem -traditional -out key.pem && "
+        "certtool --to-p12 --pkcs-cipher 3des-pkcs12 --load-certificate pair.pem --load-privkey key.pem "
+        "--p12-name pair --password password --outder --outfile out.p12");
+    expectThePair(dir.read("out.p12"));
+}
+
+TEST_F(Pkcs12Interop, Pk12utilImportsThePbes2ProfileAndItsIndefiniteLengthExportIsRead) {
+    ZOVASNPFX pfx;
+    ZOVKRYUtility::getEncryptedPrivateKeyInfo(ZOVASNOID::PKCS5_PBES2, key, viewOf(kPassword), shrouded, nullptr);
+    addPair(pfx);
+    dir.write("in.p12", encode(pfx, {ZOVASNOID::PKCS5_PBES2, 1024, ZOVASNOID::SHA384DigestAlgorithm, 1024}));
+    dir.run("certutil -N -d sql:. --empty-password && pk12util -i in.p12 -d sql:. -W password");
+
+    const std::string cipher = "'PKCS #12 V2 PBE With SHA-1 And 3KEY Triple DES-CBC'";
+    dir.run("pk12util -o out.p12 -n pair -d sql:. -W password -c " + cipher + " -C " + cipher);
+    ASSERT_EQ(toHex(dir.read("out.p12").substr(0, 2)), "3080");
+    expectThePair(dir.read("out.p12"));
+}
+
+TEST_F(Pkcs12Interop, OpensslAndCerttoolReadWhatIsWritten) {
+    ZOVASNPFX pfx;
+    addAll(pfx);
+    const std::pair<int, int> cases[] = {{150, 98}, {153, 102}, {148, 99}, {147, 100}, {150, 101}, {150, 87}};
+    for (const auto& [encAlg, macAlg] : cases) {
+        SCOPED_TRACE(testing::Message() << encAlg << ' ' << macAlg);
+        dir.write("out.p12", encode(pfx, {ZOVASNOID::Type(encAlg), 1024, ZOVASNOID::Type(macAlg), 1024}));
+        const std::string text = dir.run(kOpensslRead + "out.p12");
+        EXPECT_EQ(pemBodies(text), (std::vector{derOf(key), derOf(key), derOf(certificate), derOf(anchor)}));
+        EXPECT_TRUE(contains(text, "friendlyName: pair\n    localKeyID: 69 64"));
+        EXPECT_TRUE(contains(text, "2.16.840.1.113894.746875.1.1") || contains(text, "Trusted key usage"));
+    }
+
+    dir.write("out.p12", encode(pfx));
+    const CommandResult info = dir.tryRun("certtool --p12-info --inder --infile out.p12 --password password 2>&1");
+    EXPECT_EQ(info.status, 0) << info.output;
+    for (const std::string& der : {derOf(certificate), derOf(anchor), derOf(crl)}) {
+        EXPECT_EQ(std::ranges::count(pemBodies(info.output), der), 1);
+    }
+}
+
+TEST_F(Pkcs12Interop, RefusesFilesWhoseItemsItCannotAllRead) {
+    ZOVASNPFX pfx;
+    // The unreadable certificate comes first, and the content of the key after it reads well.
+    EXPECT_EQ(decode(pfx, dir.run(kOpensslWrite + "-legacy -certpbe PBE-SHA1-RC2-128")), 0x04E80021);
+    EXPECT_EQ(pfx.encryptedPrivateKeys.size(), 1U);
+    EXPECT_EQ(decode(pfx, dir.run(kOpensslWrite + "-legacy -certpbe PBE-SHA1-DES")), 0x04E80021);
+    EXPECT_ZOV_THROW(decode(pfx, dir.run(kOpensslWrite + "-legacy -nomac")), ZOVASNException, ASN_PKCS12_BAD_PASSWORD);
+
+    // Standard PBES2 takes the raw password, so the key is wrong; now and then the padding looks right all the same.
+    try {
+        EXPECT_NE(decode(pfx, dir.run(kOpensslWrite)), 0);
+    } catch (const ZOVException& failure) {
+        EXPECT_NE(failure.getError(), 0);
+    }
+    EXPECT_EQ(pfx.certificates.size(), 0U);
+}
+
+// OpenSSL would give SHA-3 its rate as the block size. With one block of each input, the key is a plain hash.
+TEST_F(Pkcs12Interop, Sha3MacKeysUseTheBlockSizeOfSha2) {
+    const std::string salt(64, 's');
+    const std::string password(64, 'p');
+    dir.write("input", std::string(64, '\3') + salt + password);
+    dir.write("data", "data");
+    const std::string macKey = toHex(dir.run("openssl dgst -sha3-256 -binary input | openssl dgst -sha3-256 -binary"));
+
+    ZOVASNPFX pfx;
+    pfx.macData.macSalt.set_value(zov::asBytes(salt));
+    pfx.macData.iterations.set_value(2L);
+    ZOVBuffer mac;
+    pfx.calculateMAC(mac, bufferOf(password), ZOVASNOID::SHA3_256DigestAlgorithm, viewOf("data"));
+    EXPECT_EQ(bytesOf(mac), dir.run("openssl dgst -sha3-256 -binary -mac HMAC -macopt hexkey:" + macKey + " data"));
+}
+
+}  // namespace
