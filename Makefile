@@ -1,6 +1,7 @@
 # A thin front to the CMake presets. Each target first installs the Debian packages that it needs and lacks.
 
 PRESET ?= release
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 export JOBS
@@ -14,7 +15,7 @@ build = cmake --preset $(1) --log-level=WARNING $(2) >/dev/null && \
 check = $(call build,$(1),-DZOV_BUILD_TESTS=ON) && \
         ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --progress
 
-.PHONY: all demo test sanitize format format-check lint bench fuzz clean
+.PHONY: all demo test sanitize format format-check lint bench fuzz docs install clean
 .NOTPARALLEL:
 
 all:
@@ -56,6 +57,15 @@ fuzz:
 	@$(DEPS) build test fuzz
 	@$(call build,fuzz)
 	@scripts/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+docs:
+	@$(DEPS) docs
+	@mkdir -p build
+	@doxygen docs/Doxyfile
+	@echo "See build/docs/html/index.html"
+
+install: all
+	@DESTDIR="$(DESTDIR)" cmake --install build/$(PRESET) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build

@@ -20,6 +20,8 @@ function(zov_ship_library target)
     target_compile_options(${target} PRIVATE -fno-semantic-interposition -fno-plt -fstack-protector-strong
                                              -fstack-clash-protection)
     target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions,-z,relro,-z,now,-z,noexecstack)
+    target_link_options(${target} PRIVATE LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
     # Sanitizers bring their own checked string functions, and clang leaves their runtime to the program.
     if(NOT ZOV_SANITIZE)
         target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
@@ -36,6 +38,7 @@ function(zov_add_backend name)
     # Objects that a back end made may be destroyed after shut-down has closed it, so its code stays mapped.
     target_link_options(${name} PRIVATE LINKER:-z,nodelete)
     add_dependencies(zov_backends ${name})
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()
 
 # Nothing links a back end, so programs that load them depend on this target instead.
