@@ -20,7 +20,7 @@ check = $(call build,$(1),-DZOV_BUILD_TESTS=ON) && \
 
 all:
 	@$(DEPS) build
-	@$(call build,$(PRESET),-DZOV_BUILD_TESTS=OFF -DZOV_BUILD_BENCH=OFF)
+	@$(call build,$(PRESET),,zov8veb zov_backends tour)
 
 demo: all
 	@build/$(PRESET)/bin/tour
