@@ -1,4 +1,4 @@
-// Assertions about the library's exceptions.
+// Assertions about the library's exceptions and texts.
 #pragma once
 
 #include "support/support.h"
@@ -24,6 +24,12 @@ testing::AssertionResult throws(Action&& action, int code, std::optional<std::st
                                            << e.getMessage().view() << "\"";
     }
     return testing::AssertionFailure() << "threw nothing";
+}
+
+/// Succeeds when `text` holds `part`, and shows both when it does not.
+inline testing::AssertionResult mentions(std::string_view text, std::string_view part) {
+    if (text.find(part) != std::string_view::npos) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << '"' << part << "\" is not in: " << text;
 }
 
 }  // namespace zovtest

@@ -1,0 +1,124 @@
+// What the OCSP cache keeps, for whom and for how long.
+
+#include "support/expect.h"
+#include "support/ocsp_messages.h"
+
+#include <zov/ocsp/zovocspcache.h>
+
+namespace zovtest {
+namespace {
+
+constexpr int kRevoked = ZOVVAL_ERR_REVOKED_CERT;
+constexpr int kMiss = ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED;
+
+struct OcspCache : testing::Test {
+    std::string says(const std::string& status, const std::string& nextUpdate = timeIn(3600)) const {
+        return singleResponse(leaf, ca, status, nextUpdate);
+    }
+    /// Stores the single responses, and gives what the cache then says of the leaf.
+    int after(const std::string& singles, unsigned long maxAge = 0) {
+        EXPECT_EQ(cache.cacheResponse(*request, *decodedResponse(ocspResponse(ca, singles)), maxAge), 0);
+        return cache.getResponseStatus(*request, nullptr);
+    }
+
+    const Identity ca = makeCa(), leaf = makeLeaf(ca), other = makeLeaf(ca);
+    const std::unique_ptr<ZOVASNOcspRequest> request = requestAbout(leaf, ca);
+    ZOVOcspCache cache{32};
+};
+
+TEST_F(OcspCache, KeepsOnlyTheAnswerThatDecides) {
+    const Identity namesake = makeCa();
+    const struct {
+        const char* what;
+        std::string singles;
+        int status;
+    } cases[] = {
+        {"good", says(kOcspGood), 0},
+        {"revoked", says(kOcspRevoked), kRevoked},
+        {"unknown", says(kOcspUnknown), kMiss},
+        {"no nextUpdate", says(kOcspGood, ""), kMiss},
+        {"stale", says(kOcspGood, timeIn(-60)), kMiss},
+        {"stale with a fraction", says(kOcspGood, timeIn(-60, ".5Z")), kMiss},
+        {"stale in the east", says(kOcspGood, timeIn(3600, "+0200")), kMiss},
+        {"fresh in the west", says(kOcspGood, timeIn(-3600, "-0200")), 0},
+        {"no zone", says(kOcspGood, timeIn(999999, "")), kMiss},
+        {"another issuer's key first", singleResponse(leaf, namesake, kOcspGood) + says(kOcspRevoked), kRevoked},
+        {"another certificate first", singleResponse(other, ca, kOcspGood) + says(kOcspRevoked), kRevoked},
+        {"a stale one first", says(kOcspGood, timeIn(-60)) + says(kOcspRevoked), kRevoked},
+        {"one that cannot be kept first", says(kOcspRevoked, "") + says(kOcspGood), kMiss},
+    };
+    for (const auto& c : cases) {
+        cache.reset();
+        EXPECT_EQ(after(c.singles), c.status) << c.what;
+    }
+    EXPECT_EQ(cache.cacheResponse(*request, *decodedResponse(fromHex("3003 0a0103")), 0), ASN_INVALID_VALUE);
+}
+
+TEST_F(OcspCache, AnswersOnlyForTheSameCertificateAndIssuerKey) {
+    const std::string single = says(kOcspGood);
+    ASSERT_EQ(after(single), 0);
+    ZOVBuffer out;
+    EXPECT_EQ(cache.getResponseStatus(*requestAbout(leaf, makeCa()), &out), kMiss);
+    EXPECT_EQ(cache.getResponseStatus(ZOVASNOcspRequest(), &out), kMiss);
+    const auto twin = requestAbout(leaf, ca);
+    twin->tbsRequest.requestList[0]->reqCert.fingerprint = ZOVFastBuffer(20, 0);
+    EXPECT_EQ(cache.getResponseStatus(*twin, &out), kMiss);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(cache.getResponseStatus(*request, &out), 0);
+    EXPECT_EQ(bytesOf(out), single);
+}
+
+TEST_F(OcspCache, PairsSeveralAnswersByTheirCertIds) {
+    addQuestion(*request, other, ca);
+    EXPECT_EQ(after(says(kOcspGood)), kMiss);
+    EXPECT_EQ(after(singleResponse(other, ca, kOcspRevoked) + says(kOcspGood)), kRevoked);
+    EXPECT_EQ(cache.getResponseStatus(*requestAbout(leaf, ca), nullptr), 0);
+}
+
+TEST_F(OcspCache, RevokedReplacesGoodAndNeverTheReverse) {
+    EXPECT_EQ(after(says(kOcspGood)), 0);
+    EXPECT_EQ(after(says(kOcspUnknown)), 0);
+    EXPECT_EQ(after(says(kOcspRevoked, "")), kMiss);
+    EXPECT_EQ(after(says(kOcspGood)), 0);
+    EXPECT_EQ(after(says(kOcspRevoked)), kRevoked);
+    EXPECT_EQ(after(says(kOcspGood)), kRevoked);
+}
+
+TEST_F(OcspCache, MaxAgeOnlyShortensALife) {
+    const ZOVASNOcspRequestCertID& id = request->tbsRequest.requestList[0]->reqCert;
+    const auto expiry = [&] { return cache.getResponseMaxAge(id.serialNumber, id.fingerprint, id.issuerNameHash); };
+    // A second is within the tolerance of the comparison, so such an entry is over at once.
+    EXPECT_EQ(after(says(kOcspGood), 1), kMiss);
+    EXPECT_EQ(after(says(kOcspGood), static_cast<unsigned long>(-5)), kMiss);
+
+    const long before = std::time(nullptr);
+    EXPECT_EQ(after(says(kOcspGood), 600), 0);
+    EXPECT_GE(expiry().seconds(), before + 600);
+    EXPECT_LE(expiry().seconds(), std::time(nullptr) + 600);
+
+    cache.reset();
+    EXPECT_EQ(after(says(kOcspGood), 7200), 0);
+    EXPECT_EQ(expiry().seconds(), ZOVVariantTime().seconds());
+}
+
+TEST_F(OcspCache, EntriesAreValuesThatNeedANextUpdate) {
+    ZOVASNOcspSingleResponse single;
+    ASSERT_EQ(readInto(single, says(kOcspGood, "")), 0);
+    EXPECT_ZOV_THROW(ZOVOcspCacheEntry(single, 0), ZOVException, 0,
+                     "Next update not present. Not a valid cache entry.");
+    ASSERT_EQ(readInto(single, says(kOcspGood, timeIn(-60))), 0);
+    ZOVOcspCacheEntry entry(single, 600);
+    EXPECT_FALSE(entry.Valid());
+    EXPECT_EQ(derOf(entry.getResponse()), derOf(single));
+
+    ASSERT_EQ(readInto(single, singleResponse(other, ca, kOcspRevoked)), 0);
+    const ZOVOcspCacheEntry second(single, 0);
+    EXPECT_FALSE(entry == second);
+    entry = second;
+    EXPECT_TRUE(entry == second && entry.Valid() && entry.hasRevokedStatus());
+    EXPECT_EQ(derOf(entry.getResponse()), derOf(single));
+    EXPECT_EQ(entry.computeHash(zov::asBytes(fromHex("0fffffffffffffff")).data(), 8), 0x1000000EFu);
+}
+
+}  // namespace
+}  // namespace zovtest

@@ -1,0 +1,175 @@
+// Answering OCSP requests from CRLs, and both sides of OCSP against the `openssl` command.
+
+#include "support/expect.h"
+#include "support/http_server.h"
+#include "support/ocsp_messages.h"
+#include "support/scripted_validator.h"
+
+#include <zov/validation/zovocspmanager.h>
+
+namespace zovtest {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+struct OcspResponder : testing::Test {
+    OcspResponder() { validator.settings.getTrustPointList()->insert(trusted.get()); }
+
+    template <class Revocations>
+    int answer(const std::string& request, const Revocations& revocations, const Identity& signer) {
+        return response.generate(bufferOf(request), *ca.certificate, signer.privateKey, *algorithm, *signer.certificate,
+                                 *algorithm, &validator, nullptr, revocations);
+    }
+    /// The status of each single response.
+    template <class Revocations>
+    std::vector<std::string> statuses(const ZOVASNOcspRequest& request, const Revocations& revocations) {
+        EXPECT_EQ(answer(derOf(request), revocations, ca), 0);
+        EXPECT_EQ(readInto(basic, zov::asText(response.responseBytes.value.response.bytes())), 0);
+        std::vector<std::string> names;
+        for (const auto& single : basic.tbsResponseData.responses) {
+            names.emplace_back(single.certStatus.getStatusString().view());
+        }
+        return names;
+    }
+    std::string statusBy(const std::vector<ZOVASNCertificateList*>& lists) {
+        ZOVASNCRLContainer crls(ZOV_NOT_OWNER);
+        for (ZOVASNCertificateList* list : lists) crls.push_back(list);
+        return statuses(*requestAbout(leaf, ca), &crls).at(0);
+    }
+
+    const Identity ca = makeCa(), secondCa = makeCa("CN=Second CA");
+    const Identity leaf = makeLeaf(ca), revoked = makeLeaf(ca, "CN=revoked");
+    const Identity delegate = makeLeaf(ca, "CN=Responder", ocspSigningUsage());
+    const std::unique_ptr<ZOVMemoryDataSource> trusted = sourceHolding({&ca, &secondCa});
+    const std::unique_ptr<ZOVASNAlgorithmID> algorithm = algorithmId(ZOVASNOID::VALUE_EC_ecdsa_with_SHA256);
+    ScriptedValidator validator;
+    ZOVASNOcspResponse response;
+    ZOVASNOcspBasicResponse basic;
+};
+
+TEST_F(OcspResponder, ReadsEveryCrlOfTheIssuer) {
+    const auto clean = makeCrl(ca), listing = makeCrl(ca, {&revoked, &leaf}), foreign = makeCrl(secondCa, {&leaf});
+    const auto withEntries = [&](const std::string& entries) {
+        auto crl = makeCrl(ca);
+        readInto(crl->tbsCertList.revokedCertificates, tlv(0x30, entries));
+        return crl;
+    };
+    const auto broken = withEntries(fromHex("3003 0101ff"));
+    const auto future = withEntries(tlv(0x30, derOf(leaf.tbs().serialNumber) + tlv(0x18, timeIn(3600))));
+
+    EXPECT_EQ(statusBy({}), "unknown");
+    EXPECT_EQ(statusBy({foreign.get()}), "unknown");
+    EXPECT_EQ(statusBy({foreign.get(), clean.get()}), "good");
+    EXPECT_EQ(statusBy({future.get()}), "good");
+    EXPECT_EQ(statusBy({clean.get(), broken.get()}), "unknown");
+    EXPECT_EQ(statusBy({clean.get(), broken.get(), future.get(), listing.get()}), "revoked");
+}
+
+TEST_F(OcspResponder, GoodLastsUntilTheFirstCurrentCrlIsDue) {
+    const auto current = makeCrl(ca), replaced = makeCrl(ca);
+    replaced->tbsCertList.thisUpdate.add_hours(-48);
+    replaced->tbsCertList.nextUpdate.add_hours(-48);
+    const auto partition = makeCrl(ca, {}, extensionDer(ZOVASNOID::VALUE_IssuingDistributionPoint, fromHex("30038101ff")));
+    partition->tbsCertList.thisUpdate.add_hours(-1);
+    partition->tbsCertList.nextUpdate.add_hours(-1);
+
+    ASSERT_EQ(statusBy({replaced.get(), current.get(), partition.get()}), "good");
+    ZOVASNGeneralizedTime expected;
+    partition->tbsCertList.nextUpdate.get_value(expected);
+    EXPECT_EQ(derOf(basic.tbsResponseData.responses[0]->nextUpdate.value), derOf(expected));
+}
+
+TEST_F(OcspResponder, AnswersEachQuestionFromAListOfSerials) {
+    ZOVASNOcspRequest request;
+    addQuestion(request, leaf, ca);
+    addQuestion(request, revoked, ca, ZOVASNOID::VALUE_MD5DigestAlgorithm);
+    addQuestion(request, makeLeaf(secondCa), secondCa);
+    addQuestion(request, leaf, makeCa());
+    addQuestion(request, leaf, ca);
+    request.tbsRequest.requestList[4]->reqCert.hashAlgorithm.algorithm.set_value(ZOVASNOID::VALUE_SHA256DigestAlgorithm);
+    EXPECT_EQ(statuses(request, std::vector{bufferOf(derOf(revoked.tbs().serialNumber))}), (Texts{"good", "revoked", "unknown", "unknown", "unknown"}));
+    request.tbsRequest.requestList[0]->reqCert.serialNumber.set_value(200L);
+    EXPECT_EQ(statuses(request, std::vector{5, 200}).at(0), "revoked");
+    EXPECT_EQ(statuses(request, std::vector<int>()).at(0), "good");
+    EXPECT_EQ(basic.certs.value.size(), 1u);
+}
+
+TEST_F(OcspResponder, ARefusalOrFailureKeepsNothingOfTheLastAnswer) {
+    const std::string good = derOf(*requestAbout(leaf, ca));
+    const auto v2 = requestAbout(leaf, ca);
+    v2->tbsRequest.version.value.set_value(1L);
+    for (const std::string& bad : {std::string("junk"), std::string(), fromHex("3004 3002 3000"), derOf(*v2)}) {
+        ASSERT_EQ(answer(good, std::vector{1}, ca), 0);
+        EXPECT_EQ(answer(bad, std::vector{1}, ca), 0);
+        EXPECT_EQ(toHex(derOf(response)), "30030a0101");
+    }
+    ASSERT_EQ(answer(good, std::vector{1}, ca), 0);
+    EXPECT_THROW(answer(good, std::vector{bufferOf("no INTEGER")}, ca), ZOVASNException);
+    EXPECT_FALSE(response.responseBytes.value.is_present());
+}
+
+TEST_F(OcspResponder, OpenSslVerifiesOurAnswers) {
+    const TempDir dir;
+    dir.write("ca.pem", ca.pem());
+    dir.write("good.pem", leaf.pem());
+    dir.write("revoked.pem", revoked.pem());
+    const auto crl = makeCrl(ca, {&revoked});
+    for (const Identity* signer : {&ca, &delegate}) {
+        const HttpServer server(HttpServer::Responder([&](const HttpRequest& request) {
+            answer(request.body, crl.get(), *signer);
+            return httpReply(derOf(response), "Content-Type: application/ocsp-response\r\n");
+        }));
+        const std::string text =
+            dir.run("openssl ocsp -CAfile ca.pem -issuer ca.pem -cert good.pem -cert revoked.pem -url " + server.url() +
+                    " 2>&1");
+        for (const char* part : {"Response verify OK", "good.pem: good", "revoked.pem: revoked"}) {
+            EXPECT_TRUE(mentions(text, part));
+        }
+        EXPECT_FALSE(mentions(text, "WARNING")) << text;
+    }
+}
+
+TEST_F(OcspResponder, WeUnderstandOpenSslsAnswers) {
+    for (const Identity* signer : {&ca, &delegate}) {
+        const int port = freePort();
+        const std::string url = "http://127.0.0.1:" + std::to_string(port);
+        const auto issue = [&] { return makeLeaf(ca, "CN=leaf", ocspResponders({url})); };
+        const Identity good = issue(), bad = issue(), unlisted = issue();
+        const auto row = [](const std::string& start, const Identity& who) {
+            std::string serial = toHex(zov::asText(who.tbs().serialNumber.bytes()));
+            std::transform(serial.begin(), serial.end(), serial.begin(), zov::toUpperAscii);
+            while (serial.starts_with("00")) serial.erase(0, 2);
+            return start + "\t" + serial + "\tunknown\t/CN=" + serial + "\n";
+        };
+        const TempDir dir;
+        dir.write("index", row("V\t491231000000Z\t", good) + row("R\t491231000000Z\t200101000000Z", bad));
+        dir.write("ca.pem", ca.pem());
+        dir.write("signer.pem", signer->pem() + pemOf("PRIVATE KEY", signer->keyDer()));
+        const ServerProcess server("cd " + dir.path() + " && exec openssl ocsp -index index -CA ca.pem " +
+                                       "-rsigner signer.pem -nmin 60 -ignore_err -port " + std::to_string(port) +
+                                       " >log 2>&1",
+                                   port);
+
+        ZOVVALMethod::OBJECT& settings = validator.settings;
+        settings.ocspSendNonce = settings.ocspCheckNonce = true;
+        const auto check = [&](const Identity& who) {
+            return ZOVOCSPManager{&validator}.validateNotRevoked(*who.certificate, *ca.certificate, nullptr, nullptr);
+        };
+        for (const bool post : {true, false}) {
+            settings.ocspClient = std::make_unique<ZOVOcspClient>(100'000, post, false, 30, 30, false);
+            for (const bool aia : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "POST " << post << ", AIA " << aia);
+                settings.ocspUseAIA = aia;
+                settings.ocspResponderURL = bufferOf(aia ? "" : url);
+                settings.clear();
+                EXPECT_EQ(check(good), 0) << dir.read("log");
+                EXPECT_EQ(check(bad), ZOVVAL_ERR_REVOKED_CERT);
+                EXPECT_EQ(check(unlisted), ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED);
+                EXPECT_TRUE(mentions(settings.eventLog.c_str(), "OCSP_RSP_STATUS_UNKNOWN_CHOICE"));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zovtest
