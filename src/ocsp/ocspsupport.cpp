@@ -1,4 +1,4 @@
-// CertIDs, times and extensions as all of OCSP reads them.
+// CertIDs and times as all of OCSP reads them.
 
 #include "ocsp/ocspsupport.h"
 
@@ -27,13 +27,6 @@ bool notMatching() {
 }
 
 }  // namespace
-
-const ZOVASNx509Extension* findExtension(const ZOVASNx509Extensions& extensions, Arcs id) {
-    for (const ZOVASNx509Extension& extension : extensions) {
-        if (extension.extnID.is_equal(id)) return &extension;
-    }
-    return nullptr;
-}
 
 bool hasBasicResponse(const ZOVASNOcspResponse& response) {
     const ZOVASNOcspResponseBytes& bytes = response.responseBytes.value;

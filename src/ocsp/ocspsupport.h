@@ -1,14 +1,13 @@
 // What the builders, the checks, the responder and the cache of OCSP have in common.
 #pragma once
 
+#include "issuance/extensions.h"
+
 #include <zov/ocsp/zovocspresponse.h>
 
 #include <optional>
 
 namespace zov {
-
-/// The first extension with this identifier, or null.
-const ZOVASNx509Extension* findExtension(const ZOVASNx509Extensions& extensions, Arcs id);
 
 /// Reads the first element of `der` and gives the status.
 inline int decodeInto(ZOVASNObject& object, Bytes der) {

@@ -56,14 +56,15 @@ TEST_F(OcspRequest, IsWhatOpenSslAsks) {
     for (const bool md5 : {false, true}) {
         dir.run(std::string("openssl ocsp -issuer ca.pem ") + (md5 ? "-md5" : "-sha1") +
                 " -cert leaf.pem -no_nonce -reqout theirs.der");
-        const auto hash = md5 ? algorithmId(ZOVASNOID::VALUE_MD5DigestAlgorithm)
-                              : algorithmId(ZOVASNOID::VALUE_SHA1DigestAlgorithm);
+        const auto hash =
+            md5 ? algorithmId(ZOVASNOID::VALUE_MD5DigestAlgorithm) : algorithmId(ZOVASNOID::VALUE_SHA1DigestAlgorithm);
         readInto(hash->parameters, fromHex("0500"));
         ZOVASNOcspRequest ours;
         ours.generateSingleUnsignedRequest(*leaf.certificate, *ca.certificate, *hash, nullptr, nullptr);
         EXPECT_EQ(toHex(derOf(ours)), toHex(dir.read("theirs.der")));
     }
-    EXPECT_ZOV_THROW(addQuestion(request, leaf, ca, ZOVASNOID::VALUE_SHA256DigestAlgorithm), ZOVASNException, ASN_INVALID_VALUE);
+    EXPECT_ZOV_THROW(addQuestion(request, leaf, ca, ZOVASNOID::VALUE_SHA256DigestAlgorithm), ZOVASNException,
+                     ASN_INVALID_VALUE);
 }
 
 TEST_F(OcspRequest, OpenSslVerifiesASignedOneAndReadsItsNonce) {
@@ -83,8 +84,9 @@ TEST_F(OcspRequest, OpenSslVerifiesASignedOneAndReadsItsNonce) {
     dir.write("signer.pem", signer.pem());
     dir.write("data.der", derOf(request.tbsRequest));
     dir.write("signature.der", zov::asText(request.optionalSignature.value.signature.bytes()));
-    dir.run("openssl x509 -in signer.pem -noout -pubkey | "
-            "openssl dgst -sha256 -verify /dev/stdin -signature signature.der data.der");
+    dir.run(
+        "openssl x509 -in signer.pem -noout -pubkey | "
+        "openssl dgst -sha256 -verify /dev/stdin -signature signature.der data.der");
 }
 
 TEST_F(OcspRequest, NonceIsNeverEmptyAndYieldsToTheCallersExtensions) {

@@ -128,8 +128,8 @@ TEST_F(OcspCheck, EachKindOfResponseHasItsVerdict) {
     for (const char* info : {"OCSP_RSP_STATUS_UNKNOWN_CHOICE", "UNKNOWNRESPONSE", "badresponse"}) {
         EXPECT_TRUE(mentions(settings.eventLog.c_str(), info));
     }
-    EXPECT_EQ(decodedResponse(byCa(good))->validateNotRevoked(ZOVASNOcspRequest(), *leaf.certificate, *ca.certificate,
-                                                              &validator, nullptr),
+    EXPECT_EQ(decodedResponse(byCa(good))
+                  ->validateNotRevoked(ZOVASNOcspRequest(), *leaf.certificate, *ca.certificate, &validator, nullptr),
               kUndetermined);
 }
 
@@ -301,7 +301,8 @@ TEST(OcspManager, ReadsMaxAgeFromARawReply) {
                                                  {"Cache-Control: a=1", 0},
                                                  {"Other: max-age=1", 0}};
     for (const auto& [header, seconds] : cases) {
-        EXPECT_EQ(ZOVOCSPManager().getMaxAge(bufferOf("HTTP/1.1 200 OK\r\n" + header + "\r\n\r\nx")), seconds) << header;
+        EXPECT_EQ(ZOVOCSPManager().getMaxAge(bufferOf("HTTP/1.1 200 OK\r\n" + header + "\r\n\r\nx")), seconds)
+            << header;
     }
 }
 

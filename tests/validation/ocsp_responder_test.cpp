@@ -69,7 +69,8 @@ TEST_F(OcspResponder, GoodLastsUntilTheFirstCurrentCrlIsDue) {
     const auto current = makeCrl(ca), replaced = makeCrl(ca);
     replaced->tbsCertList.thisUpdate.add_hours(-48);
     replaced->tbsCertList.nextUpdate.add_hours(-48);
-    const auto partition = makeCrl(ca, {}, extensionDer(ZOVASNOID::VALUE_IssuingDistributionPoint, fromHex("30038101ff")));
+    const auto partition =
+        makeCrl(ca, {}, extensionDer(ZOVASNOID::VALUE_IssuingDistributionPoint, fromHex("30038101ff")));
     partition->tbsCertList.thisUpdate.add_hours(-1);
     partition->tbsCertList.nextUpdate.add_hours(-1);
 
@@ -86,8 +87,10 @@ TEST_F(OcspResponder, AnswersEachQuestionFromAListOfSerials) {
     addQuestion(request, makeLeaf(secondCa), secondCa);
     addQuestion(request, leaf, makeCa());
     addQuestion(request, leaf, ca);
-    request.tbsRequest.requestList[4]->reqCert.hashAlgorithm.algorithm.set_value(ZOVASNOID::VALUE_SHA256DigestAlgorithm);
-    EXPECT_EQ(statuses(request, std::vector{bufferOf(derOf(revoked.tbs().serialNumber))}), (Texts{"good", "revoked", "unknown", "unknown", "unknown"}));
+    request.tbsRequest.requestList[4]->reqCert.hashAlgorithm.algorithm.set_value(
+        ZOVASNOID::VALUE_SHA256DigestAlgorithm);
+    EXPECT_EQ(statuses(request, std::vector{bufferOf(derOf(revoked.tbs().serialNumber))}),
+              (Texts{"good", "revoked", "unknown", "unknown", "unknown"}));
     request.tbsRequest.requestList[0]->reqCert.serialNumber.set_value(200L);
     EXPECT_EQ(statuses(request, std::vector{5, 200}).at(0), "revoked");
     EXPECT_EQ(statuses(request, std::vector<int>()).at(0), "good");

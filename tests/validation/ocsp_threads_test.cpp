@@ -39,7 +39,8 @@ TEST(OcspThreads, RevokedOutlastsARacingGood) {
             for (int round = 0; round < 10; ++round) {
                 // With a nonce it asks and stores, and without one it looks the answer up.
                 validator->getValMethod()->ocspSendNonce = round % 2 == 0;
-                const int verdict = ZOVOCSPManager{validator.get()}.validateNotRevoked(subject, issuer, nullptr, nullptr);
+                const int verdict =
+                    ZOVOCSPManager{validator.get()}.validateNotRevoked(subject, issuer, nullptr, nullptr);
                 EXPECT_TRUE(verdict == 0 || verdict == ZOVVAL_ERR_REVOKED_CERT) << verdict;
             }
         });
