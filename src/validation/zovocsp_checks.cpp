@@ -68,9 +68,8 @@ int ZOVASNOcspResponse::validateBasicResponseNonce(const ZOVASNOcspBasicResponse
     const ZOVASNx509Extension* const extension =
         zov::findExtension(basic.tbsResponseData.responseExtensions.value, ZOVASNOID::VALUE_PKIX_AD_OCSP_nonce);
     if (!extension) return ZOVVAL_ERR_OCSP_MISSING_NONCE;
-    if (!extension->extnValue.is_present()) return ASN_VALUE_NOT_SET;
     ZOVASNOctetString echoed;
-    ZOV_RETURN_IF_ERROR(zov::decodeInto(echoed, extension->extnValue.bytes()));
+    ZOV_RETURN_IF_ERROR(zov::readExtensionValue(*extension, echoed));
     if (!request.nonce.is_present()) return ASN_VALUE_NOT_SET;
     if (ZOVASNObject::compare(echoed, request.nonce) == 0) return 0;
     ZOV_TRACE_MESSAGE(ZOVTrace::VAL, "OCSP Response nonce missmatch");

@@ -110,7 +110,7 @@ public:
             zov::findExtension(cert_.tbsCertificate.extensions.value, ZOVASNOID::VALUE_AuthorityInfoAccess);
         if (!aia) return nobodyToAsk("NoAIA");
         ZOVASNSequenceOf<ZOVASNAccessDescription> accesses;
-        ZOV_CHECK_ASN(zov::decodeInto(accesses, aia->extnValue.bytes()));
+        ZOV_CHECK_ASN(zov::readExtensionValue(*aia, accesses));
 
         buildRequest(extensions);
         if (int status = kUndetermined; manager_.haveCachedResponse(request_, status, rawResponse_)) return status;

@@ -32,8 +32,7 @@ bool holdsWithoutThrowing(const Test& test) {
 bool listsPurpose(const ZOVASNx509Extension& extension, zov::Arcs purpose) {
     if (!extension.extnID.is_equal(ZOVASNOID::VALUE_ExtendedKeyUsage)) return false;
     ZOVASNSequenceOf<ZOVASNObjectID> purposes;
-    // A malformed list counts for what could be read of it.
-    static_cast<void>(zov::decodeInto(purposes, extension.extnValue.bytes()));
+    if (zov::readExtensionValue(extension, purposes) != 0) return false;
     return std::any_of(purposes.begin(), purposes.end(),
                        [&](const ZOVASNObjectID& id) { return id.is_equal(purpose); });
 }
@@ -41,7 +40,7 @@ bool listsPurpose(const ZOVASNx509Extension& extension, zov::Arcs purpose) {
 bool isNoCheckExtension(const ZOVASNx509Extension& extension) {
     if (!extension.extnID.is_equal(ZOVASNOID::VALUE_PKIX_AD_OCSP_nocheck)) return false;
     ZOVASNOCSPNoCheckExtension value;
-    return extension.extnValue.bytes().empty() || zov::decodeInto(value, extension.extnValue.bytes()) == 0;
+    return extension.extnValue.bytes().empty() || zov::readExtensionValue(extension, value) == 0;
 }
 
 // By the signed part: anyone can turn an ECDSA signature into another valid one.
