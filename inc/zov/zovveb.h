@@ -90,6 +90,7 @@
 #include <zov/store/zovitemcontainers.h>
 #include <zov/store/zovstoreitems.h>
 
+#include <zov/keydb/zovcompositedatastore.h>
 #include <zov/keydb/zovdbconnectinfo.h>
 #include <zov/keydb/zovdbdatasource.h>
 #include <zov/keydb/zovdbdatastore.h>

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <zov/runtime/zovbuffer.h>
+#include <zov/runtime/zovdbconnectscope.h>
+#include <zov/runtime/zovsharedptr.h>
 #include <zov/runtime/zovstring.h>
 
 #include <iosfwd>
@@ -26,6 +28,9 @@ enum _base64_msg_type : int {
 };
 
 class ZOVASNSubjectPublicKeyInfo;
+class ZOVDataStore;
+class ZOVKRYAlgorithmFactory;
+class ZOVPasswordEncryptor;
 
 class ZOV_API ZOVUtility {
 public:
@@ -72,6 +77,24 @@ public:
     static int readBinaryFile(const ZOVString& fileName, ZOVBuffer& content);
     /// Only creates: a file of that name must not exist.
     static int writeBinaryFile(const ZOVString& fileName, const ZOVASNCBuffer& content);
+
+    // Opening a store. The caller deletes it; it is never null. An empty `factory` leaves the choice to the store.
+    //
+    // What exists is opened by its content, whatever its name, and is not changed by that: PEM or one DER certificate,
+    // a PKCS#7 bundle, PKCS#12 (behind its locking front), or a key database. The failures of the store that fits, such
+    // as a wrong password or a lock, are passed on. If none fits, as for an empty file or for PEM in which nothing can
+    // be read, they throw ZOVDBException with ZOVDB_ERR_INVALID_DB_HEADER.
+
+    /// A missing file whose name ends in ".kdb" becomes a writable key database, even if `readOnly`. Any other becomes
+    /// a PKCS#12 store, or with `readOnly` throws ZOVDB_ERR_DB_NOT_EXIST.
+    static ZOVDataStore* openDataStore(const ZOVPasswordEncryptor& password, const ZOVString& fileName, bool readOnly,
+                                       ZOVSharedPtr<const ZOVKRYAlgorithmFactory> factory = {});
+    /// Here the connect type says whether the file must exist, or is to be created as the kind that its name asks for.
+    static ZOVDataStore* openDataStore(const ZOVDBConnectInfo::FILE& info);
+    /// An empty image becomes a PKCS#12 store. That kind and a key database write their changes into `image`, which
+    /// must outlive them and their duplicates. A key database is writable even if `readOnly`.
+    static ZOVDataStore* openDataStoreString(const ZOVPasswordEncryptor& password, ZOVString& image, bool readOnly,
+                                             ZOVSharedPtr<const ZOVKRYAlgorithmFactory> factory = {});
 
     /// A key identifier: SHA-1 of the key's whole BIT STRING element, not of its bits alone as in RFC 5280, 4.2.1.2.
     static ZOVBuffer generateObjectId(const ZOVASNSubjectPublicKeyInfo& info);
