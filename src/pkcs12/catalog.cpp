@@ -1,0 +1,327 @@
+// The indexes over the certificates and keys of a PKCS #12 file.
+#include "pkcs12/catalog.h"
+
+#include "pkcs12/labels.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/crypto/zovkryutility.h>
+#include <zov/pkcs/pkcs10.h>
+#include <zov/runtime/zovexception.h>
+#include <zov/x509/keystructures.h>
+
+#include <array>
+
+namespace zov::p12 {
+namespace {
+
+constexpr unsigned long kShroudedOrder = 1UL << 63;
+
+std::string stringOf(Bytes bytes) { return std::string(asText(bytes)); }
+
+std::optional<std::string_view> valueOf(const ZOVASNOctetString& attribute) {
+    if (!attribute.is_present()) return std::nullopt;
+    return asText(attribute.bytes());
+}
+
+// The strongest tie comes first.
+Terms tieTerms(const Attributes& bag) {
+    Terms terms;
+    if (bag.name && bag.id) terms.push_back((std::to_string(bag.id->size()) + ':').append(*bag.id).append(*bag.name));
+    if (bag.id) terms.push_back(std::string("i").append(*bag.id));
+    if (bag.name) terms.push_back(std::string("n").append(*bag.name));
+    return terms;
+}
+
+template <class Entry>
+Terms tieTermsOf(const Entry& entry) {
+    return tieTerms(entry.bag);
+}
+
+template <SearchField field>
+Terms searchTermsOf(const Certificate& entry) {
+    return {stringOf(searchValue(field, entry.bag.certificate).bytes())};
+}
+
+// A request is filed under its information and its label. Without a name of its own, its label depends on the keys.
+constexpr char kAnyLabel[] = "";
+
+Terms requestTermsOf(const Certificate& entry) {
+    if (!entry.isPlaceholder) return {};
+    ZOVASNCertificationRequestInfo info;
+    getRequestInfo(entry.bag, info);
+    const ZOVBuffer label = storedLabel(encodeLabel(latin1Of(entry.bag.friendlyName)));
+    return {stringOf(ZOVASNUtility::getDEREncoding(info).bytes()),
+            label.empty() ? kAnyLabel : stringOf(label.bytes())};
+}
+
+// A public value is what both halves of a pair show: the RSA modulus, or the x coordinate of the EC point.
+constexpr char kUnknownValue[] = "";
+
+template <class RsaKey>
+std::string modulusIn(Bytes der) {
+    RsaKey key(ASN_SECURE);
+    ZOVASNCBuffer in(der, ASN_SECURE);
+    if (key.read(in) != 0) return kUnknownValue;
+    std::string modulus = stringOf(key.modulus.bytes());
+    return modulus.erase(0, modulus.find_first_not_of('\0'));
+}
+
+// The forms 2 and 3 are compressed, and the others have both coordinates (SEC 1, 2.3.3).
+std::string abscissaOf(Bytes point) {
+    if (point.empty()) return kUnknownValue;
+    const Bytes coordinates = point.subspan(1);
+    return stringOf(point[0] < 4 ? coordinates : coordinates.first(coordinates.size() / 2));
+}
+
+std::string publicValueOf(const ZOVASNSubjectPublicKeyInfo& info) {
+    switch (ZOVKRYKey(info).getAlgorithm()) {
+        case ZOVKRYKey::ALGORITHM_RSA: return modulusIn<ZOVASNRSAPublicKey>(info.subjectPublicKey.bytes());
+        case ZOVKRYKey::ALGORITHM_EC: return abscissaOf(info.subjectPublicKey.bytes());
+        default: return kUnknownValue;
+    }
+}
+
+std::string publicValueOf(const ZOVKRYKey& privateKey) {
+    if (privateKey.getFormat() != ZOVKRYKey::FORMAT_ASNPRIVATEKEYINFO_DER) return kUnknownValue;
+    ZOVASNPrivateKeyInfo info(ASN_SECURE);
+    privateKey.getAsn(info);
+    if (privateKey.getAlgorithm() == ZOVKRYKey::ALGORITHM_RSA) {
+        return modulusIn<ZOVASNRSAPrivateKey>(info.privateKey.bytes());
+    }
+    ZOVASNECPrivateKey key(ASN_SECURE);
+    ZOVASNCBuffer in(info.privateKey.bytes(), ASN_SECURE);
+    if (privateKey.getAlgorithm() != ZOVKRYKey::ALGORITHM_EC || key.read(in) != 0) return kUnknownValue;
+    return abscissaOf(key.publicKey.value.bytes());
+}
+
+Terms valueTermsOf(const Certificate& entry) { return {publicValueOf(entry.publicKey())}; }
+
+Terms valueTermsOf(const Key& entry) {
+    try {
+        return {publicValueOf(entry.item().getKey())};
+    } catch (const ZOVException&) {
+        // Whoever tries this key meets the failure again.
+        return {kUnknownValue};
+    }
+}
+
+template <class Entry>
+Selection<Entry> mayFit(const Entries<Entry>& entries, Index<Entry>& index, const std::string& value) {
+    if (value != kUnknownValue) return index.anyOf({value, kUnknownValue});
+    Selection<Entry> all;
+    for (const auto& listed : entries) all.push_back(&listed.second);
+    return all;
+}
+
+unsigned int positionIn(const ZOVASNObjectContainer& list, const P12Item& bag) {
+    unsigned int position = 0;
+    while (position < list.size() && list[position] != &bag) ++position;
+    return position;
+}
+
+}  // namespace
+
+Attributes::Attributes(const ZOVASNBMPString& friendlyName, const ZOVASNOctetString& localKeyId)
+    : name(valueOf(friendlyName)), id(valueOf(localKeyId)) {}
+
+Tie tieBetween(const Attributes& a, const Attributes& b) {
+    const bool sameName = a.name && a.name == b.name;
+    if (a.id && a.id == b.id) return sameName ? Tie::kBoth : Tie::kId;
+    return sameName ? Tie::kName : Tie::kNone;
+}
+
+void getRequestInfo(const ZOVASNP12CertificateBlob& placeholder, ZOVASNCertificationRequestInfo& info) {
+    ZOVKeyCertReqItem(ZOVKeyItem(), placeholder.certificate, ZOVBuffer()).getCertificationRequestInfo(info);
+}
+
+// Keys
+
+ZOVKeyItem decryptKey(const ZOVASNEncryptedPrivateKeyInfo& encrypted, const ZOVPasswordEncryptor& password) {
+    ZOVASNPrivateKeyInfo info(ASN_SECURE);
+    ZOVKRYUtility::getPrivateKeyInfo(encrypted, password.getPassword().get(), info, nullptr);
+    return {info, encrypted, ZOVBuffer()};
+}
+
+Key::Key(unsigned long position, const ZOVASNP12PrivateKeyInfoBlob& plain)
+    : order(position), bag(plain), item_(std::in_place, ZOVKRYKey(plain.privateKey), ZOVBuffer()) {}
+
+Key::Key(unsigned long position, const ZOVASNP12EncryptedPrivateKeyInfoBlob& shrouded,
+         const ZOVPasswordEncryptor& password)
+    : order(kShroudedOrder | position), bag(shrouded), password_(&password) {}
+
+const ZOVKeyItem& Key::item() const {
+    if (failure_) std::rethrow_exception(failure_);
+    if (item_) return *item_;
+    try {
+        const auto& shrouded = static_cast<const ZOVASNP12EncryptedPrivateKeyInfoBlob&>(bag);
+        return item_.emplace(decryptKey(shrouded.encryptedPrivateKey, *password_));
+    } catch (const ZOVException&) {
+        failure_ = std::current_exception();
+        throw;
+    }
+}
+
+bool Key::holds(const ZOVKRYKey& key) const {
+    try {
+        return item().getKey().compare(key) == 0;
+    } catch (const ZOVException&) {
+        return false;
+    }
+}
+
+// Following the lists
+
+Catalog::Catalog(ZOVASNPFX& pfx, const ZOVPasswordEncryptor& password)
+    : pfx_(pfx),
+      password_(password),
+      certificatesByTie_(certificates_, tieTermsOf<Certificate>),
+      bySignature_(certificates_, searchTermsOf<SearchField::Signature>),
+      bySignedPart_(certificates_, searchTermsOf<SearchField::UnsignedCertificate>),
+      byIssuerAndSerial_(certificates_, searchTermsOf<SearchField::IssuerAndSerialNumber>),
+      requests_(certificates_, requestTermsOf),
+      certificatesByPublicValue_(certificates_, valueTermsOf),
+      keysByTie_(keys_, tieTermsOf<Key>),
+      keysByPublicValue_(keys_, valueTermsOf) {}
+
+auto Catalog::certificateIndexes() {
+    return std::array{&certificatesByTie_, &bySignature_, &bySignedPart_,
+                      &byIssuerAndSerial_, &requests_,    &certificatesByPublicValue_};
+}
+
+auto Catalog::keyIndexes() { return std::array{&keysByTie_, &keysByPublicValue_}; }
+
+void Catalog::forget() noexcept {
+    for (auto* index : certificateIndexes()) index->clear();
+    for (auto* index : keyIndexes()) index->clear();
+    certificates_.clear();
+    keys_.clear();
+    loaded_ = false;
+}
+
+void Catalog::load() {
+    if (loaded_) return;
+    forget();
+    for (unsigned long i = 0; i < pfx_.certificates.size(); ++i) enter(*pfx_.certificates[i]);
+    for (unsigned long i = 0; i < pfx_.privateKeys.size(); ++i) enter(Key(nextOrder_++, *pfx_.privateKeys[i]));
+    for (unsigned long i = 0; i < pfx_.encryptedPrivateKeys.size(); ++i) {
+        enter(Key(nextOrder_++, *pfx_.encryptedPrivateKeys[i], password_));
+    }
+    loaded_ = true;
+}
+
+void Catalog::enter(const ZOVASNP12CertificateBlob& bag) {
+    const Certificate entry{nextOrder_++, bag, ZOVKeyCertReqItem::isCertRequestCertificate(bag.certificate)};
+    const Certificate& entered = certificates_.emplace_hint(certificates_.end(), entry.order, entry)->second;
+    for (auto* index : certificateIndexes()) index->add(entered);
+}
+
+void Catalog::enter(Key key) {
+    const unsigned long order = key.order;
+    const Key& entered = keys_.emplace(order, std::move(key)).first->second;
+    for (auto* index : keyIndexes()) index->add(entered);
+}
+
+void Catalog::add(const ZOVBuffer& certificate, const ZOVASNBMPString& name, const ZOVASNOctetString& id,
+                  bool trusted) {
+    ++revision_;
+    pfx_.addCert(certificate, name, id, trusted);
+    enter(*pfx_.certificates.back());
+}
+
+void Catalog::add(const ZOVASNPrivateKeyInfo& key, const ZOVASNBMPString& name, const ZOVASNOctetString& id) {
+    ++revision_;
+    pfx_.addPrivateKey(key, name, id);
+    enter(Key(nextOrder_++, *pfx_.privateKeys.back()));
+}
+
+void Catalog::add(const ZOVASNEncryptedPrivateKeyInfo& key, const ZOVASNBMPString& name, const ZOVASNOctetString& id) {
+    ++revision_;
+    pfx_.addEncryptedPrivateKey(key, name, id);
+    enter(Key(nextOrder_++, *pfx_.encryptedPrivateKeys.back(), password_));
+}
+
+void Catalog::remove(const Certificate& certificate) {
+    ++revision_;
+    for (auto* index : certificateIndexes()) index->remove(certificate);
+    pfx_.deleteCert(positionIn(pfx_.certificates, certificate.bag));
+    certificates_.erase(certificates_.find(certificate.order));
+}
+
+void Catalog::remove(const Key& key) {
+    ++revision_;
+    for (auto* index : keyIndexes()) index->remove(key);
+    if (key.isShrouded()) {
+        pfx_.deleteEncryptedPrivateKey(positionIn(pfx_.encryptedPrivateKeys, key.bag));
+    } else {
+        pfx_.deletePrivateKey(positionIn(pfx_.privateKeys, key.bag));
+    }
+    keys_.erase(keys_.find(key.order));
+}
+
+// Questions
+
+unsigned long Catalog::positionOf(const Certificate& certificate) const {
+    return positionIn(pfx_.certificates, certificate.bag);
+}
+
+Selection<Certificate> Catalog::certificatesTiedTo(const Attributes& key) {
+    return certificatesByTie_.anyOf(tieTerms(key));
+}
+
+Selection<Key> Catalog::keysTiedTo(const Attributes& certificate) { return keysByTie_.anyOf(tieTerms(certificate)); }
+
+bool Catalog::isTiedToCertificate(const Key& key) {
+    const Terms terms = tieTerms(key.bag);
+    return std::any_of(terms.begin(), terms.end(), [&](const auto& term) { return certificatesByTie_.first(term); });
+}
+
+const Key* Catalog::keyOf(const Attributes& certificate) {
+    if (keys_.empty()) return nullptr;
+    for (const std::string& term : tieTerms(certificate)) {
+        if (const Key* key = keysByTie_.first(term)) return key;
+    }
+    return nullptr;
+}
+
+Selection<Certificate> Catalog::ownersOf(const Key& key) {
+    Selection<Certificate> owners = certificatesTiedTo(key.bag);
+    std::erase_if(owners, [&](const Certificate* certificate) { return keyOf(certificate->bag) != &key; });
+    return owners;
+}
+
+const Certificate* Catalog::find(const SearchKey& key) {
+    if (key.value().empty()) return nullptr;
+    const std::string term = stringOf(key.value().bytes());
+    switch (key.field()) {
+        case SearchField::Signature: return bySignature_.first(term);
+        case SearchField::UnsignedCertificate: return bySignedPart_.first(term);
+        case SearchField::IssuerAndSerialNumber: return byIssuerAndSerial_.first(term);
+        default: break;
+    }
+    ZOVASNUTF8String label;
+    ZOVASNUtility::setDEREncoding(key.value().get(), label);
+    ZOVASNBMPString name;
+    if (toFriendlyName(label, name) != 0) return nullptr;
+    return certificatesByTie_.first(tieTerms(Attributes(name)).front());
+}
+
+Selection<Certificate> Catalog::copiesOf(const ZOVASNx509Certificate& certificate) {
+    auto copies = bySignature_.anyOf({stringOf(searchValue(SearchField::Signature, certificate).bytes())});
+    std::erase_if(copies, [&](auto* copy) { return ZOVASNObject::compare(copy->bag.certificate, certificate) != 0; });
+    return copies;
+}
+
+Selection<Certificate> Catalog::requestsLike(const ZOVBuffer& label, const ZOVBuffer& info) {
+    return requests_.anyOf({stringOf(label.bytes()), stringOf(info.bytes()), kAnyLabel});
+}
+
+Selection<Key> Catalog::keysThatMayFit(const ZOVASNSubjectPublicKeyInfo& publicKey) {
+    if (keys_.empty()) return {};
+    return mayFit(keys_, keysByPublicValue_, publicValueOf(publicKey));
+}
+
+Selection<Certificate> Catalog::certificatesThatMayFit(const ZOVKRYKey& privateKey) {
+    return mayFit(certificates_, certificatesByPublicValue_, publicValueOf(privateKey));
+}
+
+}  // namespace zov::p12

@@ -1,0 +1,195 @@
+// The certificates and keys of a PKCS #12 file, indexed so that no question about one of them has to visit the rest.
+#pragma once
+
+#include "store/searchkey.h"
+
+#include <zov/crypto/zovpasswordencryptor.h>
+#include <zov/pkcs12/zovasnpkcs12.h>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace zov::p12 {
+
+/// The two attributes of a bag (RFC 7292, 4.2). An absent one equals nothing.
+struct Attributes {
+    Attributes(const ZOVASNBMPString& friendlyName, const ZOVASNOctetString& localKeyId);
+    Attributes(const P12Item& bag) : Attributes(bag.friendlyName, bag.localKeyId) {}
+    explicit Attributes(const ZOVASNBMPString& friendlyName) : Attributes(friendlyName, ZOVASNOctetString()) {}
+
+    std::optional<std::string_view> name;
+    std::optional<std::string_view> id;
+};
+
+/// What a certificate and a key have in common, from the weakest tie to the strongest.
+enum class Tie { kNone, kName, kId, kBoth };
+Tie tieBetween(const Attributes& a, const Attributes& b);
+
+struct Certificate {
+    unsigned long order;
+    const ZOVASNP12CertificateBlob& bag;
+    bool isPlaceholder;
+
+    const ZOVASNx500Name& subject() const { return bag.certificate.tbsCertificate.subject; }
+    const ZOVASNSubjectPublicKeyInfo& publicKey() const { return bag.certificate.tbsCertificate.subjectPublicKeyInfo; }
+};
+
+/// Of the request that a placeholder carries.
+void getRequestInfo(const ZOVASNP12CertificateBlob& placeholder, ZOVASNCertificationRequestInfo& info);
+
+/// An item with both forms of the key, and no label. A failure to decrypt is thrown.
+ZOVKeyItem decryptKey(const ZOVASNEncryptedPrivateKeyInfo& encrypted, const ZOVPasswordEncryptor& password);
+
+class Key {
+public:
+    Key(unsigned long position, const ZOVASNP12PrivateKeyInfoBlob& plain);
+    Key(unsigned long position, const ZOVASNP12EncryptedPrivateKeyInfoBlob& shrouded,
+        const ZOVPasswordEncryptor& password);
+
+    bool isShrouded() const { return password_ != nullptr; }
+    /// The key, without a label. Decrypting can take a second, so it is done once; a failure is thrown each time.
+    const ZOVKeyItem& item() const;
+    /// False also if the key cannot be decrypted.
+    bool holds(const ZOVKRYKey& key) const;
+
+    const unsigned long order;  ///< Keys in the clear come before shrouded ones.
+    const P12Item& bag;
+
+private:
+    const ZOVPasswordEncryptor* password_ = nullptr;
+    mutable std::optional<ZOVKeyItem> item_;
+    mutable std::exception_ptr failure_;
+};
+
+using Terms = std::vector<std::string>;
+template <class Entry>
+using Entries = std::map<unsigned long, Entry>;
+/// In the order of the file. It stays valid while its entries do.
+template <class Entry>
+using Selection = std::vector<const Entry*>;
+
+/// Finds entries by the terms that they are filed under. It is built when it is first asked.
+template <class Entry>
+class Index {
+public:
+    Index(const Entries<Entry>& entries, Terms (*termsOf)(const Entry&)) : entries_(entries), termsOf_(termsOf) {}
+
+    /// Null if there is none.
+    const Entry* first(const std::string& term) {
+        const auto* bucket = find(term);
+        return bucket && !bucket->empty() ? bucket->begin()->second : nullptr;
+    }
+    Selection<Entry> anyOf(const Terms& terms) {
+        Bucket merged;
+        for (const std::string& term : terms) {
+            if (const auto* bucket = find(term)) merged.insert(bucket->begin(), bucket->end());
+        }
+        Selection<Entry> selected;
+        for (const auto& filed : merged) selected.push_back(filed.second);
+        return selected;
+    }
+
+    void add(const Entry& entry) {
+        if (buckets_) file(*buckets_, entry);
+    }
+    void remove(const Entry& entry) {
+        if (!buckets_) return;
+        for (const std::string& term : termsOf_(entry)) {
+            Bucket& bucket = (*buckets_)[term];
+            bucket.erase(entry.order);
+            if (bucket.empty()) buckets_->erase(term);
+        }
+    }
+    void clear() noexcept { buckets_.reset(); }
+
+private:
+    using Bucket = std::map<unsigned long, const Entry*>;
+    using Buckets = std::unordered_map<std::string, Bucket>;
+
+    void file(Buckets& buckets, const Entry& entry) const {
+        for (std::string& term : termsOf_(entry)) buckets[std::move(term)].emplace(entry.order, &entry);
+    }
+    const Bucket* find(const std::string& term) {
+        if (!buckets_) {
+            Buckets built;
+            for (const auto& listed : entries_) file(built, listed.second);
+            buckets_ = std::move(built);
+        }
+        const auto found = buckets_->find(term);
+        return found == buckets_->end() ? nullptr : &found->second;
+    }
+
+    const Entries<Entry>& entries_;
+    Terms (*termsOf_)(const Entry&);
+    std::optional<Buckets> buckets_;
+};
+
+/// Follows the changes that are made through it. After any other, or one that threw, it has to be told to forget().
+class Catalog {
+public:
+    Catalog(ZOVASNPFX& pfx, const ZOVPasswordEncryptor& password);
+    Catalog(const Catalog&) = delete;
+    Catalog& operator=(const Catalog&) = delete;
+
+    /// Drops every entry, and with them the decrypted keys.
+    void forget() noexcept;
+    /// Reads the lists, unless it knows them already.
+    void load();
+    /// Grows with every attempt at a change.
+    unsigned long revision() const { return revision_; }
+
+    const Entries<Certificate>& certificates() const { return certificates_; }
+    const Entries<Key>& keys() const { return keys_; }
+
+    /// Those with either attribute.
+    Selection<Certificate> certificatesTiedTo(const Attributes& key);
+    Selection<Key> keysTiedTo(const Attributes& certificate);
+    bool isTiedToCertificate(const Key& key);
+    /// The certificate's own key, which is the first of those with the strongest tie; null if it has none.
+    const Key* keyOf(const Attributes& certificate);
+    /// The certificates whose own key this is.
+    Selection<Certificate> ownersOf(const Key& key);
+
+    /// The first match for a unique index, or null.
+    const Certificate* find(const SearchKey& key);
+    Selection<Certificate> copiesOf(const ZOVASNx509Certificate& certificate);
+    /// The placeholders that may have this label or this request information.
+    Selection<Certificate> requestsLike(const ZOVBuffer& label, const ZOVBuffer& info);
+    /// Those that may form a pair with the given half. Only a signature can tell, which is too slow to try on all.
+    Selection<Key> keysThatMayFit(const ZOVASNSubjectPublicKeyInfo& publicKey);
+    Selection<Certificate> certificatesThatMayFit(const ZOVKRYKey& privateKey);
+
+    /// In the list of certificates.
+    unsigned long positionOf(const Certificate& certificate) const;
+    const Key& lastShroudedKey() const { return keys_.rbegin()->second; }
+
+    void add(const ZOVBuffer& certificate, const ZOVASNBMPString& name, const ZOVASNOctetString& id, bool trusted);
+    void add(const ZOVASNPrivateKeyInfo& key, const ZOVASNBMPString& name, const ZOVASNOctetString& id);
+    void add(const ZOVASNEncryptedPrivateKeyInfo& key, const ZOVASNBMPString& name, const ZOVASNOctetString& id);
+    void remove(const Certificate& certificate);
+    void remove(const Key& key);
+
+private:
+    void enter(const ZOVASNP12CertificateBlob& bag);
+    void enter(Key key);
+    auto certificateIndexes();
+    auto keyIndexes();
+
+    ZOVASNPFX& pfx_;
+    const ZOVPasswordEncryptor& password_;
+    bool loaded_ = false;
+    unsigned long revision_ = 0;
+    unsigned long nextOrder_ = 0;
+
+    Entries<Certificate> certificates_;
+    Entries<Key> keys_;
+    Index<Certificate> certificatesByTie_, bySignature_, bySignedPart_, byIssuerAndSerial_, requests_,
+        certificatesByPublicValue_;
+    Index<Key> keysByTie_, keysByPublicValue_;
+};
+
+}  // namespace zov::p12

@@ -1,0 +1,70 @@
+// Between the friendly names of bags and the labels of items.
+#include "pkcs12/labels.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/runtime/zovdiagnostics.h>
+#include <zov/store/zovstoreitems.h>
+#include <zov/x500/asnnames.h>
+
+namespace zov::p12 {
+namespace {
+
+constexpr char kSource[] = "zovp12datastore";
+
+}  // namespace
+
+std::optional<ZOVString> latin1Of(const ZOVASNCharString& string) {
+    ZOVASNBuffer text;
+    if (string.get_value_IA5(text) != 0) return std::nullopt;
+    return ZOVString(asText(text.bytes()));
+}
+
+std::optional<ZOVString> textOfName(const ZOVASNx500Name& name) {
+    try {
+        return ZOVASNUtility::getRFC2253String(name, false, ZOV_UTF8_STRING);
+    } catch (const ZOVASNException& e) {
+        // One odd name must not put the rest of the store out of reach.
+        ZOV_TRACE_EXCEPTION(ZOVTrace::DB, e);
+        return std::nullopt;
+    }
+}
+
+std::optional<ZOVString> labelText(const ZOVASNBMPString& friendlyName, const ZOVASNx500Name& subject) {
+    if (auto text = latin1Of(friendlyName)) return text;
+    return textOfName(subject);
+}
+
+ZOVBuffer encodeLabel(const std::optional<ZOVString>& text) {
+    ZOVASNUTF8String label;
+    if (!text || label.set_value_IA5(ZOVASNCBuffer(asBytes(text->view())), true) != 0) return {};
+    return ZOVASNUtility::getDEREncoding(label);
+}
+
+ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const ZOVASNx500Name& subject) {
+    const auto text = labelText(friendlyName, subject);
+    if (!text) ZOV_TRACE_MESSAGE(ZOVTrace::DB, "no friendlyName");
+    return encodeLabel(text);
+}
+
+ZOVBuffer keyLabel(const ZOVASNBMPString& friendlyName) {
+    return encodeLabel(latin1Of(friendlyName).value_or("PEMPrivateKey"));
+}
+
+ZOVBuffer storedLabel(const ZOVBuffer& label) {
+    if (label.empty() || label.bytes().back() != 0) return label;
+    return ZOVKeyItem(ZOVKRYKey(), label).getLabelDER();
+}
+
+int toFriendlyName(const ZOVASNUTF8String& label, ZOVASNBMPString& friendlyName) {
+    ZOVASNBuffer text;
+    ZOV_RETURN_IF_ERROR(label.get_value_IA5(text));
+    return friendlyName.set_value_IA5(text, true);
+}
+
+int toFriendlyName(const ZOVStoreItem& item, ZOVASNBMPString& friendlyName) {
+    ZOVASNUTF8String label;
+    item.getLabel(label);
+    return toFriendlyName(label, friendlyName);
+}
+
+}  // namespace zov::p12
