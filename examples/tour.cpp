@@ -4,6 +4,8 @@
 
 #include <zov/zovveb.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -22,6 +24,23 @@ constexpr long kDigitalSignature = 1 << 0, kKeyCertSign = 1 << 5, kCrlSign = 1 <
 struct Party {
     ZOVASNx509Certificate certificate;
     ZOVKRYKey privateKey;
+};
+
+/// A private folder for the tour's files, gone when the tour ends.
+class Folder {
+public:
+    Folder() : path_(std::filesystem::temp_directory_path() / "zov-tour-XXXXXX") {
+        if (!mkdtemp(path_.data())) throw std::runtime_error("Cannot make a temporary folder");
+    }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+    std::string operator/(const char* name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
 };
 
 // Helpers
@@ -89,6 +108,12 @@ ZOVKRYKey makeKeys(ZOVKRYKey& privateKey) {
     return publicKey;
 }
 
+/// A real program asks its user.
+ZOVPasswordEncryptor password() {
+    ZOVBuffer text(ZOVString("correct horse battery staple"));
+    return ZOVPasswordEncryptor(text);
+}
+
 // Steps
 
 void makeRoot(Party& ca) {
@@ -135,6 +160,36 @@ void issue(ZOVASNx509Certificate& certificate, const ZOVASNCertificationRequest&
     require(ZOVKRYUtility::isSignedBy(certificate, ca.certificate, kDefaultProvider), "the root signed it");
 }
 
+void store(const std::string& file, const Party& server, const ZOVASNx509Certificate& root) {
+    heading("Keep the key and the certificates in a PKCS #12 file");
+    ZOVASNUTF8String rootLabel, serverLabel;
+    ZOVASNUtility::setUTF8String(rootLabel, "root");
+    ZOVASNUtility::setUTF8String(serverLabel, "server");
+    const ZOVKeyCertItem pair(ZOVKeyItem(server.privateKey, serverLabel), ZOVCertItem(server.certificate, serverLabel));
+
+    // The file is created here, and each change is on the disk when its call returns.
+    ZOVP12DataStoreImpl keyStore(password(), file.c_str(), /*readOnly=*/false);
+    require(keyStore.insertItem(ZOVCertItem(root, rootLabel)), "the root is stored");
+    require(keyStore.insertItem(pair), "the server's certificate is stored with its key");
+}
+
+void reopen(const std::string& file, const Party& server) {
+    heading("Open the file again");
+    const ZOVP12DataStoreImpl keyStore(password(), file.c_str(), /*readOnly=*/true);
+    const std::unique_ptr<ZOVDataStore::Iterator> certificates(keyStore.getCertIterator());
+    while (const std::unique_ptr<ZOVCertItem> item{keyStore.getNextCertItem(*certificates)}) {
+        std::cout << "   A trusted certificate, labelled \"" << item->getLabelAsString().view() << "\".\n";
+    }
+
+    ZOVASNUTF8String label;
+    ZOVASNUtility::setUTF8String(label, "server");
+    const std::unique_ptr<ZOVKeyCertItem> pair(keyStore.getItem(ZOVDataStore::KEYCERT_INDEX_LABEL, label));
+    require(pair != nullptr, "the label \"server\" finds a certificate with a key");
+    require(ZOVASNObject::compare(*pair->getCertificate(), server.certificate) == 0 &&
+                pair->getKey().compare(server.privateKey) == 0,
+            "both came back unchanged");
+}
+
 void revoke(ZOVASNCertificateList& crl, const ZOVASNx509Certificate& certificate, const Party& ca) {
     heading("Revoke it in a CRL");
     ZOVASNMerinTime now, nextWeek;
@@ -172,10 +227,14 @@ int main() {
         Party ca, server;
         ZOVASNCertificationRequest request;
         ZOVASNCertificateList crl;
+        const Folder folder;
+        const std::string file = folder / "server.p12";
 
         makeRoot(ca);
         makeRequest(request, server);
         issue(server.certificate, request, ca);
+        store(file, server, ca.certificate);
+        reopen(file, server);
         revoke(crl, server.certificate, ca);
         return 0;
     } catch (const ZOVException& e) {

@@ -50,8 +50,7 @@ Terms requestTermsOf(const Certificate& entry) {
     ZOVASNCertificationRequestInfo info;
     getRequestInfo(entry.bag, info);
     const ZOVBuffer label = storedLabel(encodeLabel(latin1Of(entry.bag.friendlyName)));
-    return {stringOf(ZOVASNUtility::getDEREncoding(info).bytes()),
-            label.empty() ? kAnyLabel : stringOf(label.bytes())};
+    return {stringOf(ZOVASNUtility::getDEREncoding(info).bytes()), label.empty() ? kAnyLabel : stringOf(label.bytes())};
 }
 
 // A public value is what both halves of a pair show: the RSA modulus, or the x coordinate of the EC point.

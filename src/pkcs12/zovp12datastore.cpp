@@ -89,7 +89,8 @@ ZOVP12DataStoreImpl::ZOVP12DataStoreImpl(const ZOVDBConnectInfo::FILE& info)
     : ZOVP12DataStoreImpl(info.getLogicalDBPassword(), info.isReadOnly(), info.usesPBES2()) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "ctor(conInfo)");
     storeFile_ = std::make_unique<BinaryFile>(info);
-    if (const auto type = info.getConnectType(); type == ZOVDBConnectInfo::CONNECT_CREATE || type == kConnectOpenInProfile) {
+    if (const auto type = info.getConnectType();
+        type == ZOVDBConnectInfo::CONNECT_CREATE || type == kConnectOpenInProfile) {
         encryptionAlgorithm_ = pqcMode_ ? PQCEncryptionAlgorithm : DefaultEncryptionAlgorithm;
     }
     ZOVDataStore::setAlgorithmFactory(info.getKRYAlgorithmFactory()->duplicate());

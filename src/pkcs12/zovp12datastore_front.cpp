@@ -26,7 +26,8 @@ ZOVP12DataStore::ZOVP12DataStore(std::unique_ptr<ZOVP12DataStoreImpl> store) : i
     if (!impl_) ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT);
 }
 
-ZOVP12DataStore::ZOVP12DataStore(ZOVP12DataStoreImpl* store) : ZOVP12DataStore(std::unique_ptr<ZOVP12DataStoreImpl>(store)) {}
+ZOVP12DataStore::ZOVP12DataStore(ZOVP12DataStoreImpl* store)
+    : ZOVP12DataStore(std::unique_ptr<ZOVP12DataStoreImpl>(store)) {}
 
 ZOVP12DataStore::~ZOVP12DataStore() = default;
 
@@ -47,27 +48,61 @@ ZOVDataStore::Iterator* ZOVP12DataStore::getKeyIterator() const { return locked(
 
 ZOVCrlItem* ZOVP12DataStore::getNextCrlItem(Iterator& iterator) const { return locked()->getNextCrlItem(iterator); }
 ZOVCertItem* ZOVP12DataStore::getNextCertItem(Iterator& iterator) const { return locked()->getNextCertItem(iterator); }
-ZOVKeyCertItem* ZOVP12DataStore::getNextKeyCertItem(Iterator& iterator) const { return locked()->getNextKeyCertItem(iterator); }
-ZOVKeyCertReqItem* ZOVP12DataStore::getNextKeyCertReqItem(Iterator& iterator) const { return locked()->getNextKeyCertReqItem(iterator); }
+ZOVKeyCertItem* ZOVP12DataStore::getNextKeyCertItem(Iterator& iterator) const {
+    return locked()->getNextKeyCertItem(iterator);
+}
+ZOVKeyCertReqItem* ZOVP12DataStore::getNextKeyCertReqItem(Iterator& iterator) const {
+    return locked()->getNextKeyCertReqItem(iterator);
+}
 ZOVKeyItem* ZOVP12DataStore::getNextKeyItem(Iterator& iterator) const { return locked()->getNextKeyItem(iterator); }
 
-ZOVCrlItem* ZOVP12DataStore::getItem(CrlUniqueIndex index, const ZOVASNObject& key) const { return locked()->getItem(index, key); }
-ZOVCertItem* ZOVP12DataStore::getItem(CertUniqueIndex index, const ZOVASNObject& key) const { return locked()->getItem(index, key); }
-ZOVKeyCertItem* ZOVP12DataStore::getItem(KeyCertUniqueIndex index, const ZOVASNObject& key) const { return locked()->getItem(index, key); }
-ZOVKeyCertReqItem* ZOVP12DataStore::getItem(KeyCertReqUniqueIndex index, const ZOVASNObject& key) const { return locked()->getItem(index, key); }
-ZOVKeyItem* ZOVP12DataStore::getItem(KeyUniqueIndex index, const ZOVASNObject& key) const { return locked()->getItem(index, key); }
+ZOVCrlItem* ZOVP12DataStore::getItem(CrlUniqueIndex index, const ZOVASNObject& key) const {
+    return locked()->getItem(index, key);
+}
+ZOVCertItem* ZOVP12DataStore::getItem(CertUniqueIndex index, const ZOVASNObject& key) const {
+    return locked()->getItem(index, key);
+}
+ZOVKeyCertItem* ZOVP12DataStore::getItem(KeyCertUniqueIndex index, const ZOVASNObject& key) const {
+    return locked()->getItem(index, key);
+}
+ZOVKeyCertReqItem* ZOVP12DataStore::getItem(KeyCertReqUniqueIndex index, const ZOVASNObject& key) const {
+    return locked()->getItem(index, key);
+}
+ZOVKeyItem* ZOVP12DataStore::getItem(KeyUniqueIndex index, const ZOVASNObject& key) const {
+    return locked()->getItem(index, key);
+}
 
-ZOVCrlItemContainer* ZOVP12DataStore::getItems(CrlMultiIndex index, const ZOVASNObject& key) const { return locked()->getItems(index, key); }
-ZOVCertItemContainer* ZOVP12DataStore::getItems(CertMultiIndex index, const ZOVASNObject& key) const { return locked()->getItems(index, key); }
-ZOVKeyCertItemContainer* ZOVP12DataStore::getItems(KeyCertMultiIndex index, const ZOVASNObject& key) const { return locked()->getItems(index, key); }
-ZOVKeyCertReqItemContainer* ZOVP12DataStore::getItems(KeyCertReqMultiIndex index, const ZOVASNObject& key) const { return locked()->getItems(index, key); }
-ZOVKeyItemContainer* ZOVP12DataStore::getItems(KeyMultiIndex index, const ZOVASNObject& key) const { return locked()->getItems(index, key); }
+ZOVCrlItemContainer* ZOVP12DataStore::getItems(CrlMultiIndex index, const ZOVASNObject& key) const {
+    return locked()->getItems(index, key);
+}
+ZOVCertItemContainer* ZOVP12DataStore::getItems(CertMultiIndex index, const ZOVASNObject& key) const {
+    return locked()->getItems(index, key);
+}
+ZOVKeyCertItemContainer* ZOVP12DataStore::getItems(KeyCertMultiIndex index, const ZOVASNObject& key) const {
+    return locked()->getItems(index, key);
+}
+ZOVKeyCertReqItemContainer* ZOVP12DataStore::getItems(KeyCertReqMultiIndex index, const ZOVASNObject& key) const {
+    return locked()->getItems(index, key);
+}
+ZOVKeyItemContainer* ZOVP12DataStore::getItems(KeyMultiIndex index, const ZOVASNObject& key) const {
+    return locked()->getItems(index, key);
+}
 
-unsigned long ZOVP12DataStore::getItemCount(CrlMultiIndex index, const ZOVASNObject& key) const { return locked()->getItemCount(index, key); }
-unsigned long ZOVP12DataStore::getItemCount(CertMultiIndex index, const ZOVASNObject& key) const { return locked()->getItemCount(index, key); }
-unsigned long ZOVP12DataStore::getItemCount(KeyCertMultiIndex index, const ZOVASNObject& key) const { return locked()->getItemCount(index, key); }
-unsigned long ZOVP12DataStore::getItemCount(KeyCertReqMultiIndex index, const ZOVASNObject& key) const { return locked()->getItemCount(index, key); }
-unsigned long ZOVP12DataStore::getItemCount(KeyMultiIndex index, const ZOVASNObject& key) const { return locked()->getItemCount(index, key); }
+unsigned long ZOVP12DataStore::getItemCount(CrlMultiIndex index, const ZOVASNObject& key) const {
+    return locked()->getItemCount(index, key);
+}
+unsigned long ZOVP12DataStore::getItemCount(CertMultiIndex index, const ZOVASNObject& key) const {
+    return locked()->getItemCount(index, key);
+}
+unsigned long ZOVP12DataStore::getItemCount(KeyCertMultiIndex index, const ZOVASNObject& key) const {
+    return locked()->getItemCount(index, key);
+}
+unsigned long ZOVP12DataStore::getItemCount(KeyCertReqMultiIndex index, const ZOVASNObject& key) const {
+    return locked()->getItemCount(index, key);
+}
+unsigned long ZOVP12DataStore::getItemCount(KeyMultiIndex index, const ZOVASNObject& key) const {
+    return locked()->getItemCount(index, key);
+}
 
 int ZOVP12DataStore::insertItem(const ZOVStoreItem& item) { return locked()->insertItem(item); }
 int ZOVP12DataStore::insertItem(const ZOVCrlItem& item) { return locked()->insertItem(item); }
@@ -76,12 +111,24 @@ int ZOVP12DataStore::insertItem(const ZOVKeyCertItem& item) { return locked()->i
 int ZOVP12DataStore::insertItem(const ZOVKeyCertReqItem& item) { return locked()->insertItem(item); }
 int ZOVP12DataStore::insertItem(const ZOVKeyItem& item) { return locked()->insertItem(item); }
 
-int ZOVP12DataStore::updateItem(const ZOVCrlItem& oldItem, const ZOVCrlItem& newItem) { return locked()->updateItem(oldItem, newItem); }
-int ZOVP12DataStore::updateItem(const ZOVCertItem& oldItem, const ZOVCertItem& newItem) { return locked()->updateItem(oldItem, newItem); }
-int ZOVP12DataStore::updateItem(const ZOVKeyCertItem& oldItem, const ZOVKeyCertItem& newItem) { return locked()->updateItem(oldItem, newItem); }
-int ZOVP12DataStore::updateItem(const ZOVKeyCertReqItem& oldItem, const ZOVKeyCertReqItem& newItem) { return locked()->updateItem(oldItem, newItem); }
-int ZOVP12DataStore::updateItem(const ZOVKeyItem& oldItem, const ZOVKeyItem& newItem) { return locked()->updateItem(oldItem, newItem); }
-int ZOVP12DataStore::updateItem(const ZOVKeyCertReqItem& request, const ZOVCertItem& certificate) { return locked()->updateItem(request, certificate); }
+int ZOVP12DataStore::updateItem(const ZOVCrlItem& oldItem, const ZOVCrlItem& newItem) {
+    return locked()->updateItem(oldItem, newItem);
+}
+int ZOVP12DataStore::updateItem(const ZOVCertItem& oldItem, const ZOVCertItem& newItem) {
+    return locked()->updateItem(oldItem, newItem);
+}
+int ZOVP12DataStore::updateItem(const ZOVKeyCertItem& oldItem, const ZOVKeyCertItem& newItem) {
+    return locked()->updateItem(oldItem, newItem);
+}
+int ZOVP12DataStore::updateItem(const ZOVKeyCertReqItem& oldItem, const ZOVKeyCertReqItem& newItem) {
+    return locked()->updateItem(oldItem, newItem);
+}
+int ZOVP12DataStore::updateItem(const ZOVKeyItem& oldItem, const ZOVKeyItem& newItem) {
+    return locked()->updateItem(oldItem, newItem);
+}
+int ZOVP12DataStore::updateItem(const ZOVKeyCertReqItem& request, const ZOVCertItem& certificate) {
+    return locked()->updateItem(request, certificate);
+}
 
 int ZOVP12DataStore::deleteItem(const ZOVCrlItem& item) { return locked()->deleteItem(item); }
 int ZOVP12DataStore::deleteItem(const ZOVCertItem& item) { return locked()->deleteItem(item); }
@@ -92,9 +139,13 @@ int ZOVP12DataStore::deleteItem(const ZOVKeyItem& item) { return locked()->delet
 bool ZOVP12DataStore::isLoginRequired() const { return false; }
 void ZOVP12DataStore::login(const ZOVPasswordEncryptor& password) { locked()->login(password); }
 void ZOVP12DataStore::logout() { locked()->logout(); }
-void ZOVP12DataStore::setPassword(const ZOVPasswordEncryptor& oldPassword, const ZOVPasswordEncryptor& newPassword) { locked()->setPassword(oldPassword, newPassword); }
+void ZOVP12DataStore::setPassword(const ZOVPasswordEncryptor& oldPassword, const ZOVPasswordEncryptor& newPassword) {
+    locked()->setPassword(oldPassword, newPassword);
+}
 ZOVString ZOVP12DataStore::getLabel() const { return locked()->getLabel(); }
 
 const ZOVKRYAlgorithmFactory* ZOVP12DataStore::getAlgorithmFactory() const { return locked()->getAlgorithmFactory(); }
 void ZOVP12DataStore::setAlgorithmFactory(ZOVKRYAlgorithmFactory* factory) { locked()->setAlgorithmFactory(factory); }
-void ZOVP12DataStore::setAlgorithmFactory(ZOVSharedPtr<const ZOVKRYAlgorithmFactory> factory) { locked()->setAlgorithmFactory(std::move(factory)); }
+void ZOVP12DataStore::setAlgorithmFactory(ZOVSharedPtr<const ZOVKRYAlgorithmFactory> factory) {
+    locked()->setAlgorithmFactory(std::move(factory));
+}

@@ -24,7 +24,8 @@ template <class Snapshot>
 auto* copyOfNext(ZOVDataStore::Iterator& iterator) {
     auto* const snapshot = dynamic_cast<Snapshot*>(&iterator);
     if (!snapshot) {
-        ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT, "Invalid argument: " + Snapshot::getClassName() + " expected.");
+        ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT,
+                  "Invalid argument: " + Snapshot::getClassName() + " expected.");
     }
     auto* const item = snapshot->next();
     return item ? new auto(*item) : nullptr;
@@ -163,7 +164,8 @@ ZOVCertItem* ZOVP12DataStoreImpl::getCertItem(CertUniqueIndex index, const ZOVAS
     return item.release();
 }
 
-int ZOVP12DataStoreImpl::getKeyCertItem(KeyCertUniqueIndex index, const ZOVASNObject& key, std::unique_ptr<ZOVKeyCertItem>& item) const {
+int ZOVP12DataStoreImpl::getKeyCertItem(KeyCertUniqueIndex index, const ZOVASNObject& key,
+                                        std::unique_ptr<ZOVKeyCertItem>& item) const {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "getKeyCertItem");
     const Certificate* const found = catalog().find(SearchKey(index, key));
     if (found) processKeyCertificate(&found->bag, item);
