@@ -166,9 +166,9 @@ private:
     friend class ZOVP7DataStore;
     class Reader;
 
-    ZOVPemDataStore(const ZOVPasswordEncryptor& password, bool readOnly);
     void useFactory(ZOVSharedPtr<const ZOVKRYAlgorithmFactory> factory);
-    void useFile(const char* fileName);
+    /// Makes the file the store's own, and gives what ZOVUtility::readBinaryFile gives.
+    int readFile(const char* fileName, ZOVBuffer& content);
     void readText(const ZOVPasswordEncryptor& password, std::string_view text, const char* label);
     void readTextOrCertificate(zov::Bytes input, const char* label);
     /// Replaces the file by what `encode` gives, if the store has changed since it was read or last written.

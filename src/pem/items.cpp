@@ -1,0 +1,69 @@
+// What the PEM and PKCS #7 stores share between bytes and items.
+#include "pem/items.h"
+
+#include "store/itemkind.h"
+
+#include <zov/asn1/asnstrng.h>
+#include <zov/pem/zovpemdatastore.h>
+#include <zov/runtime/zovdiagnostics.h>
+#include <zov/x509/x509.h>
+
+#include <algorithm>
+
+namespace zov::pem {
+namespace {
+
+constexpr char kSource[] = "zovpemdatastore";
+
+}  // namespace
+
+Bytes decodeFirst(Bytes input, ZOVASNObject& object) {
+    ZOVASNCBuffer view(input);
+    ZOV_CHECK_ASN(object.read(view));
+    return view.bytes();
+}
+
+bool isPadding(Bytes bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](unsigned char c) { return c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+ZOVBuffer checkedDER(const ZOVCertItem& item) {
+    ZOVBuffer der = item.getCertificateDER();
+    ZOVASNx509Certificate certificate;
+    const Bytes rest = decodeFirst(der.bytes(), certificate);
+    if (!rest.empty()) der.truncate(static_cast<unsigned int>(der.size() - rest.size()));
+    return der;
+}
+
+void applyLabel(ZOVStoreItem& item, const char* label) {
+    ZOVASNUTF8String text;
+    if (label && text.set_value_UTF8(label) == 0) item.setLabel(text);
+}
+
+CertListBuilder::CertListBuilder(ZOVCertItemContainer& items) : items_(items) {
+    for (const ZOVCertItem* item : items) labels_.insert(item->getLabelDER());
+}
+
+std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& certificate) const {
+    const ZOVASNBMPString unnamed;
+    ZOVCertItemContainer namesakes;
+    auto item = owned(ZOVPemDataStore::createCertItem(namesakes, certificate, unnamed));
+    if (!item || !labels_.contains(item->getLabelDER())) return item;
+    // Only labels are compared, so the item can stand in for the one that has its label already.
+    namesakes.push_back(std::move(item));
+    return owned(ZOVPemDataStore::createCertItem(namesakes, certificate, unnamed));
+}
+
+std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& certificate, Bytes der) const {
+    auto item = make(certificate);
+    if (item) *item = ZOVCertItem(ZOVBuffer(der), item->getLabelDER());
+    return item;
+}
+
+void CertListBuilder::append(std::unique_ptr<ZOVCertItem> item) {
+    labels_.insert(item->getLabelDER());
+    items_.push_back(std::move(item));
+}
+
+}  // namespace zov::pem

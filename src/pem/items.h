@@ -1,0 +1,37 @@
+// What the PEM and PKCS #7 stores share between bytes and items.
+#pragma once
+
+#include <zov/store/zovitemcontainers.h>
+
+#include <set>
+
+namespace zov::pem {
+
+/// Decodes the element that `input` starts with and gives the bytes after it. Throws ZOVASNException.
+Bytes decodeFirst(Bytes input, ZOVASNObject& object);
+/// Whether there is nothing but white space and zeros.
+bool isPadding(Bytes bytes);
+
+/// The bytes of the item's certificate and no others. An inserted item may hold anything: that throws ZOVASNException.
+ZOVBuffer checkedDER(const ZOVCertItem& item);
+
+/// Gives the item the caller's label, unless that is null or no UTF-8.
+void applyLabel(ZOVStoreItem& item, const char* label);
+
+/// Appends certificates to a list, with the labels that createCertItem gives but without its walk over the list.
+class CertListBuilder {
+public:
+    explicit CertListBuilder(ZOVCertItemContainer& items);
+
+    /// An item whose label is meant for the end of the list; null if it can have none.
+    std::unique_ptr<ZOVCertItem> make(const ZOVASNx509Certificate& certificate) const;
+    /// The same, holding the very bytes that the certificate was decoded from.
+    std::unique_ptr<ZOVCertItem> make(const ZOVASNx509Certificate& certificate, Bytes der) const;
+    void append(std::unique_ptr<ZOVCertItem> item);
+
+private:
+    ZOVCertItemContainer& items_;
+    std::set<ZOVBuffer, BufferLess> labels_;
+};
+
+}  // namespace zov::pem

@@ -1,0 +1,179 @@
+// The store over a certificate bundle.
+#include <zov/pem/zovp7datastore.h>
+
+#include "pem/chainorder.h"
+#include "pem/items.h"
+#include "store/pem.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/pkcs/contentinfo.h>
+#include <zov/runtime/zovdiagnostics.h>
+
+namespace {
+
+constexpr char kSource[] = "zovp7datastore";
+
+constexpr int kUniversal = 0;
+constexpr int kContextSpecific = 2;
+constexpr unsigned int kSequenceTag = 16;
+
+using Factory = ZOVSharedPtr<const ZOVKRYAlgorithmFactory>;
+
+void traceError(const char* text) { ZOV_TRACE_EVENT(ZOVTrace::DB, ZOVTrace::EXCEPTION, text); }
+
+const ZOVASNPKCS7SignedData& signedDataOf(const ZOVASNPKCS7& message) {
+    const ZOVASNObjectID& type = message.contentType;
+    if (type.is_equal(ZOVASNOID::VALUE_PKCS7SignedDataID)) return message.typedContent.value.signedData;
+    if (type.is_equal(ZOVASNOID::VALUE_PKCS7EnvelopedDataID)) {
+        traceError("PKCS7EnvelopedDataID not supported");
+    } else if (type.is_equal(ZOVASNOID::VALUE_PKCS7DigestedDataID)) {
+        traceError("PKCS7DigestedDataID not supported");
+    } else {
+        traceError("pkcs7.contentType unknown");
+        ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT, "pkcs7");
+    }
+    ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
+}
+
+bool holdsOnlyCertificates(const ZOVASNPKCS7SignedData& data) {
+    return data.crls.value.size() == 0 && data.signerInfos.size() == 0 && !data.signedContentInfo.content.is_present();
+}
+
+/// Malformed ones too.
+bool hasSeveralBlocks(std::string_view text) {
+    zov::PemBlock first;
+    zov::PemBlock second;
+    return zov::readPemBlock(text, first) != ZOVUtility::PEM_NO_BLOCK &&
+           zov::readPemBlock(text, second) != ZOVUtility::PEM_NO_BLOCK;
+}
+
+// An ANY writes its content as it is, where a typed element would encode the certificates anew.
+void setConstructed(ZOVASNAny& element, int tagClass, unsigned int tag, const ZOVASNCBuffer& content) {
+    element.set_class(tagClass);
+    element.set_tag(tag);
+    element.set_generate_constructed(true);
+    ZOV_CHECK_ASN(element.set_value(content));
+}
+
+}  // namespace
+
+ZOVP7DataStore::ZOVP7DataStore(Factory factory) : ZOVPemDataStore(std::move(factory)) {}
+
+ZOVP7DataStore::ZOVP7DataStore(const char* fileName, const char* label, bool readOnly, Factory factory)
+    : ZOVPemDataStore(std::move(factory)) {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVP7DataStore::ZOVP7DataStore(const char *fname)");
+    readOnly_ = readOnly;
+    ZOVBuffer content;
+    if (const int error = readFile(fileName, content)) ZOV_THROW(ZOVException, error, fileName_);
+    if (content.empty()) ZOV_THROW(ZOVException, 0, "0 length file");
+    readAnyForm(content, label);
+}
+
+ZOVP7DataStore::ZOVP7DataStore(ZOVString& bundle, const char* label, bool readOnly, Factory factory)
+    : ZOVPemDataStore(std::move(factory)) {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVP7DataStore::ZOVP7DataStore(iostream)");
+    readOnly_ = readOnly;
+    if (bundle.empty()) ZOV_THROW(ZOVException, 0, "0 length");
+    readAnyForm(ZOVBuffer(zov::asBytes(bundle.view()), ASN_SECURE), label);
+}
+
+ZOVP7DataStore::ZOVP7DataStore(const ZOVASNCBuffer& der, const char* label, bool readOnly, Factory factory)
+    : ZOVPemDataStore(std::move(factory)) {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVP7DataStore::ZOVP7DataStore(const unsigned char *)");
+    readOnly_ = readOnly;
+    extractCerts(der, label);
+}
+
+ZOVP7DataStore::ZOVP7DataStore(const ZOVP7DataStore& other) : ZOVPemDataStore(other) {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVP7DataStore::ctor(const ZOVP7DataStore& rhs)");
+}
+
+ZOVP7DataStore::~ZOVP7DataStore() { writeBack(encodeBundle); }
+
+ZOVDataStore* ZOVP7DataStore::duplicate() const {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVP7DataStore::duplicate(void) const");
+    return new ZOVP7DataStore(*this);
+}
+
+ZOVDataStore::Iterator* ZOVP7DataStore::getCertIterator() const {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVP7DataStore::getCertIterator()");
+    return new ZOVP7CertIterator(this);
+}
+
+ZOVDataStore::Iterator* ZOVP7DataStore::getKeyCertIterator() const { return new Iterator; }
+
+ZOVCertItem* ZOVP7DataStore::getNextCertItem(Iterator& iterator) const {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVP7DataStore::getNextCertItem(Iterator&)");
+    auto* const own = dynamic_cast<ZOVP7CertIterator*>(&iterator);
+    if (!own || !own->store) {
+        ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT, "Invalid argument: ZOVP7CertIterator expected.");
+    }
+    const ZOVCertItemContainer& items = own->store->certItems_;
+    return own->position < items.size() ? new ZOVCertItem(*items[own->position++]) : nullptr;
+}
+
+void ZOVP7DataStore::readAnyForm(const ZOVBuffer& input, const char* label) {
+    ZOVASNBuffer part;
+    ZOVBuffer body;
+    _base64_msg_type kind = _BASE64NONE;
+    if (ZOVUtility::parseSMIME(part, input) != 0) {
+        body = ZOVBuffer(std::move(part));
+    } else if (ZOVUtility::Base64DearmorPemToBuf(body, kind, input) != ZOVUtility::PEM_OK) {
+        return extractCerts(input.get(), label);
+    }
+    extractCerts(body.get(), label);
+    if (!readOnly_ && hasSeveralBlocks(zov::asText(input.bytes()))) rewriteLosesData_ = true;
+}
+
+void ZOVP7DataStore::extractCerts(const ZOVASNCBuffer& der, const char* label) {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVP7DataStore::extractCerts");
+    ZOVASNPKCS7 message;
+    const zov::Bytes rest = zov::pem::decodeFirst(der.bytes(), message);
+    const ZOVASNPKCS7SignedData& data = signedDataOf(message);
+    long version = 0;
+    if (data.version.is_present()) ZOV_CHECK_ASN(data.version.get_value(version));
+
+    zov::pem::Certificates bundle;
+    for (const ZOVASNx509Certificate& certificate : data.certificates.value) bundle.push_back(&certificate);
+    if (bundle.empty()) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
+    if (!holdsOnlyCertificates(data) || !zov::pem::isPadding(rest)) rewriteLosesData_ = true;
+
+    zov::pem::CertListBuilder certificates(certItems_);
+    unsigned long count = 0;
+    ZOVCertItem* last = nullptr;
+    for (const ZOVASNx509Certificate* certificate : zov::pem::inChainOrder(bundle)) {
+        auto item = certificates.make(*certificate);
+        last = item.get();
+        if (item) {
+            certificates.append(std::move(item));
+            ++count;
+        } else {
+            traceError("createCertItem returned NULL!");
+            rewriteLosesData_ = true;
+        }
+    }
+    if (count == 1 && last) zov::pem::applyLabel(*last, label);
+}
+
+ZOVBuffer ZOVP7DataStore::encodeBundle(const ZOVPemDataStore& store) {
+    ZOVASNBuffer list;
+    for (const ZOVCertItem* item : store.certItems_) list.append(zov::pem::checkedDER(*item).bytes());
+    ZOVASNAny certificates;
+    setConstructed(certificates, kContextSpecific, 0, list);
+
+    ZOVASNSignedData data;
+    ZOV_CHECK_ASN(data.version.set_value(1));
+    // RFC 2315 has the type "data" here, but stored bundles have this one.
+    ZOV_CHECK_ASN(data.signedContentInfo.contentType.set_value(ZOVASNOID::VALUE_PKCS7SignedDataID));
+    ZOVASNBuffer fields;
+    for (const ZOVASNObject* field : std::initializer_list<const ZOVASNObject*>{
+             &data.version, &data.digestAlgorithms, &data.signedContentInfo, &certificates, &data.signerInfos}) {
+        ZOV_CHECK_ASN(field->write(fields));
+    }
+
+    ZOVASNSignedDataContentInfo message;
+    ZOV_CHECK_ASN(message.contentType.set_value(ZOVASNOID::VALUE_PKCS7SignedDataID));
+    ZOV_CHECK_ASN(message.content.value.select(ZOVASNSignedDataContent::ANY_CONTENT));
+    setConstructed(message.content.value.anyContent, kUniversal, kSequenceTag, fields);
+    return ZOVASNUtility::getDEREncoding(message);
+}

@@ -1,0 +1,166 @@
+// The life of a PEM store: opening, copying, inserting and writing back.
+#include <zov/pem/zovpemdatastore.h>
+
+#include "pem/items.h"
+#include "store/replacefile.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/crypto/zovkryalgorithmfactory.h>
+#include <zov/crypto/zovkryutility.h>
+#include <zov/pkcs12/zovp12datastore.h>
+#include <zov/runtime/zovdiagnostics.h>
+#include <zov/runtime/zovutility.h>
+
+#include <sstream>
+
+namespace {
+
+constexpr char kSource[] = "zovpemdatastore";
+
+using Factory = ZOVSharedPtr<const ZOVKRYAlgorithmFactory>;
+
+template <class Item>
+void copyItems(const zov::ItemContainer<Item>& from, zov::ItemContainer<Item>& to) {
+    for (const Item* item : from) to.push_back(std::make_unique<Item>(*item));
+}
+
+// No key that the reader stores has an encrypted form.
+void writeKey(std::ostream& out, const ZOVKeyItem& item, const ZOVPasswordEncryptor& password) {
+    ZOVASNPrivateKeyInfo key(ASN_SECURE);
+    item.getKeyInfo(key);
+    ZOVASNEncryptedPrivateKeyInfo encrypted;
+    ZOVKRYUtility::getEncryptedPrivateKeyInfo(ZOVP12DataStoreImpl::DefaultEncryptionAlgorithm, key,
+                                              password.getPassword().get(), encrypted, nullptr);
+    ZOVUtility::pemdump(out, ZOVASNUtility::getDEREncoding(encrypted).get(), "ENCRYPTED PRIVATE KEY");
+}
+
+void traceNotWritten(const ZOVString& fileName, const char* what, int error) {
+    ZOV_TRACE_EVENT(ZOVTrace::DB, ZOVTrace::EXCEPTION,
+                    "write-back failed:" << fileName.view() << ": " << what << " " << error);
+}
+
+}  // namespace
+
+ZOVPemDataStore::ZOVPemDataStore(Factory factory) {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::ZOVPemDataStore()");
+    useFactory(std::move(factory));
+}
+
+ZOVPemDataStore::ZOVPemDataStore(const ZOVPasswordEncryptor& password, const unsigned char* bytes, unsigned int count,
+                                 const char* label, bool readOnly, Factory factory)
+    : password_(password), readOnly_(readOnly) {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::ZOVPemDataStore(const unsigned char *)");
+    useFactory(std::move(factory));
+    readText(password, zov::asText(zov::Bytes(bytes, bytes ? count : 0)), label);
+}
+
+ZOVPemDataStore::ZOVPemDataStore(const ZOVPasswordEncryptor& password, const char* fileName, const char* label,
+                                 bool readOnly, Factory factory)
+    : password_(password), readOnly_(readOnly) {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::ZOVPemDataStore(const char *fname)");
+    useFactory(std::move(factory));
+    ZOVBuffer content;
+    if (readFile(fileName, content) != 0) ZOV_THROW(ZOVException, ZOV_ERR_INVALID_DATA, "not PEM or binary encoding");
+    readTextOrCertificate(content.bytes(), label);
+}
+
+ZOVPemDataStore::ZOVPemDataStore(const ZOVPasswordEncryptor& password, ZOVString& text, const char* label,
+                                 bool readOnly, Factory factory)
+    : password_(password), readOnly_(readOnly) {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::ZOVPemDataStore(const char *fname)");
+    useFactory(std::move(factory));
+    readTextOrCertificate(zov::asBytes(text.view()), label);
+}
+
+ZOVPemDataStore::ZOVPemDataStore(const ZOVPemDataStore& other)
+    : ZOVDataStore(other),
+      crlItems_(other.crlItems_),
+      password_(other.password_),
+      fileName_(other.fileName_),
+      path_(other.path_),
+      unreadBlocks_(other.unreadBlocks_),
+      longBodies_(other.longBodies_),
+      readOnly_(other.readOnly_),
+      rewriteLosesData_(other.rewriteLosesData_) {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::ctor(const ZOVPemDataStore& rhs)");
+    ZOVDataStore::setAlgorithmFactory(other.getAlgorithmFactory()->duplicate());
+    copyItems(other.certItems_, certItems_);
+    copyItems(other.keyCertItems_, keyCertItems_);
+    copyItems(other.keyItems_, keyItems_);
+}
+
+ZOVPemDataStore::~ZOVPemDataStore() {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "~ZOVPemDataStore()");
+    writeBack(encodeText);
+}
+
+ZOVDataStore* ZOVPemDataStore::duplicate() const {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::duplicate(void) const");
+    return new ZOVPemDataStore(*this);
+}
+
+void ZOVPemDataStore::useFactory(Factory factory) {
+    if (factory) {
+        ZOVDataStore::setAlgorithmFactory(std::move(factory));
+    } else {
+        ZOVDataStore::setAlgorithmFactory(ZOVKRYUtility::getDefaultNonFIPSAlgorithmFactory()->duplicate());
+    }
+}
+
+int ZOVPemDataStore::readFile(const char* fileName, ZOVBuffer& content) {
+    if (fileName) fileName_ = fileName;
+    path_ = zov::resolvePath(fileName_);
+    content.setSensitiveData();
+    return ZOVUtility::readBinaryFile(fileName_, content);
+}
+
+bool ZOVPemDataStore::isReadOnly() const { return readOnly_; }
+
+bool ZOVPemDataStore::isEmpty() const { return certItems_.size() + keyCertItems_.size() + keyItems_.size() == 0; }
+
+ZOVString ZOVPemDataStore::getLabel() const { return fileName_; }
+
+int ZOVPemDataStore::insertItem(const ZOVCertItem& item) {
+    if (readOnly_) ZOV_THROW(ZOVException, ZOVDB_ERR_DB_WRITE_FAILED, "read only");
+    if (rewriteLosesData_ && !fileName_.empty()) {
+        ZOV_THROW(ZOVException, ZOVDB_ERR_DB_WRITE_FAILED, "a rewrite would lose part of the file");
+    }
+    if (contains(item)) return 0;
+    certItems_.push_back(std::make_unique<ZOVCertItem>(item));
+    dirty_ = true;
+    return 1;
+}
+
+void ZOVPemDataStore::writeBack(ZOVBuffer (*encode)(const ZOVPemDataStore&)) noexcept {
+    if (!std::exchange(dirty_, false) || fileName_.empty()) return;
+    try {
+        const int error = zov::replaceFile(path_, encode(*this).bytes()).error;
+        if (error != 0) traceNotWritten(fileName_, "errno", error);
+    } catch (const ZOVException& e) {
+        traceNotWritten(fileName_, "error", e.getError());
+    } catch (...) {
+        traceNotWritten(fileName_, "error", ZOVDB_ERR_DB_WRITE_FAILED);
+    }
+}
+
+ZOVBuffer ZOVPemDataStore::encodeText(const ZOVPemDataStore& store) {
+    std::ostringstream out;
+    // Otherwise a stream that runs out of memory just stops growing, and half a text would replace the file.
+    out.exceptions(std::ios::badbit | std::ios::failbit);
+    const auto writeAsRead = [&](const ZOVBuffer& der, const char* label) {
+        const auto longBody = store.longBodies_.find(der);
+        ZOVUtility::pemdump(out, (longBody == store.longBodies_.end() ? der : longBody->second).get(), label);
+    };
+
+    for (const ZOVCertItem* item : store.certItems_) writeAsRead(zov::pem::checkedDER(*item), "CERTIFICATE");
+    for (const ZOVKeyCertItem* item : store.keyCertItems_) {
+        writeAsRead(item->getCertItem().getCertificateDER(), "CERTIFICATE");
+        writeKey(out, item->getKeyItem(), store.password_);
+    }
+    for (const ZOVKeyItem* item : store.keyItems_) writeKey(out, *item, store.password_);
+    for (const ZOVSharedPtr<ZOVCrlItem>& item : store.crlItems_) writeAsRead(item->getCrlDER(), "CRL");
+
+    // The unread blocks may hold plain keys, so they stay out of the stream.
+    ZOVBuffer text(zov::asBytes(out.view()), ASN_SECURE);
+    return text.append(store.unreadBlocks_);
+}

@@ -1,0 +1,258 @@
+// Turning PEM blocks into items, and pairing keys with their certificates.
+#include <zov/pem/zovpemdatastore.h>
+
+#include "pem/keyblock.h"
+#include "pem/items.h"
+#include "store/itemkind.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/crypto/zovkryalgorithmfactory.h>
+#include <zov/crypto/zovkryutility.h>
+#include <zov/pkcs12/zovp12datastore.h>
+#include <zov/runtime/zovdiagnostics.h>
+
+#include <istream>
+
+using zov::owned;
+using zov::PemBlock;
+
+namespace {
+
+constexpr char kSource[] = "zovpemdatastore";
+
+[[noreturn]] void refuseText() { ZOV_THROW(ZOVException, ZOV_ERR_INVALID_DATA, "not PEM encoding"); }
+
+}  // namespace
+
+class ZOVPemDataStore::Reader {
+public:
+    Reader(ZOVPemDataStore& store, const ZOVPasswordEncryptor& password)
+        : store_(store), password_(password), certificates_(store.certItems_) {}
+
+    void read(std::string_view text, const char* label) {
+        for (;;) {
+            PemBlock block;
+            const ZOVUtility::PemStatus status = zov::readPemBlock(text, block);
+            if (status == ZOVUtility::PEM_NO_BLOCK) break;
+            if (status != ZOVUtility::PEM_OK) refuseText();
+            if (!take(block)) keepUnread(block.text);
+        }
+        storePending();
+        if (count_ == 0) refuseText();
+
+        pairStoredItems();
+        if (store_.keyItems_.size() > 0) ZOV_TRACE_MESSAGE(ZOVTrace::DB, "unmatched private keys found");
+        if (count_ == 1 && last_) zov::pem::applyLabel(*last_, label);
+    }
+
+private:
+    /// False if the block gives no item.
+    bool take(const PemBlock& block) {
+        switch (block.kind) {
+            case _BASE64CERT:
+            case _BASE64OTHER: return takePublic(block, &Reader::takeCertificate);
+            case _BASE64CRL: return takePublic(block, &Reader::takeCrl);
+            case _BASE64RSAPRIVKEY:
+            case _BASE64PRIVKEY:
+            case _BASE64ENCPRIVKEY:
+                if (takeKey(block)) return true;
+                ZOV_TRACE_MESSAGE(ZOVTrace::DB, "ignore _BASE64ENCPRIVKEY");
+                return false;
+            default: return false;
+        }
+    }
+
+    bool takePublic(const PemBlock& block, bool (Reader::*takeItem)(const PemBlock&)) {
+        storePending();
+        try {
+            if ((this->*takeItem)(block)) return true;
+        } catch (const ZOVException&) {
+            // One bad block does not spoil a bundle.
+        }
+        ZOV_TRACE_MESSAGE(ZOVTrace::DB, "ignore _BASE64CERT");
+        return false;
+    }
+
+    bool takeCertificate(const PemBlock& block) {
+        // Under an unknown label the body may be a key.
+        ZOVASNx509Certificate certificate(block.body.get().security);
+        const zov::Bytes der = decodeBody(block, certificate);
+        // What follows a "TRUSTED CERTIFICATE" may say that it is not to be trusted at all.
+        if (block.kind == _BASE64OTHER && der.size() != block.body.size()) return false;
+        pending_ = certificates_.make(certificate, der);
+        if (!pending_) return false;
+        last_ = pending_.get();
+        keepIfLong(block, der);
+        return true;
+    }
+
+    bool takeCrl(const PemBlock& block) {
+        ZOVASNCertificateList crl;
+        const zov::Bytes der = decodeBody(block, crl);
+        const ZOVSharedPtr<ZOVCrlItem> item = createItem(unnamed_, crl);
+        *item = ZOVCrlItem(ZOVBuffer(der), item->getLabelDER());
+        store_.crlItems_.push_back(item);
+        last_ = item.get();
+        ++count_;
+        keepIfLong(block, der);
+        return true;
+    }
+
+    bool takeKey(const PemBlock& block) {
+        ZOVASNP12PrivateKeyInfoBlob key(ASN_SECURE);
+        if (!zov::pem::decodeKeyBlock(block, password_, store_.getAlgorithmFactory(), key.privateKey)) return false;
+        auto item = owned(store_.createKeyItem(unnamed_, key.privateKey));
+        if (!item) return false;
+
+        if (ZOVKeyCertItem* const pair = pending_ ? storePair(*pending_, key) : nullptr) {
+            last_ = pair;
+            pending_.reset();
+        } else {
+            storePending();
+            store_.keyItems_.push_back(std::move(item));
+        }
+        ++count_;
+        return true;
+    }
+
+    void storePending() {
+        if (!pending_) return;
+        certificates_.append(std::move(pending_));
+        ++count_;
+    }
+
+    /// Null, with nothing stored, unless the two make a pair.
+    ZOVKeyCertItem* storePair(const ZOVCertItem& item, const ZOVASNP12PrivateKeyInfoBlob& key) {
+        ZOVASNx509Certificate certificate;
+        item.getCertificate(certificate);
+        if (!store_.isPrivateComponentOf(certificate.tbsCertificate.subjectPublicKeyInfo, key.privateKey)) {
+            return nullptr;
+        }
+        auto pair = owned(createKeyCertItem(certificate, unnamed_, key));
+        if (!pair) return nullptr;
+        // The item has the certificate in the bytes that were read.
+        *pair = ZOVKeyCertItem(pair->getKeyItem(), item, pair->getLabelDER());
+        ZOVKeyCertItem* const stored = pair.get();
+        store_.keyCertItems_.push_back(std::move(pair));
+        return stored;
+    }
+
+    void pairStoredItems() {
+        ZOVKeyItemContainer& keys = store_.keyItems_;
+        for (unsigned long at = 0; at < keys.size() && store_.certItems_.size() > 0;) {
+            if (pairWithFirstCertificate(*keys[at])) {
+                delete keys.erase(at);
+            } else {
+                ++at;
+            }
+        }
+    }
+
+    bool pairWithFirstCertificate(const ZOVKeyItem& item) {
+        ZOVASNP12PrivateKeyInfoBlob key(ASN_SECURE);
+        item.getKeyInfo(key.privateKey);
+        ZOVCertItemContainer& certificates = store_.certItems_;
+        for (unsigned long at = 0; at < certificates.size(); ++at) {
+            if (!storePair(*certificates[at], key)) continue;
+            delete certificates.erase(at);
+            return true;
+        }
+        return false;
+    }
+
+    /// Gives the part of the body that the object takes.
+    static zov::Bytes decodeBody(const PemBlock& block, ZOVASNObject& object) {
+        const zov::Bytes body = block.body.bytes();
+        return body.first(body.size() - zov::pem::decodeFirst(body, object).size());
+    }
+
+    void keepIfLong(const PemBlock& block, zov::Bytes der) {
+        if (der.size() < block.body.size()) store_.longBodies_.emplace(ZOVBuffer(der), block.body);
+    }
+
+    void keepUnread(std::string_view text) {
+        ZOVBuffer& unread = store_.unreadBlocks_;
+        unread += ZOVBuffer(zov::asBytes(text), ASN_SECURE);
+        if (!text.ends_with('\n')) unread.append('\n');
+    }
+
+    ZOVPemDataStore& store_;
+    const ZOVPasswordEncryptor& password_;
+    zov::pem::CertListBuilder certificates_;
+    const ZOVASNBMPString unnamed_;
+    /// The latest certificate, held back because its key may follow.
+    std::unique_ptr<ZOVCertItem> pending_;
+    /// The latest item that is no lone key. It is of use only while `count_` is 1, when no pairing has deleted it.
+    ZOVStoreItem* last_ = nullptr;
+    unsigned long count_ = 0;
+};
+
+void ZOVPemDataStore::readText(const ZOVPasswordEncryptor& password, std::string_view text, const char* label) {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore_is()");
+    Reader(*this, password).read(text, label);
+}
+
+void ZOVPemDataStore::ZOVPemDataStore_is(const ZOVPasswordEncryptor& password, std::istream& in, const char* label) {
+    constexpr unsigned int kChunk = 16384;
+    ZOVASNBuffer text(ASN_SECURE);
+    while (in.good()) {
+        const unsigned int size = text.data_len;
+        in.read(reinterpret_cast<char*>(text.appendUninitialized(kChunk)), kChunk);
+        text.truncate(size + static_cast<unsigned int>(in.gcount()));
+    }
+    if (in.bad()) refuseText();
+    readText(password, zov::asText(text.bytes()), label);
+}
+
+void ZOVPemDataStore::readTextOrCertificate(zov::Bytes input, const char* label) {
+    try {
+        return readText(password_, zov::asText(input), label);
+    } catch (const ZOVException&) {
+        // It may be DER.
+    }
+    ZOVASNx509Certificate certificate(ASN_SECURE);
+    const zov::Bytes rest = zov::pem::decodeFirst(input, certificate);
+    zov::pem::CertListBuilder certificates(certItems_);
+    auto item = certificates.make(certificate, input.first(input.size() - rest.size()));
+    rewriteLosesData_ = !item || !zov::pem::isPadding(rest);
+    if (item) certificates.append(std::move(item));
+}
+
+ZOVKeyItem* ZOVPemDataStore::createKeyItem(const ZOVASNBMPString& label, const ZOVASNPrivateKeyInfo& key) const {
+    ZOVASNBuffer given;
+    if (label.get_value_IA5(given) == 0) return ZOVP12DataStoreImpl::createKeyItem(label, key);
+
+    constexpr unsigned long kRandomBytes = 16;
+    const ZOVSharedPtr<ZOVKRYRandomDataGenAlgorithm> generator(
+        getAlgorithmFactory()->make_Default_RandomDataGenAlgorithm(nullptr));
+    const ZOVString text =
+        "PEMPrivateKey:" + ZOVUtility::binaryToHexString(generator->generateRandomData(kRandomBytes).get());
+    ZOVASNBMPString generated;
+    ZOV_CHECK_ASN(generated.set_value_IA5(text.c_str(), true));
+    return ZOVP12DataStoreImpl::createKeyItem(generated, key);
+}
+
+ZOVSharedPtr<ZOVCrlItem> ZOVPemDataStore::createItem(const ZOVASNBMPString& label, const ZOVASNCertificateList& crl) {
+    ZOV_TRACE_SCOPE(ZOVTrace::DB, "createItem(crl)");
+    ZOVASNBuffer text;
+    if (label.get_value_IA5(text) != 0) text.assign(zov::asBytes("PEMCRL"));
+    ZOVASNUTF8String name;
+    if (const int status = name.set_value_IA5(text, true)) ZOV_THROW(ZOVASNException, status, "UTF8");
+    return ZOVSharedPtr<ZOVCrlItem>(std::make_unique<ZOVCrlItem>(crl, ZOVASNUtility::getDEREncoding(name)));
+}
+
+ZOVCertItem* ZOVPemDataStore::createCertItem(const ZOVCertItemContainer& existing,
+                                             const ZOVASNx509Certificate& certificate, const ZOVASNBMPString& label) {
+    return ZOVP12DataStoreImpl::createCertItem(existing, certificate, label);
+}
+
+ZOVKeyCertItem* ZOVPemDataStore::createKeyCertItem(const ZOVASNx509Certificate& certificate,
+                                                   const ZOVASNBMPString& label,
+                                                   const ZOVASNP12PrivateKeyInfoBlob& key) {
+    return ZOVP12DataStoreImpl::createKeyCertItem(certificate, label, key);
+}
+
+bool ZOVPemDataStore::isPrivateComponentOf(const ZOVASNSubjectPublicKeyInfo& publicKey,
+                                           const ZOVASNPrivateKeyInfo& key) const {
+    return ZOVKRYUtility::checkKeyPair(ZOVKRYKeyPair(ZOVKRYKey(publicKey), ZOVKRYKey(key)), getAlgorithmFactory());
+}
