@@ -1,8 +1,8 @@
 // Turning PEM blocks into items, and pairing keys with their certificates.
 #include <zov/pem/zovpemdatastore.h>
 
-#include "pem/keyblock.h"
 #include "pem/items.h"
+#include "pem/keyblock.h"
 #include "store/itemkind.h"
 
 #include <zov/asn1/zovasnutility.h>

@@ -1,0 +1,75 @@
+// Opening a bundle of certificates and going through it.
+
+#include "support/pki.h"
+
+#include <zov/pem/zovp7datastore.h>
+
+#include <benchmark/benchmark.h>
+#include <openssl/x509.h>
+
+namespace {
+
+using namespace zovtest;
+
+long countCertificates(const ZOVDataStore& store) {
+    const std::unique_ptr<ZOVDataStore::Iterator> iterator(store.getCertIterator());
+    long count = 0;
+    while (const std::unique_ptr<ZOVCertItem> item{store.getNextCertItem(*iterator)}) ++count;
+    return count;
+}
+
+long zovBundle(const std::string& path) {
+    return countCertificates(ZOVPemDataStore(ZOVPasswordEncryptor(), path.c_str(), nullptr, true));
+}
+
+long zovPkcs7Bundle(const std::string& path) { return countCertificates(ZOVP7DataStore(path.c_str(), nullptr, true)); }
+
+long opensslBundle(const std::string& path) {
+    const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
+    if (X509_STORE_load_file(store.get(), path.c_str()) != 1) return 0;
+    return sk_X509_OBJECT_num(X509_STORE_get0_objects(store.get()));
+}
+
+void loadRepeatedly(benchmark::State& state, long (*load)(const std::string&), const std::string& path, long count) {
+    for ([[maybe_unused]] auto iteration : state) {
+        if (load(path) != count) return state.SkipWithError("a certificate is missing");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void LoadCaBundle(benchmark::State& state, long (*load)(const std::string&)) {
+    const std::vector<std::string> files = caCertificateFiles();
+    std::string bundle;
+    for (const std::string& file : files) bundle += readFile(file);
+    const TempDir dir;
+    loadRepeatedly(state, load, dir.write("bundle", bundle), std::ssize(files));
+}
+
+BENCHMARK_CAPTURE(LoadCaBundle, zov, zovBundle);
+BENCHMARK_CAPTURE(LoadCaBundle, openssl, opensslBundle);
+
+/// One chain, root first, which is the order that takes the most passes to sort. Ten times as many should take about
+/// ten times as long.
+void loadChain(benchmark::State& state, long count, bool asPkcs7) {
+    const ZOVKRYKeyPair keys = makeKeys();
+    Identity last = makeIdentity("CN=0", nullptr, {}, keys);
+    std::string text = last.pem();
+    for (long i = 1; i < count; ++i) {
+        last = makeIdentity("CN=" + std::to_string(i), &last, {}, keys);
+        text += last.pem();
+    }
+    const TempDir dir;
+    dir.write("pem", text);
+    if (asPkcs7) dir.run("openssl crl2pkcs7 -nocrl -certfile pem -outform DER -out pkcs7");
+    loadRepeatedly(state, asPkcs7 ? zovPkcs7Bundle : zovBundle, dir / (asPkcs7 ? "pkcs7" : "pem"), count);
+}
+
+void LoadPemChain(benchmark::State& state, long count) { loadChain(state, count, false); }
+void LoadPkcs7Chain(benchmark::State& state, long count) { loadChain(state, count, true); }
+
+BENCHMARK_CAPTURE(LoadPemChain, zov_1000, 1000);
+BENCHMARK_CAPTURE(LoadPemChain, zov_10000, 10000);
+BENCHMARK_CAPTURE(LoadPkcs7Chain, zov_1000, 1000);
+BENCHMARK_CAPTURE(LoadPkcs7Chain, zov_10000, 10000);
+
+}  // namespace

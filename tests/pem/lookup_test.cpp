@@ -1,0 +1,94 @@
+// Searching, iterating and copying a PEM store.
+#include "fixtures.h"
+
+#include <zov/asn1/asnstrng.h>
+#include <zov/pkcs/pkcs7content.h>
+
+using namespace zovtest;
+using zov::owned;
+using Store = ZOVDataStore;
+
+namespace {
+
+class PemLookup : public testing::Test {
+protected:
+    const Identity ca = makeCa("CN=ca");
+    const Identity namesake = makeCa("CN=ca");
+    const Identity leaf = makeLeaf(ca, "CN=leaf");
+    ZOVPemDataStore store = pemFromBytes(ca.pem() + namesake.pem() + leaf.pem() + pemOf("PRIVATE KEY", leaf.keyDer()) +
+                                         pemOf("PRIVATE KEY", makeCa().keyDer()) + pemOf("CRL", derOf(*makeCrl(ca))));
+    ZOVASNUTF8String label;
+    const ZOVASNInteger wrong;
+
+    const ZOVASNUTF8String& labelled(const std::string& text) {
+        EXPECT_EQ(label.set_value_UTF8(text.c_str()), 0);
+        return label;
+    }
+};
+
+TEST_F(PemLookup, EveryIndexFindsItsItem) {
+    const auto keysOf = [](const Identity& identity, ZOVASNIssuerAndSerialNumber& id) {
+        ZOVASNUtility::getIssuerAndSerialNumber(identity.tbs().issuer, identity.tbs().serialNumber, id);
+        return std::vector<const ZOVASNObject*>{&identity.certificate->signatureValue, &identity.tbs(), &id};
+    };
+    ZOVASNIssuerAndSerialNumber id;
+    for (int index = 1; index <= 3; ++index) {
+        const auto item = owned(store.getItem(Store::CertUniqueIndex{index}, *keysOf(namesake, id)[index - 1]));
+        EXPECT_TRUE(item && bytesOf(item->getCertificateDER()) == namesake.der()) << index;
+        EXPECT_TRUE(owned(store.getItem(Store::KeyCertUniqueIndex{index}, *keysOf(leaf, id)[index - 1]))) << index;
+        EXPECT_FALSE(owned(store.getItem(Store::CertUniqueIndex{index}, *keysOf(leaf, id)[index - 1]))) << index;
+    }
+    EXPECT_TRUE(owned(store.getItem(Store::CERT_INDEX_LABEL, labelled("CN=ca"))));
+    EXPECT_TRUE(owned(store.getItem(Store::KEYCERT_INDEX_LABEL, labelled("CN=leaf"))));
+    EXPECT_TRUE(owned(store.getItem(Store::CRL_INDEX_LABEL, labelled("PEMCRL"))));
+    EXPECT_TRUE(owned(store.getItem(Store::KEY_INDEX_LABEL, labelled(labelsIn<ZOVKeyItem>(store).at(0)))));
+
+    EXPECT_EQ(store.getItemCount(Store::CERT_INDEX_SUBJECT_NAME, ca.tbs().subject), 2U);
+    EXPECT_EQ(store.getItemCount(Store::CERT_INDEX_SUBJECT_PUBLIC_KEY_INFO, ca.tbs().subjectPublicKeyInfo), 1U);
+    EXPECT_EQ(store.getItemCount(Store::KEYCERT_INDEX_SUBJECT_NAME, leaf.tbs().subject), 1U);
+    EXPECT_EQ(store.getItemCount(Store::CRL_INDEX_ISSUER_NAME, ca.tbs().subject), 1U);
+    EXPECT_EQ(store.getItemCount(Store::KEY_INDEX_ALL, wrong), 1U);
+}
+
+TEST_F(PemLookup, WrongKeysAndIndexesThrow) {
+    const char* const labelText = "getItem by CERT_INDEX_LABEL expects ZOVASNUTF8String";
+    EXPECT_ZOV_THROW(store.getItem(Store::KEYCERT_INDEX_LABEL, wrong), ZOVException, 571002, labelText);
+    EXPECT_ZOV_THROW(store.getItem(Store::KEY_INDEX_LABEL, wrong), ZOVException, 571002, labelText);
+    EXPECT_ZOV_THROW(store.getItem(Store::KEYCERT_INDEX_SIGNATURE, wrong), ZOVException, 571002,
+                     "getItem by KEYCERT_INDEX_SIGNATURE expects ZOVASNBitString");
+    EXPECT_ZOV_THROW(store.getItem(Store::CRL_INDEX_SIGNATURE, wrong), ZOVException, 571004);
+    EXPECT_ZOV_THROW(store.getItem(Store::KeyCertUniqueIndex{4}, wrong), ZOVException, 571004);
+    EXPECT_ZOV_THROW(store.getItemCount(Store::CertMultiIndex{3}, wrong), ZOVException, 3, "Unknown index supplied.");
+}
+
+TEST_F(PemLookup, ForeignIteratorsAreRefused) {
+    const auto plain = owned(store.getKeyCertReqIterator());
+    EXPECT_ZOV_THROW(store.getNextCertItem(*plain), ZOVException, 571002);
+    EXPECT_ZOV_THROW(store.getNextKeyCertItem(*plain), ZOVException, 571002);
+    EXPECT_ZOV_THROW(store.getNextKeyItem(*plain), ZOVException, 571002);
+    EXPECT_ZOV_THROW(store.getNextCrlItem(*plain), ZOVException, 571002);
+
+    const ZOVP7DataStore bundle;
+    EXPECT_EQ(store.getNextCertItem(*owned(bundle.getCertIterator())), nullptr);
+    EXPECT_ZOV_THROW(bundle.getNextCertItem(*owned(store.getCertIterator())), ZOVException, 571002,
+                     "Invalid argument: ZOVP7CertIterator expected.");
+}
+
+TEST_F(PemLookup, InsertedCertificateKeepsItsMarkAndReachesAnEarlierIterator) {
+    const auto iterator = owned(store.getCertIterator());
+    while (owned(store.getNextCertItem(*iterator))) continue;
+    ZOVCertItem item(*leaf.certificate, labelled("mine"));
+    item.setTrusted(false);
+    EXPECT_EQ(store.insertItem(itemOf(ca.der())), 0);
+    EXPECT_EQ(store.insertItem(item), 1);
+    EXPECT_EQ(store.insertItem(item), 0);
+
+    const auto next = owned(store.getNextCertItem(*iterator));
+    const auto found = owned(store.getItem(Store::CERT_INDEX_LABEL, label));
+    ASSERT_TRUE(next && found);
+    EXPECT_FALSE(next->isTrusted());
+    EXPECT_TRUE(found->isTrusted());
+    EXPECT_EQ(store.getNextCertItem(*iterator), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// Opening a PEM store: blocks, labels, keys and pairs.
+#include "fixtures.h"
+#include "support/genpkey.h"
+#include "support/heapwatch.h"
+
+#include <sstream>
+
+using namespace zovtest;
+
+namespace {
+
+std::string keyPem(const Identity& identity) { return pemOf("PRIVATE KEY", identity.keyDer()); }
+
+TEST(PemReading, CaBundleGivesWhatOpensslListsInEveryForm) {
+    const TempDir dir;
+    std::string text;
+    for (const std::string& file : caCertificateFiles()) text += readFile(file);
+    dir.write("bundle", text);
+    dir.run("openssl crl2pkcs7 -nocrl -certfile bundle -out pem && openssl pkcs7 -in pem -outform DER -out der");
+    const Strings listed = pemBodies(dir.run("openssl pkcs7 -in pem -print_certs"));
+    ASSERT_GT(listed.size(), 100U);
+
+    EXPECT_EQ(certificatesIn(pemFromFile(dir / "bundle")), listed);
+    dir.write("mime", "MIME-Version: 1.0\nContent-Type: application/pkcs7-mime; smime-type=certs-only\n\n" +
+                          dir.run("openssl base64 -in der"));
+    for (const char* form : {"pem", "der", "mime"}) {
+        const Strings found = certificatesIn(bundleFromFile(dir / form));
+        EXPECT_TRUE(std::is_permutation(found.begin(), found.end(), listed.begin(), listed.end())) << form;
+    }
+}
+
+TEST(PemReading, KeysOfEveryFormPairAndSurviveARewrite) {
+    const GenpkeyPair rsa("RSA -pkeyopt rsa_keygen_bits:2048");
+    const TempDir& dir = rsa.dir;
+    const std::string certificate = dir.run("openssl req -x509 -key key -subj /CN=rsa");
+    const ZOVCertItem other = itemOf(makeCa().der());
+    for (const std::string form :
+         {"rsa -traditional", "rsa -traditional -aes128", "rsa -traditional -aes192", "rsa -traditional -aes256",
+          "rsa -traditional -des3", "rsa -traditional -des-ede-cbc",
+          "rsa -traditional -des -provider legacy -provider default",
+          "rsa -traditional -rc2-cbc -provider legacy -provider default", "pkcs8 -topk8 -nocrypt",
+          "pkcs8 -topk8 -v1 PBE-SHA1-3DES"}) {
+        SCOPED_TRACE(form);
+        const std::string path =
+            dir.write("store", certificate + dir.run("openssl " + form + " -in key -passout pass:secret"));
+        {
+            ZOVPemDataStore store = pemFromFile(path);
+            EXPECT_EQ(labelsIn<ZOVKeyCertItem>(store), Strings{"CN=rsa"});
+            EXPECT_EQ(store.insertItem(other), 1);
+        }
+        EXPECT_EQ(pemBodies(dir.run("openssl pkey -in store -passin pass:secret")), Strings{rsa.privateDer});
+        EXPECT_EQ(labelsIn<ZOVKeyCertItem>(pemFromFile(path)), Strings{"CN=rsa"});
+    }
+}
+
+TEST(PemReading, PairsAndLabels) {
+    const Identity a = makeCa("CN=a");
+    const Identity b = makeCa("CN=b");
+    const Identity namesake = makeCa("CN=a");
+    const std::string suffixed = "CN=a:" + toHex(zov::asText(namesake.tbs().serialNumber.bytes()));
+    const std::string crl = pemOf("CRL", derOf(*makeCrl(a)));
+    const std::string junk = pemOf("PRIVATE KEY", "junk") + pemOf("X509 CERTIFICATE", b.der());
+    const struct {
+        std::string text;
+        Strings certificates, pairs, crls;
+        size_t keys;
+    } cases[] = {
+        {"before\r\n" + a.pem() + "after", {"given"}, {}, {}, 0},
+        {pemOf("OTHER", a.der()), {"given"}, {}, {}, 0},
+        {a.pem() + namesake.pem() + b.pem(), {"CN=a", suffixed, "CN=b"}, {}, {}, 0},
+        {a.pem() + keyPem(a), {}, {"given"}, {}, 0},
+        {a.pem() + junk + keyPem(a), {}, {"given"}, {}, 0},
+        {keyPem(a) + a.pem(), {}, {"CN=a"}, {}, 0},
+        {a.pem() + keyPem(a) + namesake.pem(), {"CN=a"}, {"CN=a"}, {}, 0},
+        {a.pem() + keyPem(b), {"CN=a"}, {}, {}, 1},
+        {keyPem(namesake) + keyPem(b) + keyPem(a) + keyPem(a) + a.pem() + b.pem(), {}, {"CN=b", "CN=a"}, {}, 2},
+        {crl, {}, {}, {"given"}, 0},
+        {a.pem() + crl + pemOf("X509 CRL", derOf(*makeCrl(b))) + keyPem(a), {}, {"CN=a"}, {"PEMCRL"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const ZOVPemDataStore store = pemFromBytes(c.text, "given");
+        EXPECT_EQ(labelsIn<ZOVCertItem>(store), c.certificates);
+        EXPECT_EQ(labelsIn<ZOVKeyCertItem>(store), c.pairs);
+        EXPECT_EQ(labelsIn<ZOVCrlItem>(store), c.crls);
+        EXPECT_EQ(labelsIn<ZOVKeyItem>(store).size(), c.keys);
+        EXPECT_EQ(store.isEmpty(), c.text == crl);
+    }
+
+    const TraceCapture trace(ZOVTrace::DB, ZOVTrace::MESSAGE);
+    const std::string label = labelsIn<ZOVKeyItem>(pemFromBytes(keyPem(a), "given")).at(0);
+    EXPECT_TRUE(label.starts_with("PEMPrivateKey:") && label.size() == 46) << label;
+    EXPECT_EQ(trace.texts(), Strings{"unmatched private keys found"});
+}
+
+TEST(PemReading, RejectedCertificateIsNoTrustAnchor) {
+    const TempDir dir;
+    const Identity good = makeCa("CN=good");
+    dir.write("bad", makeCa("CN=bad").pem());
+    const std::string rejected = dir.run("openssl x509 -in bad -addreject anyExtendedKeyUsage -trustout");
+    const TraceCapture trace(ZOVTrace::DB, ZOVTrace::MESSAGE);
+    EXPECT_EQ(certificatesIn(pemFromBytes(rejected + good.pem())), Strings{good.der()});
+    EXPECT_EQ(trace.texts(), Strings{"ignore _BASE64CERT"});
+}
+
+TEST(PemReading, KeyThatCannotBeDecryptedIsDropped) {
+    const GenpkeyPair ec("EC -pkeyopt group:P-256");
+    const std::string certificate = ec.dir.run("openssl req -x509 -key key -subj /CN=ec");
+    const auto withHeaders = [](const std::string& headers) {
+        return pemOf("RSA PRIVATE KEY", std::string(32, 'x')).insert(32, "Proc-Type: 4,ENCRYPTED\n" + headers + "\n");
+    };
+    const TraceCapture trace(ZOVTrace::DB, ZOVTrace::MESSAGE);
+    const Strings keys = {ec.dir.run("openssl pkcs8 -topk8 -v1 PBE-SHA1-3DES -in key -passout pass:other"),
+                          withHeaders("DEK-Info: AES-256-CBC,0011223344556677\n"),
+                          withHeaders("DEK-Info: DES-EDE3-CBC,00\n"),
+                          withHeaders("DEK-Info: DES-EDE-CBC,0011223344556677\n"),
+                          withHeaders("DEK-Info: IDEA-CBC,00\n"),
+                          withHeaders("")};
+    for (const std::string& key : keys) {
+        EXPECT_EQ(labelsIn<ZOVCertItem>(pemFromBytes(certificate + key)), Strings{"CN=ec"}) << key;
+    }
+    EXPECT_EQ(timesTraced(trace, "ignore _BASE64ENCPRIVKEY"), std::ssize(keys));
+    EXPECT_EQ(timesTraced(trace, "unknown:IDEA-CBC,00"), 1);
+    EXPECT_ZOV_THROW(pemFromBytes(certificate + withHeaders("DEK-Info: DES-CBC,001\n")), ZOVException,
+                     ZOV_ERR_INVALID_ARGUMENT);
+}
+
+TEST(PemReading, WhatIsNoPemFailsOrFallsBackOnOneCertificate) {
+    const Identity ca = makeCa();
+    for (const std::string& text :
+         Strings{"", "text\n", ca.der(), pemOf("CERTIFICATE", "junk"), pemOf("X509 CERTIFICATE", ca.der()),
+                 ca.pem() + "-----BEGIN CERTIFICATE-----\n", ca.pem() + ca.pem().replace(40, 1, "*")}) {
+        EXPECT_ZOV_THROW(pemFromBytes(text), ZOVException, ZOV_ERR_INVALID_DATA, "not PEM encoding") << text;
+    }
+
+    const TempDir dir;
+    ZOVString image(ca.der());
+    EXPECT_EQ(labelsIn<ZOVCertItem>(ZOVPemDataStore(passwordOf(""), image, "given", true)), Strings{"CN=Test CA"});
+    EXPECT_EQ(certificatesIn(pemFromFile(dir.write("der", ca.der()))), Strings{ca.der()});
+    EXPECT_THROW(pemFromFile(dir.write("empty", "")), ZOVASNException);
+    EXPECT_THROW(pemFromFile(dir.write("cut", ca.pem() + ca.pem().substr(0, 99))), ZOVASNException);
+    for (const std::string& path : {dir / "missing", dir.path()}) {
+        EXPECT_ZOV_THROW(pemFromFile(path), ZOVException, ZOV_ERR_INVALID_DATA, "not PEM or binary encoding");
+    }
+}
+
+TEST(PemReading, StreamIsReadToItsEnd) {
+    const Identity ca = makeCa();
+    std::istringstream in(ca.pem() + std::string(40000, '\n') + keyPem(ca));
+    ZOVPemDataStore store;
+    store.ZOVPemDataStore_is(passwordOf(""), in, "given");
+    EXPECT_EQ(labelsIn<ZOVKeyCertItem>(store), Strings{"given"});
+}
+
+TEST(PemReading, NoKeyIsLeftInFreedMemory) {
+    const GenpkeyPair rsa("RSA -pkeyopt rsa_keygen_bits:1024");
+    const std::string plain = rsa.dir.run("openssl rsa -traditional -in key");
+    const std::string text = plain + rsa.dir.run("openssl rsa -traditional -aes128 -in key -passout pass:secret") +
+                             rsa.dir.read("key") + pemOf("EC PRIVATE KEY", pemBodies(plain).at(0));
+    const ZOVCertItem item = itemOf(makeCa().der());
+    for (const std::string& secret : {pemBodies(plain).at(0).substr(200, 24), plain.substr(320, 24)}) {
+        const std::string path = rsa.dir.write("store", text);
+        const HeapWatch watch(secret);
+        pemFromFile(path).insertItem(item);
+        EXPECT_EQ(watch.leaks(), 0);
+    }
+}
+
+}  // namespace

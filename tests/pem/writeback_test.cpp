@@ -1,0 +1,135 @@
+// What the stores leave in their files.
+#include "fixtures.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+using namespace zovtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(PemWriteBack, EverythingThatWasReadIsWrittenInOrder) {
+    const TempDir dir;
+    const Identity ca = makeCa();
+    const Identity paired = makeCa("CN=paired");
+    const Identity late = makeCa("CN=late");
+    const std::string odd = pemOf("CERTIFICATE", withExplicitDefault(ca));
+    const std::string oddPaired = pemOf("CERTIFICATE", withExplicitDefault(paired));
+    const std::string tailed = pemOf("CERTIFICATE", makeCa("CN=tailed").der() + "tail");
+    const std::string crl = pemOf("CRL", derOf(*makeCrl(ca)));
+    dir.write("key", pemOf("PRIVATE KEY", ca.keyDer()));
+    const std::string unread = dir.run("openssl pkcs8 -topk8 -in key -passout pass:secret") +
+                               dir.run("openssl pkcs8 -topk8 -in key -v1 PBE-SHA1-3DES -passout pass:other") +
+                               dir.run("openssl ec -in key -aes128 -passout pass:secret") +
+                               pemOf("X509 CRL", derOf(*makeCrl(ca))) + pemOf("DSA PRIVATE KEY", "key") +
+                               pemOf("CERTIFICATE REQUEST", derOf(*makeRequest())) + pemOf("CERTIFICATE", "junk");
+    const std::string last = "-----BEGIN SECRET KEY-----\r\nAAAA\r\n-----END SECRET KEY-----";
+    const std::string old = "note\n" + crl + pemOf("PRIVATE KEY", late.keyDer()) + unread + oddPaired +
+                            pemOf("PRIVATE KEY", paired.keyDer()) + odd + tailed + last;
+    const std::string path = dir.write("store", old);
+
+    EXPECT_EQ(pemFromFile(path).insertItem(itemOf(withExplicitDefault(ca))), 0);
+    ASSERT_EQ(readFile(path), old);
+    EXPECT_EQ(zov::owned(pemFromFile(path).duplicate())->insertItem(itemOf(late.der())), 1);
+
+    const std::string text = readFile(path);
+    EXPECT_TRUE(text.starts_with(odd + tailed + late.pem() + oddPaired + "-----BEGIN ENCRYPTED PRIVATE KEY-----\n"));
+    EXPECT_TRUE(text.ends_with("-----END ENCRYPTED PRIVATE KEY-----\n" + crl + unread + last + "\n")) << text;
+    EXPECT_EQ(text.find("BEGIN PRIVATE KEY"), std::string::npos);
+    EXPECT_EQ(labelsIn<ZOVKeyCertItem>(pemFromFile(path)), (Strings{"CN=paired", "CN=late"}));
+    EXPECT_EQ(labelsIn<ZOVKeyCertItem>(pemFromFile(path, "other")), Strings{"CN=Test CA"});
+}
+
+TEST(PemWriteBack, KeyUnderTheEmptyPasswordIsReadAgain) {
+    const TempDir dir;
+    const Identity ca = makeCa();
+    const std::string path = dir.write("store", pemOf("PRIVATE KEY", ca.keyDer()));
+    pemFromFile(path, "").insertItem(itemOf(ca.der()));
+    EXPECT_EQ(labelsIn<ZOVKeyCertItem>(pemFromFile(path, "")), Strings{"CN=Test CA"});
+}
+
+TEST(PemWriteBack, RefusalsLeaveTheFile) {
+    const TempDir dir;
+    const std::string two = makeCa().der() + makeCa().der();
+    const std::string path = dir.write("store", two);
+    const ZOVCertItem item = itemOf(makeCa().der());
+    EXPECT_ZOV_THROW(ZOVPemDataStore(passwordOf(""), path.c_str(), nullptr, true).insertItem(item), ZOVException,
+                     574009, "read only");
+    EXPECT_ZOV_THROW(pemFromFile(path).insertItem(item), ZOVException, 574009);
+    EXPECT_EQ(readFile(path), two);
+
+    const std::string key = pemOf("PRIVATE KEY", makeCa().keyDer());
+    const TraceCapture trace(ZOVTrace::DB, ZOVTrace::EXCEPTION);
+    pemFromFile(dir.write("store", key)).insertItem(itemOf("no certificate"));
+    EXPECT_EQ(readFile(path), key);
+    pemFromBytes(key).insertItem(item);
+    EXPECT_EQ(trace.texts().size(), 1U) << "only the store with a file has failed";
+}
+
+/// The parameter says whether the store is the PKCS #7 one.
+class WriteBack : public testing::TestWithParam<bool> {
+protected:
+    static std::unique_ptr<ZOVDataStore> open(const std::string& name) {
+        if (GetParam()) return std::make_unique<ZOVP7DataStore>(name.c_str(), nullptr, false);
+        return std::make_unique<ZOVPemDataStore>(passwordOf("secret"), name.c_str(), nullptr, false);
+    }
+
+    /// Changes the store in a process that cannot write the whole file.
+    void insertWithLittleRoom(sighandler_t whenFull) const {
+        const TraceCapture trace(ZOVTrace::DB, ZOVTrace::EXCEPTION);
+        const rlimit noCore{0, 0};
+        const rlimit room{old.size(), old.size()};
+        setrlimit(RLIMIT_CORE, &noCore);
+        setrlimit(RLIMIT_FSIZE, &room);
+        std::signal(SIGXFSZ, whenFull);
+        open(path)->insertItem(item);
+        _exit(static_cast<int>(trace.texts().size()));
+    }
+
+    const TempDir dir;
+    const std::string old = GetParam() ? bundleOf(makeCa().der()) : makeCa().pem();
+    const std::string path = dir.write("store", old);
+    const ZOVCertItem item = itemOf(makeCa("CN=new").der());
+};
+
+TEST_P(WriteBack, FullDiskOrKillLeavesTheOldFile) {
+    EXPECT_EXIT(insertWithLittleRoom(SIG_IGN), testing::ExitedWithCode(1), "") << "one error record";
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(listFiles(dir.path()), Strings{path});
+    EXPECT_EXIT(insertWithLittleRoom(SIG_DFL), testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EQ(readFile(path), old);
+}
+
+TEST_P(WriteBack, ModeLinkAndPlaceAreKept) {
+    const TempDir elsewhere;
+    const fs::path start = fs::current_path();
+    const fs::perms mode{0640};
+    fs::permissions(path, mode);
+    fs::create_symlink("store", dir / "link");
+    fs::current_path(dir.path());
+    auto store = open("link");
+    fs::current_path(elsewhere.path());
+    EXPECT_EQ(store->getLabel().view(), "link");
+    store->insertItem(item);
+    store.reset();
+    fs::current_path(start);
+
+    EXPECT_EQ(labelsIn<ZOVCertItem>(*open(path)), (Strings{"CN=Test CA", "CN=new"}));
+    EXPECT_EQ(fs::status(path).permissions(), mode);
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+
+TEST_P(WriteBack, CopyOfAChangedStoreDoesNotWrite) {
+    const auto store = open(path);
+    store->insertItem(item);
+    EXPECT_EQ(certificatesIn(*zov::owned(store->duplicate())).size(), 2U);
+    EXPECT_EQ(readFile(path), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, WriteBack, testing::Bool(), [](const auto& p) { return p.param ? "Pkcs7" : "Pem"; });
+
+}  // namespace
