@@ -143,7 +143,6 @@ int ZOVASNObject::get_child_count() const {
 // Presence
 
 void ZOVASNObject::set_parent(ZOVASNObject* parent) noexcept {
-    if (parent_ && !present_) --parent_->absentChildren_;
     parent_ = parent;
     if (parent_ && !present_) ++parent_->absentChildren_;
     if (touched_) markTouched();
@@ -152,7 +151,11 @@ void ZOVASNObject::set_parent(ZOVASNObject* parent) noexcept {
 void ZOVASNObject::markPresent(bool present) noexcept {
     if (present_ == present) return;
     present_ = present;
-    if (parent_) parent_->absentChildren_ += present ? -1 : 1;
+    if (!parent_) return;
+    parent_->absentChildren_ += present ? -1 : 1;
+    if (!present && parent_->ownsElements_ && this != parent_->default_.get()) {
+        static_cast<ZOVASNComposite*>(parent_)->lastEmptied_ = this;
+    }
 }
 
 void ZOVASNObject::markTouched() noexcept {
@@ -201,7 +204,6 @@ ZOVASNObject* ZOVASNObject::get_default_value() const { return default_.get(); }
 void ZOVASNObject::set_default_value(ZOVASNObject* value) {
     invalidate_encoding();
     if (value == default_.get()) return;
-    if (default_) default_->set_parent(nullptr);
     default_.reset(value);
     if (default_) default_->set_parent(this);
 }

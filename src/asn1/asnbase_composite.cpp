@@ -85,9 +85,11 @@ int ZOVASNComposite::set_empty_permitted(bool permitted) {
     return 0;
 }
 
-// The search resumes where it last stopped, which keeps the filling of a long list linear.
+// Changing an element empties it first, so that one is asked before any search; and the search resumes where it last
+// stopped. Together they keep the filling and refilling of a long list linear, in any order.
 bool ZOVASNComposite::childrenAreValid(bool deep) {
     if (!deep && absentChildren_ == 0) return true;
+    if (!deep && lastEmptied_ && !lastEmptied_->present_ && !lastEmptied_->is_valid(false)) return false;
     unsigned int index = deep ? 0 : lastInvalid_;
     for (unsigned int left = count_; left > 0; --left, ++index) {
         if (index >= count_) index = 0;
@@ -143,6 +145,7 @@ bool ZOVASNComposite::check_encode_flags() const {
 // The elements of SEQUENCE OF and SET OF
 
 int ZOVASNComposite::decode_elements(ZOVASNCBuffer& in, unsigned int length, ElementFactory create) {
+    ownsElements_ = true;
     return decode_content(in, length, [&](ZOVASNCBuffer& content) -> int {
         emptyi();
         while (!at_end_of_content(content)) {
@@ -158,6 +161,7 @@ int ZOVASNComposite::decode_elements(ZOVASNCBuffer& in, unsigned int length, Ele
 }
 
 ZOVASNObject* ZOVASNComposite::add_element(ElementFactory create, bool atFront) {
+    ownsElements_ = true;
     std::unique_ptr<ZOVASNObject> element(create(get_security()));
     const int status = atFront ? register_child_before(element.get()) : register_child(element.get());
     return status == 0 ? element.release() : nullptr;
@@ -166,7 +170,8 @@ ZOVASNObject* ZOVASNComposite::add_element(ElementFactory create, bool atFront) 
 int ZOVASNComposite::delete_element(unsigned int index) {
     if (index >= count_) return ASN_INVALID_PARAMETER;
     const std::unique_ptr<ZOVASNObject> element(children_[index]);
-    element->set_parent(nullptr);
+    if (!element->present_) --absentChildren_;
+    lastEmptied_ = nullptr;
     std::copy(children_ + index + 1, children_ + count_, children_ + index);
     --count_;
     invalidate_encoding();
@@ -186,6 +191,7 @@ void ZOVASNComposite::destroy_elements() noexcept {
         delete element;
     }
     count_ = 0;
+    lastEmptied_ = nullptr;
 }
 
 // Texts

@@ -177,6 +177,7 @@ int ZOVASNChoice::write(ZOVASNBuffer& out) const {
 }
 
 int ZOVASNChoice::display_state_flags(ZOVASNBuffer& out, int indent) const {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): only this object's own line is wanted.
     ZOVASNObject::display_state_flags(out, indent);
     for (const ZOVASNObject* child : children()) {
         if (child == alternative()) {

@@ -30,7 +30,7 @@ public:
 
     bool atEnd() const { return text_.empty(); }
 
-    bool skip(char expected) {
+    bool skip(unsigned char expected) {
         if (text_.empty() || text_.front() != expected) return false;
         text_ = text_.subspan(1);
         return true;

@@ -180,24 +180,18 @@ int parse(ZOVASNx500Name& name, bool storedOrder, zov::Bytes bytes, const InputC
 
     std::vector<NameText> pieces;
     while (!text.empty()) pieces.push_back(takePiece(text, syntax.rdn_separator, syntax));
-    // Inserting each RDN at the front would take quadratic time.
-    if (!storedOrder) std::reverse(pieces.begin(), pieces.end());
+    // They are all added first, because inserting each at the front would take quadratic time.
+    const auto count = static_cast<unsigned int>(pieces.size());
+    for (unsigned int i = 0; i < count; ++i) name.add_child()->set_syntax_options(syntax);
 
-    int firstError = 0;  // In the order of the text.
-    for (const NameText& piece : pieces) {
-        ZOVASNRDN& rdn = *name.add_child();
-        rdn.set_syntax_options(syntax);
-        if (const int status = parse(rdn, piece.bytes(), codeset)) {
-            firstError = status;
-            if (storedOrder) break;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (const int status = parse(*name[storedOrder ? i : count - 1 - i], pieces[i].bytes(), codeset)) {
+            name.empty();
+            return status;
         }
     }
-    if (firstError != 0) {
-        name.empty();
-    } else {
-        name.set_value_valid();
-    }
-    return firstError;
+    name.set_value_valid();
+    return 0;
 }
 
 }  // namespace

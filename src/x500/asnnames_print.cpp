@@ -3,6 +3,7 @@
 #include "x500/attribute.h"
 #include "x500/nametext.h"
 
+#include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovutility.h>
 #include <zov/x500/asnnames.h>
@@ -184,11 +185,13 @@ private:
     const NameSyntax* imposed_;
 };
 
-/// Only a name that has a DER form is printed with an imposed syntax.
+/// Throws what copying the name through its DER would, without the cost of the copy.
 void requireEncoding(const ZOVASNx500Name& name) {
+    constexpr unsigned char kSequenceIdentifier = 0x30;
     ZOVASNBuffer der;
     ZOV_CHECK_ASN(name.write(der));
     if (der.bytes().empty()) ZOV_THROW(ZOVASNException, ASN_NO_MORE_DATA);
+    if (der.bytes()[0] != kSequenceIdentifier) ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE);
 }
 
 ZOVASNBuffer printOrThrow(const ZOVASNx500Name& name, const NameSyntax& syntax, bool storedOrder,
@@ -268,11 +271,16 @@ ZOVString ZOVASNx500Name::getRFC2253StringNC(bool storedOrder, const ZOVASNStrRe
 ZOVString ZOVASNx500Name::getRFC2253String(bool storedOrder, const ZOVASNStrRepType& representation) const {
     ZOV_TRACE_SCOPE(ZOVTrace::ASN, "getRFC2253String");
     requireEncoding(*this);
-    return escapeNonAscii(printOrThrow(*this, kRfc2253Syntax, storedOrder, representation));
+    {
+        // The printing goes by one name in traces, whichever operation asks for it.
+        ZOV_TRACE_SCOPE(ZOVTrace::ASN, "getRFC2253StringNC");
+        return escapeNonAscii(printOrThrow(*this, kRfc2253Syntax, storedOrder, representation));
+    }
 }
 
 ZOVString ZOVASNx500Name::getQuotedString(bool storedOrder, const ZOVASNStrRepType& representation) const {
     ZOV_TRACE_SCOPE(ZOVTrace::ASN, "getQuotedString");
-    requireEncoding(*this);
-    return ZOVString(printOrThrow(*this, kQuotedSyntax, storedOrder, representation));
+    ZOVASNx500Name copy;
+    ZOVASNUtility::asncpy(copy, *this);
+    return ZOVString(printOrThrow(copy, kQuotedSyntax, storedOrder, representation));
 }

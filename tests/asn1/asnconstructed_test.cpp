@@ -1,6 +1,8 @@
 // SEQUENCE, SET, CHOICE and ANY.
 #include "engine.h"
 
+#include <array>
+
 using namespace zovtest;
 using namespace zovtest::engine;
 
@@ -148,6 +150,21 @@ TEST(AsnAny, KeepsIdentifierAndContent) {
     any.set_tag(4);
     any.set_value(viewOf("A"));
     EXPECT_EQ(writeHex(any), "040141");
+}
+
+TEST(AsnAny, ASyntaxObjectMayOutliveItAndServeAnother) {
+    ZOVASNInteger number;
+    alignas(ZOVASNAny) std::array<unsigned char, sizeof(ZOVASNAny)> storage;
+    auto* const first = new (storage.data()) ZOVASNAny;
+    first->set_syntax(&number);
+    std::destroy_at(first);
+    storage.fill(0);
+
+    ZOVASNAny second;
+    second.set_syntax(&number);
+    ASSERT_EQ(readHex(second, "020105"), 0);
+    EXPECT_EQ(numberOf(number), 5);
+    EXPECT_EQ(storage, decltype(storage){});
 }
 
 TEST(AsnAny, AHookChoosesTheSyntaxFromASibling) {

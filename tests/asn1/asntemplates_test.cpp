@@ -174,6 +174,7 @@ TEST(AsnCollection, LongListsTakeLinearWork) {
     for (int i = 0; i < kCount / 2; ++i) list.add_child();
     long next = 0;
     for (Watched& element : list) element.set_value(next++);
+    for (int i = kCount; i-- > 0;) list[i]->set_value(i);
 
     ZOVASNBuffer der;
     ASSERT_EQ(list.write(der), 0);
@@ -182,6 +183,31 @@ TEST(AsnCollection, LongListsTakeLinearWork) {
     ASSERT_EQ(list.get_child_count(), kCount);
     EXPECT_EQ(numberOf(*list[kCount - 1]), kCount - 1);
     EXPECT_LT(Watched::looks, 20L * kCount);
+}
+
+// The list skips elements that have a value without asking them, so only an element without one can see a search.
+struct Unset : Watched {
+    explicit Unset(ZOVASNSecurityType security) : Watched(security) { set_optional(true); }
+};
+
+TEST(AsnCollection, ChangingAnElementSearchesNoOthers) {
+    constexpr int kCount = 1000;
+    ZOVASNSequenceOf<Unset> list;
+    for (int i = 0; i < kCount; ++i) list.add_child();
+    for (const int index : {700, 300}) {
+        list[index]->set_optional(false);
+        list[index]->set_value(1);
+    }
+    for (const int index : {700, 300}) {
+        Watched::looks = 0;
+        list[index]->empty();
+        EXPECT_LT(Watched::looks, 10);
+        EXPECT_FALSE(list.is_present());
+        list[index]->set_value(2);
+    }
+    list[300]->empty();
+    list.delete_child(300);
+    EXPECT_EQ(writeHex(list), "3003020102");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Text to names.
 
 #include "name_support.h"
+#include "support/trace.h"
 
 using namespace zovtest;
 using namespace std::string_literals;
@@ -171,6 +172,14 @@ TEST(NameParse, BadTextGivesItsCodeAndAnEmptyName) {
     ZOVASNRDN rdn;
     EXPECT_EQ(rdn.set_value_BMP(viewOf(widened("O=a,", 2) + fromHex("0143 003d 0061"))), ASN_CANT_CONVERT);
     EXPECT_EQ(rdn.get_child_count(), 0);
+}
+
+TEST(NameParse, TheFirstErrorInTheTextEndsTheParse) {
+    ZOVASNx500Name name;
+    useRfc2253(name);
+    const TraceCapture trace(ZOVTrace::ASN);
+    EXPECT_EQ(name.set_value_IA5(viewOf("O=a,first=b,second=c")), ASN_X500_OID_SYNTAX_ERROR);
+    EXPECT_EQ(trace.texts(), std::vector<std::string>{"first"});
 }
 
 TEST(NameParse, PrintedTextParsesToTheSameName) {

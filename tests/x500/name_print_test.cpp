@@ -160,6 +160,10 @@ TEST(NamePrint, AFailureLeavesTheBufferOrThrows) {
     EXPECT_ZOV_THROW(name->getQuotedString(false, ZOV_IA5_STRING), ZOVException, ZOV_ERR_INVALID_ARGUMENT);
     EXPECT_ZOV_THROW(name->getRFC2253StringNC(false, ZOV_C_STRING), ZOVException, ZOV_ERR_INVALID_ARGUMENT);
 
+    name->set_tag(1);
+    EXPECT_ZOV_THROW(rfc2253Of(*name), ZOVASNException, ASN_WRONG_TYPE);
+    EXPECT_ZOV_THROW(name->getQuotedString(false, ZOV_UTF8_STRING), ZOVASNException, ASN_WRONG_TYPE);
+
     ZOVASNAVA& unfinished = *name->add_child()->add_child();
     EXPECT_EQ(unfinished.get_value_UTF8(text), ASN_VALUE_NOT_SET);
     unfinished.type.set_value("CommonName");

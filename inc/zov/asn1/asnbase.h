@@ -119,7 +119,7 @@ public:
     virtual std::ostream& dump(std::ostream& out) const;
     virtual RTTI getRTTI() const;
 
-    /// Null for a root. The parent is not owned.
+    /// Null for a root. The parent is not owned, and an earlier one may be gone by the time another is set.
     ZOVASNObject* get_parent() const noexcept { return parent_; }
     void set_parent(ZOVASNObject* parent) noexcept;
     int get_class() const noexcept { return class_; }
@@ -201,7 +201,7 @@ private:
     mutable std::unique_ptr<unsigned char[]> cache_;  // A composite's content octets, after their count.
     unsigned int tag_ = 0;
     int class_ = ASN_UNIVERSAL;
-    unsigned int absentChildren_ = 0;  // Spares a long list the scan of its elements.
+    unsigned int absentChildren_ = 0;  // Never too low. Spares a long list the scan of its elements.
     bool secure_ : 1;
     bool present_ : 1 = false;
     bool touched_ : 1 = false;   // Something at or below was present since the subtree was last invalidated.
@@ -211,6 +211,7 @@ private:
     bool indefinite_ : 1 = false;
     bool optional_ : 1 = false;
     bool composite_ : 1 = false;
+    bool ownsElements_ : 1 = false;
     bool generateConstructed_ : 1 = false;
     bool primitivePermitted_ : 1 = false;
     bool constructedPermitted_ : 1 = false;

@@ -92,6 +92,8 @@ protected:
     }
 
 private:
+    friend class ZOVASNObject;
+
     static constexpr unsigned int kInlineChildren = 3;
 
     void registerAll(std::initializer_list<ZOVASNObject*> children);
@@ -102,7 +104,8 @@ private:
     bool emptyPermitted_ = true;
     unsigned int count_ = 0;
     unsigned int capacity_ = kInlineChildren;
-    unsigned int lastInvalid_ = 0;  // Where the search for an invalid child starts.
+    unsigned int lastInvalid_ = 0;               // Where the search for an invalid child starts.
+    const ZOVASNObject* lastEmptied_ = nullptr;  // The element of a collection that last lost its value.
     ZOVASNObject** children_ = inlineChildren_;
     ZOVASNObject* inlineChildren_[kInlineChildren];
 };
