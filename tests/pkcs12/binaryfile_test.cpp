@@ -1,4 +1,5 @@
 // The locked file and the string image under a PKCS #12 store.
+#include "children.h"
 #include "support/expect.h"
 #include "support/heapwatch.h"
 
@@ -22,33 +23,6 @@ std::string imageOf(BinaryIo& io) {
     ZOVBuffer image = bufferOf("stale");
     EXPECT_EQ(io.read(image), 0);
     return bytesOf(image);
-}
-
-template <class Action>
-pid_t startChild(Action action) {
-    const pid_t child = fork();
-    if (child != 0) return child;
-    try {
-        _exit(action());
-    } catch (...) {
-        _exit(255);
-    }
-}
-
-int statusOf(pid_t child) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-template <class Action>
-int codeOf(Action action) {
-    try {
-        action();
-    } catch (const ZOVException& failure) {
-        return failure.getError();
-    }
-    return 0;
 }
 
 class Pkcs12File : public testing::Test {

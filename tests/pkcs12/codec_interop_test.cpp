@@ -1,5 +1,5 @@
-// The PKCS #12 codec against the files and the readers of OpenSSL, GnuTLS, NSS and PKITS.
-#include "codec_fixture.h"
+// The PKCS #12 codec and store against the files and the readers of OpenSSL, GnuTLS, NSS and PKITS.
+#include "store_fixture.h"
 
 #include <algorithm>
 
@@ -21,15 +21,13 @@ TEST_P(Pkcs12Pkits, GivesTheLabelCertificateAndKeyThatOpensslGives) {
     ASSERT_EQ(files.size(), 405U);
     for (std::size_t i = GetParam(); i < files.size(); i += kShares) {
         SCOPED_TRACE(files[i]);
-        ZOVASNPFX pfx;
-        ASSERT_EQ(decode(pfx, readFile(files[i])), 0);
-        ASSERT_EQ(pfx.certificates.size(), 1U);
-        ASSERT_EQ(pfx.encryptedPrivateKeys.size(), 1U);
+        const Store store(passwordOf(), files[i].c_str(), true);
+        const auto pairs = all<ZOVKeyCertItem>(store);
+        ASSERT_EQ(pairs.size(), 1U);
 
         const std::string expected = run(kOpensslRead + files[i]);
-        EXPECT_TRUE(contains(expected, "friendlyName: " + nameOf(*pfx.certificates[0]) + "\n"));
-        EXPECT_EQ(pemBodies(expected),
-                  (std::vector{bytesOf(pfx.certificates[0]->encoding), unshrouded(*pfx.encryptedPrivateKeys[0])}));
+        EXPECT_TRUE(contains(expected, "friendlyName: " + textOf(pairs[0]) + "\n"));
+        EXPECT_EQ(pemBodies(expected), (std::vector{certificateIn(pairs[0]), keyIn(pairs[0])}));
     }
 }
 
@@ -49,6 +47,9 @@ protected:
         readInto(found, pfx.privateKeys.size() > 0 ? derOf(pfx.privateKeys[0]->privateKey)
                                                    : unshrouded(*pfx.encryptedPrivateKeys[0]));
         EXPECT_EQ(derOf(found.privateKey), derOf(key.privateKey));
+
+        ZOVString image(file);
+        EXPECT_EQ(summary(Store(passwordOf(), image, true)), "pair:pair");
     }
 
     TempDir dir;
@@ -116,6 +117,85 @@ TEST_F(Pkcs12Interop, OpensslAndCerttoolReadWhatIsWritten) {
     for (const std::string& der : {derOf(certificate), derOf(anchor), derOf(crl)}) {
         EXPECT_EQ(std::ranges::count(pemBodies(info.output), der), 1);
     }
+}
+
+TEST_F(Pkcs12Interop, OpensslAndCerttoolReadAStoreAfterEachKindOfChange) {
+    const Identity ca = makeCa(), leaf = makeLeaf(ca), spare = makeCa("CN=Spare");
+    const ZOVKRYKeyPair pending = makeKeys();
+    const ZOVKRYKey rsa(key);
+    Store store(passwordOf(), (dir / "store.p12").c_str(), false);
+
+    const auto expectReadable = [&](const std::string& password, bool withSpare) {
+        const auto bodies = pemBodies(dir.run("openssl pkcs12 -nodes -in store.p12 -passin pass:" + password));
+        EXPECT_EQ(bodies.size(), withSpare ? 8U : 7U);
+        for (const std::string& der : {derOf(key), leaf.keyDer(), bytesOf(pending.getPrivateKey().getKeyBlob())}) {
+            EXPECT_EQ(std::ranges::count(bodies, der), 1);
+        }
+        const auto listed = pemBodies(dir.run("certtool --p12-info --inder --infile store.p12 --password " + password));
+        for (const auto& found : {bodies, listed}) {
+            for (const std::string& der : {derOf(certificate), leaf.der(), ca.der()}) {
+                EXPECT_EQ(std::ranges::count(found, der), 1);
+            }
+            EXPECT_EQ(std::ranges::count(found, spare.der()), withSpare);
+        }
+    };
+    store.insertItem(ZOVKeyCertItem(keyItem(rsa, "rsa"), ZOVCertItem(certificate, labelDer("rsa"))));
+    store.insertItem(pairItem(leaf, "ec"));
+    store.insertItem(certItem(ca, "ca"));
+    store.insertItem(requestItem(pending, "pending"));
+    store.insertItem(certItem(spare, "spare"));
+    expectReadable(kPassword, true);
+    store.deleteItem(certItem(spare, "spare"));
+    expectReadable(kPassword, false);
+    store.setPassword(passwordOf(), passwordOf("another"));
+    expectReadable("another", false);
+}
+
+TEST_F(Pkcs12Interop, Pk12utilImportsAStoreOfThePbes2Profile) {
+    Store store(passwordOf(), (dir / "store.p12").c_str(), false, {}, true);
+    const Identity ca = makeCa(), leaf = makeLeaf(ca);
+    store.insertItem(ZOVKeyCertItem(keyItem(ZOVKRYKey(key), "rsa"), ZOVCertItem(certificate, labelDer("rsa"))));
+    store.insertItem(pairItem(leaf, "ec"));
+    store.insertItem(certItem(ca, "ca"));
+    const std::string keys =
+        dir.run("certutil -N -d sql:. --empty-password && pk12util -i store.p12 -d sql:. -W password && "
+                "certutil -K -d sql:.");
+    EXPECT_TRUE(contains(keys, " rsa\n") && contains(keys, " ec\n")) << keys;
+}
+
+TEST_F(Pkcs12Interop, AStoreLeavesAFileThatItCannotOpenAsItWas) {
+    const std::string good = dir.run(kOpensslWrite + "-legacy");
+    std::string flipped = good, zeroed = good;
+    flipped[good.size() / 2] ^= 1;
+    zeroed[0] = 0;
+    const struct {
+        std::string file, password;
+        int code;
+    } cases[] = {
+        {good, "wrong", ASN_PKCS12_BAD_PASSWORD},
+        {flipped, kPassword, ASN_PKCS12_BAD_PASSWORD},
+        {zeroed, kPassword, ASN_INVALID_ENCODING},
+        {dir.run(kOpensslWrite + "-legacy -nomac"), kPassword, ASN_PKCS12_BAD_PASSWORD},
+        {dir.run(kOpensslWrite + "-legacy -certpbe PBE-SHA1-RC2-128"), kPassword, ZOVDB_ERR_DB_READ_FAILED},
+        {dir.run(kOpensslWrite), kPassword, 0},  // Standard PBES2: the code depends on the garbage that it decrypts to.
+    };
+    for (const auto& each : cases) {
+        const std::string path = dir.write("store.p12", each.file);
+        const int code = codeOf([&] { Store(passwordOf(each.password), path.c_str(), false); });
+        EXPECT_TRUE(each.code == 0 ? code != 0 : code == each.code) << code << " instead of " << each.code;
+        EXPECT_EQ(readFile(path), each.file);
+    }
+}
+
+TEST_F(Pkcs12Interop, ALegacyFileKeepsItsProfileButNoKeyGetsFortyBits) {
+    ZOVString image(dir.run(kOpensslWrite + "-legacy"));
+    Store(passwordOf(), image, false, {}, true).insertItem(pairItem(makeCa(), "new"));
+    ZOVASNPFX pfx;
+    Profile profile;
+    ASSERT_EQ(decode(pfx, image.view(), &profile), 0);
+    EXPECT_EQ(std::tuple(int{profile.encAlg}, profile.encIter, int{profile.macAlg}, profile.macIter),
+              std::tuple(153, 2048L, 98, 2048L));
+    EXPECT_EQ(schemeOf(*pfx.encryptedPrivateKeys.back()), Store::DefaultEncryptionAlgorithm);
 }
 
 TEST_F(Pkcs12Interop, RefusesFilesWhoseItemsItCannotAllRead) {
