@@ -106,6 +106,21 @@ Selection<Key> keysOfPair(Catalog& catalog, const Selection<Certificate>& leavin
     return keys;
 }
 
+// The keys that go with a request: its own, and the first that is stored in the other form and tied to it as well.
+// Giving up a request must not cost a pair, or another request, its key.
+Selection<Key> keysOfRequest(Catalog& catalog, const Certificate& placeholder, const Key& own) {
+    const Tie ownTie = tieBetween(placeholder.bag, own.bag);
+    Selection<Key> keys;
+    if (remainingClaim(catalog, own, {&placeholder}) < ownTie) keys.push_back(&own);
+    for (const Key* key : catalog.keysTiedTo(placeholder.bag)) {
+        if (key->isShrouded() == own.isShrouded() || !catalog.ownersOf(*key).empty()) continue;
+        if (tieBetween(placeholder.bag, key->bag) < std::min(ownTie, Tie::kId)) continue;
+        keys.push_back(key);
+        break;
+    }
+    return keys;
+}
+
 }  // namespace
 
 /// Undoes what was done to the lists and to the store's state in its lifetime, unless it is kept. Changes nest.
@@ -367,8 +382,7 @@ int ZOVP12DataStoreImpl::deleteItem(const ZOVKeyCertReqItem& item, bool commit) 
             if (!entry->bag.localKeyId.is_present()) {
                 ZOV_TRACE_MESSAGE(ZOVTrace::DB, "Unable to compare items by keyId using friendly name only.");
             }
-            // Giving up a request must not cost a pair, or another request, its key.
-            if (remainingClaim(catalog(), *key, {entry}) < tieBetween(entry->bag, key->bag)) catalog().remove(*key);
+            removeAll(catalog(), keysOfRequest(catalog(), *entry, *key));
             catalog().remove(*entry);
             return true;
         }

@@ -157,9 +157,9 @@ TEST_F(Pkcs12Interop, Pk12utilImportsAStoreOfThePbes2Profile) {
     store.insertItem(ZOVKeyCertItem(keyItem(ZOVKRYKey(key), "rsa"), ZOVCertItem(certificate, labelDer("rsa"))));
     store.insertItem(pairItem(leaf, "ec"));
     store.insertItem(certItem(ca, "ca"));
-    const std::string keys =
-        dir.run("certutil -N -d sql:. --empty-password && pk12util -i store.p12 -d sql:. -W password && "
-                "certutil -K -d sql:.");
+    const std::string keys = dir.run(
+        "certutil -N -d sql:. --empty-password && pk12util -i store.p12 -d sql:. -W password && "
+        "certutil -K -d sql:.");
     EXPECT_TRUE(contains(keys, " rsa\n") && contains(keys, " ec\n")) << keys;
 }
 

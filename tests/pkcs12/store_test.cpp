@@ -112,7 +112,8 @@ TEST_F(Pkcs12Store, ShowsBagsAsItems) {
         {Foreign().cert(a, u"x", "1").key(a, u"y").file(), "cert:x key:y"},
         {Foreign().cert(a, u"", "1").key(a, u"y", "1").cert(b, u"").file(), "cert: pair:y"},
         {Foreign().cert(a, nullptr, "1").key(a, nullptr, "1").file(), "pair:CN=a"},
-        {Foreign().cert(a, u"\u20AC").cert(b, u"\u20AD").cert(c, u"\u00E9").file(), "cert:CN=a cert:CN=b cert:\xC3\xA9"},
+        {Foreign().cert(a, u"\u20AC").cert(b, u"\u20AD").cert(c, u"\u00E9").file(),
+         "cert:CN=a cert:CN=b cert:\xC3\xA9"},
         {Foreign().cert(a, u"x").cert(b, u"x").file(), "cert:x"},
         {Foreign().cert(b, u"x", "1").cert(renewedB, u"y", "1").key(b, nullptr, "1").file(), "pair:x"},
         {Foreign().key(a, u"shrouded").key(b, u"plain", nullptr, "").file(), "key:plain key:shrouded"},
@@ -287,6 +288,17 @@ TEST_F(Pkcs12Store, DeletingAPairSparesAnotherWithItsNameOrIdentifier) {
     }
 }
 
+TEST_F(Pkcs12Store, DeletingARequestTakesBothFormsOfItsKeyButNotAPairs) {
+    open(Foreign().placeholder(b, u"x", "1").key(b, u"x", "1").key(b, u"y", "1", "").key(c, u"x").file());
+    EXPECT_EQ(store->deleteItem(requestItem(pending, "x")), 1);
+    EXPECT_EQ(held(), "key:x");
+    EXPECT_EQ(keyIn(*byLabel(*store, kKeyLabel, "x")), c.keyDer());
+
+    open(Foreign().cert(b, u"x").key(b, u"x").placeholder(b, u"x").file());
+    EXPECT_EQ(store->deleteItem(requestItem(pending, "x")), 1);
+    EXPECT_EQ(held(), "pair:x");
+}
+
 TEST_F(Pkcs12Store, ARefusedChangeLeavesNoTrace) {
     const Identity d = makeCa("CN=d"), e = makeCa("CN=e");
     const auto request = requestItem(pending, "request");
@@ -296,7 +308,9 @@ TEST_F(Pkcs12Store, ARefusedChangeLeavesNoTrace) {
     store->insertItem(keyItem(c.privateKey, "key"));
     store->insertItem(request);
     const std::string before = held();
-    const auto insert = [&](int code, const auto& item) { expectRefused(code, [&] { return store->insertItem(item); }); };
+    const auto insert = [&](int code, const auto& item) {
+        expectRefused(code, [&] { return store->insertItem(item); });
+    };
     const auto update = [&](int code, const auto& oldItem, const auto& newItem) {
         expectRefused(code, [&] { return store->updateItem(oldItem, newItem); });
     };
