@@ -32,7 +32,8 @@ public:
     Iterator* getKeyCertReqIterator() const override;
     Iterator* getKeyIterator() const override;
 
-    /// A record that cannot be read is traced and skipped. An iterator over another table, or of another store, throws
+    /// A walk covers the items that were there when it began. A record that cannot be read is traced and skipped; a
+    /// database that cannot be read throws. An iterator over another table, or of another store, throws
     /// ZOV_ERR_INVALID_ARGUMENT.
     ZOVCrlItem* getNextCrlItem(Iterator& iterator) const override;
     ZOVCertItem* getNextCertItem(Iterator& iterator) const override;
@@ -75,7 +76,8 @@ public:
     int updateItem(const ZOVCertItem& oldItem, const ZOVCertItem& newItem) override;
     int updateItem(const ZOVKeyCertItem& oldItem, const ZOVKeyCertItem& newItem) override;
     int updateItem(const ZOVKeyCertReqItem& oldItem, const ZOVKeyCertReqItem& newItem) override;
-    /// If the request is not there, the pair is stored all the same and the result is 0.
+    /// The pair has the certificate's label and marks. If the request is not there, it is stored all the same and the
+    /// result is 0.
     int updateItem(const ZOVKeyCertReqItem& request, const ZOVCertItem& certificate) override;
     int updateItem(const ZOVKeyItem& oldItem, const ZOVKeyItem& newItem) override;
 

@@ -69,7 +69,7 @@ public:
     virtual ZOVDBIterator* getKeyPairRecordIterator() const = 0;
     virtual ZOVDBIterator* getCRLRecordIterator() const = 0;
 
-    /// Null after the last record.
+    /// Null after the last record. A damaged one is skipped.
     virtual ZOVASNKeyRecord* getNextKeyRecord(ZOVDBIterator& iterator) const = 0;
     virtual ZOVASNKeyPairRecord* getNextKeyPairRecord(ZOVDBIterator& iterator) const = 0;
     virtual ZOVASNCRLRecord* getNextCRLRecord(ZOVDBIterator& iterator) const = 0;
@@ -105,6 +105,7 @@ public:
 
     /// The changes between begin and commit, a new password among them, take effect together or not at all. Outside
     /// such a transaction each change is one of its own. After a commit that throws, the caller rolls back.
+    /// Transactions nest, but the password can change only in the outermost.
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;

@@ -1,0 +1,171 @@
+// SQLite's locking protocol for rollback journals, over open file description locks.
+#include "locking.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+namespace zov::keydb {
+namespace {
+
+// The lock-byte page of the SQLite file format.
+struct Range {
+    off_t start;
+    off_t length;
+};
+constexpr Range kPending{0x40000000, 1};
+constexpr Range kReserved{kPending.start + 1, 1};
+constexpr Range kShared{kPending.start + 2, 510};
+constexpr Range kWriter{kPending.start, 2};
+constexpr Range kEverything{kPending.start, 512};
+
+class FileLock {
+public:
+    FileLock(const char* path, bool writable) : path_(path), flags_((writable ? O_RDWR : O_RDONLY) | O_CLOEXEC) {}
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() {
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+
+    /// A forked child shares its parent's open file, and so the locks, until it has opened its own.
+    bool attach() {
+        const pid_t process = getpid();
+        if (process == process_) return true;
+        const int descriptor = open(path_, flags_);
+        if (descriptor < 0) return false;
+        if (descriptor_ >= 0) close(descriptor_);
+        descriptor_ = descriptor;
+        process_ = process;
+        return true;
+    }
+
+    int raise(int level) {
+        if (level <= level_) return SQLITE_OK;
+        const int status = level == SQLITE_LOCK_SHARED     ? share()
+                           : level == SQLITE_LOCK_RESERVED ? set(F_WRLCK, kReserved)
+                                                           : exclude();
+        if (status == SQLITE_OK) level_ = level;
+        return status;
+    }
+
+    int lower(int level) {
+        if (level >= level_) return SQLITE_OK;
+        level_ = level;
+        if (process_ != getpid()) return SQLITE_OK;
+        if (level == SQLITE_LOCK_NONE) return set(F_UNLCK, kEverything);
+        const int status = set(F_RDLCK, kShared);
+        return status == SQLITE_OK ? set(F_UNLCK, kWriter) : status;
+    }
+
+    int findWriter(int& found) const {
+        flock request = requestFor(F_WRLCK, kReserved);
+        if (fcntl(descriptor_, F_OFD_GETLK, &request) != 0) return SQLITE_IOERR_CHECKRESERVEDLOCK;
+        found = level_ > SQLITE_LOCK_SHARED || request.l_type != F_UNLCK;
+        return SQLITE_OK;
+    }
+
+private:
+    // A reader passes the pending byte, which a writer holds to keep new readers out while the old ones finish.
+    int share() {
+        if (!attach()) return SQLITE_IOERR_LOCK;
+        if (const int status = set(F_RDLCK, kPending)) return status;
+        const int status = set(F_RDLCK, kShared);
+        set(F_UNLCK, kPending);
+        return status;
+    }
+
+    int exclude() {
+        if (const int status = set(F_WRLCK, kPending)) return status;
+        level_ = SQLITE_LOCK_PENDING;
+        return set(F_WRLCK, kShared);
+    }
+
+    static flock requestFor(short type, Range range) {
+        flock request{};
+        request.l_type = type;
+        request.l_whence = SEEK_SET;
+        request.l_start = range.start;
+        request.l_len = range.length;
+        return request;
+    }
+
+    int set(short type, Range range) const {
+        flock request = requestFor(type, range);
+        if (fcntl(descriptor_, F_OFD_SETLK, &request) == 0) return SQLITE_OK;
+        return errno == EAGAIN || errno == EACCES || errno == EINTR ? SQLITE_BUSY : SQLITE_IOERR_LOCK;
+    }
+
+    const char* path_;  // SQLite keeps it until the file is closed.
+    int flags_;
+    int descriptor_ = -1;
+    pid_t process_ = 0;
+    int level_ = SQLITE_LOCK_NONE;
+};
+
+// What follows SQLite's own file object in memory. The file points at `methods`, and so leads here.
+struct Extension {
+    sqlite3_io_methods methods;
+    const sqlite3_io_methods* original;
+    FileLock lock;
+};
+
+Extension& extensionOf(sqlite3_file* file) {
+    return *reinterpret_cast<Extension*>(const_cast<sqlite3_io_methods*>(file->pMethods));
+}
+
+sqlite3_vfs& systemVfs() {
+    static sqlite3_vfs* const vfs = sqlite3_vfs_find("unix");
+    return *vfs;
+}
+
+int extensionOffset() {
+    constexpr int kAlignment = alignof(Extension);
+    return (systemVfs().szOsFile + kAlignment - 1) / kAlignment * kAlignment;
+}
+
+int closeFile(sqlite3_file* file) {
+    Extension& extension = extensionOf(file);
+    extension.lock.lower(SQLITE_LOCK_NONE);
+    file->pMethods = extension.original;
+    extension.~Extension();
+    return file->pMethods->xClose(file);
+}
+
+int openFile(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int* grantedOut) {
+    int granted = 0;
+    const int status = systemVfs().xOpen(&systemVfs(), path, file, flags, &granted);
+    if (grantedOut) *grantedOut = granted;
+    if (status != SQLITE_OK || (flags & SQLITE_OPEN_MAIN_DB) == 0) return status;
+
+    auto* const extension = new (reinterpret_cast<char*>(file) + extensionOffset())
+        Extension{*file->pMethods, file->pMethods, FileLock(path, (granted & SQLITE_OPEN_READWRITE) != 0)};
+    sqlite3_io_methods& methods = extension->methods;
+    methods.iVersion = 1;  // No write-ahead log, whose locks are others.
+    methods.xClose = closeFile;
+    methods.xLock = [](sqlite3_file* f, int level) { return extensionOf(f).lock.raise(level); };
+    methods.xUnlock = [](sqlite3_file* f, int level) { return extensionOf(f).lock.lower(level); };
+    methods.xCheckReservedLock = [](sqlite3_file* f, int* found) { return extensionOf(f).lock.findWriter(*found); };
+    file->pMethods = &methods;
+    // SQLite closes a file that has methods, even if opening it failed.
+    return extension->lock.attach() ? SQLITE_OK : SQLITE_CANTOPEN;
+}
+
+}  // namespace
+
+const char* lockingVfs() {
+    static const char* const name = [] {
+        static sqlite3_vfs vfs = systemVfs();
+        vfs.zName = "zov8mosk";
+        vfs.szOsFile = extensionOffset() + static_cast<int>(sizeof(Extension));
+        vfs.xOpen = openFile;
+        sqlite3_vfs_register(&vfs, 0);
+        return vfs.zName;
+    }();
+    return name;
+}
+
+}  // namespace zov::keydb
