@@ -162,7 +162,8 @@ std::vector<Row> Database::rowsOf(Kind kind, Statement statement) const {
 std::int64_t Database::lastId() { return headerRow(connection().query("SELECT last_id FROM header")).integer(0); }
 
 std::optional<Row> Database::firstBetween(Kind kind, std::int64_t after, std::int64_t last) {
-    constexpr const char* kSql = "SELECT id, sealed FROM records WHERE kind = ? AND id > ? AND id <= ? ORDER BY id LIMIT 1";
+    constexpr const char* kSql =
+        "SELECT id, sealed FROM records WHERE kind = ? AND id > ? AND id <= ? ORDER BY id LIMIT 1";
     const std::vector<Row> rows = rowsOf(kind, connection().query(kSql, numberOf(kind), after, last));
     if (rows.empty()) return std::nullopt;
     // An index that is out of order could keep a walk going for ever.
@@ -171,7 +172,8 @@ std::optional<Row> Database::firstBetween(Kind kind, std::int64_t after, std::in
 }
 
 std::vector<Row> Database::all(Kind kind) {
-    return rowsOf(kind, connection().query("SELECT id, sealed FROM records WHERE kind = ? ORDER BY id", numberOf(kind)));
+    return rowsOf(kind,
+                  connection().query("SELECT id, sealed FROM records WHERE kind = ? ORDER BY id", numberOf(kind)));
 }
 
 // The outer join shows a record that has gone missing as a damaged one.

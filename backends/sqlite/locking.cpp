@@ -35,7 +35,11 @@ public:
     bool attach() {
         const pid_t process = getpid();
         if (process == process_) return true;
-        const int descriptor = open(path_, flags_);
+        const int opened = open(path_, flags_);
+        if (opened < 0) return false;
+        // In the place of a standard stream that was closed, it would let a stray message overwrite the file.
+        const int descriptor = fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(opened);
         if (descriptor < 0) return false;
         if (descriptor_ >= 0) close(descriptor_);
         descriptor_ = descriptor;

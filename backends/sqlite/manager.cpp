@@ -36,8 +36,9 @@ template <>
 struct Layout<ZOVASNKeyPairRecord> {
     using Container = ZOVASNKeyPairRecordContainer;
     static constexpr Kind kKind = Kind::KeyPair;
-    static constexpr std::array kUnique{UniqueIndex{Field::Label, ZOVDB_ERR_DUP_UNIQUE_KEY_LABEL},
-                                        UniqueIndex{Field::PublicKey, ZOVDB_ERR_DUP_UNIQUE_KEY_SUBJECT_PUBLIC_KEY_INFO}};
+    static constexpr std::array kUnique{
+        UniqueIndex{Field::Label, ZOVDB_ERR_DUP_UNIQUE_KEY_LABEL},
+        UniqueIndex{Field::PublicKey, ZOVDB_ERR_DUP_UNIQUE_KEY_SUBJECT_PUBLIC_KEY_INFO}};
     static constexpr std::array<Field, 0> kMultiple{};
 };
 

@@ -58,7 +58,7 @@ public:
     explicit FileMedium(const ZOVString& absolutePath) : path_(absolutePath), connection_(Connection::toFile(path_)) {}
 
     static std::unique_ptr<Medium> create(const ZOVString& path, const Initialiser& initialise) {
-        const Descriptor file(path, O_WRONLY | O_CREAT | O_EXCL);
+        const Descriptor file(path, O_RDONLY | O_CREAT | O_EXCL);
         if (file.number < 0) {
             const int error = errno;
             if (error == EEXIST) ZOV_THROW(ZOVDBException, ZOVDB_ERR_DB_ALREADY_EXISTS, path);

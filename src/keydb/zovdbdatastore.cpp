@@ -113,7 +113,8 @@ int ZOVDBDataStore::insertItem(const ZOVStoreItem& item) {
         return 1;
     }
     if (const auto* const pending = dynamic_cast<const ZOVEncKeyCertReqItem*>(&item)) {
-        const ZOVKeyItem key = decryptedKey(*impl_, pending->getPrivateEncKeyItem().getEncKeyInfo(), item.getLabelDER());
+        const ZOVKeyItem key =
+            decryptedKey(*impl_, pending->getPrivateEncKeyItem().getEncKeyInfo(), item.getLabelDER());
         ZOVASNCertificationRequest request;
         pending->getCertificationRequest(request);
         insertItem(withMarksOf(item, ZOVKeyCertReqItem(key, request)));

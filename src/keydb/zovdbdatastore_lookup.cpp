@@ -214,21 +214,19 @@ bool ZOVDBDataStore::isEmpty() const {
            getItemCount(KEYCERTREQ_INDEX_ALL, any) == 0 && getItemCount(CRL_INDEX_ALL, any) == 0;
 }
 
-#define ZOV_DEFINE_READING(K)                                                                    \
-    ZOVDataStore::Iterator* ZOVDBDataStore::get##K##Iterator() const {                           \
-        return newIterator<ZOV##K##Item>(*impl_, __func__);                                      \
-    }                                                                                            \
-    ZOV##K##Item* ZOVDBDataStore::getNext##K##Item(Iterator& iterator) const {                   \
-        return nextItem<ZOV##K##Item>(*impl_, iterator, __func__);                               \
-    }                                                                                            \
-    ZOV##K##Item* ZOVDBDataStore::getItem(K##UniqueIndex index, Key key) const {                 \
-        return lookUp(*impl_, index, key);                                                       \
-    }                                                                                            \
-    ZOV##K##ItemContainer* ZOVDBDataStore::getItems(K##MultiIndex index, Key key) const {        \
-        return listItems(*impl_, index, key);                                                    \
-    }                                                                                            \
-    unsigned long ZOVDBDataStore::getItemCount(K##MultiIndex index, Key key) const {             \
-        return countRecords(*impl_, index, key);                                                 \
+#define ZOV_DEFINE_READING(K)                                                                                         \
+    ZOVDataStore::Iterator* ZOVDBDataStore::get##K##Iterator() const {                                                \
+        return newIterator<ZOV##K##Item>(*impl_, __func__);                                                           \
+    }                                                                                                                 \
+    ZOV##K##Item* ZOVDBDataStore::getNext##K##Item(Iterator& iterator) const {                                        \
+        return nextItem<ZOV##K##Item>(*impl_, iterator, __func__);                                                    \
+    }                                                                                                                 \
+    ZOV##K##Item* ZOVDBDataStore::getItem(K##UniqueIndex index, Key key) const { return lookUp(*impl_, index, key); } \
+    ZOV##K##ItemContainer* ZOVDBDataStore::getItems(K##MultiIndex index, Key key) const {                             \
+        return listItems(*impl_, index, key);                                                                         \
+    }                                                                                                                 \
+    unsigned long ZOVDBDataStore::getItemCount(K##MultiIndex index, Key key) const {                                  \
+        return countRecords(*impl_, index, key);                                                                      \
     }
 ZOV_DEFINE_READING(Crl)
 ZOV_DEFINE_READING(Cert)

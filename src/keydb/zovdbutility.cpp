@@ -117,7 +117,8 @@ ZOVKeyCertItem ZOVDBUtility::buildKeyCertItem(const ZOVASNKeyRecord& record, con
     ZOV_TRACE_SCOPE(ZOVTrace::DB, __func__);
     const auto& pair = entryOf(record, Entry::CERTIFICATE_WITH_PRIVATE_KEY).certificateWithPrivateKey.value;
     const ZOVBuffer label = itemLabel(record.label);
-    ZOVKeyCertItem item(decryptKey(pair.encryptedPrivateKeyInfo, password, label), ZOVCertItem(pair.certificate, label));
+    ZOVKeyCertItem item(decryptKey(pair.encryptedPrivateKeyInfo, password, label),
+                        ZOVCertItem(pair.certificate, label));
     item.setTrusted(hasFlag(record, Flags::TRUSTED));
     item.setDefault(hasFlag(record, Flags::DEFAULT));
     return item;
