@@ -6,6 +6,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// Where a list may not be empty, only read() leaves it so.
+bool isPresentWithoutChildren(const ZOVASNComposite& list) { return list.children().empty() && list.is_present(); }
+
+}  // namespace
+
 ZOVASNComposite::ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNComposite(security) {
     reserve(capacity);
 }
@@ -105,8 +112,8 @@ bool ZOVASNComposite::childrenAreValid(bool deep) {
 bool ZOVASNComposite::is_left_out() const { return !touched_ && (is_optional() || is_defaultable()); }
 
 void ZOVASNComposite::check_valid(bool deep) {
-    // An empty list where the input had none would change signed bytes.
-    if (deep && is_left_out()) return;
+    // Adding an empty list that the input lacked, or dropping one that it had, would change signed bytes.
+    if (deep && (is_left_out() || isPresentWithoutChildren(*this))) return;
 
     const auto hasValue = [](const ZOVASNObject* child) { return child->is_present() || child->is_defaultable(); };
     if (!childrenAreValid(deep)) {
@@ -119,7 +126,7 @@ void ZOVASNComposite::check_valid(bool deep) {
 }
 
 bool ZOVASNComposite::is_valid(bool recheck) const {
-    if (recheck && !is_left_out()) {
+    if (recheck && !is_left_out() && !isPresentWithoutChildren(*this)) {
         for (ZOVASNObject* child : children()) child->check_valid(true);
         const_cast<ZOVASNComposite*>(this)->check_valid(false);
     }
@@ -182,6 +189,7 @@ int ZOVASNComposite::delete_element(unsigned int index) {
 int ZOVASNComposite::delete_elements() {
     destroy_elements();
     invalidate_encoding();
+    if (present_ && !emptyPermitted_) invalidate_value(ASN_INVALIDATE_THIS_ONLY);
     return 0;
 }
 

@@ -65,7 +65,7 @@ public:
     virtual int get_encoding(ZOVASNBuffer& out) const;
     /// Brings the encoding up to date.
     virtual int get_encoding() const;
-    /// Releases the elements of collections at or below this object, without rechecking presence.
+    /// Releases the elements of collections at or below this object. Only one that may not be empty becomes absent.
     virtual int emptyi();
     /// Throws ASN_WRONG_TYPE unless the object is a composite.
     virtual int get_child_count() const;
