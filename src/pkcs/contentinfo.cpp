@@ -1,3 +1,5 @@
+// The two PKCS #7 envelopes, and the decoding of a content by its type.
+
 #include <zov/pkcs/contentinfo.h>
 #include <zov/runtime/zovdiagnostics.h>
 
@@ -57,11 +59,8 @@ ZOVASNPKCS7::~ZOVASNPKCS7() = default;
 
 int ZOVASNPKCS7::read(ZOVASNCBuffer& in) {
     forgetTypedContent();
-    ZOVASNCBuffer rest = in;
-    ZOV_RETURN_IF_ERROR(ZOVASNSequence::read(rest));
-    if (is_present()) ZOV_RETURN_IF_ERROR(decodeTypedContent());
-    in = rest;
-    return 0;
+    ZOV_RETURN_IF_ERROR(ZOVASNSequence::read(in));
+    return is_present() ? decodeTypedContent() : 0;
 }
 
 void ZOVASNPKCS7::forgetTypedContent() {
@@ -69,8 +68,8 @@ void ZOVASNPKCS7::forgetTypedContent() {
     content.value.clear_syntax();
     // While it was the syntax of the raw content, the signed data had that as its parent.
     typed.signedData.set_parent(&typed);
-    typed.invalidate_value(ASN_INVALIDATE_ALL);
     typed.clear_selection();
+    typed.emptyi();
 }
 
 int ZOVASNPKCS7::decodeTypedContent() {

@@ -1,3 +1,5 @@
+// The schemas of password-based encryption parameters.
+
 #include <zov/pkcs/pbeparams.h>
 
 ZOVASNPKCS12PBEParams::ZOVASNPKCS12PBEParams(ZOVASNSecurityType security) : ZOVASNSequence(security) {

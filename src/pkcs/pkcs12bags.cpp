@@ -1,3 +1,5 @@
+// The schemas of PKCS #12 bags and items.
+
 #include "x509/x509support.h"
 
 #include <zov/pkcs/pkcs12bags.h>

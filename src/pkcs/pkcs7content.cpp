@@ -1,3 +1,5 @@
+// The schemas of encrypted, enveloped and digested data.
+
 #include <zov/pkcs/pkcs7content.h>
 
 ZOVASNIssuerAndSerialNumber::ZOVASNIssuerAndSerialNumber(ZOVASNSecurityType security) : ZOVASNSequence(security) {

@@ -1,3 +1,5 @@
+// The records of keys that stay in a token or provider.
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/pkcs/providerkeyrecord.h>
 #include <zov/runtime/zovdiagnostics.h>
@@ -62,6 +64,8 @@ long ProviderKeyRecord::keyBits() const {
 
 void ProviderKeyRecord::setSubjectName(const ZOVBuffer& name) {
     ZOVASNUtility::setDEREncoding(toDERName(name).get(), subject);
+    // Reading makes even the empty name present, which is no value where the subject is OPTIONAL.
+    subject.check_valid(false);
 }
 
 ZOVBuffer ProviderKeyRecord::getSubjectName() const { return ZOVASNUtility::getDEREncoding(subject); }

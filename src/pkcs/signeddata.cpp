@@ -1,3 +1,5 @@
+// The three forms of signed data.
+
 #include "x509/x509support.h"
 
 #include <zov/pkcs/signeddata.h>

@@ -1,3 +1,5 @@
+// The records of a key database.
+
 #include "x509/x509support.h"
 
 #include <zov/pkcs/keyrecord.h>

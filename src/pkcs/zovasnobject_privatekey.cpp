@@ -1,3 +1,5 @@
+// PKCS #8 keys, and a dump that shows nothing private.
+
 #include "x509/x509support.h"
 
 #include <zov/pkcs/pkcs8.h>
@@ -10,16 +12,13 @@ constexpr char kSource[] = "zovasnobject";
 
 // Writes what is public about the key, and throws if it is of a known kind and does not decode.
 void dumpPublicHalf(std::ostream& out, const ZOVASNPrivateKeyInfo& info) {
-    const ZOVASNObjectID& algorithm = info.privateKeyAlgorithm.algorithm;
-    if (algorithm.is_equal(ZOVASNOID::VALUE_RSA) || algorithm.is_equal(ZOVASNOID::VALUE_RSASSAPSSSignature)) {
+    if (zov::namesRSAKey(info.privateKeyAlgorithm)) {
         ZOVASNRSAPrivateKey key(ASN_SECURE);
         zov::decodeRSAPrivateKey(info.privateKeyAlgorithm, info.privateKey, key);
-        zov::printIntegerHex(out << "key: "
-                                 << "version: ",
-                             key.version);
+        zov::printIntegerHex(out << "key: version: ", key.version);
         zov::printIntegerHex(out << "modulus: ", key.modulus);
         zov::printIntegerHex(out << " publicExponent: ", key.publicExponent);
-    } else if (algorithm.is_equal(ZOVASNOID::VALUE_DiffieHellman)) {
+    } else if (info.privateKeyAlgorithm.algorithm.is_equal(ZOVASNOID::VALUE_DiffieHellman)) {
         ZOVASNDHPrivateKey key(ASN_SECURE);
         ZOVASNCBuffer octets(info.privateKey.bytes(), ASN_SECURE);
         ZOV_CHECK_ASN(key.read(octets));

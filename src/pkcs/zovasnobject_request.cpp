@@ -1,3 +1,5 @@
+// The schemas of attributes and certificate requests.
+
 #include <zov/pkcs/pkcs10.h>
 
 ZOVASNAttribute::ZOVASNAttribute(ZOVASNSecurityType security) : ZOVASNSequence(security) {

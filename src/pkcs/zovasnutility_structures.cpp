@@ -22,7 +22,7 @@ void setUnsigned(ZOVASNInteger& target, zov::Bytes magnitude) {
 
 void ZOVASNUtility::setASNECDSASignature(ZOVASNECDSASignature& target, const ZOVBuffer& raw) {
     ZOV_TRACE_SCOPE(ZOVTrace::ASN, "setASNECDSASignature");
-    raw.get().isValid(1);
+    raw.get().isValid(1);  // Throws for an empty signature.
     const size_t width = raw.size() / 2;
     setUnsigned(target.r, raw.bytes().first(width));
     setUnsigned(target.s, raw.bytes().subspan(width, width));

@@ -86,13 +86,12 @@ void dumpIdentifier(std::ostream& out, const ZOVASNAlgorithmID& id, int depth) {
 
 /// Throws, before it has written anything, when the key is not what its algorithm says.
 void dumpKey(std::ostream& out, const ZOVASNSubjectPublicKeyInfo& info) {
-    const ZOVASNObjectID& algorithm = info.algorithm.algorithm;
-    if (algorithm.is_equal(ZOVASNOID::VALUE_RSA) || algorithm.is_equal(ZOVASNOID::VALUE_RSASSAPSSSignature)) {
+    if (zov::namesRSAKey(info.algorithm)) {
         ZOVASNRSAPublicKey key;
         zov::decodeRSAPublicKey(info, key);
         printIntegerHex(out << "key: modulus: ", key.modulus);
         printIntegerHex(out << " publicExponent: ", key.publicExponent);
-    } else if (algorithm.is_equal(ZOVASNOID::VALUE_DiffieHellman)) {
+    } else if (info.algorithm.algorithm.is_equal(ZOVASNOID::VALUE_DiffieHellman)) {
         // The bits are the number itself, not its DER.
         ZOVASNCBuffer bits;
         ZOVASNInteger value;

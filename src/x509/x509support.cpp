@@ -7,17 +7,13 @@
 #include <zov/x509/algorithmid.h>
 #include <zov/x509/keystructures.h>
 
-#include <bit>
-
 namespace zov {
 namespace {
 
 constexpr char kSource[] = "x509";
 
 void requireRSA(const ZOVASNAlgorithmID& id) {
-    if (!id.algorithm.is_equal(ZOVASNOID::VALUE_RSA) && !id.algorithm.is_equal(ZOVASNOID::VALUE_RSASSAPSSSignature)) {
-        ZOV_THROW(ZOVASNException, -1);
-    }
+    if (!namesRSAKey(id)) ZOV_THROW(ZOVASNException, -1);
 }
 
 }  // namespace
@@ -38,6 +34,10 @@ std::ostream& dumpWithoutValue(std::ostream& out, const ZOVASNObject& object) {
     return out << "ZOVASNObject: " << asText(text.bytes());
 }
 
+bool namesRSAKey(const ZOVASNAlgorithmID& id) {
+    return id.algorithm.is_equal(ZOVASNOID::VALUE_RSA) || id.algorithm.is_equal(ZOVASNOID::VALUE_RSASSAPSSSignature);
+}
+
 void decodeRSAPublicKey(const ZOVASNSubjectPublicKeyInfo& info, ZOVASNRSAPublicKey& key) {
     requireRSA(info.algorithm);
     ZOVASNCBuffer der;
@@ -55,13 +55,12 @@ void decodeRSAPrivateKey(const ZOVASNAlgorithmID& algorithm, const ZOVASNOctetSt
 }
 
 int setBitMask(ZOVASNNamedBits& bits, unsigned int width, long mask) {
-    // The value ends on its last set bit: under an IMPLICIT tag nothing else would trim it (X.690, 11.2.2).
-    const auto count = static_cast<unsigned int>(std::bit_width(mask & ((1UL << width) - 1)));
-    unsigned char octets[4] = {};
-    for (unsigned int bit = 0; bit < count; ++bit) {
-        if (mask & (1L << bit)) octets[bit / 8] |= 0x80 >> (bit % 8);
+    constexpr unsigned char kClear = 0;
+    ZOV_RETURN_IF_ERROR(bits.set_value(&kClear, 1));
+    for (unsigned int bit = 0; bit < width; ++bit) {
+        if (mask & (1L << bit)) ZOV_RETURN_IF_ERROR(bits.set_bit(bit, true));
     }
-    return bits.set_value(octets, count);
+    return 0;
 }
 
 int getBitMask(const ZOVASNNamedBits& bits, unsigned int width, long& mask) {

@@ -21,13 +21,16 @@ std::ostream& printIntegerHex(std::ostream& out, const ZOVASNInteger& number);
 /// The generic dump without " value: " and the bytes, for objects that hold a clear private key.
 std::ostream& dumpWithoutValue(std::ostream& out, const ZOVASNObject& object);
 
+/// Whether the algorithm is RSA or RSASSA-PSS, whose keys have the same form.
+bool namesRSAKey(const ZOVASNAlgorithmID& id);
+
 /// Decode the PKCS #1 key of a public key info, or of the algorithm and octets of a PKCS #8 key. They throw
 /// ZOVASNException: with -1, before `key` is touched, unless the algorithm is RSA or RSASSA-PSS, else with the
 /// engine's status.
 void decodeRSAPublicKey(const ZOVASNSubjectPublicKeyInfo& info, ZOVASNRSAPublicKey& key);
 void decodeRSAPrivateKey(const ZOVASNAlgorithmID& algorithm, const ZOVASNOctetString& octets, ZOVASNRSAPrivateKey& key);
 
-/// Between the first `width` named bits, 32 at most, and a mask whose bit i is named bit i. Both ignore higher bits.
+/// Between the first `width` named bits and a mask whose bit i is named bit i. Both ignore higher bits.
 /// Setting replaces the whole value; getting an absent one gives ASN_VALUE_NOT_SET and the mask 0.
 int setBitMask(ZOVASNNamedBits& bits, unsigned int width, long mask);
 int getBitMask(const ZOVASNNamedBits& bits, unsigned int width, long& mask);

@@ -59,6 +59,15 @@ TEST(PrivateKeyInfo, RoundTripsAndDumpsNothingPrivate) {
     }
 }
 
+TEST(PrivateKeyInfo, DumpOfADiffieHellmanKeySaysOnlyWhetherItDecodes) {
+    ZOVASNPrivateKeyInfo info(ASN_SECURE);
+    info.privateKeyAlgorithm.algorithm.set_value(ZOVASNOID::VALUE_DiffieHellman);
+    info.privateKey.set_value(zov::asBytes(fromHex("3003 020105")));
+    EXPECT_TRUE(dumpOf(info).ends_with("<not present>key: "));
+    info.privateKey.set_value(zov::asBytes(fromHex("020105")));
+    EXPECT_TRUE(dumpOf(info).ends_with(" could not decode key: "));
+}
+
 TEST(PrivateKeyInfo, SecureContainersLeaveNoKeyInTheHeap) {
     const std::string der = generateKey("-algorithm EC -pkeyopt group:P-256");
     const HeapWatch watch(std::string_view(der).substr(36, 32));
@@ -168,6 +177,7 @@ TEST_F(Pkcs7, OneObjectReadsEveryContentTypeInTurn) {
         EXPECT_EQ(byType.typedContent.value.selected(), alternative);
         EXPECT_EQ(byShape.content.value.selected(), alternative);
         EXPECT_TRUE(byType.typedContent.value.is_present());
+        EXPECT_EQ(byType.typedContent.value.signedData.certificates.value.size(), options == sign ? 1U : 0U);
     }
     EXPECT_EQ(readInto(byType, fromHex("300f 06092a864886f70d010704 a0023000")), ASN_NO_SELECTION);
     EXPECT_EQ(readInto(byType, fromHex("300b 06092a864886f70d010701")), ASN_NO_MORE_DATA);
@@ -205,6 +215,26 @@ TEST_F(Pkcs7, BundlesPassBothWays) {
     ZOVASNUtility::asncpy(outer.content.value, written);
     EXPECT_EQ(derOf(outer),
               dir.run("openssl crl2pkcs7 -nocrl -outform DER -certfile cert -certfile " + caCertificateFiles().at(0)));
+}
+
+// Some issuers write an empty extension list. It is signed with the rest, so selecting a content must not drop it.
+TEST(SignedData, KeepsACertificatesEmptyExtensionList) {
+    ZOVASNx509Certificate certificate;
+    ASSERT_EQ(readInto(certificate, readFile(pkitsPath("certs/GoodCACert.crt"))), 0);
+    ASSERT_EQ(readInto(certificate.tbsCertificate.extensions, fromHex("a3023000")), 0);
+    const std::string der = derOf(certificate);
+    ASSERT_NE(der.find(fromHex("a3023000")), der.npos);
+    const std::string body = fromHex("020101 3100 300b06092a864886f70d010701") + tlv(0xA0, der) + fromHex("3100");
+    expectRoundTrip(ZOVASNPKCS7(), tlv(0x30, fromHex("06092a864886f70d010702") + tlv(0xA0, tlv(0x30, body))));
+
+    certificate.tbsCertificate.extensions.value.emptyi();
+    EXPECT_EQ(derOf(certificate).size(), der.size() - 4);
+}
+
+TEST(SignedData, ANewOneHasAContentTypeAndEmptySets) {
+    ZOVASNPKCSSignedData built;
+    built.version.set_value(1L);
+    EXPECT_EQ(derOf(built), fromHex("3018 020101 3100 300b06092a864886f70d010702 a000 a100 3100"));
 }
 
 TEST(Pkcs7Any, IsAPlainAnyInAnotherSchema) {

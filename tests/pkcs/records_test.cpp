@@ -62,12 +62,7 @@ TEST(ProviderKeyRecord, TakesANameInAnyOfThreeForms) {
     const std::string name = "300c310a30080603550403130161";
     for (const std::string& given : {fromHex(name), std::string("/CN=a"), std::string("a")}) {
         const ZOVPKCS11ASNKeyRecord record("t", bufferOf("\x07"), 2048, bufferOf(given));
-        EXPECT_EQ(toHex(bytesOf(record.getBuffer())),
-                  "3018"
-                  "040107"
-                  "040174"
-                  "02020800" +
-                      name);
+        EXPECT_EQ(toHex(bytesOf(record.getBuffer())), "301804010704017402020800" + name);
     }
     ZOVPKCS11ASNKeyRecord record;
     EXPECT_ZOV_THROW(record.getBuffer(), ZOVASNException, ASN_VALUE_NOT_SET);
@@ -90,6 +85,11 @@ TEST(ProviderKeyRecord, CngRecordNeedsOnlyItsLabel) {
     EXPECT_EQ(toHex(bytesOf(record.getBuffer())), "300c0400040466756c6c02020100");
     EXPECT_EQ(ZOVMSCNGASNKeyRecord(record.getBuffer()).getLabel(), "full");
 
+    for (const std::string& emptyName : {fromHex("3000"), std::string("a/b")}) {
+        record.setSubjectName(bufferOf(emptyName));
+        EXPECT_EQ(toHex(bytesOf(record.getBuffer())), "300c0400040466756c6c02020100");
+    }
+
     record.setSubjectName(bufferOf("a"));
     record.setBuffer(bufferOf(fromHex("3003 04016b")));
     EXPECT_EQ(record.getLabel(), "k");
@@ -100,12 +100,8 @@ TEST(ProviderKeyRecord, CngRecordNeedsOnlyItsLabel) {
 
 TEST(ValueHelpers, RawEcdsaSignatureBecomesMinimalDer) {
     const std::pair<const char*, const char*> cases[] = {
-        {"800000 00007f",
-         "3009020400800000"
-         "02017f"},
-        {"000000 0080ff ee",
-         "3008020100"
-         "02030080ff"},
+        {"800000 00007f", "300902040080000002017f"},
+        {"000000 0080ff ee", "300802010002030080ff"},
     };
     ZOVASNECDSASignature signature;
     for (const auto& [raw, der] : cases) {

@@ -72,6 +72,7 @@ public:
     ~ZOVASNPKCS7() override;
 
     /// ASN_NO_SELECTION for a content type other than the five, ASN_NO_MORE_DATA for a message without content.
+    /// When only the content is at fault, the envelope stays decoded and the view stands behind it.
     int read(ZOVASNCBuffer& in) override;
     std::ostream& dump(std::ostream& out) const override;
 
