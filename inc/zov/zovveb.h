@@ -106,6 +106,15 @@
 #include <zov/pem/zovp7datastore.h>
 #include <zov/pem/zovpemdatastore.h>
 
+#include <zov/token/zovbackendexceptions.h>
+#include <zov/token/zovbackendmanagers.h>
+#include <zov/token/zovcspdatastore.h>
+#include <zov/token/zovcspmanager.h>
+#include <zov/token/zovmanagersources.h>
+#include <zov/token/zovmanagerstore.h>
+#include <zov/token/zovslotdatastore.h>
+#include <zov/token/zovslotmanager.h>
+
 #include <zov/http/zovcurlagent.h>
 #include <zov/http/zovhttpchannel.h>
 #include <zov/http/zovhttpclient.h>
