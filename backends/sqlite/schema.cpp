@@ -18,8 +18,8 @@ constexpr const char* kMarks[] = {"PRAGMA application_id = 0x5A4B4442", "PRAGMA 
 
 // Stored files are checked against these texts, byte for byte.
 constexpr const char* kDefinitions[] = {
-    "CREATE TABLE header (iterations INTEGER NOT NULL, salt BLOB NOT NULL, keys BLOB NOT NULL, "
-    "checksum BLOB NOT NULL, last_id INTEGER NOT NULL)",
+    ("CREATE TABLE header (iterations INTEGER NOT NULL, salt BLOB NOT NULL, keys BLOB NOT NULL, "
+     "checksum BLOB NOT NULL, last_id INTEGER NOT NULL)"),
     "CREATE TABLE records (id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, sealed BLOB NOT NULL)",
     "CREATE INDEX records_by_kind ON records (kind)",
     "CREATE TABLE search (digest BLOB NOT NULL, id INTEGER NOT NULL, PRIMARY KEY (digest, id)) WITHOUT ROWID",

@@ -12,18 +12,20 @@
 
 namespace {
 
-constexpr char kSource[] = "zovdbdatasource";
+constexpr char kDataSource[] = "zovdbdatasource";
+constexpr char kTrustPoints[] = "zovdbtrustpoints";
 
 template <class Accept>
-ZOVASNCertificateContainer* trustedCertificates(const ZOVDBManager& manager, const ZOVASNx500Name& subject,
-                                                Accept accept) {
+ZOVASNCertificateContainer* trustedCertificates(const char* source, const ZOVDBManager& manager,
+                                                const ZOVASNx500Name& subject, Accept accept) {
     auto found = std::make_unique<ZOVASNCertificateContainer>(ZOV_OWNER);
     if (!manager.isKeyTableEnabled()) return found.release();
     const auto records = zov::owned(manager.getKeyRecords(ZOVDBManager::KEY_RECORD_SUBJECT_NAME, subject));
     for (unsigned long i = 0; records && i < records->size(); ++i) {
         const ZOVASNKeyRecord& record = *(*records)[i];
         long flags = 0;
-        ZOV_CHECK_ASN(record.recordFlags.get_value(flags));
+        if (const int status = record.recordFlags.get_value(flags))
+            zov::raise<ZOVASNException>(source, __LINE__, status);
         if ((flags & ZOVASNKeyRecordFlags::TRUSTED) == 0 || !accept(record.getCertificate())) continue;
         auto copy = std::make_unique<ZOVASNx509Certificate>();
         ZOVASNUtility::setDEREncoding(zov::exactEncoding(record.getCertificate()).get(), *copy);
@@ -45,7 +47,7 @@ ZOVDBDataSource::~ZOVDBDataSource() = default;
 ZOVDBDataSource* ZOVDBDataSource::duplicate() const { return new ZOVDBDataSource(*this); }
 
 ZOVASNCertificateContainer* ZOVDBDataSource::getCACertificates(const ZOVASNx500Name& subject) {
-    return trustedCertificates(*manager_, subject, [](const ZOVASNx509Certificate&) { return true; });
+    return trustedCertificates(kDataSource, *manager_, subject, [](const ZOVASNx509Certificate&) { return true; });
 }
 
 ZOVASNCertificateContainer* ZOVDBDataSource::getUserCertificates(const ZOVASNx500Name& subject) {
@@ -76,7 +78,7 @@ ZOVDBTrustPoints::~ZOVDBTrustPoints() = default;
 ZOVDBTrustPoints* ZOVDBTrustPoints::duplicate() const { return new ZOVDBTrustPoints(*this); }
 
 ZOVASNCertificateContainer* ZOVDBTrustPoints::getCACertificates(const ZOVASNx500Name& subject) {
-    return trustedCertificates(*manager_, subject, [](const ZOVASNx509Certificate& certificate) {
+    return trustedCertificates(kTrustPoints, *manager_, subject, [](const ZOVASNx509Certificate& certificate) {
         return ZOVKRYUtility::isSelfSigned(certificate, nullptr);
     });
 }
