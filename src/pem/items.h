@@ -9,6 +9,11 @@ namespace zov::pem {
 
 /// Decodes the element that `input` starts with and gives the bytes after it. Throws ZOVASNException.
 Bytes decodeFirst(Bytes input, ZOVASNObject& object);
+/// Whether `input` opens a SEQUENCE with a long or indefinite length, as no text does. PEM blocks inside it are mere
+/// content, which whoever filled in an extension or a signed message chose, and must not become trusted items.
+inline bool isLongSequence(Bytes input) {
+    return input.size() > 1 && input[0] == 0x30 && input[1] >= 0x80 && input[1] <= 0x84;
+}
 /// Whether there is nothing but white space and zeros.
 bool isPadding(Bytes bytes);
 

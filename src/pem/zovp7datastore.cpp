@@ -113,6 +113,7 @@ ZOVCertItem* ZOVP7DataStore::getNextCertItem(Iterator& iterator) const {
 }
 
 void ZOVP7DataStore::readAnyForm(const ZOVBuffer& input, const char* label) {
+    if (zov::pem::isLongSequence(input.bytes())) return extractCerts(input.get(), label);
     ZOVASNBuffer part;
     ZOVBuffer body;
     _base64_msg_type kind = _BASE64NONE;

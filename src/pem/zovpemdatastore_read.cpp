@@ -206,7 +206,7 @@ void ZOVPemDataStore::ZOVPemDataStore_is(const ZOVPasswordEncryptor& password, s
 
 void ZOVPemDataStore::readTextOrCertificate(zov::Bytes input, const char* label) {
     try {
-        return readText(password_, zov::asText(input), label);
+        if (!zov::pem::isLongSequence(input)) return readText(password_, zov::asText(input), label);
     } catch (const ZOVException&) {
         // It may be DER.
     }
