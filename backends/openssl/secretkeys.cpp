@@ -1,14 +1,13 @@
 // Random data, and secret keys that are random or derived from a password.
 #include "algorithms.h"
-#include "hasher.h"
 #include "structures.h"
 
+#include <zov/crypto/pkcs12derivation.h>
 #include <zov/crypto/zovkryutility.h>
 #include <zov/pkcs/pbeparams.h>
 
 #include <openssl/rand.h>
 
-#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -160,44 +159,23 @@ private:
     ZOVBuffer derived_;
 };
 
-// RFC 7292, B.2. It is written out here because OpenSSL's frees its copies of the password without wiping them.
+// The library's own derivation, over OpenSSL's digest: PKCS12KDF frees its copies of the password without wiping them.
 class Pkcs12Key final : public DerivedKey {
 public:
     using DerivedKey::DerivedKey;
 
-    ZOVBuffer generateIV(unsigned long) override { return deriveFor(kIvPurpose, ivLengthOf(shape().cipher)); }
+    ZOVBuffer generateIV(unsigned long) override {
+        return deriveFor(Pkcs12Derivation::kIv, ivLengthOf(shape().cipher));
+    }
 
 private:
-    static constexpr unsigned char kKeyPurpose = 1;
-    static constexpr unsigned char kIvPurpose = 2;
+    ZOVBuffer keyBytes() override { return deriveFor(Pkcs12Derivation::kKey, shape().length); }
 
-    ZOVBuffer keyBytes() override { return deriveFor(kKeyPurpose, shape().length); }
-
-    ZOVBuffer deriveFor(unsigned char purpose, size_t length) {
+    ZOVBuffer deriveFor(unsigned char id, size_t length) {
         checkCount();
-        const auto block = static_cast<size_t>(EVP_MD_get_block_size(fetch(hash_)));
-        ZOVASNBuffer input(ASN_SECURE);  // D, then I
-        for (const Bytes part : {Bytes(&purpose, 1), salt_.bytes(), password_.bytes()}) {
-            for (size_t i = 0; i < part.size() || i % block != 0; ++i) input.append(part[i % part.size()]);
-        }
-
-        Hasher hasher(hash_, kError);
-        ZOVASNBuffer output(ASN_SECURE);
-        while (output.size() < length) {
-            Bytes digest = hasher.digest(input.bytes());
-            for (unsigned long round = 1; round < count_; ++round) digest = hasher.digest(digest);
-            output.append(digest.first(std::min(digest.size(), length - output.size())));
-
-            // Step 6C: each block of I, as a number, grows by the repeated digest and by one.
-            for (size_t start = block; start < input.size(); start += block) {
-                unsigned int carry = 1;
-                for (size_t i = block; i-- > 0; carry >>= 8) {
-                    carry += input.data[start + i] + digest[i % digest.size()];
-                    input.data[start + i] = static_cast<unsigned char>(carry);
-                }
-            }
-        }
-        return ZOVBuffer(std::move(output));
+        const auto blockSize = static_cast<size_t>(EVP_MD_get_block_size(fetch(hash_)));
+        const std::unique_ptr<ZOVKRYDigestAlgorithm> digest(newDigest(hash_));
+        return Pkcs12Derivation{password_.bytes(), salt_.bytes(), count_, blockSize}.derive(*digest, id, length);
     }
 };
 

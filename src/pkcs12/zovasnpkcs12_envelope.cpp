@@ -4,6 +4,7 @@
 #include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>
+#include <zov/crypto/pkcs12derivation.h>
 #include <zov/crypto/zovkrycompositealgorithmfactory.h>
 #include <zov/crypto/zovkryexception.h>
 #include <zov/crypto/zovkryutility.h>
@@ -19,7 +20,6 @@ constexpr char kSource[] = "zovasnpkcs12";
 
 constexpr long kVersion = 3;
 constexpr unsigned long kSaltLength = 16;
-constexpr unsigned char kMacKeyId = 3;
 
 struct MacDigest {
     ZOVASNOID::Type type;
@@ -63,14 +63,6 @@ std::unique_ptr<ZOVKRYDigestAlgorithm> require(ZOVKRYDigestAlgorithm* made, cons
 
 // The count is run before the password is known to be right. One below 1 is no error, and means a single round.
 void checkMacIterations(long count) { zov::checkIterationCount(std::max(count, 0L), kSource); }
-
-// Repeats `pattern` up to the end of the block in which its first copy ends.
-void appendBlocks(ZOVASNBuffer& out, zov::Bytes pattern, std::size_t blockSize) {
-    const std::size_t length = (pattern.size() + blockSize - 1) / blockSize * blockSize;
-    for (std::size_t done = 0; done < length; done += pattern.size()) {
-        out.append(pattern.first(std::min(pattern.size(), length - done)));
-    }
-}
 
 bool equalInConstantTime(zov::Bytes a, zov::Bytes b) {
     if (a.size() != b.size()) return false;
@@ -160,20 +152,9 @@ ZOVBuffer ZOVASNPFX::computeP12Key(const ZOVBuffer& password, unsigned char id, 
     ZOV_CHECK_ASN(macData.iterations.get_value(rounds));
     checkMacIterations(rounds);
 
-    ZOVASNBuffer diversifier(ASN_SECURE);
-    appendBlocks(diversifier, {&id, 1}, sizes.blockSize);
-    ZOVASNBuffer input(ASN_SECURE);
-    appendBlocks(input, salt.bytes(), sizes.blockSize);
-    appendBlocks(input, password.bytes(), sizes.blockSize);
-
-    digest.digestDataInit();
-    digest.digestDataUpdate(diversifier);
-    digest.digestDataUpdate(input);
-    ZOVBuffer key = digest.digestDataFinal();
-    key.setSensitiveData();
-    if (rounds > 1) key = digest.digestDataIterated(key.get(), static_cast<unsigned long>(rounds - 1));
-    key.truncate(sizes.size);
-    return key;
+    const zov::Pkcs12Derivation derivation{password.bytes(), salt.bytes(),
+                                           static_cast<unsigned long>(std::max(rounds, 1L)), sizes.blockSize};
+    return derivation.derive(digest, id, sizes.size);
 }
 
 int ZOVASNPFX::calculateMAC(ZOVBuffer& mac, const ZOVBuffer& password, ZOVASNOID::Type macAlg,
@@ -181,7 +162,7 @@ int ZOVASNPFX::calculateMAC(ZOVBuffer& mac, const ZOVBuffer& password, ZOVASNOID
     const ZOVKRYAlgorithmFactory& factory = *ZOVKRYCompositeAlgorithmFactory::getDefaultImpl();
     const MacDigest& makers = macDigest(macAlg, macData);
     const auto digest = require((factory.*makers.makeDigest)(), macData);
-    const ZOVBuffer key = computeP12Key(password, kMacKeyId, macAlg, *digest);
+    const ZOVBuffer key = computeP12Key(password, zov::Pkcs12Derivation::kMacKey, macAlg, *digest);
     mac = require((factory.*makers.makeHmac)(key.get()), macData)->digestData(data);
     return 0;
 }
