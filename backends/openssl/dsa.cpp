@@ -11,11 +11,23 @@ namespace {
 
 constexpr std::initializer_list<ZOVASNOID::Type> kIdentifiers = {ZOVASNOID::DSA_KEY, ZOVASNOID::DSA};
 
+// OpenSSL makes smaller domain parameters, but then refuses to make a key within them.
+constexpr unsigned long kSmallestDomain = 1024;
+
+// NIST SP 800-89, 5.3.1. OpenSSL tests neither g nor y, and where both are 1 one signature fits every message.
+void checkElement(Bytes element, Bytes prime) {
+    const Number value = toNumber(element);
+    const Number last = toNumber(prime);
+    checkKey(BN_sub_word(last.get(), 1) == 1 && !BN_is_one(value.get()) && BN_cmp(value.get(), last.get()) < 0);
+}
+
 // `keyDer` is the key's INTEGER, which OpenSSL calls `name`.
 PKey importHalf(const ZOVASNAny& parameters, Bytes keyDer, const char* name, int selection) {
     ZOVASNInteger value(ASN_SECURE);
     checkKey(decode(keyDer, value));
     const auto within = [&](const auto& domain) {
+        checkElement(domain.g.bytes(), domain.p.bytes());
+        if (selection == EVP_PKEY_PUBLIC_KEY) checkElement(value.bytes(), domain.p.bytes());
         return importKey("DSA", selection,
                          {{OSSL_PKEY_PARAM_FFC_P, domain.p.bytes()},
                           {OSSL_PKEY_PARAM_FFC_Q, domain.q.bytes()},
@@ -52,7 +64,7 @@ ZOVKRYKeyPair generatePair(const PKey& domain) {
 
 ZOVKRYPublicKeyGenAlgorithm* newDsaKeyPair(unsigned long bits) {
     if (bits == 0) bits = kDefaultBits;
-    if (bits < kMinimumBits || bits > OPENSSL_DSA_MAX_MODULUS_BITS) return nullptr;
+    if (bits < kSmallestDomain || bits > OPENSSL_DSA_MAX_MODULUS_BITS) return nullptr;
     return new KeyPairGenerator([bits] { return generatePair(generateDomain(bits)); });
 }
 

@@ -19,8 +19,9 @@ using Number = Handle<BIGNUM, BN_clear_free>;
 using PKey = Handle<EVP_PKEY, EVP_PKEY_free>;
 using Operation = Handle<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
 
-/// The size that RSA, DSA and Diffie-Hellman keys have when 0 is asked for, and the least that OpenSSL makes.
+/// The size that RSA, DSA and Diffie-Hellman keys have when 0 is asked for.
 inline constexpr unsigned long kDefaultBits = 1024;
+/// The smallest RSA and Diffie-Hellman keys that OpenSSL makes.
 inline constexpr unsigned long kMinimumBits = 512;
 
 inline void checkKey(bool usable, int line = __builtin_LINE()) { check(usable, ZOVKRY_ERR_INVALID_KEY, line); }

@@ -173,6 +173,21 @@ TEST(ProviderKeys, UnusableOnesAreRefusedByTheMaker) {
     EXPECT_EQ(provider.make_ECDSAWithSHA256_SignatureAlgorithm(onToken), nullptr);
 }
 
+TEST(ProviderKeys, DsaNumbersUnderWhichAnybodyCouldSignAreRefused) {
+    const std::string p = std::string(127, '\x45') + '\x47';
+    const auto verificationWith = [&](const std::string& g, const std::string& y) {
+        const std::string domain = tlv(0x30, tlv(0x02, p) + tlv(0x02, '\0' + std::string(20, '\xC5')) + tlv(0x02, g));
+        const Key key = publicKeyOf(OID::VALUE_DSA_NEW, domain, tlv(0x02, y));
+        return owned(realProvider().make_SHA256WithDSA_VerificationAlgorithm(key));
+    };
+    EXPECT_NE(verificationWith("\2", "\3"), nullptr);
+    const std::string stem = p.substr(0, 127);
+    for (const std::string& trivial : {std::string("\1"), stem + '\x46', stem + '\x48'}) {
+        EXPECT_ZOV_THROW(verificationWith(trivial, "\3"), ZOVKRYException, ZOVKRY_ERR_INVALID_KEY);
+        EXPECT_ZOV_THROW(verificationWith("\2", trivial), ZOVKRYException, ZOVKRY_ERR_INVALID_KEY);
+    }
+}
+
 TEST(ProviderKeys, LeaveNoSecretInFreedMemory) {
     // The same in either byte order, so that it is found inside OpenSSL's numbers too.
     constexpr std::string_view secret = "ZZZZZZZZZZZZZZZZ";
@@ -256,6 +271,7 @@ TEST(ProviderKeyPairs, AreSoundToOpenSslAndHaveTheirSize) {
     EXPECT_EQ(check(provider.make_DSA_PublicKeyGenAlgorithm(domain), 1024), derOf(domain));
 
     EXPECT_EQ(provider.make_RSA_PublicKeyGenAlgorithm(511), nullptr);
+    EXPECT_EQ(provider.make_DSA_PublicKeyGenAlgorithm(768), nullptr);
     EXPECT_EQ(provider.make_ECDSA_PublicKeyGenAlgorithm(255), nullptr);
 }
 
