@@ -66,6 +66,7 @@
 #include <zov/pkcs/providerkeyrecord.h>
 #include <zov/pkcs/signeddata.h>
 
+#include <zov/crypto/pkcs12derivation.h>
 #include <zov/crypto/zovduvidedakryalgorithmfactory.h>
 #include <zov/crypto/zovduvidedakrydigestalgorithm.h>
 #include <zov/crypto/zovduvidedakrysignaturealgorithm.h>

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovkrykey";
+constexpr char kSource[] = "src/zovkrykey";
 
 using enum ZOVKRYKey::Algorithm;
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovkrykeydh";
+constexpr char kSource[] = "src/zovkrykeydh";
 
 void requireDH(const ZOVKRYKey& key) {
     if (key.getAlgorithm() != ZOVKRYKey::ALGORITHM_DH) ZOV_THROW(ZOVKRYException, ZOV_ERR_INVALID_ARGUMENT, "not DH");

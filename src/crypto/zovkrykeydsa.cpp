@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovkrykeydsa";
+constexpr char kSource[] = "src/zovkrykeydsa";
 
 void requireDSA(const ZOVKRYKey& key) {
     if (key.getAlgorithm() != ZOVKRYKey::ALGORITHM_DSA) ZOV_THROW(ZOVKRYException, ZOV_ERR_INVALID_ARGUMENT, "not DSA");

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovkryutility";
+constexpr char kSource[] = "src/zovkryutility";
 
 struct CurveSize {
     zov::Arcs curve;
