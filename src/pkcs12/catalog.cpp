@@ -274,6 +274,16 @@ bool Catalog::isTiedToCertificate(const Key& key) {
     return std::any_of(terms.begin(), terms.end(), [&](const auto& term) { return certificatesByTie_.first(term); });
 }
 
+bool Catalog::isAlone(const Key& key) {
+    const auto hidesIt = [&](const Certificate* entry) {
+        return !entry->isPlaceholder || tieBetween(entry->bag, key.bag) >= Tie::kId ||
+               tieBetween(entry->bag, keyOf(entry->bag)->bag) < Tie::kId;
+    };
+    return std::ranges::none_of(tieTerms(key.bag), [&](const std::string& term) {
+        return certificatesByTie_.first(term, hidesIt) != nullptr;
+    });
+}
+
 const Key* Catalog::keyOf(const Attributes& certificate) {
     if (keys_.empty()) return nullptr;
     for (const std::string& term : tieTerms(certificate)) {

@@ -80,8 +80,16 @@ public:
 
     /// Null if there is none.
     const Entry* first(const std::string& term) {
-        const auto* bucket = find(term);
-        return bucket && !bucket->empty() ? bucket->begin()->second : nullptr;
+        return first(term, [](const Entry*) { return true; });
+    }
+    template <class Test>
+    const Entry* first(const std::string& term, Test accepts) {
+        if (const auto* bucket = find(term)) {
+            for (const auto& filed : *bucket) {
+                if (accepts(filed.second)) return filed.second;
+            }
+        }
+        return nullptr;
     }
     Selection<Entry> anyOf(const Terms& terms) {
         Bucket merged;
@@ -149,6 +157,9 @@ public:
     Selection<Certificate> certificatesTiedTo(const Attributes& key);
     Selection<Key> keysTiedTo(const Attributes& certificate);
     bool isTiedToCertificate(const Key& key);
+    /// Whether the key is an item by itself. A request that has a key of its own does not hide one of the same name,
+    /// which is what a pair under renewal leaves behind when its certificate is deleted.
+    bool isAlone(const Key& key);
     /// The certificate's own key, which is the first of those with the strongest tie; null if it has none.
     const Key* keyOf(const Attributes& certificate);
     /// The certificates whose own key this is.

@@ -2,6 +2,7 @@
 #include "pkcs12/views.h"
 
 #include "pkcs12/labels.h"
+#include "store/exactencoding.h"
 
 #include <zov/pkcs12/zovp12datastore.h>
 #include <zov/runtime/zovdiagnostics.h>
@@ -15,6 +16,12 @@ constexpr char kSource[] = "zovp12datastore";
 
 ZOVBuffer labelUnder(const ZOVASNBMPString& friendlyName, const Listing& listing) {
     return storedLabel(certificateLabel(friendlyName, listing.certificate->certificate.tbsCertificate.subject));
+}
+
+// A bag that a caller has put together was not read from anywhere.
+ZOVBuffer certificateOf(const Listing& listing) {
+    const ZOVASNP12CertificateBlob& bag = *listing.certificate;
+    return bag.encoding.empty() ? exactEncoding(bag.certificate) : bag.encoding;
 }
 
 template <class Item>
@@ -47,7 +54,7 @@ template <>
 std::unique_ptr<ZOVCertItem> build<ZOVCertItem>(const Listing& listing) {
     const ZOVBuffer label = labelOf<ZOVCertItem>(listing);
     if (label.empty()) return unbuilt<ZOVCertItem>();
-    return std::make_unique<ZOVCertItem>(listing.certificate->encoding, label);
+    return std::make_unique<ZOVCertItem>(certificateOf(listing), label);
 }
 
 // Pairs. A key shows with the first of its certificates only.
@@ -73,7 +80,7 @@ template <>
 std::unique_ptr<ZOVKeyCertItem> build<ZOVKeyCertItem>(const Listing& listing) {
     const ZOVBuffer label = labelOf<ZOVKeyCertItem>(listing);
     if (label.empty()) return unbuilt<ZOVKeyCertItem>();
-    return makePair(listing.certificate->encoding, listing.key->item(), label);
+    return makePair(certificateOf(listing), listing.key->item(), label);
 }
 
 std::unique_ptr<ZOVKeyCertItem> makePair(const ZOVBuffer& certificate, const ZOVKeyItem& key, const ZOVBuffer& label) {
@@ -115,7 +122,7 @@ template <>
 std::vector<Listing> list<ZOVKeyItem>(Catalog& catalog) {
     std::vector<Listing> listings;
     for (const auto& [order, key] : catalog.keys()) {
-        if (!catalog.isTiedToCertificate(key)) listings.push_back({nullptr, &key});
+        if (catalog.isAlone(key)) listings.push_back({nullptr, &key});
     }
     return listings;
 }

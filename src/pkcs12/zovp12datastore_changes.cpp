@@ -38,6 +38,10 @@ bool fits(const ZOVP12DataStoreImpl& store, const ZOVASNSubjectPublicKeyInfo& pu
     return store.isPrivateComponentOf(publicKey, info);
 }
 
+bool haveOneKey(const Certificate& a, const Certificate& b) {
+    return ZOVASNObject::compare(a.publicKey(), b.publicKey()) == 0;
+}
+
 // In the form in which it comes back out of a bag.
 ZOVKRYKey storedForm(const ZOVKeyItem& key) {
     ZOVASNPrivateKeyInfo info(ASN_SECURE);
@@ -110,8 +114,11 @@ Selection<Key> keysOfPair(Catalog& catalog, const Selection<Certificate>& leavin
 // Giving up a request must not cost a pair, or another request, its key.
 Selection<Key> keysOfRequest(Catalog& catalog, const Certificate& placeholder, const Key& own) {
     const Tie ownTie = tieBetween(placeholder.bag, own.bag);
+    const auto needsIt = [&](const Certificate* owner) {
+        return owner != &placeholder && (tieBetween(owner->bag, own.bag) >= ownTie || haveOneKey(*owner, placeholder));
+    };
     Selection<Key> keys;
-    if (remainingClaim(catalog, own, {&placeholder}) < ownTie) keys.push_back(&own);
+    if (std::ranges::none_of(catalog.ownersOf(own), needsIt)) keys.push_back(&own);
     for (const Key* key : catalog.keysTiedTo(placeholder.bag)) {
         if (key->isShrouded() == own.isShrouded() || !catalog.ownersOf(*key).empty()) continue;
         if (tieBetween(placeholder.bag, key->bag) < std::min(ownTie, Tie::kId)) continue;
@@ -119,6 +126,28 @@ Selection<Key> keysOfRequest(Catalog& catalog, const Certificate& placeholder, c
         break;
     }
     return keys;
+}
+
+// The keys that go by this name. Where a pair and its renewal share it, `meant` tells whose key is to go.
+Selection<Key> keysOfLabel(Catalog& catalog, const ZOVASNBMPString& name, const ZOVKRYKey& meant) {
+    Selection<Key> keys = catalog.keysTiedTo(Attributes(name));
+    const auto isMeant = [&](const Key* key) { return key->holds(meant); };
+    if (keys.size() < 2 || std::ranges::none_of(keys, isMeant)) return keys;
+
+    const bool aloneMeant = std::ranges::any_of(keys, [&](auto* key) { return catalog.isAlone(*key) && isMeant(key); });
+    std::erase_if(keys, [&](auto* key) { return !catalog.ownersOf(*key).empty() && (aloneMeant || !isMeant(key)); });
+    return keys;
+}
+
+// Comes after this certificate lost its key. It must not fall back on the key of a stranger with the same name.
+void checkFormerOwner(Catalog& catalog, const Certificate& owner) {
+    const Key* const next = catalog.keyOf(owner.bag);
+    if (!next || std::ranges::all_of(catalog.ownersOf(*next), [&](auto* other) { return haveOneKey(*other, owner); })) {
+        return;
+    }
+    if (!owner.isPlaceholder) refuseLabel();
+    // Without its key, a request is no item anyway.
+    catalog.remove(owner);
 }
 
 }  // namespace
@@ -272,6 +301,7 @@ int ZOVP12DataStoreImpl::insertItem(const ZOVCertItem& item, bool commit) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "insertItem(ZOVCertItem&)");
     return change(commit, [&] {
         // The decoded certificate stays with a copy, and not with each of the caller's items.
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
         const ZOVCertItem certificate(item);
         contains(certificate);
         const ZOVASNTBSCertificate& tbs = certificate.getCertificate()->tbsCertificate;
@@ -344,13 +374,12 @@ int ZOVP12DataStoreImpl::deleteItem(const ZOVKeyItem& item, bool commit) {
     return change(commit, [&] {
         ZOVASNBMPString name;
         if (toFriendlyName(item, name) != 0) return 0;
-        Selection<Key> keys = catalog().keysTiedTo(Attributes(name));
-        // When a pair and its renewal share the label, the key itself tells which of the two is meant.
-        const auto isMeant = [&](const Key* key) { return key->holds(item.getKey()); };
-        if (keys.size() > 1 && std::any_of(keys.begin(), keys.end(), isMeant)) {
-            std::erase_if(keys, [&](const Key* key) { return !isMeant(key) && !catalog().ownersOf(*key).empty(); });
-        }
-        return removeAll(catalog(), keys);
+        const Selection<Key> keys = keysOfLabel(catalog(), name, item.getKey());
+        Selection<Certificate> owners;
+        for (const Key* key : keys) std::ranges::copy(catalog().ownersOf(*key), std::back_inserter(owners));
+        const int removed = removeAll(catalog(), keys);
+        for (const Certificate* owner : owners) checkFormerOwner(catalog(), *owner);
+        return removed;
     });
 }
 
@@ -361,13 +390,15 @@ int ZOVP12DataStoreImpl::deleteItem(const ZOVKeyCertItem& item, bool commit) {
         if (toFriendlyName(item, name) != 0) return 0;
         const Selection<Certificate> certificates = certificatesOfPair(catalog(), item, name);
         const Selection<Key> keys = keysOfPair(catalog(), certificates, name);
-        if (keys.empty()) return 0;
+        const auto hasKey = [&](const Certificate* entry) { return catalog().keyOf(entry->bag) != nullptr; };
+        if (keys.empty() && std::ranges::none_of(certificates, hasKey)) return 0;
         for (const Certificate* certificate : certificates) {
             if (certificate->bag.localKeyId.is_present()) continue;
             ZOV_TRACE_MESSAGE(ZOVTrace::DB, "Warning, couldn't retrieve localKeyId.");
         }
         removeAll(catalog(), certificates);
-        return removeAll(catalog(), keys);
+        // The pair is gone even if its key has to stay for another item, and 0 would say that nothing changed.
+        return std::max(removeAll(catalog(), keys), 1);
     });
 }
 

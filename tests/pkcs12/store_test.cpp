@@ -266,7 +266,15 @@ TEST_F(Pkcs12Store, APairAndItsRenewalShareALabelButNotAKey) {
 
         prepare(id);
         EXPECT_EQ(store->deleteItem(request.getPrivateKeyItem()), 1);
-        EXPECT_EQ(keyIn(*byLabel(*store, kPairLabel, "web")), b.keyDer());
+        EXPECT_EQ(held(), "pair:web");
+        expectKeys();
+
+        prepare(id);
+        expectRefused(ZOVDB_ERR_DUP_UNIQUE_KEY_LABEL, [&] { return store->deleteItem(keyItem(b.privateKey, "web")); });
+        EXPECT_EQ(store->deleteItem(certItem(b, "web")), 1);
+        EXPECT_EQ(held(), "request:web key:web");
+        EXPECT_EQ(keyIn(*byLabel(*store, kKeyLabel, "web")), b.keyDer());
+        expectKeys();
 
         prepare(id);
         EXPECT_EQ(store->deleteItem(pairItem(b, "web")), 1);
@@ -275,6 +283,37 @@ TEST_F(Pkcs12Store, APairAndItsRenewalShareALabelButNotAKey) {
         EXPECT_EQ(store->updateItem(request, certItem(makeIdentity("CN=b", &a, {}, pending), "renewed")), 1);
         EXPECT_EQ(held(), "pair:renewed");
     }
+}
+
+TEST_F(Pkcs12Store, ARenewalWithTheSameKeyNeverCostsTheOtherItemThatKey) {
+    const auto request = requestItem({b.publicKey, b.privateKey}, "web");
+    const auto prepare = [&](const auto& first) {
+        open("");
+        store->insertItem(first);
+        store->insertItem(request);
+        EXPECT_EQ(held(), "pair:web request:web");
+    };
+    // The certificate gets the request's key bag, by its name.
+    prepare(certItem(b, "web"));
+    EXPECT_EQ(store->deleteItem(request), 1);
+    EXPECT_EQ(held(), "pair:web");
+    prepare(certItem(b, "web"));
+    EXPECT_EQ(store->deleteItem(pairItem(b, "web")), 1);
+    EXPECT_EQ(held(), "request:web");
+
+    prepare(pairItem(b, "web"));
+    store->deleteItem(certItem(b, "web"));
+    EXPECT_EQ(store->deleteItem(keyItem(b.privateKey, "web")), 1);
+    EXPECT_EQ(held(), "request:web");
+}
+
+TEST_F(Pkcs12Store, BuildsAnItemFromABagOfTheCallers) {
+    ZOVASNP12CertificateBlob bag;
+    readInto(bag.certificate, a.der());
+    std::unique_ptr<ZOVCertItem> item;
+    store->processCertificate(&bag, item);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(bytesOf(item->getCertificateDER()), a.der());
 }
 
 TEST_F(Pkcs12Store, DeletingAPairSparesAnotherWithItsNameOrIdentifier) {

@@ -152,6 +152,10 @@ public:
 
     /// A certificate goes by its content and leaves its key; a key goes by its label and leaves its certificate. The
     /// result counts the certificates in the first case, is 1 for a request, and otherwise counts the keys.
+    ///
+    /// A pair and a request may share a label, and deleting from one leaves the other whole. A pair whose key has to
+    /// stay for that reason counts as 1. Deleting only its key throws ZOVDB_ERR_DUP_UNIQUE_KEY_LABEL if its certificate
+    /// would then be tied to the request's.
     int deleteItem(const ZOVCrlItem& item) override;
     int deleteItem(const ZOVCertItem& item) override;
     int deleteItem(const ZOVKeyCertItem& item) override;
