@@ -279,9 +279,8 @@ bool Catalog::isAlone(const Key& key) {
         return !entry->isPlaceholder || tieBetween(entry->bag, key.bag) >= Tie::kId ||
                tieBetween(entry->bag, keyOf(entry->bag)->bag) < Tie::kId;
     };
-    return std::ranges::none_of(tieTerms(key.bag), [&](const std::string& term) {
-        return certificatesByTie_.first(term, hidesIt) != nullptr;
-    });
+    return std::ranges::none_of(
+        tieTerms(key.bag), [&](const std::string& term) { return certificatesByTie_.first(term, hidesIt) != nullptr; });
 }
 
 const Key* Catalog::keyOf(const Attributes& certificate) {
