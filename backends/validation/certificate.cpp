@@ -1,0 +1,168 @@
+// Reading the extensions of a certificate (RFC 5280, 4.2).
+#include "certificate.h"
+
+#include <zov/x509/extensionvalues.h>
+#include <zov/x509/policies.h>
+
+namespace zov::pkix {
+namespace {
+
+struct Reading {
+    Extensions& found;
+    const ZOVASNx500Name& issuer;
+};
+
+Policy policyOf(const ZOVASNObjectID& id) {
+    ZOVASNBuffer octets;
+    if (id.get_value(octets) != 0) throw Refusal{ZOVVAL_ERR_BAD_CERT_POLICIES, "a policy identifier is malformed"};
+    return Policy(asText(octets.bytes()));
+}
+
+// The two key identifiers only order the candidate issuers, so one that cannot be read is merely no help.
+void readAuthorityKeyId(Reading& reading, Bytes der) {
+    ZOVASNXAuthorityKeyID value;
+    ZOVASNCBuffer in(der);
+    if (value.read(in) == 0) reading.found.authorityKeyId = asText(value.keyIdentifier.value.bytes());
+}
+
+void readSubjectKeyId(Reading& reading, Bytes der) {
+    ZOVASNOctetString value;
+    ZOVASNCBuffer in(der);
+    if (value.read(in) == 0) reading.found.subjectKeyId = asText(value.bytes());
+}
+
+void readKeyUsage(Reading& reading, Bytes der) {
+    ZOVASNXKeyUsage value;
+    schema::decode(der, value);
+    value.get_value(reading.found.keyUsage.emplace());
+}
+
+void readPolicies(Reading& reading, Bytes der) {
+    schema::ListOf<schema::PolicyInformation> list;
+    schema::decode(der, list);
+    for (const auto& information : list) reading.found.policies.push_back(policyOf(information.policyIdentifier));
+}
+
+void readPolicyMappings(Reading& reading, Bytes der) {
+    schema::ListOf<ZOVASNPolicyMapping> list;
+    schema::decode(der, list);
+    for (const ZOVASNPolicyMapping& mapping : list) {
+        reading.found.policyMappings.push_back(
+            {policyOf(mapping.issuerDomainPolicy), policyOf(mapping.subjectDomainPolicy)});
+    }
+}
+
+void readSubjectAltNames(Reading& reading, Bytes der) { reading.found.subjectAltNames = readGeneralNames(der); }
+void readIssuerAltNames(Reading& reading, Bytes der) { reading.found.issuerAltNames = readGeneralNames(der); }
+
+void readBasicConstraints(Reading& reading, Bytes der) {
+    ZOVASNXBasicConstraints value;
+    schema::decode(der, value);
+    reading.found.isCa = isTrue(value.cA);
+    reading.found.pathLength = readCount(value.pathLenConstraint);
+}
+
+GeneralNames readSubtrees(const schema::ListOf<schema::GeneralSubtree>& subtrees) {
+    GeneralNames bases;
+    for (const schema::GeneralSubtree& subtree : subtrees) {
+        if (subtree.minimum.is_present() && readCount(subtree.minimum.value) != 0) {
+            throw Refusal{ZOVVAL_ERR_NAME_CONSTRAINTS_MIN_NOT_ZERO, "a name constraint has a minimum"};
+        }
+        if (subtree.maximum.is_present()) {
+            throw Refusal{ZOVVAL_ERR_NAME_CONSTRAINTS_MAX_PRESENT, "a name constraint has a maximum"};
+        }
+        bases.push_back(readGeneralName(subtree.base));
+    }
+    return bases;
+}
+
+void readNameConstraints(Reading& reading, Bytes der) {
+    schema::NameConstraints value;
+    schema::decode(der, value);
+    reading.found.permittedSubtrees = readSubtrees(value.permittedSubtrees.value);
+    reading.found.excludedSubtrees = readSubtrees(value.excludedSubtrees.value);
+    if (reading.found.permittedSubtrees.empty() && reading.found.excludedSubtrees.empty()) {
+        throw Refusal{ZOVVAL_ERR_UNSUPPORTED_NAME_CONSTRAINT, "the name constraints are empty"};
+    }
+}
+
+void readPolicyConstraints(Reading& reading, Bytes der) {
+    ZOVASNXPolicyConstraints value;
+    schema::decode(der, value);
+    if (!value.requireExplicitPolicy.is_present() && !value.inhibitPolicyMapping.is_present()) {
+        throw Refusal{ZOVVAL_ERR_EMPTY_POLICY_CONSTRAINTS, "the policy constraints are empty"};
+    }
+    reading.found.requireExplicitPolicy = readCount(value.requireExplicitPolicy.value);
+    reading.found.inhibitPolicyMapping = readCount(value.inhibitPolicyMapping.value);
+}
+
+void readInhibitAnyPolicy(Reading& reading, Bytes der) {
+    ZOVASNXinhibitAnyPolicy value;
+    schema::decode(der, value);
+    reading.found.inhibitAnyPolicy = readCount(value);
+}
+
+void readCrlPoints(Reading& reading, Bytes der) {
+    reading.found.distributionPoints = readDistributionPoints(der, reading.issuer);
+}
+
+void readDeltaPoints(Reading& reading, Bytes der) {
+    reading.found.deltaPoints = readDistributionPoints(der, reading.issuer);
+}
+
+constexpr ExtensionReader<Reading> kReaders[] = {
+    {ZOVASNOID::VALUE_AuthorityKeyIdentifier, readAuthorityKeyId},
+    {ZOVASNOID::VALUE_SubjectKeyIdentifier, readSubjectKeyId},
+    {ZOVASNOID::VALUE_KeyUsage, readKeyUsage},
+    {ZOVASNOID::VALUE_CertificatePolicies, readPolicies},
+    {ZOVASNOID::VALUE_PolicyMappings, readPolicyMappings},
+    {ZOVASNOID::VALUE_SubjectAlternativeName, readSubjectAltNames},
+    {ZOVASNOID::VALUE_IssuerAlternativeName, readIssuerAltNames},
+    {ZOVASNOID::VALUE_BasicConstraints, readBasicConstraints},
+    {ZOVASNOID::VALUE_NameConstraints, readNameConstraints},
+    {ZOVASNOID::VALUE_PolicyConstraints, readPolicyConstraints},
+    {ZOVASNOID::VALUE_inhibitAnyPolicy, readInhibitAnyPolicy},
+    {ZOVASNOID::VALUE_CRLDistributionPoints, readCrlPoints},
+    {kFreshestCrl, readDeltaPoints},
+    // Purposes are for the caller to check, and the other two are read by OCSP.
+    {ZOVASNOID::VALUE_ExtendedKeyUsage, nullptr},
+    {ZOVASNOID::VALUE_AuthorityInfoAccess, nullptr},
+    {ZOVASNOID::VALUE_PKIX_AD_OCSP_nocheck, nullptr},
+};
+
+std::size_t hashOfHolder(const ZOVASNTBSCertificate& tbs) {
+    return tbs.subject.matching_hash() ^
+           std::hash<std::string_view>()(asText(tbs.subjectPublicKeyInfo.subjectPublicKey.bytes()));
+}
+
+}  // namespace
+
+Certificate::Certificate(const ZOVASNx509Certificate& decoded)
+    : decoded_(decoded), selfIssued_(sameName(subject(), issuer())), holder_(hashOfHolder(tbs())) {
+    try {
+        Reading reading{extensions_, issuer()};
+        readExtensions<Reading>(tbs().extensions.value, kReaders, reading);
+    } catch (const Refusal& refusal) {
+        // It counts only once the certificate is on a path.
+        defect_ = refusal;
+    }
+}
+
+bool Certificate::inheritsKeyParameters() const {
+    constexpr unsigned int kNullTag = 5;
+    const ZOVASNAlgorithmID& id = tbs().subjectPublicKeyInfo.algorithm;
+    const bool dsa = id.algorithm.is_equal(ZOVASNOID::VALUE_DSA_KEY) || id.algorithm.is_equal(ZOVASNOID::VALUE_DSA);
+    return dsa && (!id.parameters.is_present() || id.parameters.get_tag() == kNullTag);
+}
+
+const Extensions& Certificate::extensions() const {
+    if (defect_) refuse(defect_->code, defect_->reason);
+    return extensions_;
+}
+
+bool Certificate::seemsIssuedBy(const Certificate& issuer) const {
+    const std::string &wanted = extensions_.authorityKeyId, &offered = issuer.extensions_.subjectKeyId;
+    return wanted.empty() || offered.empty() || wanted == offered;
+}
+
+}  // namespace zov::pkix

@@ -1,0 +1,88 @@
+// A certificate with its extensions read.
+#pragma once
+
+#include "fields.h"
+#include "names.h"
+
+#include <zov/x509/x509.h>
+
+#include <optional>
+
+namespace zov::pkix {
+
+/// The content octets of a policy's identifier.
+using Policy = std::string;
+constexpr std::string_view kAnyPolicy{"\x55\x1D\x20\x00", 4};
+
+/// RFC 5280, 4.2.1.3.
+enum KeyUsage : long { kKeyCertSign = 1 << 5, kCrlSign = 1 << 6 };
+
+/// What a certificate's extensions say. A list is empty if its extension is absent.
+struct Extensions {
+    struct PolicyMapping {
+        Policy issuerDomain;
+        Policy subjectDomain;
+    };
+
+    std::optional<bool> isCa;
+    long pathLength = kUnlimited;
+    std::optional<long> keyUsage;
+
+    GeneralNames subjectAltNames;
+    GeneralNames issuerAltNames;
+    GeneralNames permittedSubtrees;
+    GeneralNames excludedSubtrees;
+
+    std::vector<Policy> policies;
+    std::vector<PolicyMapping> policyMappings;
+    long requireExplicitPolicy = kUnlimited;
+    long inhibitPolicyMapping = kUnlimited;
+    long inhibitAnyPolicy = kUnlimited;
+
+    std::vector<DistributionPoint> distributionPoints;
+    std::vector<DistributionPoint> deltaPoints;
+
+    std::string subjectKeyId;
+    std::string authorityKeyId;
+};
+
+/// One validation has one of these for each distinct certificate, so their addresses identify them.
+class Certificate {
+public:
+    /// `decoded` must outlive it.
+    explicit Certificate(const ZOVASNx509Certificate& decoded);
+    Certificate(const Certificate&) = delete;
+    Certificate& operator=(const Certificate&) = delete;
+
+    const ZOVASNx509Certificate& decoded() const { return decoded_; }
+    const ZOVASNTBSCertificate& tbs() const { return decoded_.tbsCertificate; }
+    const ZOVASNx500Name& subject() const { return tbs().subject; }
+    const ZOVASNx500Name& issuer() const { return tbs().issuer; }
+    bool isSelfIssued() const { return selfIssued_; }
+    /// Whether the key is one of DSA that leaves its parameters to its issuer (RFC 3279, 2.3.2).
+    bool inheritsKeyParameters() const;
+
+    /// Refuses if one is repeated, malformed, or critical and unknown.
+    const Extensions& extensions() const;
+    void checkExtensions() const { extensions(); }
+
+    /// Whether both certify one key for one name. It goes by a hash, so it serves only to rule paths out.
+    bool hasSameHolder(const Certificate& other) const { return holder_ == other.holder_; }
+    /// False if the key identifiers say that `issuer` has another key than the one that signed this. A hint only.
+    bool seemsIssuedBy(const Certificate& issuer) const;
+
+    [[noreturn]] void refuse(int code, const char* reason) const { throw Refusal{code, reason, this}; }
+
+private:
+    const ZOVASNx509Certificate& decoded_;
+    bool selfIssued_;
+    std::size_t holder_;
+    Extensions extensions_;
+    std::optional<Refusal> defect_;
+};
+
+/// The trust point first, then each certificate after its issuer: the numbering of RFC 5280, 6.1.
+using Path = std::vector<const Certificate*>;
+using PathView = std::span<const Certificate* const>;
+
+}  // namespace zov::pkix

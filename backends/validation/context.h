@@ -1,0 +1,101 @@
+// Everything that one validation has fetched, verified and spent. Nothing outlasts it.
+#pragma once
+
+#include "crl.h"
+
+#include <zov/runtime/zovbuffer.h>
+#include <zov/validation/zovvalidator.h>
+
+#include <map>
+#include <set>
+#include <tuple>
+
+class ZOVException;
+
+namespace zov::pkix {
+
+using Certificates = std::vector<const Certificate*>;
+
+/// The ZOVVAL_ERR code for a failure of a source, the provider or the ASN.1 engine.
+int codeFor(const ZOVException& failure);
+
+/// Each source is asked each question once, and each signature is checked once. A source that fails counts as empty.
+class Context {
+public:
+    /// `offered` may be null.
+    Context(const ZOVValidator& validator, const ZOVASNCertificateContainer* offered, Budget& budget);
+
+    const ZOVValidator& validator() const { return validator_; }
+    ZOVVALMethod::OBJECT& settings() const { return *validator_.getValMethod(); }
+    Budget& budget() const { return budget_; }
+    Instant now() const { return now_; }
+
+    /// The one Certificate with this encoding. `decoded` must outlive the context.
+    const Certificate& adopt(const ZOVASNx509Certificate& decoded);
+
+    /// Those with this subject, whatever else the sources return. Only the first kind is trusted.
+    const Certificates& trustPoints(const ZOVASNx500Name& subject);
+    const Certificates& authorities(const ZOVASNx500Name& subject);
+    const Certificates& users(const ZOVASNx500Name& subject);
+
+    enum class Lists { kCrls, kArls };
+    using Fetched = std::vector<const ZOVASNCertificateList*>;
+    /// Whatever the CRL sources give for a directory name or a URI: unverified, and perhaps unrelated.
+    const Fetched& fetch(const GeneralName& place, Lists kind);
+    /// The one Crl with this encoding. Refuses as its constructor does.
+    const Crl& adopt(const ZOVASNCertificateList& decoded);
+
+    /// The last certificate of the path or, if its key inherits parameters, a copy that has them
+    /// (RFC 5280, 6.1.4 (d) to (f)).
+    const Certificate& workingKey(PathView path);
+    bool isSignedBy(const Certificate& certificate, const Certificate& key);
+    bool isSignedBy(const Crl& crl, const Certificate& key);
+    /// True once isSignedBy has said no. It checks nothing.
+    bool isKnownNotSignedBy(const Certificate& certificate, const Certificate& key) const;
+
+    /// Keeps a reason why something was passed over, for the event log should the validation fail.
+    void note(const Refusal& refusal);
+    const std::vector<Refusal>& notes() const { return notes_; }
+    /// The code for the first source that failed, or 0.
+    int sourceFailure() const { return sourceFailure_; }
+
+    /// What is known of revocation.
+    struct Statuses {
+        /// By trust point, issuer and certificate.
+        std::map<std::tuple<const Certificate*, const Certificate*, const Certificate*>, int> found;
+        /// These stay revoked on every other path.
+        std::set<const Certificate*> revoked;
+        /// Those whose status is being sought: each waits for the path of a CRL's signer.
+        Certificates pending;
+    } statuses;
+
+private:
+    enum class Role { kTrustPoint, kAuthority, kUser };
+
+    const Certificates& certificates(const ZOVASNx500Name& subject, Role role);
+    void addMatching(const ZOVASNCertificateContainer& container, const ZOVASNx500Name& subject, Certificates& found);
+    template <class Question, class Use>
+    void askEach(const ZOVPrioritySet<ZOVDataSource*>& sources, Question question, Use use);
+    template <class Verify>
+    bool verifyOnce(const void* signedObject, const Certificate& key, Verify verify);
+
+    const ZOVValidator& validator_;
+    const ZOVASNCertificateContainer* offered_;
+    Budget& budget_;
+    const Instant now_ = currentInstant();
+
+    // The decoded objects, to which everything below points.
+    std::vector<std::unique_ptr<ZOVASNObjectContainer>> answers_;
+    ZOVASNCertificateContainer completed_;
+
+    std::map<ZOVBuffer, Certificate, BufferLess> certificates_;
+    std::map<ZOVBuffer, Crl, BufferLess> crls_;
+    std::map<std::pair<Role, std::string>, Certificates> bySubject_;
+    std::map<std::tuple<Lists, GeneralName::Form, std::string>, Fetched> byPlace_;
+    std::map<std::pair<const void*, const Certificate*>, bool> signatures_;
+
+    std::vector<Refusal> notes_;
+    int sourceFailure_ = 0;
+};
+
+}  // namespace zov::pkix

@@ -1,0 +1,75 @@
+// Reading the fields that certificates and CRLs have in common.
+#include "fields.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace zov::pkix {
+
+Instant currentInstant() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
+
+Instant readInstant(const ZOVASNTime& time) {
+    unsigned int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    int offsetHours = 0, offsetMinutes = 0;
+    const int status =
+        time.selected() == 0
+            ? time.utcTime.get_value(year, month, day, hour, minute, second, offsetHours, offsetMinutes)
+            : time.generalTime.get_value(year, month, day, hour, minute, second, millisecond, offsetHours,
+                                         offsetMinutes);
+
+    const auto date = std::chrono::year(static_cast<int>(year)) / std::chrono::month(month) / std::chrono::day(day);
+    if (status != 0 || !date.ok() || hour > 23 || minute > 59 || second > 60 || std::abs(offsetHours) > 14 ||
+        std::abs(offsetMinutes) > 59) {
+        throw Refusal{ZOVVAL_ERR_BAD_VALIDITY_RANGE, "a time is impossible or has no zone"};
+    }
+    const long days = std::chrono::sys_days(date).time_since_epoch().count();
+    return ((days * 24 + hour - offsetHours) * 60 + minute - offsetMinutes) * 60 + second;
+}
+
+bool isTrue(const ZOVASNBoolean& flag) {
+    bool value = false;
+    return flag.get_value(value) == 0 && value;
+}
+
+long readCount(const ZOVASNInteger& count) {
+    if (!count.is_present()) return kUnlimited;
+    const Bytes octets = count.bytes();
+    if (octets.empty() || octets[0] >= 0x80) throw Refusal{ZOVVAL_ERR_ASN_ERROR, "a count is negative"};
+    long value = 0;
+    for (const unsigned char octet : octets) value = std::min(value << 8 | octet, kUnlimited);
+    return value;
+}
+
+Bytes shortestForm(Bytes integer) {
+    while (integer.size() > 1 && integer[0] == (integer[1] < 0x80 ? 0x00 : 0xFF)) integer = integer.subspan(1);
+    return integer;
+}
+
+void checkSignatureFields(const ZOVASNAlgorithmID& inner, const ZOVASNAlgorithmID& outer,
+                          const ZOVASNBitString& signature) {
+    if (ZOVASNObject::compare(inner, outer) != 0) {
+        throw Refusal{ZOVVAL_ERR_SIGALG_MISMATCH, "the inner and outer signature algorithms differ"};
+    }
+    if (outer.algorithm.is_equal(ZOVASNOID::VALUE_MD2WithRSASignature) ||
+        outer.algorithm.is_equal(ZOVASNOID::VALUE_MD5WithRSASignature)) {
+        throw Refusal{ZOVVAL_ERR_INCORRECT_SIGALG, "the signature's digest is broken"};
+    }
+    unsigned char* bits = nullptr;
+    unsigned int bitCount = 0;
+    if (signature.get_value(bits, bitCount) != 0 || bitCount % 8 != 0) {
+        throw Refusal{ZOVVAL_ERR_SIGNATURE_MISMATCH, "the signature is not whole octets"};
+    }
+}
+
+void checkNoExtensionRepeats(const ZOVASNx509Extensions& extensions) {
+    std::vector<const ZOVASNObjectID*> ids;
+    ids.reserve(extensions.size());
+    for (const ZOVASNx509Extension& extension : extensions) ids.push_back(&extension.extnID);
+    std::sort(ids.begin(), ids.end(), [](auto* a, auto* b) { return ZOVASNObjectID::compare(*a, *b) < 0; });
+    const auto same = [](auto* a, auto* b) { return ZOVASNObjectID::compare(*a, *b) == 0; };
+    if (std::adjacent_find(ids.begin(), ids.end(), same) != ids.end()) {
+        throw Refusal{ZOVVAL_ERR_DUP_XTNS, "an extension is repeated"};
+    }
+}
+
+}  // namespace zov::pkix
