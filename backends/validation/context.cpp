@@ -3,8 +3,8 @@
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
+#include <zov/revocation/zovmemdatasrc.h>
 #include <zov/runtime/zovdiagnostics.h>
-#include <zov/store/zovdatasource.h>
 
 #include <algorithm>
 
@@ -52,7 +52,7 @@ void Context::askEach(const ZOVPrioritySet<ZOVDataSource*>& sources, Question qu
             if (!answer || answer->size() == 0) continue;
             const auto& container = *answer;
             answers_.push_back(std::move(answer));
-            use(container);
+            use(*source, container);
         } catch (const ZOVException& failure) {
             ZOV_TRACE_EXCEPTION(ZOVTrace::VAL, failure);
             note({codeFor(failure), "a source failed"});
@@ -61,15 +61,15 @@ void Context::askEach(const ZOVPrioritySet<ZOVDataSource*>& sources, Question qu
     }
 }
 
-void Context::addMatching(const ZOVASNCertificateContainer& container, const ZOVASNx500Name& subject,
-                          Certificates& found) {
+Certificates Context::adoptMatching(const ZOVASNCertificateContainer& container, const ZOVASNx500Name& subject) {
+    Certificates matching;
     for (unsigned long i = 0; i < container.size(); ++i) {
         const ZOVASNx509Certificate& decoded = *container[i];
         if (!decoded.is_present() || !sameName(decoded.tbsCertificate.subject, subject)) continue;
         budget_.candidates.spend();
-        const Certificate* const certificate = &adopt(decoded);
-        if (std::find(found.begin(), found.end(), certificate) == found.end()) found.push_back(certificate);
+        matching.push_back(&adopt(decoded));
     }
+    return matching;
 }
 
 const Certificates& Context::certificates(const ZOVASNx500Name& subject, Role role) {
@@ -77,18 +77,41 @@ const Certificates& Context::certificates(const ZOVASNx500Name& subject, Role ro
     Certificates& found = entry->second;
     if (!isNew) return found;
 
-    if (role == Role::kAuthority && offered_) addMatching(*offered_, subject, found);
+    std::set<const Certificate*> seen;
+    const auto add = [&](const Certificates& more) {
+        for (const Certificate* certificate : more) {
+            if (seen.insert(certificate).second) found.push_back(certificate);
+        }
+    };
+    if (role == Role::kAuthority) {
+        if (offered_) add(adoptMatching(*offered_, subject));
+        add(certificates(subject, Role::kInTrustSource));
+    }
     askEach(
-        role == Role::kTrustPoint ? *settings().getTrustPointList() : *settings().getCertDSList(),
+        role == Role::kInTrustSource ? *settings().getTrustPointList() : *settings().getCertDSList(),
         [&](ZOVDataSource& source) {
             return role == Role::kUser ? source.getUserCertificates(subject) : source.getCACertificates(subject);
         },
-        [&](const ZOVASNCertificateContainer& answer) { addMatching(answer, subject, found); });
+        [&](const ZOVDataSource& source, const ZOVASNCertificateContainer& answer) {
+            const Certificates matching = adoptMatching(answer, subject);
+            add(matching);
+            if (role == Role::kInTrustSource && dynamic_cast<const ZOVMemoryDataSource*>(&source)) {
+                handPicked_.insert(matching.begin(), matching.end());
+            }
+        });
     return found;
 }
 
-const Certificates& Context::trustPoints(const ZOVASNx500Name& subject) {
-    return certificates(subject, Role::kTrustPoint);
+Certificates Context::trustPoints(const ZOVASNx500Name& subject) {
+    Certificates anchors;
+    for (const Certificate* held : certificates(subject, Role::kInTrustSource)) {
+        budget_.candidates.spend();
+        if (!held->isSelfIssued()) continue;
+        // A root's signature on itself adds nothing to the caller's own word for it.
+        const bool takenOnTrust = handPicked_.contains(held) && held->seemsIssuedBy(*held);
+        if (takenOnTrust || isSignedBy(*held, *held)) anchors.push_back(held);
+    }
+    return anchors;
 }
 
 const Certificates& Context::authorities(const ZOVASNx500Name& subject) {
@@ -109,7 +132,7 @@ const Context::Fetched& Context::fetch(const GeneralName& place, Lists kind) {
             if (!place.directory) return source.getViaURI(place.octets);
             return kind == Lists::kArls ? source.getARLs(*place.directory) : source.getCRLs(*place.directory);
         },
-        [&](const ZOVASNCRLContainer& answer) {
+        [&](const ZOVDataSource&, const ZOVASNCRLContainer& answer) {
             for (unsigned long i = 0; i < answer.size(); ++i) {
                 if (answer[i]->is_present()) found.push_back(answer[i]);
             }

@@ -33,8 +33,10 @@ public:
     /// The one Certificate with this encoding. `decoded` must outlive the context.
     const Certificate& adopt(const ZOVASNx509Certificate& decoded);
 
-    /// Those with this subject, whatever else the sources return. Only the first kind is trusted.
-    const Certificates& trustPoints(const ZOVASNx500Name& subject);
+    /// The self-signed certificates with this subject in the trust-point sources. A store used as such a source also
+    /// returns certificates that nobody has marked as trusted, but never a self-signed one.
+    Certificates trustPoints(const ZOVASNx500Name& subject);
+    /// Those with this subject, whatever else the sources return. They are not trusted.
     const Certificates& authorities(const ZOVASNx500Name& subject);
     const Certificates& users(const ZOVASNx500Name& subject);
 
@@ -70,10 +72,10 @@ public:
     } statuses;
 
 private:
-    enum class Role { kTrustPoint, kAuthority, kUser };
+    enum class Role { kInTrustSource, kAuthority, kUser };
 
     const Certificates& certificates(const ZOVASNx500Name& subject, Role role);
-    void addMatching(const ZOVASNCertificateContainer& container, const ZOVASNx500Name& subject, Certificates& found);
+    Certificates adoptMatching(const ZOVASNCertificateContainer& container, const ZOVASNx500Name& subject);
     template <class Question, class Use>
     void askEach(const ZOVPrioritySet<ZOVDataSource*>& sources, Question question, Use use);
     template <class Verify>
@@ -92,6 +94,7 @@ private:
     std::map<ZOVBuffer, Crl, BufferLess> crls_;
     std::map<std::pair<Role, std::string>, Certificates> bySubject_;
     std::map<std::tuple<Lists, GeneralName::Form, std::string>, Fetched> byPlace_;
+    std::set<const Certificate*> handPicked_;  // From a memory source among the trust points.
     std::map<std::pair<const void*, const Certificate*>, bool> signatures_;
 
     std::vector<Refusal> notes_;

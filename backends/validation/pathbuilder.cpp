@@ -80,6 +80,7 @@ private:
     }
 
     bool isTrustPoint(const Certificate& certificate) const {
+        if (!certificate.isSelfIssued()) return false;
         const Certificates anchors = anchorsNamed(certificate.subject());
         return std::find(anchors.begin(), anchors.end(), &certificate) != anchors.end();
     }

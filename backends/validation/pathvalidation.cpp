@@ -81,7 +81,7 @@ public:
     }
 
 private:
-    // Its signature proves nothing, and so is not checked.
+    // RFC 5280 asks only for its name and key, but whoever trusts a certificate trusts it as it is written.
     void checkTrustPoint(const Certificate& anchor) const {
         checkValidity(anchor, context_.now());
         anchor.checkExtensions();
@@ -89,8 +89,8 @@ private:
 
     // 6.1.2, with the limits that the trust point sets itself (RFC 5937, 3.2)
     void initialize(const Certificate& anchor) {
-        // Old roots have no basic constraints. A trusted end entity must not become a CA that way.
-        if (anchor.extensions().isCa.has_value() || !anchor.isSelfIssued()) checkIsCa(anchor);
+        // Old roots have no basic constraints.
+        if (anchor.extensions().isCa.has_value()) checkIsCa(anchor);
         applyLimits(anchor);
     }
 

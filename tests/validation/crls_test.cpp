@@ -1,0 +1,165 @@
+// Revocation by CRLs that are forged, withheld, replayed or fetched.
+#include "validation/forging.h"
+
+#include "support/http_server.h"
+
+#include <zov/revocation/zovhttpdatasource.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zovtest;
+
+constexpr int kRevoked = ZOVVAL_ERR_REVOKED_CERT, kUnknown = ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED;
+constexpr unsigned int kReasonCode[] = {2, 5, 29, 21}, kFreshestCrl[] = {2, 5, 29, 46};
+
+std::string reason(char code) { return extensionDer(kReasonCode, tlv(0x0A, {&code, 1})); }
+std::string number(char value) { return extensionDer(ZOVASNOID::VALUE_CRLNumber, tlv(0x02, {&value, 1})); }
+std::string deltaOver(char base) { return extensionDer(ZOVASNOID::VALUE_DeltaCRLIndicator, tlv(0x02, {&base, 1}), true); }
+std::string crlSigning() { return extensionDer(ZOVASNOID::VALUE_KeyUsage, fromHex("0302 0102")); }
+
+std::string pointsAt(const std::vector<std::string>& urls, zov::Arcs id = ZOVASNOID::VALUE_CRLDistributionPoints) {
+    std::string points;
+    for (const std::string& url : urls) points += tlv(0x30, tlv(0xA0, tlv(0xA0, tlv(0x86, url))));
+    return extensionDer(id, tlv(0x30, points));
+}
+
+class Crls : public testing::Test {
+protected:
+    /// The root's own CRL is always there.
+    int verdict(Ders crls, const Ders& offered = {}) const {
+        crls.push_back(crlBy(root));
+        return Engine({root.der()}, {ca.der()}, crls).validate(leaf.der(), offered);
+    }
+
+    const Identity root = makeCa("CN=Root");
+    const Identity ca = makeCa("CN=CA", &root);
+    const Identity leaf = makeLeaf(ca);
+};
+
+TEST_F(Crls, OnlyAnAuthenticCurrentListDecides) {
+    const Identity impostor = makeCa("CN=CA");
+    const std::string clean = crlBy(ca), listed = crlBy(ca, {.entries = entryFor(leaf), .thisUpdate = -60});
+    const std::string held = crlBy(ca, {.entries = entryFor(leaf, reason(6)), .thisUpdate = -1800});
+    const std::string newest = crlBy(ca, {.thisUpdate = -10});
+    const std::string padded = tlv(0x02, '\0' + std::string(zov::asText(leaf.tbs().serialNumber.bytes())));
+    const std::string elsewhere = extensionDer(ZOVASNOID::VALUE_certificateIssuer, tlv(0x30, directoryName(root)), true);
+
+    const std::pair<Ders, int> kCases[] = {
+        {{clean}, 0},
+        {{}, kUnknown},
+        {{crlBy(impostor)}, kUnknown},
+        {{crlBy(impostor, {.thisUpdate = -10}), listed}, kRevoked},
+        {{crlBy(impostor, {.entries = entryFor(leaf), .thisUpdate = -10}), clean}, 0},
+        {{crlBy(ca, {.nextUpdate = -60})}, kUnknown},
+        {{crlBy(ca, {.thisUpdate = 600})}, kUnknown},
+        {{clean, listed}, kRevoked},
+        {{listed, clean}, kRevoked},
+        {{listed, newest}, kRevoked},
+        {{clean, held}, kRevoked},
+        {{held, newest}, 0},
+        {{crlBy(ca, {.entries = tlv(0x30, padded + tlv(0x18, timeIn(0)))})}, kRevoked},
+        {{crlBy(ca, {.entries = entryFor(ca) + fromHex("3005 0201")})}, kUnknown},
+        {{clean, crlBy(ca, {.entries = fromHex("3000") + entryFor(leaf), .thisUpdate = -60})}, kUnknown},
+        {{crlBy(ca, {.entries = entryFor(leaf, elsewhere)})}, kUnknown},
+        {{crlBy(ca, {.entries = entryFor(ca, extensionDer(ZOVASNOID::VALUE_TLSFeature, "", true))})}, kUnknown},
+    };
+    for (const auto& each : kCases) EXPECT_EQ(verdict(each.first), each.second) << &each - kCases;
+}
+
+TEST_F(Crls, ForgeriesCannotCrowdOutTheRealList) {
+    const Identity impostor = makeCa("CN=CA");
+    Ders crls = {crlBy(ca, {.thisUpdate = -10})};
+    for (long i = 0; i < 300; ++i) crls.push_back(crlBy(impostor, {.thisUpdate = -100 - i}));
+    crls.push_back(crlBy(ca, {.entries = entryFor(leaf)}));
+    EXPECT_NE(verdict(crls), 0);
+}
+
+TEST_F(Crls, ASeparateSignerMustBeValidUnderTheSameRoot) {
+    const Identity signer = makeIdentity("CN=CA", &root, crlSigning());
+    EXPECT_EQ(verdict({crlBy(signer)}, {signer.der()}), 0);
+    EXPECT_EQ(verdict({crlBy(signer)}, {endingAt(timeIn(-60), signer, root)}), kUnknown);
+    EXPECT_EQ(verdict({crlBy(signer), crlBy(root, {.entries = entryFor(signer)})}, {signer.der()}), kUnknown);
+
+    const Identity endEntity = makeLeaf(root, "CN=CA");
+    EXPECT_EQ(verdict({crlBy(endEntity)}, {endEntity.der()}), kUnknown);
+
+    const Identity otherRoot = makeCa("CN=Other"), foreign = makeIdentity("CN=CA", &otherRoot, crlSigning());
+    const Engine both({root.der(), otherRoot.der()}, {ca.der(), foreign.der()},
+                      {crlBy(root), crlBy(otherRoot), crlBy(foreign)});
+    EXPECT_EQ(both.validate(leaf.der()), kUnknown);
+}
+
+TEST_F(Crls, SignersCannotVouchForThemselvesOrEachOther) {
+    const Identity first = makeIdentity("CN=CA", &ca, crlSigning()), second = makeIdentity("CN=CA", &ca, crlSigning());
+    EXPECT_EQ(verdict({crlBy(first)}, {first.der()}), kUnknown);
+    EXPECT_EQ(verdict({crlBy(first), crlBy(second)}, {first.der(), second.der()}), kUnknown);
+}
+
+TEST_F(Crls, ADeltaThatIsAnnouncedIsNeeded) {
+    const std::string announced = number(5) + pointsAt({"http://delta.invalid/"}, kFreshestCrl);
+    const std::string base = crlBy(ca, {.extensions = announced});
+    const auto delta = [&](const Identity& signer, char over, const std::string& entries = "") {
+        return crlBy(signer, {.entries = entries, .extensions = number(9) + deltaOver(over), .thisUpdate = -60});
+    };
+    EXPECT_EQ(verdict({base, delta(ca, 5)}), 0);
+    EXPECT_EQ(verdict({base}), kUnknown);
+    EXPECT_EQ(verdict({base, delta(makeCa("CN=CA"), 5)}), kUnknown);
+    EXPECT_EQ(verdict({base, delta(ca, 6)}), kUnknown);
+    EXPECT_EQ(verdict({base, delta(ca, 4, entryFor(leaf))}), kRevoked);
+    EXPECT_EQ(verdict({crlBy(ca, {.extensions = announced, .nextUpdate = -60}), delta(ca, 5)}), 0);
+
+    const auto removedAfter = [&](char code) {
+        return verdict({crlBy(ca, {.entries = entryFor(leaf, reason(code)), .extensions = announced}),
+                        delta(ca, 5, entryFor(leaf, reason(8)))});
+    };
+    EXPECT_EQ(removedAfter(6), 0);
+    EXPECT_EQ(removedAfter(1), kRevoked);
+}
+
+TEST_F(Crls, RevokedOutranksUnknownAndEachUnknownIsNamed) {
+    EXPECT_EQ(Engine({root.der()}, {ca.der()}, {crlBy(ca, {.entries = entryFor(leaf)})}).validate(leaf.der()), kRevoked);
+
+    const Engine engine({root.der()}, {ca.der()});
+    engine.settings().revocationChecking = true;
+    EXPECT_EQ(engine.validate(leaf.der()), kUnknown);
+    for (const char* subject : {"[Subject=]CN=CA", "[Subject=]CN=leaf.example"}) {
+        EXPECT_NE(engine.settings().unknownRevocationSubjectNames.view().find(subject), ZOVString::npos);
+    }
+}
+
+TEST_F(Crls, ARevokedCaCertificateGivesWayToItsReplacement) {
+    const Ders crls = {crlBy(root, {.entries = entryFor(ca)}), crlBy(ca)};
+    const Identity replacement = makeIdentity("CN=CA", &root, caExtensions(), keysOf(ca));
+    EXPECT_EQ(Engine({root.der()}, {ca.der()}, crls).validate(leaf.der()), kRevoked);
+    EXPECT_EQ(Engine({root.der()}, {ca.der(), replacement.der()}, crls).validate(leaf.der()), 0);
+}
+
+TEST_F(Crls, DistributionPointsAreFollowedOnlyOnAVerifiedPath) {
+    std::map<std::string, std::string> files;
+    HttpServer server(HttpServer::Responder([&](const HttpRequest& request) { return httpReply(files[request.target]); }));
+    const std::string points = pointsAt({server.url("/broken"), server.url("/crl"), server.url("/spare")});
+    const Identity good = makeLeaf(ca, "CN=good", points), revoked = makeLeaf(ca, "CN=revoked", points);
+    files["/broken"] = "no CRL";
+    files["/crl"] = crlBy(ca, {.extensions = number(1) + pointsAt({server.url("/delta")}, kFreshestCrl)});
+    files["/delta"] = crlBy(ca, {.entries = entryFor(revoked), .extensions = number(2) + deltaOver(1)});
+
+    ZOVHttpDataSource web(nullptr, false, 0);
+    const auto verdictWith = [&](const std::string& rootCrl, const std::string& certificate) {
+        const Engine engine({root.der()}, {ca.der()}, {rootCrl});
+        engine.settings().getCrlDSList()->insert(&web);
+        return engine.validate(certificate);
+    };
+    EXPECT_EQ(verdictWith(crlBy(root), makeLeaf(makeCa("CN=CA"), "CN=forged", points).der()),
+              ZOVVAL_ERR_SIGNATURE_MISMATCH);
+    EXPECT_EQ(verdictWith(crlBy(root), endingAt(timeIn(-60), good, ca)), ZOVVAL_ERR_CERT_EXPIRED);
+    EXPECT_EQ(verdictWith(crlBy(root, {.entries = entryFor(ca)}), good.der()), kRevoked);
+    EXPECT_EQ(server.requests().size(), 0U);
+
+    EXPECT_EQ(verdictWith(crlBy(root), good.der()), 0);
+    EXPECT_EQ(server.requests().size(), 3U);
+    EXPECT_EQ(verdictWith(crlBy(root), revoked.der()), kRevoked);
+}
+
+}  // namespace

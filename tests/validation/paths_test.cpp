@@ -1,0 +1,350 @@
+// Building and validating paths, where PKITS does not reach: hostile pools, odd encodings and the validator's contract.
+#include "validation/forging.h"
+
+#include "support/genpkey.h"
+
+#include <zov/revocation/zovcrlcachemgr.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zovtest;
+
+class Paths : public testing::Test {
+protected:
+    const Identity root = makeCa("CN=Root");
+    const Identity ca = makeCa("CN=CA", &root);
+    const Identity leaf = makeLeaf(ca);
+    const Engine engine{{root.der()}};
+};
+
+TEST_F(Paths, AFlawedCertificateIsRefusedWithItsCodeAndNamed) {
+    using Tbs = ZOVASNTBSCertificate;
+    const auto with = [&](const std::string& extensions) {
+        return edited(leaf, ca, [&](Tbs& tbs) { readInto(tbs.extensions.value, tlv(0x30, extensions)); });
+    };
+    const auto extension = [&](zov::Arcs id, std::string_view hex) { return with(extensionDer(id, fromHex(hex))); };
+    const std::string usage = extensionDer(ZOVASNOID::VALUE_KeyUsage, fromHex("0302 0780"));
+    const std::string unknown = extensionDer(ZOVASNOID::VALUE_TLSFeature, fromHex("3000"));
+
+    const std::pair<std::string, int> kCases[] = {
+        {with(usage + unknown), 0},
+        {with(usage + unknown + usage), ZOVVAL_ERR_DUP_XTNS},
+        {with(unknown + usage + unknown), ZOVVAL_ERR_DUP_XTNS},
+        {extension(ZOVASNOID::VALUE_BasicConstraints, "3000 00"), ZOVVAL_ERR_ASN_ERROR},
+        {extension(ZOVASNOID::VALUE_BasicConstraints, "3006 0101ff 0201ff"), ZOVVAL_ERR_ASN_ERROR},
+        {extension(ZOVASNOID::VALUE_PolicyConstraints, "3000"), ZOVVAL_ERR_EMPTY_POLICY_CONSTRAINTS},
+        {extension(ZOVASNOID::VALUE_NameConstraints, "3009 a000 a105 3003 820161"), ZOVVAL_ERR_ASN_ERROR},
+        {extension(ZOVASNOID::VALUE_NameConstraints, "300a a008 3006 820161 800101"),
+         ZOVVAL_ERR_NAME_CONSTRAINTS_MIN_NOT_ZERO},
+        {extension(ZOVASNOID::VALUE_NameConstraints, "300a a008 3006 820161 810101"),
+         ZOVVAL_ERR_NAME_CONSTRAINTS_MAX_PRESENT},
+        // Legal, though the library's own classes fail on them: an X.400 address, and an unknown policy qualifier.
+        {extension(ZOVASNOID::VALUE_SubjectAlternativeName, "3004 a302 3000"), 0},
+        {extension(ZOVASNOID::VALUE_CertificatePolicies, "3011 300f 06022a03 3009 3007 06022a04 020107"), 0},
+        {edited(leaf, ca, [](Tbs& tbs) { tbs.version.set_value(ZOV_X509_V1); }), ZOVVAL_ERR_VER_EXCLUDES_EXTNS},
+        {edited(leaf, ca, [](Tbs& tbs) { tbs.version.value.set_value(3); }), ZOVVAL_ERR_UNKNOWN_VERSION},
+        {edited(leaf, ca, [](Tbs& tbs) { readInto(tbs.subject, tlv(0x30, "")); }), ZOVVAL_ERR_MISSING_SUBJECTALTNAME},
+        {edited(leaf, ca, [](Tbs& tbs) { tbs.signature.algorithm.set_value(ZOVASNOID::VALUE_EC_ecdsa_with_SHA384); }),
+         ZOVVAL_ERR_SIGALG_MISMATCH},
+        {endingAt(timeIn(3600, "+0200"), leaf, ca), ZOVVAL_ERR_CERT_EXPIRED},
+        {endingAt(timeIn(-3600, "-0200"), leaf, ca), 0},
+        {endingAt(timeIn(86400, ""), leaf, ca), ZOVVAL_ERR_BAD_VALIDITY_RANGE},
+        {endingAt("20990230000000Z", leaf, ca), ZOVVAL_ERR_BAD_VALIDITY_RANGE},
+        {endingAt("18991231000000Z", leaf, ca), ZOVVAL_ERR_BAD_VALIDITY_RANGE},
+        {endingAt("99991231235959Z", leaf, ca), 0},
+    };
+    for (const auto& each : kCases) {
+        SCOPED_TRACE(&each - kCases);
+        engine.settings().clear();
+        EXPECT_EQ(engine.validate(each.first, {ca.der()}), each.second) << engine.settings().eventLog.view();
+        EXPECT_EQ(engine.settings().eventLog.empty(), each.second == 0);
+        EXPECT_EQ(engine.settings().valFailSubjectNames.view().find("[Issuer=]CN=CA") == ZOVString::npos,
+                  each.second == 0);
+    }
+    EXPECT_EQ(engine.validator().validateCertificate(ZOVASNx509Certificate(), nullptr), ZOVVAL_ERR_ASN_ERROR);
+}
+
+TEST_F(Paths, AnMd5SignatureIsRefused) {
+    const GenpkeyPair rsa("RSA -pkeyopt rsa_keygen_bits:1024");
+    const Identity issuer = makeIdentity("CN=RSA", &root, caExtensions(), ZOVKRYKeyPair(rsa.publicKey, rsa.privateKey));
+    for (const auto& [algorithm, code] :
+         {std::pair<const char*, int>{"rsawithsha1", 0}, {"rsawithmd5", ZOVVAL_ERR_INCORRECT_SIGALG}}) {
+        ZOVASNx509Certificate made;
+        ZOVASNUtility::makeCert(made, leaf.publicKey, issuer.privateKey, "CN=x", algorithm, ZOV_X509_V3, "",
+                                issuer.certificate.get(), 0, nullptr, nullptr);
+        EXPECT_EQ(engine.validate(derOf(made), {issuer.der()}), code);
+    }
+}
+
+TEST_F(Paths, OnlyATrustPointIsTrusted) {
+    EXPECT_EQ(engine.validate(root.der()), 0);
+    EXPECT_EQ(engine.validate(leaf.der()), ZOVVAL_ERR_NO_CHAIN_BUILT);
+
+    // The trust point's name, and even its key, make no other self-signed certificate valid.
+    const Identity namesake = makeCa("CN=Root"), twin = makeIdentity("CN=Root", nullptr, caExtensions(), keysOf(root));
+    EXPECT_EQ(engine.validate(namesake.der(), {namesake.der()}), ZOVVAL_ERR_ROOT_NOT_TRUSTED);
+    EXPECT_EQ(engine.validate(twin.der()), ZOVVAL_ERR_ROOT_NOT_TRUSTED);
+    EXPECT_EQ(engine.validate(makeLeaf(namesake).der(), {namesake.der()}), ZOVVAL_ERR_ROOT_NOT_TRUSTED);
+    EXPECT_EQ(Engine({}, {root.der(), ca.der()}).validate(leaf.der()), ZOVVAL_ERR_ROOT_NOT_TRUSTED);
+
+    // Among the trust points, an intermediate is still an intermediate.
+    EXPECT_EQ(Engine({ca.der()}).validate(leaf.der()), ZOVVAL_ERR_NO_CHAIN_BUILT);
+    EXPECT_EQ(Engine({ca.der(), root.der()}).validate(leaf.der()), 0);
+}
+
+TEST_F(Paths, ATrustPointIsHeldToWhatItSays) {
+    const auto verdictUnder = [&](const std::string& extensions) {
+        const Identity variant = makeIdentity("CN=Root", nullptr, extensions, keysOf(root));
+        return Engine({variant.der()}).validate(leaf.der(), {ca.der()});
+    };
+    const auto basic = [](const char* hex) { return extensionDer(ZOVASNOID::VALUE_BasicConstraints, fromHex(hex)); };
+    EXPECT_EQ(verdictUnder(""), 0);
+    EXPECT_EQ(verdictUnder(basic("3000")), ZOVVAL_ERR_BASIC_CONTRAINTS_NOT_CA);
+    EXPECT_EQ(verdictUnder(basic("3006 0101ff 020100")), ZOVVAL_ERR_BASIC_CONSTRAINTS_PATHLENGTH_EXCEEEDED);
+    EXPECT_EQ(verdictUnder(extensionDer(ZOVASNOID::VALUE_NameConstraints,
+                                        tlv(0x30, tlv(0xA1, tlv(0x30, directoryName(leaf)))))),
+              ZOVVAL_ERR_NAME_EXCLUDED);
+
+    const std::string expired = endingAt(timeIn(-60), root, root);
+    EXPECT_EQ(Engine({expired}).validate(ca.der()), ZOVVAL_ERR_CERT_EXPIRED);
+    EXPECT_EQ(Engine({expired, root.der()}).validate(ca.der()), 0);
+}
+
+TEST(PublicRoots, AreValidAsTrustPointsUntilTheyExpire) {
+    Ders roots;
+    for (const std::string& file : caCertificateFiles()) roots.push_back(pemBodies(readFile(file)).at(0));
+    const Engine engine(roots);
+    for (const std::string& root : roots) {
+        const int code = engine.validate(root);
+        EXPECT_TRUE(code == 0 || code == ZOVVAL_ERR_CERT_EXPIRED) << engine.settings().eventLog.view();
+    }
+}
+
+TEST_F(Paths, TheSearchBacktracksAndReportsTheNearestMiss) {
+    const Identity stranger = makeCa("CN=Stranger");
+    Ders offered = {makeCa("CN=CA", &root).der(), makeIdentity("CN=CA", &stranger, caExtensions(), keysOf(ca)).der(),
+                    stranger.der(), endingAt(timeIn(-60), ca, root)};
+    EXPECT_EQ(engine.validate(leaf.der(), offered), ZOVVAL_ERR_CERT_EXPIRED);
+
+    // A key identifier is a hint, and a wrong one does not hide the issuer.
+    offered.push_back(edited(ca, root, [](ZOVASNTBSCertificate& tbs) {
+        const std::string keyId = extensionDer(ZOVASNOID::VALUE_SubjectKeyIdentifier, tlv(0x04, "other"));
+        readInto(tbs.extensions.value, tlv(0x30, caExtensions() + keyId));
+    }));
+    const ZOVVALChainResult built =
+        engine.validator().buildCertificateChain(*leaf.certificate, certificatesFrom(offered).get());
+    ASSERT_EQ(built.result, 0);
+    Ders chain;
+    for (unsigned long i = 0; i < built.chain->size(); ++i) chain.push_back(derOf(*(*built.chain)[i]));
+    EXPECT_EQ(chain, (Ders{leaf.der(), offered.back(), root.der()}));
+    EXPECT_FALSE(engine.validator().buildCertificateChain(*leaf.certificate, nullptr).chain);
+}
+
+// There are some 10^11 paths without a loop in this mesh.
+TEST_F(Paths, AMeshEndsQuicklyAndHidesNoPath) {
+    std::vector<Identity> members;
+    for (int i = 0; i < 15; ++i) members.push_back(makeCa("CN=Member " + std::to_string(i)));
+    Ders mesh;
+    const auto certify = [&](const Identity& subject, const std::string& name, const Identity& issuer) {
+        mesh.push_back(makeIdentity(name, &issuer, caExtensions(), keysOf(subject)).der());
+    };
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        for (const Identity& issuer : members) {
+            if (&issuer != &members[i]) certify(members[i], "CN=Member " + std::to_string(i), issuer);
+        }
+    }
+    const Identity member = makeLeaf(members.front());
+    EXPECT_EQ(engine.validate(member.der(), mesh), ZOVVAL_ERR_NO_CHAIN_BUILT);
+
+    const Identity bridge = makeCa("CN=Bridge", &ca);
+    certify(members.back(), "CN=Member 14", bridge);
+    mesh.insert(mesh.end(), {bridge.der(), ca.der()});
+    EXPECT_EQ(engine.validate(member.der(), mesh), 0);
+    EXPECT_EQ(engine.validate(endingAt(timeIn(-60), member, members.front()), mesh), ZOVVAL_ERR_CERT_EXPIRED);
+}
+
+TEST_F(Paths, AFloodOfNamesakesAndAnEndlessChainAreCutShort) {
+    const Identity impostor = makeCa("CN=Root");
+    Ders flood;
+    for (int i = 0; i < 400; ++i) flood.push_back(makeIdentity("CN=CA", &impostor, caExtensions(), keysOf(ca)).der());
+    EXPECT_EQ(engine.validate(leaf.der(), flood), ZOVVAL_ERR_SIGNATURE_MISMATCH);
+    EXPECT_NE(engine.settings().eventLog.view().find("too many"), ZOVString::npos);
+
+    Ders chain;
+    Identity last = makeCa("CN=0", &root);
+    for (int length = 2; length < 20; ++length) {
+        EXPECT_EQ(engine.validate(last.der(), chain), length <= 16 ? 0 : ZOVVAL_ERR_NO_CHAIN_BUILT) << length;
+        chain.push_back(last.der());
+        last = makeCa("CN=" + std::to_string(length), &last);
+    }
+}
+
+// As a tree, these policies would have 30^12 nodes.
+TEST_F(Paths, PolicyMappingsDoNotMultiply) {
+    const auto policy = [](char number) { return fromHex("0602 2a") + number; };
+    const auto policies = [](const std::string& list) {
+        return extensionDer(ZOVASNOID::VALUE_CertificatePolicies, tlv(0x30, list));
+    };
+    std::string all, mappings;
+    for (char from = 0; from < 30; ++from) {
+        all += tlv(0x30, policy(from));
+        for (char to = 0; to < 30; ++to) mappings += tlv(0x30, policy(from) + policy(to));
+    }
+    const std::string extensions = caExtensions() + policies(all) +
+                                   extensionDer(ZOVASNOID::VALUE_PolicyMappings, tlv(0x30, mappings)) +
+                                   extensionDer(ZOVASNOID::VALUE_PolicyConstraints, fromHex("3003 800100"));
+    Identity last = makeIdentity("CN=0", &root, extensions);
+    Ders chain = {last.der()};
+    for (int i = 1; i < 12; ++i) {
+        last = makeIdentity("CN=" + std::to_string(i), &last, extensions);
+        chain.push_back(last.der());
+    }
+    EXPECT_EQ(engine.validate(makeLeaf(last, "CN=x", policies(tlv(0x30, policy(7)))).der(), chain), 0);
+    EXPECT_EQ(engine.validate(makeLeaf(last, "CN=x", policies(tlv(0x30, policy(77)))).der(), chain),
+              ZOVVAL_ERR_CERT_POLICIES_NOT_ACCEPTABLE);
+}
+
+TEST_F(Paths, AChainIsValidatedWhole) {
+    const auto verdict = [&](const Ders& chain) {
+        return engine.validator().validateCertificateChain(*certificatesFrom(chain));
+    };
+    const std::string expired = endingAt(timeIn(-60), leaf, ca);
+    EXPECT_EQ(verdict({leaf.der(), ca.der(), root.der()}), 0);
+    EXPECT_EQ(verdict({leaf.der(), ca.der()}), 0);
+    EXPECT_EQ(verdict({root.der(), ca.der(), leaf.der()}), 0);
+    EXPECT_EQ(verdict({root.der(), ca.der(), expired}), ZOVVAL_ERR_CERT_EXPIRED);
+    EXPECT_EQ(verdict({expired, ca.der(), root.der()}), ZOVVAL_ERR_CERT_EXPIRED);
+    EXPECT_EQ(verdict({ca.der(), expired, root.der()}), ZOVVAL_ERR_NAMES_DONT_CHAIN);
+    EXPECT_EQ(verdict({ca.der(), root.der(), root.der()}), ZOVVAL_ERR_INVALID_CHAIN);
+    EXPECT_EQ(verdict({}), ZOVVAL_ERR_INVALID_CHAIN);
+}
+
+TEST_F(Paths, ADuplicateHasItsOwnSettingsAndKnowsItsDepth) {
+    struct Duplicating : ZOVMemoryDataSource {
+        Duplicating() : ZOVMemoryDataSource(nullptr, nullptr) {}
+        ZOVASNCertificateContainer* getCACertificates(const ZOVASNx500Name&) override {
+            copy.reset(original->duplicate());
+            return nullptr;
+        }
+        const ZOVValidator* original = nullptr;
+        std::unique_ptr<ZOVValidator> copy;
+    } source;
+    source.original = &engine.validator();
+    engine.settings().getCertDSList()->insert(&source);
+
+    EXPECT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
+    ASSERT_TRUE(source.copy);
+    EXPECT_GT(source.copy->getRecursionDepth(), engine.validator().getRecursionDepth());
+    source.copy->getValMethod()->revocationChecking = true;
+    EXPECT_FALSE(engine.settings().revocationChecking);
+    EXPECT_EQ(std::unique_ptr<ZOVValidator>(engine.validator().duplicate())->getRecursionDepth(),
+              engine.validator().getRecursionDepth());
+}
+
+TEST_F(Paths, OnlyLocalSourcesAreOfferedForOcspSigners) {
+    ZOVDataSource* const memory = *engine.settings().getCertDSList()->begin();
+    ZOVCRLCacheManager perhapsADirectory(*memory, 0, 0);
+    engine.settings().getCertDSList()->insert(&perhapsADirectory);
+    ZOVPrioritySet<ZOVDataSource*> sources;
+    engine.validator().getCertificateSources(sources);
+    EXPECT_EQ(sources.size(), 1U);
+    EXPECT_TRUE(sources.contains(memory));
+}
+
+// Name constraints
+
+class NameConstraints : public Paths {
+protected:
+    static constexpr unsigned char kPermitted = 0xA0, kExcluded = 0xA1;
+
+    int verdict(unsigned char list, const std::string& subtrees, const std::string& names) const {
+        const std::string constraints = extensionDer(ZOVASNOID::VALUE_NameConstraints, tlv(0x30, tlv(list, subtrees)));
+        const Identity limited = makeIdentity("CN=Limited", &root, caExtensions() + constraints);
+        const std::string altNames = extensionDer(ZOVASNOID::VALUE_SubjectAlternativeName, tlv(0x30, names), true);
+        const std::string nameless = edited(makeLeaf(limited, "CN=x", altNames), limited,
+                                            [](ZOVASNTBSCertificate& tbs) { readInto(tbs.subject, tlv(0x30, "")); });
+        return engine.validate(nameless, {limited.der()});
+    }
+};
+
+TEST_F(NameConstraints, ANameInDoubtIsNeitherPermittedNorClearOfAnExclusion) {
+    const auto mail = [](std::string_view text) { return tlv(0x81, text); };
+    const auto dns = [](std::string_view text) { return tlv(0x82, text); };
+    const auto uri = [](std::string_view text) { return tlv(0x86, text); };
+    const auto ip = [](std::string_view hex) { return tlv(0x87, fromHex(hex)); };
+    const auto name = [](const std::string& rdn) { return tlv(0xA4, tlv(0x30, tlv(0x31, rdn))); };
+    const auto attribute = [](char type, const std::string& value) {
+        return tlv(0x30, fromHex("0603 5504") + type + value);
+    };
+    const std::string cn = attribute(3, tlv(0x0C, "a")), o = attribute(10, tlv(0x0C, "b"));
+    const std::string smiley = attribute(3, tlv(0x0C, fromHex("f09f9880")));
+
+    enum Place { kInside, kOutside, kInDoubt, kUnconstrained };
+    const std::tuple<std::string, std::string, Place> kCases[] = {
+        {dns("example.com"), dns("WWW.Example.COM"), kInside},
+        {dns("example.com"), dns("example.com."), kInside},
+        {dns("example.com"), dns("badexample.com"), kOutside},
+        {dns("example.com"), dns("*.example.com"), kInside},
+        {dns("a.example.com"), dns("*.example.com"), kInDoubt},
+        {dns("a.b.example.com"), dns("*.example.com"), kOutside},
+        {dns(".example.com"), dns("example.com"), kOutside},
+        {dns(".example.com"), dns("*.example.com"), kInside},
+        {dns(""), dns("example.com"), kInside},
+        {dns("example.com"), dns(std::string("bank.test") + '\0' + ".example.com"), kInDoubt},
+        {dns("example.com"), dns("ex*.com"), kInDoubt},
+        {dns("example.com"), uri("http://bank.test/"), kUnconstrained},
+        {mail("example.com"), mail("a@EXAMPLE.com"), kInside},
+        {mail("example.com"), mail("a@b.example.com"), kOutside},
+        {mail("example.com"), mail("a@bank.test@example.com"), kInDoubt},
+        {mail("a@example.com"), mail("a@example.com"), kInside},
+        {mail("a@example.com"), mail("b@example.com"), kOutside},
+        {mail("a@example.com"), mail("A@example.com"), kInDoubt},
+        {mail("a@example.com"), mail("\"a\"@example.com"), kInDoubt},
+        {uri("example.com"), uri("https://user@example.com:8443/a?b"), kInside},
+        {uri("example.com"), uri("https://example.com@bank.test/"), kOutside},
+        {uri("example.com"), uri("https://bank.test/@example.com"), kOutside},
+        {uri("example.com"), uri("https://bank.test\\@example.com"), kInDoubt},
+        {uri("example.com"), uri("https://ex%61mple.com/"), kInDoubt},
+        {uri("example.com"), uri("https://192.0.2.1/"), kInDoubt},
+        {uri("example.com"), uri("urn:example.com"), kInDoubt},
+        {ip("c0000200 ffffff00"), ip("c00002fe"), kInside},
+        {ip("c0000200 ffffff00"), ip("c0000301"), kOutside},
+        {ip("00000000 00000000"), ip("20010db8 00000000 00000000 00000001"), kOutside},
+        {ip("c0000200"), ip("c0000200"), kInDoubt},
+        {name(cn + o), name(o + cn), kInside},
+        {name(cn + o), name(cn), kOutside},
+        {name(cn), name(cn + o), kOutside},
+        {name(smiley), name(smiley), kInside},
+        {name(smiley), name(attribute(3, tlv(0x1C, fromHex("0001f600")))), kInDoubt},
+    };
+    for (const auto& each : kCases) {
+        SCOPED_TRACE(&each - kCases);
+        const auto& [base, candidate, place] = each;
+        EXPECT_EQ(verdict(kPermitted, tlv(0x30, base), candidate),
+                  place == kInside || place == kUnconstrained ? 0 : ZOVVAL_ERR_NAME_NOT_PERMITTED);
+        EXPECT_EQ(verdict(kExcluded, tlv(0x30, base), candidate),
+                  place == kOutside || place == kUnconstrained ? 0 : ZOVVAL_ERR_NAME_EXCLUDED);
+    }
+}
+
+TEST_F(NameConstraints, AFormThatCannotBeCheckedIsRefusedOnlyWhereItIsUsed) {
+    const std::string x400 = fromHex("a302 3000"), host = tlv(0x82, "example.com");
+    const std::string mailbox = tlv(0xA0, fromHex("0608 2b06010505070809") + tlv(0xA0, tlv(0x0C, "a@bank.test")));
+    EXPECT_EQ(verdict(kExcluded, tlv(0x30, x400), host), 0);
+    EXPECT_EQ(verdict(kExcluded, tlv(0x30, x400), host + x400), ZOVVAL_ERR_UNSUPPORTED_NAME_CONSTRAINT);
+    EXPECT_EQ(verdict(kPermitted, tlv(0x30, tlv(0x81, "example.com")), mailbox), ZOVVAL_ERR_UNSUPPORTED_NAME_CONSTRAINT);
+}
+
+TEST_F(NameConstraints, TheWorkIsBounded) {
+    std::string subtrees, names;
+    for (int i = 0; i < 4000; ++i) {
+        subtrees += tlv(0x30, tlv(0x82, std::to_string(i) + ".excluded.test"));
+        names += tlv(0x82, std::to_string(i) + ".example.com");
+    }
+    EXPECT_EQ(verdict(kExcluded, subtrees, names), ZOVVAL_ERR_NO_CHAIN_BUILT);
+    EXPECT_EQ(verdict(kExcluded, subtrees, tlv(0x82, "example.com")), 0);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// NIST's Public Key Interoperability Test Suite, with the whole pool of CA certificates and CRLs on offer.
+#include "support/ldap_server.h"
+#include "support/validation.h"
+
+#include <zov/revocation/zovcrlcachemgr.h>
+#include <zov/revocation/zovdirdatasrc.h>
+#include <zov/validation/zovvalmanager.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace zovtest;
+
+/// The 203 end entities whose names begin with their verdict.
+std::vector<std::string> namedCases() {
+    std::vector<std::string> names;
+    for (const std::string& path : listFiles(pkitsPath("certs"), "EE.crt")) {
+        const std::string name = path.substr(path.rfind('/') + 1, path.size() - path.rfind('/') - 5);
+        if (name.starts_with("Valid") || name.starts_with("Invalid")) names.push_back(name);
+    }
+    return names;
+}
+
+/// A manager with one validator, which checks revocation.
+class Judge {
+public:
+    Judge(ZOVDataSource& roots, ZOVDataSource& certificates, ZOVDataSource& crls) {
+        const ZOVPrioritySet<ZOVDataSource*> first{&roots}, second{&certificates}, third{&crls};
+        validators_.insert(ZOVValidator::create(ZOVVALMethod::PKIX(&first, &second, &third, nullptr)));
+    }
+
+    int verdict(const std::string& name, const ZOVASNCertificateContainer* offered = nullptr) {
+        settings().clear();
+        return manager_.validateCertificate(*decoded<ZOVASNx509Certificate>(pkitsCertificate(name)), offered);
+    }
+
+    void expectVerdictOfName(const std::string& name, const ZOVASNCertificateContainer* offered = nullptr) {
+        const int code = verdict(name, offered);
+        EXPECT_EQ(code == 0, name.starts_with("Valid")) << name << ": " << code << "\n" << log();
+        EXPECT_EQ(code == 0, log().empty()) << name;
+    }
+
+    std::string_view log() { return settings().eventLog.view(); }
+
+private:
+    ZOVVALMethod::OBJECT& settings() { return *(*validators_.begin())->getValMethod(); }
+
+    ZOVPtrContainer<ZOVPrioritySet<ZOVValidator*>> validators_;
+    ZOVVALManager manager_{&validators_, ZOVVALManager::NOT_OWNER};
+};
+
+class Pkits : public testing::Test {
+protected:
+    const std::unique_ptr<ZOVDataSource> root = memorySource({pkitsRoot()});
+    const std::unique_ptr<ZOVDataSource> pool = memorySource(pkitsAuthorities(), pkitsCrls());
+};
+
+TEST_F(Pkits, EveryCaseGetsTheVerdictOfItsName) {
+    Judge judge(*root, *pool, *pool);
+    const std::vector<std::string> names = namedCases();
+    ASSERT_EQ(names.size(), 203U);
+    for (const std::string& name : names) judge.expectVerdictOfName(name);
+}
+
+TEST_F(Pkits, TheOrderOfThePoolAndWhoOffersItDoNotMatter) {
+    const Ders authorities = pkitsAuthorities(), crls = pkitsCrls();
+    const auto offered = certificatesFrom({authorities.rbegin(), authorities.rend()});
+    const auto reversed = memorySource({}, {crls.rbegin(), crls.rend()});
+    ZOVCRLCacheManager cache(*reversed, 0, 0);
+    Judge judge(*root, *reversed, cache);
+    for (const std::string& name : namedCases()) judge.expectVerdictOfName(name, offered.get());
+}
+
+// A case that is refused for the wrong reason tests nothing.
+TEST_F(Pkits, EachRefusalHasTheFittingCode) {
+    const std::map<int, std::vector<std::string_view>> kCases = {
+        {ZOVVAL_ERR_SIGNATURE_MISMATCH, {"CASignature", "EESignature", "DSASignature"}},
+        {ZOVVAL_ERR_CERT_NOT_YET_VALID, {"notBeforeDate"}},
+        {ZOVVAL_ERR_CERT_EXPIRED, {"notAfterDate"}},
+        {ZOVVAL_ERR_NO_CHAIN_BUILT, {"NameChaining"}},
+        {ZOVVAL_ERR_UNKNOWN_CRIT_XTNS, {"UnknownCriticalCertificateExtension"}},
+        {ZOVVAL_ERR_NONCA_SIGNED, {"MissingbasicConstraints", "CRLSigningKeyTest8"}},
+        {ZOVVAL_ERR_BASIC_CONTRAINTS_NOT_CA, {"cAFalse"}},
+        {ZOVVAL_ERR_BASIC_CONSTRAINTS_PATHLENGTH_EXCEEEDED, {"pathLenConstraint"}},
+        {ZOVVAL_ERR_NO_SIGN_AUTH, {"keyCertSignFalse"}},
+        {ZOVVAL_ERR_NAME_EXCLUDED,
+         {"DNnameConstraintsTest7", "DNnameConstraintsTest8", "DNnameConstraintsTest9", "ConstraintsTest10",
+          "ConstraintsTest15", "ConstraintsTest16", "ConstraintsTest17", "ConstraintsTest26", "ConstraintsTest33",
+          "ConstraintsTest37"}},
+        {ZOVVAL_ERR_NAME_NOT_PERMITTED, {"nameConstraints"}},
+        {ZOVVAL_ERR_BAD_CERT_POLICIES, {"MappingFromany", "MappingToany"}},
+        {ZOVVAL_ERR_CERT_POLICIES_NOT_ACCEPTABLE, {"Policy"}},
+        {ZOVVAL_ERR_REVOKED_CERT,
+         {"Revoked",
+          "SerialNumber",
+          "OldWithNew",
+          "NewWithOld",
+          "CRLSigningKeyTest7",
+          "CRLKeysTest20",
+          "distributionPointTest2",
+          "distributionPointTest6",
+          "ReasonsTest15",
+          "ReasonsTest16",
+          "ReasonsTest20",
+          "ReasonsTest21",
+          "indirectCRLTest23",
+          "cRLIssuerTest31",
+          "cRLIssuerTest32",
+          "cRLIssuerTest34",
+          "deltaCRLTest3",
+          "deltaCRLTest4",
+          "deltaCRLTest6",
+          "deltaCRLTest9"}},
+    };
+    Judge judge(*root, *pool, *pool);
+    for (const std::string& name : namedCases()) {
+        if (name.starts_with("Valid")) continue;
+        // The longest text that the name contains decides.
+        std::pair<std::size_t, int> expected{0, ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED};
+        for (const auto& [code, texts] : kCases) {
+            for (const std::string_view text : texts) {
+                if (name.find(text) != std::string::npos) expected = std::max(expected, {text.size(), code});
+            }
+        }
+        EXPECT_EQ(judge.verdict(name), expected.second) << name << "\n" << judge.log();
+    }
+}
+
+// These names carry no verdict because it depends on the policy inputs. PKITS gives it for the default ones too.
+TEST_F(Pkits, PolicyCasesUnderTheDefaultInputs) {
+    Judge judge(*root, *pool, *pool);
+    for (const char* name : {"AllCertificatesNoPoliciesTest2", "DifferentPoliciesTest3", "OverlappingPoliciesTest6",
+                             "AllCertificatesSamePoliciesTest10", "AllCertificatesanyPolicyTest11",
+                             "AllCertificatesSamePoliciesTest13", "AnyPolicyTest14", "UserNoticeQualifierTest15",
+                             "UserNoticeQualifierTest19", "CPSPointerQualifierTest20", "inhibitAnyPolicyTest3"}) {
+        EXPECT_EQ(judge.verdict(name + std::string("EE")), 0) << name;
+    }
+    for (const char* test : {"4", "5", "7", "8", "9", "12"}) {
+        EXPECT_EQ(judge.verdict("DifferentPoliciesTest" + std::string(test) + "EE"),
+                  ZOVVAL_ERR_CERT_POLICIES_NOT_ACCEPTABLE)
+            << test;
+    }
+}
+
+TEST_F(Pkits, OverADirectory) {
+    PkitsDirectory directory;
+    ZOVDIRDataSource source(directory.connect());
+    Judge judge(*root, source, source);
+    for (const std::string& name : namedCases()) judge.expectVerdictOfName(name);
+
+    directory.stop();
+    EXPECT_EQ(judge.verdict("ValidCertificatePathTest1EE"), ZOVVAL_ERR_DIR_ERROR);
+}
+
+}  // namespace
