@@ -114,6 +114,51 @@ ZOVPasswordEncryptor password() {
     return ZOVPasswordEncryptor(text);
 }
 
+/// A CRL for the coming week. `revoked` is its one entry, or null.
+std::unique_ptr<ZOVASNCertificateList> makeCrl(const Party& ca, long number, const ZOVASNx509Certificate* revoked) {
+    ZOVASNMerinTime now, nextWeek;
+    now.set_now();
+    nextWeek.set_now();
+    nextWeek.add_hours(7 * 24);
+
+    ZOVASNRevokedCertificates entries;
+    if (revoked) {
+        ZOVASNRevokedCertificate& entry = *entries.add_child();
+        ZOVASNUtility::asncpy(entry.userCertificate, revoked->tbsCertificate.serialNumber);
+        ZOVASNUtility::asncpy(entry.revocationDate, now);
+    }
+
+    // RFC 5280, 5.2 asks for these two.
+    ZOVASNx509Extensions extensions;
+    ZOVASNUtility::setAkid(extensions, ca.certificate);
+    ZOVASNInteger crlNumber;
+    crlNumber.set_value(number);
+    addExtension(extensions, ZOVASNOID::VALUE_CRLNumber, crlNumber, false);
+
+    constexpr unsigned long kVersion2 = 1;
+    const ZOVASNObjectID& algorithm = ca.certificate.signatureAlgorithm.algorithm;
+    auto crl = std::make_unique<ZOVASNCertificateList>();
+    ZOVASNUtility::buildCRL(*crl, ca.privateKey, ca.certificate.tbsCertificate.subject, now, kDefaultProvider,
+                            &kVersion2, &nextWeek, &algorithm, &algorithm, &entries, &extensions);
+    return crl;
+}
+
+/// Validates up to the roots in a PKCS #12 file. Whether the certificate is for the right host is the caller's affair.
+int verdictOn(const ZOVASNx509Certificate& certificate, const std::string& file,
+              std::unique_ptr<ZOVASNCertificateList> crl) {
+    ZOVP12DataSource roots(ZOVP12DataStoreImpl(password(), file.c_str(), /*readOnly=*/true));
+    auto lists = std::make_unique<ZOVASNCRLContainer>();
+    lists->push_back(std::move(crl));
+    ZOVMemoryDataSource crls(/*certificates=*/nullptr, lists.release());
+
+    const ZOVPrioritySet<ZOVDataSource*> trustPoints{&roots}, crlSources{&crls};
+    const ZOVVALMethod::PKIX settings(&trustPoints, /*certificateSources=*/nullptr, &crlSources, kDefaultProvider);
+    const std::unique_ptr<ZOVValidator> validator(ZOVValidator::create(settings));
+    const int verdict = validator->validateCertificate(certificate, /*others=*/nullptr);
+    std::cout << "   verdict  " << (verdict == 0 ? "valid" : ZOVUtility::getErrorString(verdict)).view() << "\n";
+    return verdict;
+}
+
 // Steps
 
 void makeRoot(Party& ca) {
@@ -190,34 +235,27 @@ void reopen(const std::string& file, const Party& server) {
             "both came back unchanged");
 }
 
-void revoke(ZOVASNCertificateList& crl, const ZOVASNx509Certificate& certificate, const Party& ca) {
-    heading("Revoke it in a CRL");
-    ZOVASNMerinTime now, nextWeek;
-    now.set_now();
-    nextWeek.set_now();
-    nextWeek.add_hours(7 * 24);
+void validate(const ZOVASNx509Certificate& certificate, const std::string& file, const Party& ca) {
+    heading("Validate the certificate");
+    const int verdict = verdictOn(certificate, file, makeCrl(ca, /*number=*/1, /*revoked=*/nullptr));
+    require(verdict == 0, "it leads to the stored root, and the CA's CRL does not list it");
+}
 
-    ZOVASNRevokedCertificates revoked;
-    ZOVASNRevokedCertificate& entry = *revoked.add_child();
-    ZOVASNUtility::asncpy(entry.userCertificate, certificate.tbsCertificate.serialNumber);
-    ZOVASNUtility::asncpy(entry.revocationDate, now);
-
-    // RFC 5280, 5.2 asks for these two.
-    ZOVASNx509Extensions extensions;
-    ZOVASNUtility::setAkid(extensions, ca.certificate);
-    ZOVASNInteger crlNumber;
-    crlNumber.set_value(1);
-    addExtension(extensions, ZOVASNOID::VALUE_CRLNumber, crlNumber, false);
-
-    constexpr unsigned long kVersion2 = 1;
-    const ZOVASNObjectID& algorithm = ca.certificate.signatureAlgorithm.algorithm;
-    ZOVASNUtility::buildCRL(crl, ca.privateKey, ca.certificate.tbsCertificate.subject, now, kDefaultProvider,
-                            &kVersion2, &nextWeek, &algorithm, &algorithm, &revoked, &extensions);
-    show(crl);
+std::unique_ptr<ZOVASNCertificateList> revoke(const ZOVASNx509Certificate& certificate, const Party& ca) {
+    heading("Revoke it in the next CRL");
+    std::unique_ptr<ZOVASNCertificateList> crl = makeCrl(ca, /*number=*/2, &certificate);
+    show(*crl);
 
     const ZOVASNTBSCertificate& tbs = certificate.tbsCertificate;
     ZOVASNRevokedCertificate found;
-    require(crl.tbsCertList.findRevokedCertificate(tbs.serialNumber, found, false, tbs.issuer), "the CRL lists it");
+    require(crl->tbsCertList.findRevokedCertificate(tbs.serialNumber, found, false, tbs.issuer), "the CRL lists it");
+    return crl;
+}
+
+void beRefused(const ZOVASNx509Certificate& certificate, const std::string& file,
+               std::unique_ptr<ZOVASNCertificateList> crl) {
+    heading("Validate it again");
+    require(verdictOn(certificate, file, std::move(crl)) == ZOVVAL_ERR_REVOKED_CERT, "it is refused");
 }
 
 }  // namespace
@@ -226,7 +264,6 @@ int main() {
     try {
         Party ca, server;
         ZOVASNCertificationRequest request;
-        ZOVASNCertificateList crl;
         const Folder folder;
         const std::string file = folder / "server.p12";
 
@@ -235,7 +272,8 @@ int main() {
         issue(server.certificate, request, ca);
         store(file, server, ca.certificate);
         reopen(file, server);
-        revoke(crl, server.certificate, ca);
+        validate(server.certificate, file, ca);
+        beRefused(server.certificate, file, revoke(server.certificate, ca));
         return 0;
     } catch (const ZOVException& e) {
         e.dump(std::cerr);

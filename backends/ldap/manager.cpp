@@ -20,6 +20,7 @@ constexpr char kCrossCertificatePair[] = "crossCertificatePair;binary";
 constexpr char kUserCertificate[] = "userCertificate;binary";
 constexpr char kAuthorityRevocationList[] = "authorityRevocationList;binary";
 constexpr char kCertificateRevocationList[] = "certificateRevocationList;binary";
+constexpr char kDeltaRevocationList[] = "deltaRevocationList;binary";
 
 // CertificatePair ::= SEQUENCE { issuedToThisCA [0] OPTIONAL, issuedByThisCA [1] OPTIONAL }   (X.509, 11.2.3)
 struct TaggedCertificatePair : ZOVASNSequence {
@@ -106,8 +107,8 @@ std::string_view withoutOptions(std::string_view attribute) { return attribute.s
 
 Attributes listsNamedBy(const LDAPURLDesc& url) {
     Attributes lists;
-    for (const char* list : {kCertificateRevocationList, kAuthorityRevocationList}) {
-        bool named = !url.lud_attrs;
+    for (const char* list : {kCertificateRevocationList, kAuthorityRevocationList, kDeltaRevocationList}) {
+        bool named = !url.lud_attrs && list != kDeltaRevocationList;
         for (char** attribute = url.lud_attrs; attribute && *attribute; ++attribute) {
             named = named || equalsIgnoringCase(withoutOptions(*attribute), withoutOptions(list));
         }

@@ -1,6 +1,5 @@
 // Revocation by CRLs that are forged, withheld, replayed or fetched.
-#include "validation/forging.h"
-
+#include "support/forging.h"
 #include "support/http_server.h"
 
 #include <zov/revocation/zovhttpdatasource.h>

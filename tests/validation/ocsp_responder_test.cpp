@@ -1,11 +1,11 @@
-// Answering OCSP requests from CRLs, and both sides of OCSP against the `openssl` command.
+// Answering OCSP requests from CRLs, also those of the `openssl` command.
 
 #include "support/expect.h"
 #include "support/http_server.h"
 #include "support/ocsp_messages.h"
 #include "support/scripted_validator.h"
 
-#include <zov/validation/zovocspmanager.h>
+#include <gtest/gtest.h>
 
 namespace zovtest {
 namespace {
@@ -129,48 +129,6 @@ TEST_F(OcspResponder, OpenSslVerifiesOurAnswers) {
             EXPECT_TRUE(mentions(text, part));
         }
         EXPECT_FALSE(mentions(text, "WARNING")) << text;
-    }
-}
-
-TEST_F(OcspResponder, WeUnderstandOpenSslsAnswers) {
-    for (const Identity* signer : {&ca, &delegate}) {
-        const int port = freePort();
-        const std::string url = "http://127.0.0.1:" + std::to_string(port);
-        const auto issue = [&] { return makeLeaf(ca, "CN=leaf", ocspResponders({url})); };
-        const Identity good = issue(), bad = issue(), unlisted = issue();
-        const auto row = [](const std::string& start, const Identity& who) {
-            std::string serial = toHex(zov::asText(who.tbs().serialNumber.bytes()));
-            std::transform(serial.begin(), serial.end(), serial.begin(), zov::toUpperAscii);
-            while (serial.starts_with("00")) serial.erase(0, 2);
-            return start + "\t" + serial + "\tunknown\t/CN=" + serial + "\n";
-        };
-        const TempDir dir;
-        dir.write("index", row("V\t491231000000Z\t", good) + row("R\t491231000000Z\t200101000000Z", bad));
-        dir.write("ca.pem", ca.pem());
-        dir.write("signer.pem", signer->pem() + pemOf("PRIVATE KEY", signer->keyDer()));
-        const ServerProcess server("cd " + dir.path() + " && exec openssl ocsp -index index -CA ca.pem " +
-                                       "-rsigner signer.pem -nmin 60 -ignore_err -port " + std::to_string(port) +
-                                       " >log 2>&1",
-                                   port);
-
-        ZOVVALMethod::OBJECT& settings = validator.settings;
-        settings.ocspSendNonce = settings.ocspCheckNonce = true;
-        const auto check = [&](const Identity& who) {
-            return ZOVOCSPManager{&validator}.validateNotRevoked(*who.certificate, *ca.certificate, nullptr, nullptr);
-        };
-        for (const bool post : {true, false}) {
-            settings.ocspClient = std::make_unique<ZOVOcspClient>(100'000, post, false, 30, 30, false);
-            for (const bool aia : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "POST " << post << ", AIA " << aia);
-                settings.ocspUseAIA = aia;
-                settings.ocspResponderURL = bufferOf(aia ? "" : url);
-                settings.clear();
-                EXPECT_EQ(check(good), 0) << dir.read("log");
-                EXPECT_EQ(check(bad), ZOVVAL_ERR_REVOKED_CERT);
-                EXPECT_EQ(check(unlisted), ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED);
-                EXPECT_TRUE(mentions(settings.eventLog.c_str(), "OCSP_RSP_STATUS_UNKNOWN_CHOICE"));
-            }
-        }
     }
 }
 

@@ -1,6 +1,5 @@
 // Building and validating paths, where PKITS does not reach: hostile pools, odd encodings and the validator's contract.
-#include "validation/forging.h"
-
+#include "support/forging.h"
 #include "support/genpkey.h"
 
 #include <zov/revocation/zovcrlcachemgr.h>

@@ -2,6 +2,9 @@
 #include "support/ldap_server.h"
 #include "support/validation.h"
 
+#include <zov/pem/zovp7datastore.h>
+#include <zov/pkcs12/zovp12datasource.h>
+#include <zov/pkcs12/zovp12datastore.h>
 #include <zov/revocation/zovcrlcachemgr.h>
 #include <zov/revocation/zovdirdatasrc.h>
 #include <zov/validation/zovvalmanager.h>
@@ -149,10 +152,73 @@ TEST_F(Pkits, OverADirectory) {
     PkitsDirectory directory;
     ZOVDIRDataSource source(directory.connect());
     Judge judge(*root, source, source);
-    for (const std::string& name : namedCases()) judge.expectVerdictOfName(name);
+    for (const std::string& name : namedCases()) {
+        // A directory gives delta CRLs only for a URL that asks for them, and these certificates have none.
+        if (name.starts_with("ValiddeltaCRL")) {
+            EXPECT_NE(judge.verdict(name), 0) << name;
+        } else {
+            judge.expectVerdictOfName(name);
+        }
+    }
+    const std::string deltas = directory.url("CN=deltaCRL%20CA1,O=Test%20Certificates%202011,C=US?deltaRevocationList");
+    EXPECT_EQ(std::unique_ptr<ZOVASNCRLContainer>(source.getViaURI(deltas))->size(), 1U);
 
     directory.stop();
     EXPECT_EQ(judge.verdict("ValidCertificatePathTest1EE"), ZOVVAL_ERR_DIR_ERROR);
+}
+
+// Stores. Each is the source of both the trust points and the other certificates.
+
+class PkitsInStores : public Pkits {
+protected:
+    static ZOVCertItem itemOf(const std::string& der, bool trusted) {
+        static int count = 0;
+        ZOVCertItem item(bufferOf(der), bufferOf("CA " + std::to_string(++count)));
+        item.setTrusted(trusted);
+        return item;
+    }
+
+    static ZOVPasswordEncryptor password() {
+        ZOVBuffer text = bufferOf("secret");
+        return ZOVPasswordEncryptor(text);
+    }
+
+    static std::string poolAsPem() {
+        std::string text;
+        for (const std::string& der : pkitsAuthorities()) text += pemOf("CERTIFICATE", der);
+        return text;
+    }
+
+    /// Every seventh case, and the one that a store's intermediates would decide wrongly if they were trusted.
+    static void expectSomeVerdicts(Judge& judge) {
+        const std::vector<std::string> names = namedCases();
+        for (std::size_t i = 0; i < names.size(); i += 7) judge.expectVerdictOfName(names[i]);
+        EXPECT_EQ(judge.verdict("InvalidRevokedCATest2EE"), ZOVVAL_ERR_REVOKED_CERT);
+    }
+
+    void expectSomeVerdictsFrom(const ZOVDataStore& store) const {
+        ZOVP12DataSource source(store);
+        Judge judge(source, source, *pool);
+        expectSomeVerdicts(judge);
+    }
+
+    const TempDir dir;
+};
+
+TEST_F(PkitsInStores, Pem) {
+    expectSomeVerdictsFrom(ZOVPemDataStore(password(), dir.write("pool.pem", poolAsPem()).c_str(), nullptr, true));
+}
+
+TEST_F(PkitsInStores, Pkcs7) {
+    dir.write("pool.pem", poolAsPem());
+    dir.run("openssl crl2pkcs7 -nocrl -certfile pool.pem -out pool.p7b");
+    expectSomeVerdictsFrom(ZOVP7DataStore((dir / "pool.p7b").c_str(), nullptr, true));
+}
+
+TEST_F(PkitsInStores, Pkcs12) {
+    dir.write("pool.pem", poolAsPem());
+    dir.run("openssl pkcs12 -export -nokeys -in pool.pem -passout pass:secret -out pool.p12");
+    expectSomeVerdictsFrom(ZOVP12DataStoreImpl(password(), (dir / "pool.p12").c_str(), true));
 }
 
 }  // namespace

@@ -109,8 +109,9 @@ public:
     virtual ZOVASNCertificateContainer* getUserCertificates(const ZOVASNx500Name& subject) = 0;
     virtual ZOVASNCRLContainer* getARLs(const ZOVASNx500Name& issuer) = 0;
     virtual ZOVASNCRLContainer* getCRLs(const ZOVASNx500Name& issuer) = 0;
-    /// The CRLs and ARLs of the entry at an ldap URL (RFC 4516), or the kind that its attributes name; any other scheme
-    /// gives none. A URL without a host means this directory. A host that it does name is asked anonymously.
+    /// The CRLs and ARLs of the entry at an ldap URL (RFC 4516), or the kind that its attributes name, which may be
+    /// delta CRLs; any other scheme gives none. A URL without a host means this directory. A host that it does name is
+    /// asked anonymously.
     virtual ZOVASNCRLContainer* getViaURI(const ZOVString& uri) = 0;
     /// Whether the directory answers.
     virtual bool validateConnection();

@@ -11,6 +11,10 @@ struct ZOVVALChainResult {
 };
 
 /// Every verdict is 0 for valid, or a ZOVVAL_ERR code. A validator belongs to one thread at a time.
+///
+/// The library's own engine follows RFC 5280, 6. **It checks neither host names nor purposes** (extended key usage, and
+/// the key usage of the certificate itself), nor key sizes: those are for the caller. It works with a copy of the
+/// settings, so read the log through getValMethod(). docs/validation.md has its rules.
 class ZOV_API ZOVValidator {
 public:
     /// A new validator of the engine, which the caller owns. The engine's entry function is given the address of
@@ -28,7 +32,9 @@ public:
     /// `others` may be null. Its certificates help to build the path, and are not trusted.
     virtual int validateCertificate(const ZOVASNx509Certificate& certificate,
                                     const ZOVASNCertificateContainer* others) = 0;
+    /// The whole chain, in order from either end, must be the path or its lower part.
     virtual int validateCertificateChain(const ZOVASNCertificateContainer& chain) = 0;
+    /// Validates, and gives the path from the certificate up to and including its trust point.
     virtual ZOVVALChainResult buildCertificateChain(const ZOVASNx509Certificate& certificate,
                                                     const ZOVASNCertificateContainer* others) = 0;
     /// Free for an engine's own use.
