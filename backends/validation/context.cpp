@@ -14,7 +14,9 @@ namespace {
 constexpr char kSource[] = "zov8valid";
 constexpr std::size_t kMaxNotes = 16;
 
-std::string keyFor(const ZOVASNx500Name& name) { return std::string(asText(ZOVASNUtility::getDEREncoding(name).bytes())); }
+std::string keyFor(const ZOVASNx500Name& name) {
+    return std::string(asText(ZOVASNUtility::getDEREncoding(name).bytes()));
+}
 
 }  // namespace
 

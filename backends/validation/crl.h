@@ -20,7 +20,9 @@ struct Crl {
     const ZOVASNx500Name& issuer() const { return decoded.tbsCertList.issuer; }
     bool isDelta() const { return baseNumber.has_value(); }
     bool isExpiredAt(Instant now) const { return nextUpdate && *nextUpdate < now; }
-    bool hasSameScope(const Crl& other) const { return scopeDer == other.scopeDer && sameName(issuer(), other.issuer()); }
+    bool hasSameScope(const Crl& other) const {
+        return scopeDer == other.scopeDer && sameName(issuer(), other.issuer());
+    }
     bool isNewerThan(const Crl& other) const;
 
     /// Looks at every entry, and refuses if any is malformed or has an unknown critical extension (RFC 5280, 5.3).

@@ -99,7 +99,8 @@ private:
     // 6.3.3 (b) and (d): the issuer and scope of a CRL
 
     bool isIssuerFor(const DistributionPoint& point, const ZOVASNx500Name& crlIssuer) const {
-        return point.crlIssuer.empty() ? sameName(crlIssuer, certificate_.issuer()) : contains(point.crlIssuer, crlIssuer);
+        return point.crlIssuer.empty() ? sameName(crlIssuer, certificate_.issuer())
+                                       : contains(point.crlIssuer, crlIssuer);
     }
 
     bool isPublishedAt(const DistributionPoint& point, const Crl& crl) const {

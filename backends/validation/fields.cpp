@@ -11,11 +11,10 @@ Instant currentInstant() { return std::chrono::system_clock::to_time_t(std::chro
 Instant readInstant(const ZOVASNTime& time) {
     unsigned int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
     int offsetHours = 0, offsetMinutes = 0;
-    const int status =
-        time.selected() == 0
-            ? time.utcTime.get_value(year, month, day, hour, minute, second, offsetHours, offsetMinutes)
-            : time.generalTime.get_value(year, month, day, hour, minute, second, millisecond, offsetHours,
-                                         offsetMinutes);
+    const int status = time.selected() == 0
+                           ? time.utcTime.get_value(year, month, day, hour, minute, second, offsetHours, offsetMinutes)
+                           : time.generalTime.get_value(year, month, day, hour, minute, second, millisecond,
+                                                        offsetHours, offsetMinutes);
 
     const auto date = std::chrono::year(static_cast<int>(year)) / std::chrono::month(month) / std::chrono::day(day);
     if (status != 0 || !date.ok() || hour > 23 || minute > 59 || second > 60 || std::abs(offsetHours) > 14 ||

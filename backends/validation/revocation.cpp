@@ -54,7 +54,9 @@ int statusByOcsp(PathView path, Context& context) {
 
 class Pending {
 public:
-    Pending(Certificates& pending, const Certificate* certificate) : pending_(pending) { pending.push_back(certificate); }
+    Pending(Certificates& pending, const Certificate* certificate) : pending_(pending) {
+        pending.push_back(certificate);
+    }
     Pending(const Pending&) = delete;
     Pending& operator=(const Pending&) = delete;
     ~Pending() { pending_.pop_back(); }

@@ -42,7 +42,8 @@ bool isLocal(const ZOVDataSource* source) {
         "ZOVMemoryDataSource", "ZOVDBDataSource",    "ZOVDBTrustPoints",  "ZOVP12DataSource",
         "ZOVPKCS11DataSource", "ZOVSlotTrustPoints", "ZOVCAPIDataSource", "ZOVCspTrustPoints",
     };
-    return source && std::any_of(std::begin(kKinds), std::end(kKinds), [&](auto kind) { return source->isKindOf(kind); });
+    return source &&
+           std::any_of(std::begin(kKinds), std::end(kKinds), [&](auto kind) { return source->isKindOf(kind); });
 }
 
 bool namesChain(const Path& path) {
@@ -64,7 +65,8 @@ Path pathThrough(const ZOVASNCertificateContainer& chain, Context& context) {
 
 class Validator final : public ZOVValidator {
 public:
-    Validator(const ZOVVALMethod::OBJECT& settings, std::int64_t depth) : settings_(settings.duplicate()), depth_(depth) {}
+    Validator(const ZOVVALMethod::OBJECT& settings, std::int64_t depth)
+        : settings_(settings.duplicate()), depth_(depth) {}
 
     ZOVValidator* duplicate() const override { return new Validator(*settings_, depth_ + (validating_ ? 1 : 0)); }
 
@@ -135,14 +137,17 @@ private:
         for (const Certificate* certificate : refusal.undecided) {
             tolerateNames([&] { settings_->addUnknownRevocationSubjectNames(certificate->decoded()); });
         }
-        if (refusal.certificate) tolerateNames([&] { settings_->addValFailSubjectNames(refusal.certificate->decoded()); });
+        if (refusal.certificate)
+            tolerateNames([&] { settings_->addValFailSubjectNames(refusal.certificate->decoded()); });
         return refusal.code;
     }
 
     void log(const Refusal& refusal) {
         const ZOVString error = ZOVUtility::getErrorString(refusal.code);
         ZOV_TRACE_EVENT(ZOVTrace::VAL, ZOVTrace::VALCHAIN, error.view() << ": " << refusal.reason);
-        const auto withCertificate = [&] { settings_->log(kLogTag, error, refusal.reason, refusal.certificate->decoded()); };
+        const auto withCertificate = [&] {
+            settings_->log(kLogTag, error, refusal.reason, refusal.certificate->decoded());
+        };
         if (!refusal.certificate || !tolerateNames(withCertificate)) {
             settings_->log(kLogTag, error, refusal.reason, ZOVString());
         }

@@ -25,7 +25,8 @@ std::string edited(const Identity& subject, const Identity& issuer, Edit edit) {
 
 /// `text` is that of a GeneralizedTime.
 inline std::string endingAt(const std::string& text, const Identity& subject, const Identity& issuer) {
-    return edited(subject, issuer, [&](ZOVASNTBSCertificate& tbs) { readInto(tbs.validity.notAfter, tlv(0x18, text)); });
+    return edited(subject, issuer,
+                  [&](ZOVASNTBSCertificate& tbs) { readInto(tbs.validity.notAfter, tlv(0x18, text)); });
 }
 
 inline std::string directoryName(const Identity& identity) { return tlv(0xA4, derOf(identity.tbs().subject)); }

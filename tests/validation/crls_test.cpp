@@ -15,7 +15,9 @@ constexpr unsigned int kReasonCode[] = {2, 5, 29, 21}, kFreshestCrl[] = {2, 5, 2
 
 std::string reason(char code) { return extensionDer(kReasonCode, tlv(0x0A, {&code, 1})); }
 std::string number(char value) { return extensionDer(ZOVASNOID::VALUE_CRLNumber, tlv(0x02, {&value, 1})); }
-std::string deltaOver(char base) { return extensionDer(ZOVASNOID::VALUE_DeltaCRLIndicator, tlv(0x02, {&base, 1}), true); }
+std::string deltaOver(char base) {
+    return extensionDer(ZOVASNOID::VALUE_DeltaCRLIndicator, tlv(0x02, {&base, 1}), true);
+}
 std::string crlSigning() { return extensionDer(ZOVASNOID::VALUE_KeyUsage, fromHex("0302 0102")); }
 
 std::string pointsAt(const std::vector<std::string>& urls, zov::Arcs id = ZOVASNOID::VALUE_CRLDistributionPoints) {
@@ -43,7 +45,8 @@ TEST_F(Crls, OnlyAnAuthenticCurrentListDecides) {
     const std::string held = crlBy(ca, {.entries = entryFor(leaf, reason(6)), .thisUpdate = -1800});
     const std::string newest = crlBy(ca, {.thisUpdate = -10});
     const std::string padded = tlv(0x02, '\0' + std::string(zov::asText(leaf.tbs().serialNumber.bytes())));
-    const std::string elsewhere = extensionDer(ZOVASNOID::VALUE_certificateIssuer, tlv(0x30, directoryName(root)), true);
+    const std::string elsewhere =
+        extensionDer(ZOVASNOID::VALUE_certificateIssuer, tlv(0x30, directoryName(root)), true);
 
     const std::pair<Ders, int> kCases[] = {
         {{clean}, 0},
@@ -118,7 +121,8 @@ TEST_F(Crls, ADeltaThatIsAnnouncedIsNeeded) {
 }
 
 TEST_F(Crls, RevokedOutranksUnknownAndEachUnknownIsNamed) {
-    EXPECT_EQ(Engine({root.der()}, {ca.der()}, {crlBy(ca, {.entries = entryFor(leaf)})}).validate(leaf.der()), kRevoked);
+    EXPECT_EQ(Engine({root.der()}, {ca.der()}, {crlBy(ca, {.entries = entryFor(leaf)})}).validate(leaf.der()),
+              kRevoked);
 
     const Engine engine({root.der()}, {ca.der()});
     engine.settings().revocationChecking = true;
@@ -137,7 +141,8 @@ TEST_F(Crls, ARevokedCaCertificateGivesWayToItsReplacement) {
 
 TEST_F(Crls, DistributionPointsAreFollowedOnlyOnAVerifiedPath) {
     std::map<std::string, std::string> files;
-    HttpServer server(HttpServer::Responder([&](const HttpRequest& request) { return httpReply(files[request.target]); }));
+    HttpServer server(
+        HttpServer::Responder([&](const HttpRequest& request) { return httpReply(files[request.target]); }));
     const std::string points = pointsAt({server.url("/broken"), server.url("/crl"), server.url("/spare")});
     const Identity good = makeLeaf(ca, "CN=good", points), revoked = makeLeaf(ca, "CN=revoked", points);
     files["/broken"] = "no CRL";

@@ -102,8 +102,8 @@ TEST_F(Paths, ATrustPointIsHeldToWhatItSays) {
     EXPECT_EQ(verdictUnder(""), 0);
     EXPECT_EQ(verdictUnder(basic("3000")), ZOVVAL_ERR_BASIC_CONTRAINTS_NOT_CA);
     EXPECT_EQ(verdictUnder(basic("3006 0101ff 020100")), ZOVVAL_ERR_BASIC_CONSTRAINTS_PATHLENGTH_EXCEEEDED);
-    EXPECT_EQ(verdictUnder(extensionDer(ZOVASNOID::VALUE_NameConstraints,
-                                        tlv(0x30, tlv(0xA1, tlv(0x30, directoryName(leaf)))))),
+    EXPECT_EQ(verdictUnder(
+                  extensionDer(ZOVASNOID::VALUE_NameConstraints, tlv(0x30, tlv(0xA1, tlv(0x30, directoryName(leaf)))))),
               ZOVVAL_ERR_NAME_EXCLUDED);
 
     const std::string expired = endingAt(timeIn(-60), root, root);
@@ -333,7 +333,8 @@ TEST_F(NameConstraints, AFormThatCannotBeCheckedIsRefusedOnlyWhereItIsUsed) {
     const std::string mailbox = tlv(0xA0, fromHex("0608 2b06010505070809") + tlv(0xA0, tlv(0x0C, "a@bank.test")));
     EXPECT_EQ(verdict(kExcluded, tlv(0x30, x400), host), 0);
     EXPECT_EQ(verdict(kExcluded, tlv(0x30, x400), host + x400), ZOVVAL_ERR_UNSUPPORTED_NAME_CONSTRAINT);
-    EXPECT_EQ(verdict(kPermitted, tlv(0x30, tlv(0x81, "example.com")), mailbox), ZOVVAL_ERR_UNSUPPORTED_NAME_CONSTRAINT);
+    EXPECT_EQ(verdict(kPermitted, tlv(0x30, tlv(0x81, "example.com")), mailbox),
+              ZOVVAL_ERR_UNSUPPORTED_NAME_CONSTRAINT);
 }
 
 TEST_F(NameConstraints, TheWorkIsBounded) {

@@ -1,7 +1,9 @@
 // NIST's Public Key Interoperability Test Suite, with the whole pool of CA certificates and CRLs on offer.
+#include "support/keydb.h"
 #include "support/ldap_server.h"
 #include "support/validation.h"
 
+#include <zov/keydb/zovdbdatasource.h>
 #include <zov/pem/zovp7datastore.h>
 #include <zov/pkcs12/zovp12datasource.h>
 #include <zov/pkcs12/zovp12datastore.h>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -171,17 +174,7 @@ TEST_F(Pkits, OverADirectory) {
 
 class PkitsInStores : public Pkits {
 protected:
-    static ZOVCertItem itemOf(const std::string& der, bool trusted) {
-        static int count = 0;
-        ZOVCertItem item(bufferOf(der), bufferOf("CA " + std::to_string(++count)));
-        item.setTrusted(trusted);
-        return item;
-    }
-
-    static ZOVPasswordEncryptor password() {
-        ZOVBuffer text = bufferOf("secret");
-        return ZOVPasswordEncryptor(text);
-    }
+    static ZOVPasswordEncryptor password() { return databasePassword("secret"); }
 
     static std::string poolAsPem() {
         std::string text;
@@ -189,36 +182,80 @@ protected:
         return text;
     }
 
-    /// Every seventh case, and the one that a store's intermediates would decide wrongly if they were trusted.
-    static void expectSomeVerdicts(Judge& judge) {
-        const std::vector<std::string> names = namedCases();
-        for (std::size_t i = 0; i < names.size(); i += 7) judge.expectVerdictOfName(names[i]);
-        EXPECT_EQ(judge.verdict("InvalidRevokedCATest2EE"), ZOVVAL_ERR_REVOKED_CERT);
+    static void expectVerdicts(Judge& judge) {
+        for (const std::string& name : namedCases()) {
+            // A store finds a name by its encoding alone.
+            if (name.starts_with("ValidNameChaining") || name.starts_with("ValidRollover") ||
+                name.starts_with("ValidUTF8StringCase")) {
+                continue;
+            }
+            judge.expectVerdictOfName(name);
+        }
     }
 
-    void expectSomeVerdictsFrom(const ZOVDataStore& store) const {
+    void expectVerdictsFrom(const ZOVDataStore& store) const {
         ZOVP12DataSource source(store);
         Judge judge(source, source, *pool);
-        expectSomeVerdicts(judge);
+        expectVerdicts(judge);
     }
 
     const TempDir dir;
 };
 
 TEST_F(PkitsInStores, Pem) {
-    expectSomeVerdictsFrom(ZOVPemDataStore(password(), dir.write("pool.pem", poolAsPem()).c_str(), nullptr, true));
+    expectVerdictsFrom(ZOVPemDataStore(password(), dir.write("pool.pem", poolAsPem()).c_str(), nullptr, true));
 }
 
 TEST_F(PkitsInStores, Pkcs7) {
     dir.write("pool.pem", poolAsPem());
     dir.run("openssl crl2pkcs7 -nocrl -certfile pool.pem -out pool.p7b");
-    expectSomeVerdictsFrom(ZOVP7DataStore((dir / "pool.p7b").c_str(), nullptr, true));
+    expectVerdictsFrom(ZOVP7DataStore((dir / "pool.p7b").c_str(), nullptr, true));
 }
 
 TEST_F(PkitsInStores, Pkcs12) {
     dir.write("pool.pem", poolAsPem());
-    dir.run("openssl pkcs12 -export -nokeys -in pool.pem -passout pass:secret -out pool.p12");
-    expectSomeVerdictsFrom(ZOVP12DataStoreImpl(password(), (dir / "pool.p12").c_str(), true));
+    // Without names of their own, the store would show only the first certificate of each subject.
+    dir.run(
+        "openssl pkcs12 -export -nokeys -certpbe PBE-SHA1-3DES -in pool.pem -passout pass:secret -out pool.p12 "
+        "$(seq -f '-caname %g' 200)");
+    expectVerdictsFrom(ZOVP12DataStoreImpl(password(), (dir / "pool.p12").c_str(), true));
+}
+
+TEST_F(PkitsInStores, KeyDatabase) {
+    ZOVString image;
+    ZOVDBDataStore store = imageStore(image, kCreateDatabase);
+    int count = 0;
+    for (const std::string& der : pkitsAuthorities()) {
+        ZOVCertItem item(bufferOf(der), keydb::labelled(std::to_string(++count)));
+        item.setTrusted(true);
+        store.insertItem(item);
+    }
+    const Ders crls = pkitsCrls();  // One is there twice.
+    for (const std::string& der : std::set(crls.begin(), crls.end())) {
+        store.insertItem(ZOVCrlItem(bufferOf(der), keydb::labelled(std::to_string(++count))));
+    }
+    ZOVDBTrustPoints roots(*store.getdbManager());
+    ZOVDBDataSource source(*store.getdbManager());
+    Judge judge(roots, source, source);
+    expectVerdicts(judge);
+}
+
+// ZOVP12DataSource holds back an untrusted certificate only if it is self-signed.
+TEST(StoreAsTrustPoints, WhatIsNotMarkedTrustedIsNoTrustPoint) {
+    const Identity root = makeCa("CN=Root"), ca = makeCa("CN=CA", &root);
+    const Identity selfIssued = makeCa("CN=Root", &root);
+    ZOVString image;
+    ZOVDBDataStore store = imageStore(image, kCreateDatabase);
+    int count = 0;
+    for (const Identity* identity : {&root, &ca, &selfIssued}) {
+        ZOVCertItem item = keydb::certItem(*identity, std::to_string(++count));
+        item.setTrusted(false);
+        store.insertItem(item);
+    }
+    ZOVP12DataSource source(store);
+    const Engine engine({});
+    engine.settings().getTrustPointList()->insert(&source);
+    for (const Identity* issuer : {&root, &ca, &selfIssued}) EXPECT_NE(engine.validate(makeLeaf(*issuer).der()), 0);
 }
 
 }  // namespace
