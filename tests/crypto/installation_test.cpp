@@ -5,25 +5,11 @@
 #include <zov/crypto/zovkrycompositealgorithmfactory.h>
 #include <zov/crypto/zovkryutility.h>
 
-#include <cstdlib>
-
 using namespace zovtest;
 
 namespace {
 
 using Composite = ZOVKRYCompositeAlgorithmFactory;
-
-/// Runs the current test over a copy of the main library with only these siblings beside it. False inside that run.
-bool ranInInstallationOf(std::vector<std::string> libraries) {
-    if (std::getenv("ZOV_TEST_INSTALLATION")) return false;
-    const TempDir folder;
-    libraries.emplace_back("zov8veb");
-    for (const std::string& name : libraries) {
-        folder.write("lib" + name + "_64.so", readFile(buildPath("lib/lib" + name + "_64.so")));
-    }
-    runInNewProcess("ZOV_TEST_INSTALLATION=1 LD_LIBRARY_PATH='" + folder.path() + "'");
-    return true;
-}
 
 bool isOpen(const std::string& library) {
     return readFile("/proc/self/maps").find("lib" + library) != std::string::npos;

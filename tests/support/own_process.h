@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace zovtest {
 
 /// Runs the current test alone in a new process, with variables given as "NAME=value", and takes over a failure.
@@ -15,6 +17,18 @@ inline void runInNewProcess(const std::string& variables = "") {
     const CommandResult result = tryRun(variables + " /proc/" + std::to_string(getpid()) +
                                         "/exe --gtest_filter=" + test.test_suite_name() + "." + test.name() + " 2>&1");
     EXPECT_EQ(result.status, 0) << result.output;
+}
+
+/// Runs the current test over a copy of the main library with only these siblings beside it. False inside that run.
+inline bool ranInInstallationOf(std::vector<std::string> libraries) {
+    if (std::getenv("ZOV_TEST_INSTALLATION")) return false;
+    const TempDir folder;
+    libraries.emplace_back("zov8veb");
+    for (const std::string& name : libraries) {
+        folder.write("lib" + name + "_64.so", readFile(buildPath("lib/lib" + name + "_64.so")));
+    }
+    runInNewProcess("ZOV_TEST_INSTALLATION=1 LD_LIBRARY_PATH='" + folder.path() + "'");
+    return true;
 }
 
 }  // namespace zovtest
