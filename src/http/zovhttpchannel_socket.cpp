@@ -75,19 +75,23 @@ bool connectWithTimeout(int socket, const addrinfo& address, int seconds, Connec
     return connected;
 }
 
-// Being writable promises room for only some of the bytes; a peer that then stops reading must not hold us for ever.
-void limitSending(int socket, long seconds) {
+// A socket that is ready can still block: there may be room for only some of the bytes, or nothing to read but
+// urgent data. The peer must not hold us past the time-out that way.
+void limitBlocking(int socket, Direction direction, long seconds) {
     const timeval limit{std::max(seconds, 0L), 0};
-    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    setsockopt(socket, SOL_SOCKET, direction == Direction::read ? SO_RCVTIMEO : SO_SNDTIMEO, &limit, sizeof limit);
 }
 
-int moveBytes(int socket, Direction direction, void* buffer, int count) {
+int moveBytes(int socket, Direction direction, void* buffer, int count, long seconds) {
+    limitBlocking(socket, direction, seconds);
     const auto size = static_cast<size_t>(std::clamp(count, 0, ZOVHTTPChannel::kMaxTransfer));
     ssize_t moved = 0;
     do {
         moved = direction == Direction::read ? recv(socket, buffer, size, 0) : send(socket, buffer, size, MSG_NOSIGNAL);
     } while (moved < 0 && errno == EINTR);
-    return moved < 0 ? ZOV_HTTPCLN_ERR_SOCKET_CLOSED : static_cast<int>(moved);
+    if (moved >= 0) return static_cast<int>(moved);
+    const bool timedOut = errno == EAGAIN && seconds > 0;
+    return timedOut ? ZOV_HTTPCLN_ERR_IO_ERROR : ZOV_HTTPCLN_ERR_SOCKET_CLOSED;
 }
 
 }  // namespace
@@ -137,10 +141,7 @@ int transfer(ZOVHTTPChannel& channel, Direction direction, void* buffer, int cou
 
     const long seconds = channel.getTimeout();
     int result = wait(socket, direction, seconds);
-    if (result == 0) {
-        if (direction == Direction::write) limitSending(socket, seconds);
-        result = moveBytes(socket, direction, buffer, count);
-    }
+    if (result == 0) result = moveBytes(socket, direction, buffer, count, seconds);
     if (result > ZOVHTTPChannel::kMaxTransfer) channel.CloseChannel();
     return result;
 }

@@ -35,6 +35,7 @@ enum CurlOption : int {
 constexpr long kGlobalAll = 3;
 constexpr int kInfoResponseCode = 2097154;
 constexpr int kCouldNotConnect = 7;
+constexpr int kFileSizeExceeded = 63;
 constexpr unsigned int kPlainHeader = 1;
 constexpr int kLastRequest = -1;
 
@@ -71,7 +72,7 @@ LibraryHandle load(const ZOVString& preferred) {
     ZOV_THROW(ZOVException, ZOV_ERR_LOAD_LIBRARY_FAILED);
 }
 
-// Collects a body. libcurl's own limit sees only a declared length, and the server may be hostile.
+// Collects a body. Before version 8.4, libcurl's own limit sees only a declared length.
 struct BodySink {
     ZOVString& body;
     size_t room;
@@ -207,6 +208,7 @@ int zovThinCURL::getviaCURLDynaLink(ZOVString url, ZOVString data, ZOVString hea
     set(kWriteData, &sink);
     if (maxPayload > 0) set(kMaxFileSize, long{maxPayload});
 
+    const size_t sizeBefore = response.size();
     const int code = curl.easyPerform(transfer.get());
     // The status decides nothing: callers judge a reply by whether its body decodes and verifies.
     long status = 0;
@@ -214,7 +216,9 @@ int zovThinCURL::getviaCURLDynaLink(ZOVString url, ZOVString data, ZOVString hea
     if (sink.failure) std::rethrow_exception(sink.failure);
     if (code != 0) {
         ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "curl_easy_perform() failed: " << curl.easyStrerror(code));
-        if (!sink.overflowed) return code == kCouldNotConnect ? ZOV_HTTPCLN_ERR_OPEN_CONNECTION_FAILED : code;
+        // A newer libcurl stops an undeclared body itself, and leaves us its first part.
+        const bool cutShort = sink.overflowed || (code == kFileSizeExceeded && response.size() > sizeBefore);
+        if (!cutShort) return code == kCouldNotConnect ? ZOV_HTTPCLN_ERR_OPEN_CONNECTION_FAILED : code;
         response.clear();
         return ZOV_HTTPCLN_ERR_CONTENT_TOO_BIG_ERROR;
     }

@@ -167,6 +167,18 @@ TEST_P(Channel, GivesUpOnAPeerThatNeitherReadsNorWrites) {
     EXPECT_ZOV_THROW(send(std::string(500'000, 'x')), ZOVHTTPClientException, timedOut);
 }
 
+TEST_P(Channel, UrgentDataDoesNotLiftTheTimeout) {
+    const HttpServer server([](const HttpRequest&, HttpConnection& connection) {
+        connection.sendUrgent();
+        connection.staySilent();
+    });
+    channel.setTimeout(1);
+    ASSERT_EQ(client.reconnectIfNeeded(bufferOf(server.url())), 1);
+    send("GET / HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(channel.readData(&byte, 1), polls() ? 573511 : ZOV_HTTPCLN_ERR_IO_ERROR);
+    EXPECT_FALSE(channel.isChannelOpen());
+}
+
 TEST_P(Channel, NoTimeoutMeansWaitingForSelectAndFailingForPoll) {
     pair();
     channel.setTimeout(0);

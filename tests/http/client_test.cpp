@@ -179,6 +179,18 @@ TEST(ThinCurl, LoadsNothingOnRequestAndRefusesAnotherLibrary) {
     EXPECT_ZOV_THROW(zovThinCURL("libm.so.6"), ZOVException, ZOV_ERR_GET_FUNC_ADDRESS_FAILED, "");
 }
 
+TEST(ThinCurl, WorksWithOlderAndNewerVersions) {
+    Client client(ZOVSharedPtr<ZOVCURLAgent>(), buildPath("lib/libscripted_curl.so"), 4, 30, 0, false);
+    const Outcome fitting = client.fetch("1234");
+    EXPECT_EQ(fitting.result, 0);
+    EXPECT_EQ(fitting.body, "1234");
+    EXPECT_EQ(fitting.maxAge, 0);
+
+    const Outcome oversize = client.fetch("12345");
+    EXPECT_EQ(oversize.result, kTooBig);
+    EXPECT_EQ(oversize.body, "");
+}
+
 TEST(HttpAgent, GetsTheRequestAndGivesTheReply) {
     const auto agent = agentThat([](const ZOVCURLAgent& self) {
         self.response = self.body;

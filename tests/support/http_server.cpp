@@ -88,6 +88,8 @@ void HttpConnection::staySilent() const {
     for (std::string ignored; receiveMore(socket_, ignored);) ignored.clear();
 }
 
+void HttpConnection::sendUrgent() const { ::send(socket_, "!", 1, MSG_OOB | MSG_NOSIGNAL); }
+
 void HttpConnection::resetOnClose() const {
     const linger abruptly{1, 0};
     setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abruptly, sizeof abruptly);

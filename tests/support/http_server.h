@@ -30,6 +30,8 @@ public:
     bool send(std::string_view bytes) const;
     /// Says nothing until the client has gone or the server is stopping.
     void staySilent() const;
+    /// Sends one byte of TCP urgent data, which an ordinary read does not deliver.
+    void sendUrgent() const;
     /// Makes the connection end with a reset.
     void resetOnClose() const;
 
