@@ -13,8 +13,6 @@ namespace {
 constexpr char kSource[] = "zov8dirsvc";
 constexpr int kDefaultTimeout = 30;
 constexpr int kMaxPort = 65535;
-// Room for the largest CRLs in use. libldap allocates whatever length a message declares.
-constexpr ber_len_t kMaxMessageSize = 128 << 20;
 
 int secondsOrDefault(int seconds) { return seconds > 0 ? seconds : kDefaultTimeout; }
 
@@ -62,17 +60,18 @@ bool meansNoEntry(int result) {
 
 }  // namespace
 
-Connection::Connection(const ZOVDIRConnectInfo::LDAP& info) : timeout_(secondsOrDefault(info.getTimeout())) {
+Connection::Connection(const ZOVDIRConnectInfo::LDAP& info, ber_len_t maxMessageSize)
+    : timeout_(secondsOrDefault(info.getTimeout())) {
     // A server may let a name without a password in as anonymous, and call that a success (RFC 4513, 6.3.1).
     const std::string_view user = info.getUser().view();
     if (user.find('\0') != std::string_view::npos || (!user.empty() && info.getUserPassword().empty())) {
         ZOV_THROW(ZOVDIRException, ZOVDIR_ERR_INVALID_CREDENTIALS, "Invalid user, or no password");
     }
-    open(info);
+    open(info, maxMessageSize);
     bind(info);
 }
 
-void Connection::open(const ZOVDIRConnectInfo::LDAP& info) {
+void Connection::open(const ZOVDIRConnectInfo::LDAP& info, ber_len_t maxMessageSize) {
     constexpr int kError = ZOVDIR_ERR_DIR_OPEN_FAILED;
     LDAP* session = nullptr;
     check(ldap_initialize(&session, serverUrl(info.getHost().view(), info.getPort()).c_str()), kError);
@@ -92,7 +91,6 @@ void Connection::open(const ZOVDIRConnectInfo::LDAP& info) {
     check(ldap_connect(session), kError);
 
     Sockbuf* stream = nullptr;
-    ber_len_t maxMessageSize = kMaxMessageSize;
     if (ldap_get_option(session, LDAP_OPT_SOCKBUF, &stream) != LDAP_OPT_SUCCESS ||
         ber_sockbuf_add_io(stream, &quietTransport, LBER_SBIOD_LEVEL_TRANSPORT, nullptr) != 0) {
         check(LDAP_LOCAL_ERROR, kError);

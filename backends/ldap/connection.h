@@ -19,8 +19,8 @@ using Values = std::vector<std::string>;
 /// Every failure is a ZOVDIRException, after which the connection must not be used again.
 class Connection {
 public:
-    /// Connects and binds.
-    explicit Connection(const ZOVDIRConnectInfo::LDAP& info);
+    /// Connects and binds. A message that declares more than `maxMessageSize` bytes is a failure.
+    Connection(const ZOVDIRConnectInfo::LDAP& info, ber_len_t maxMessageSize);
 
     /// The values of each of `attributes`, in that order; all empty if the server does not hold the entry.
     std::vector<Values> read(const char* name, const Attributes& attributes);
@@ -38,7 +38,7 @@ private:
     using Message = std::unique_ptr<LDAPMessage, Release>;
     using Clock = std::chrono::steady_clock;
 
-    void open(const ZOVDIRConnectInfo::LDAP& info);
+    void open(const ZOVDIRConnectInfo::LDAP& info, ber_len_t maxMessageSize);
     void bind(const ZOVDIRConnectInfo::LDAP& info);
     Message receive(int request, Clock::time_point deadline, int error);
     int resultOf(LDAPMessage& message);

@@ -22,6 +22,11 @@ constexpr char kAuthorityRevocationList[] = "authorityRevocationList;binary";
 constexpr char kCertificateRevocationList[] = "certificateRevocationList;binary";
 constexpr char kDeltaRevocationList[] = "deltaRevocationList;binary";
 
+// The configured directory has room for the largest CRLs in use. A host that a certificate names gets far less,
+// because a message made of tiny values takes many times its size once it is parsed.
+constexpr ber_len_t kMaxDirectoryMessage = 128 << 20;
+constexpr ber_len_t kMaxStrangerMessage = 8 << 20;
+
 // CertificatePair ::= SEQUENCE { issuedToThisCA [0] OPTIONAL, issuedByThisCA [1] OPTIONAL }   (X.509, 11.2.3)
 struct TaggedCertificatePair : ZOVASNSequence {
     TaggedCertificatePair() { register_children(optional(issuedToThisCA), optional(issuedByThisCA)); }
@@ -70,17 +75,26 @@ Container* decodeEachOnce(const std::vector<Values>& attributes) {
 constexpr auto decodeCertificates = decodeEachOnce<ZOVASNCertificateContainer, ZOVASNx509Certificate>;
 constexpr auto decodeCrls = decodeEachOnce<ZOVASNCRLContainer, ZOVASNCertificateList>;
 
+std::string textOfName(const ZOVASNx500Name& name) {
+    try {
+        return std::string(name.getRFC2253String(false, ZOV_UTF8_STRING).view());
+    } catch (const ZOVASNException& failure) {
+        ZOV_THROW(ZOVDIRException, ZOVDIR_ERR_QUERY_ENTRY_FAILED, "Name has no text form", failure.getError());
+    }
+}
+
 // Three of the library's keywords are not the names under which directories know these types (RFC 4519).
 std::string entryNameOf(const ZOVASNx500Name& name) {
     constexpr std::pair<std::string_view, std::string_view> kLdapNames[] = {
         {"T=", "title="}, {"DNQ=", "dnQualifier="}, {"GENERATION=", "generationQualifier="}};
 
-    std::string text(name.getRFC2253String(false, ZOV_UTF8_STRING).view());
+    std::string text = textOfName(name);
     bool startsAttribute = true;
     for (size_t at = 0; at < text.size(); ++at) {
         for (const auto& [keyword, ldapName] : kLdapNames) {
-            if (startsAttribute && text.compare(at, keyword.size(), keyword) == 0)
+            if (startsAttribute && text.compare(at, keyword.size(), keyword) == 0) {
                 text.replace(at, keyword.size(), ldapName);
+            }
         }
         startsAttribute = text[at] == ',' || text[at] == '+';
         if (text[at] == '\\') ++at;
@@ -122,7 +136,7 @@ public:
     /// It connects when it first has to.
     explicit LdapManager(const ZOVDIRConnectInfo::LDAP& info) : info_(info) {}
 
-    void connect() { connection_.emplace(info_); }
+    void connect() { connection_.emplace(info_, kMaxDirectoryMessage); }
 
     ZOVDIRManager* duplicate() const override { return new LdapManager(info_); }
 
@@ -154,7 +168,8 @@ public:
 
         const char* const name = url->lud_dn ? url->lud_dn : "";
         if (!url->lud_host || *url->lud_host == '\0') return decodeCrls(read(name, lists));
-        return decodeCrls(Connection(anonymousAt(url->lud_host, url->lud_port)).read(name, lists));
+        Connection stranger(anonymousAt(url->lud_host, url->lud_port), kMaxStrangerMessage);
+        return decodeCrls(stranger.read(name, lists));
     }
 
     bool validateConnection() override {

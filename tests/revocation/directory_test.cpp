@@ -2,9 +2,11 @@
 #include "sources.h"
 #include "support/expect.h"
 #include "support/ldap_server.h"
+#include "support/own_process.h"
 
 #include <zov/revocation/zovcrlcachemgr.h>
 #include <zov/revocation/zovdirdatasrc.h>
+#include <zov/runtime/zovlibrarymanager.h>
 
 #include <algorithm>
 #include <map>
@@ -94,6 +96,9 @@ TEST(Directory, GivesNothingForNamesThatItDoesNotHoldAndFollowsNoReferral) {
     EXPECT_EQ(take(source.getCRLs(*nameFromDer(commonNameDer("Good CA,O=Test Certificates 2011,C=US")))), Ders());
     EXPECT_EQ(take(source.getCRLs(*nameFromText("1.2.3.4=unknown"))), Ders());
     EXPECT_EQ(take(source.getCACertificates(ZOVASNx500Name())), Ders());
+
+    const std::string notUnicode = tlv(0x30, tlv(0x31, tlv(0x30, fromHex("0603550403 1c04ffffffff"))));
+    EXPECT_ZOV_THROW(source.getCRLs(*nameFromDer(notUnicode)), ZOVDIRException, ZOVDIR_ERR_QUERY_ENTRY_FAILED);
 }
 
 TEST(Directory, BindsWithThePasswordButNeverAtAHostThatAUrlNames) {
@@ -139,6 +144,22 @@ TEST(Directory, ReadsTheListsAtLdapUrlsOnly) {
     }
 }
 
+TEST(Directory, TakesAHugeCrlOnlyFromTheConfiguredServer) {
+    const std::string algorithm = fromHex("300d 06092a864886f70d01010b 0500");
+    const std::string entries = tlv(0x30, tlv(0x30, tlv(0x02, std::string(8 << 20, 1)) + tlv(0x17, "200101000000Z")));
+    const std::string list = tlv(0x30, algorithm + commonNameDer("Huge") + tlv(0x17, "200101000000Z") + entries);
+    const std::string crl = tlv(0x30, list + algorithm + fromHex("0302 0001"));
+    const TempDir folder;
+    const PkitsDirectory directory("",
+                                   "dn: CN=Huge,O=Test Certificates 2011,C=US\nobjectClass: cRLDistributionPoint\n"
+                                   "cn: Huge\ncertificateRevocationList;binary:< file://" +
+                                       folder.write("huge.crl", crl) + "\n");
+    ZOVDIRDataSource source(directory.connect());
+    EXPECT_TRUE(take(source.getCRLs(*pkitsName("Huge"))) == Ders{crl});
+    EXPECT_ZOV_THROW(source.getViaURI(directory.url("cn=Huge,o=Test%20Certificates%202011,c=US")), ZOVDIRException,
+                     ZOVDIR_ERR_QUERY_ENTRY_FAILED);
+}
+
 TEST(Directory, OutlivesItsServerAndTheCacheInFrontNeedsNone) {
     PkitsDirectory directory;
     ZOVDIRManager* const manager = directory.connect();
@@ -181,6 +202,7 @@ TEST(Directory, GivesUpOnServersThatMisbehave) {
         {"a huge length", bound, fromHex("3084 7fffffff 020102 64") + std::string(4000, 'x'), true},
         {"endless entries", bound, message(2, entry), true},
         {"endless notices", bound, message(0, tlv(0x78, success)), true},
+        {"endless answers to another request", bound, message(9, tlv(0x65, success)), true},
         {"a value that is no CRL", bound, message(2, entry) + message(2, tlv(0x65, success)), false},
         {"a malformed entry", bound,
          message(2, tlv(0x64, fromHex("0400 3003 300504"))) + message(2, tlv(0x65, success)), false},
@@ -213,6 +235,20 @@ socketserver.ThreadingTCPServer(('127.0.0.1', int(sys.argv[1])), Handler).serve_
                          c.toBind.empty() ? ZOVDIR_ERR_DIR_OPEN_FAILED : ZOVDIR_ERR_QUERY_ENTRY_FAILED)
             << c.fault;
     }
+}
+
+TEST(Directory, ReportsAMissingBackEndAndDoesNotTryToLoadItAgain) {
+    if (ranInInstallationOf({})) return;
+    const ZOVDIRConnectInfo::LDAP info = loopbackDirectory(freePort());
+    EXPECT_ZOV_THROW(ZOVDIRManager::connectDIR(info), ZOVException, ZOV_ERR_LOAD_LIBRARY_FAILED);
+    EXPECT_ZOV_THROW(ZOVDIRManager::connectDIR(info), ZOVDIRException, ZOVDIR_ERR_INVALID_IMPL_LIBRARY, "");
+}
+
+TEST(Directory, ReportsABackEndThatGivesNoManager) {
+    ZOV_TEST_IN_OWN_PROCESS();
+    const ZOVLibraryManager::Registration useless("zov8dirsvc", [](void*) -> void* { return nullptr; });
+    EXPECT_ZOV_THROW(ZOVDIRManager::connectDIR(loopbackDirectory(freePort())), ZOVDIRException,
+                     ZOVDIR_ERR_INVALID_IMPL_LIBRARY, "");
 }
 
 TEST(Directory, NeedsAManagerAndKeepsItsPasswordSensitive) {

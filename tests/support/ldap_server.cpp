@@ -46,9 +46,10 @@ ZOVDIRConnectInfo::LDAP loopbackDirectory(int port, const char* user, std::strin
 }
 
 PkitsDirectory::PkitsDirectory(std::string_view settings, std::string_view entries) {
-    folder_.write("slapd.conf", kSchema + std::string(settings) + "\ndatabase mdb\ndbnosync\ndirectory \"" +
-                                    folder_.path() + "\"\nsuffix \"" + kSuffix + "\"\nrootdn \"" + kManager +
-                                    "\"\nrootpw " + kPassword + "\n");
+    folder_.write("slapd.conf", kSchema + std::string(settings) +
+                                    "\ndatabase mdb\ndbnosync\nmaxsize 67108864\ndirectory \"" + folder_.path() +
+                                    "\"\nsuffix \"" + kSuffix + "\"\nrootdn \"" + kManager + "\"\nrootpw " + kPassword +
+                                    "\n");
     folder_.write("entries.ldif", pkitsEntries() + "\n" + std::string(entries));
     folder_.run(std::string(kWithServerPath) + "slapadd -q -s -f slapd.conf -l entries.ldif");
     port_ = freePort();

@@ -111,7 +111,7 @@ public:
     virtual ZOVASNCRLContainer* getCRLs(const ZOVASNx500Name& issuer) = 0;
     /// The CRLs and ARLs of the entry at an ldap URL (RFC 4516), or the kind that its attributes name, which may be
     /// delta CRLs; any other scheme gives none. A URL without a host means this directory. A host that it does name is
-    /// asked anonymously.
+    /// asked anonymously, and its entry may take 8 MiB, where one of this directory may take 128.
     virtual ZOVASNCRLContainer* getViaURI(const ZOVString& uri) = 0;
     /// Whether the directory answers.
     virtual bool validateConnection();
