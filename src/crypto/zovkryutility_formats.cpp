@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kSource[] = "src/zovkryutility";
+constexpr char kSource[] = "zovkryutility";
 
 // RFC 3279, 2.3.1.
 void setRsaEncryption(ZOVASNAlgorithmID& id) {
@@ -15,29 +15,7 @@ void setRsaEncryption(ZOVASNAlgorithmID& id) {
     ZOVASNUtility::asncpy(id.parameters, ZOVASNNull());
 }
 
-void copyOctets(const ZOVASNInteger& source, ZOVASNInteger& target) {
-    ZOVASNCBuffer octets;
-    ZOV_CHECK_ASN(source.get_value(octets));
-    ZOV_CHECK_ASN(target.set_value(octets.data, octets.data_len));
-}
-
 }  // namespace
-
-ZOVKRYKey ZOVKRYUtility::getPublicKey(ZOVKRYKey& privateKey) {
-    ZOV_TRACE_SCOPE(ZOVTrace::KRY, "getPublicKey");
-    ZOVASNPrivateKeyInfo privateInfo(ASN_SECURE);
-    privateKey.getAsn(privateInfo);
-    if (privateKey.getAlgorithm() != ZOVKRYKey::ALGORITHM_RSA) ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE);
-    ZOVASNRSAPrivateKey numbers(ASN_SECURE);
-    getZOVASNRSAPrivateKey(privateInfo, numbers);
-
-    ZOVASNRSAPublicKey publicNumbers;
-    copyOctets(numbers.modulus, publicNumbers.modulus);
-    copyOctets(numbers.publicExponent, publicNumbers.publicExponent);
-    ZOVASNSubjectPublicKeyInfo publicInfo;
-    getZOVASNSubjectPublicKeyInfo(publicNumbers, publicInfo);
-    return ZOVKRYKey::create(publicInfo);
-}
 
 void ZOVKRYUtility::getZOVASNPrivateKeyInfo(const ZOVASNRSAPrivateKey& key, ZOVASNPrivateKeyInfo& info) {
     ZOV_TRACE_SCOPE(ZOVTrace::KRY, "getZOVASNPrivateKeyInfo");
@@ -45,6 +23,8 @@ void ZOVKRYUtility::getZOVASNPrivateKeyInfo(const ZOVASNRSAPrivateKey& key, ZOVA
     setRsaEncryption(info.privateKeyAlgorithm);
     ZOVBuffer der = ZOVASNUtility::getDEREncoding(key);
     der.setSensitiveData();
+    // Even if the caller did not build it so.
+    info.privateKey.set_secure(ASN_SECURE);
     ZOV_CHECK_ASN(info.privateKey.set_value(der.bytes()));
 }
 

@@ -1,5 +1,6 @@
 // Signing and encryption by identifier, identifiers by name, PSS parameters, and keys from one form to another.
 #include "support/expect.h"
+#include "support/heapwatch.h"
 #include "support/test_provider.h"
 #include "support/trace.h"
 #include "vector_keys.h"
@@ -283,6 +284,20 @@ TEST(KeyForms, RsaKeysMoveIntoTheGeneralContainers) {
     ZOVASNPrivateKeyInfo info(ASN_SECURE);
     Kry::getZOVASNPrivateKeyInfo(numbers, info);
     EXPECT_EQ(derOf(info), tlv(0x30, fromHex("020101 300D 06092A864886F70D010101 0500") + tlv(4, derOf(numbers))));
+}
+
+TEST(KeyForms, LeaveNoPrivateKeyInFreedMemory) {
+    const auto rsa = VectorKey::rsa();
+    ZOVASNRSAPrivateKey numbers(ASN_SECURE);
+    Kry::getZOVASNRSAPrivateKey(rsa.privateInfo, numbers);
+    const HeapWatch watch(zov::asText(numbers.privateExponent.bytes()));
+    {
+        ZOVASNPrivateKeyInfo notBuiltSecure;
+        Kry::getZOVASNPrivateKeyInfo(numbers, notBuiltSecure);
+        ZOVKRYKey key(notBuiltSecure);
+        Kry::getPublicKey(key);
+    }
+    EXPECT_EQ(watch.leaks(), 0);
 }
 
 TEST(KeyForms, PointAndIdentifierComeFromTheBitString) {

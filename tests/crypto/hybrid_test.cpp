@@ -1,8 +1,10 @@
 // Hybrid encryption to DH, EC and Kyber keys.
 #include "operations.h"
+#include "support/heapwatch.h"
 
 #include <zov/asn1/asnoid.h>
 #include <zov/crypto/zovkryutility_hybrid.h>
+#include <zov/pkcs/pkcs8.h>
 #include <zov/x509/algorithmid.h>
 
 using namespace zovtest;
@@ -91,6 +93,20 @@ TEST(Hybrid, RefusesKeysThatDoNotSuit) {
     EXPECT_THROW(encrypt(ec.getPrivateKey(), kText), ZOVKRYException);
     const std::string withoutCurve = publicKeyInfo(fromHex("0607 2A8648CE3D0201"), "point");
     EXPECT_THROW(encrypt(publicKey(ALGORITHM_EC, withoutCurve), kText), ZOVASNException);
+}
+
+TEST(Hybrid, LeavesNoKeyInFreedMemory) {
+    const ZOVKRYKeyPair pair = Utility::generateKeyPair_ECDSA(256, nullptr);
+    const std::string message = encrypt(pair.getPublicKey(), kText);
+    ZOVASNPrivateKeyInfo own(ASN_SECURE);
+    pair.getPrivateKey().getAsn(own);
+    const ZOVKRYKey shared = Utility::generatePublicKeySharedSecret(
+        pair.getPrivateKey(), publicKey(ALGORITHM_EC, Message(message).ephemeral), nullptr);
+    for (const zov::Bytes secret : {own.privateKey.bytes().subspan(8, 16), shared.getKeyBlob().bytes()}) {
+        const HeapWatch watch(zov::asText(secret));
+        EXPECT_EQ(decrypt(pair.getPrivateKey(), message), kText);
+        EXPECT_EQ(watch.leaks(), 0);
+    }
 }
 
 std::string kyberAlgorithm() {
