@@ -1,4 +1,6 @@
 // Signature checks of certificates, requests and key pairs.
+#include "x509/x509support.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
 #include <zov/pkcs/pkcs10.h>
@@ -49,15 +51,11 @@ bool verifiesWithDefaults(const ZOVASNx509Certificate& certificate, ExplicitFals
 
 bool verifiesAsReceived(const ZOVASNx509Certificate& certificate, const ZOVASNSubjectPublicKeyInfo& key,
                         const Factory* factory) {
-    const ZOVASNCBuffer& received = certificate.tbsCertificate.savedEncoding;
-    if (received.data_len == 0) return false;
+    const ZOVASNTBSCertificate& tbs = certificate.tbsCertificate;
     return falseOnError([&] {
-        // The received bytes outlive changes to the fields, and must not vouch for those.
-        const auto original = std::make_unique<ZOVASNTBSCertificate>();
-        ZOVASNUtility::setDEREncoding(received, *original);
-        return ZOVASNObject::compare(*original, certificate.tbsCertificate) == 0 &&
-               ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm, received, certificate.signatureValue,
-                                         factory);
+        return zov::savedEncodingIsCurrent(tbs) &&
+               ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm, tbs.savedEncoding,
+                                         certificate.signatureValue, factory);
     });
 }
 

@@ -1,6 +1,8 @@
 // A certificate's encoding as its issuer signed it.
 #include "store/exactencoding.h"
 
+#include "x509/x509support.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/x509.h>
@@ -9,14 +11,10 @@ namespace {
 
 constexpr char kSource[] = "zovstoreitems";
 
-// savedEncoding does not follow changes, so it counts only while it still decodes to the present fields.
 bool needsSavedEncoding(const ZOVASNTBSCertificate& tbs) {
     if (tbs.savedEncoding.data_len == 0) return false;
     ZOVASNBuffer der;
-    if (tbs.write(der) != 0 || ZOVASNCBuffer::compare(der, tbs.savedEncoding) == 0) return false;
-    ZOVASNTBSCertificate saved;
-    ZOVASNCBuffer view = tbs.savedEncoding;
-    return saved.read(view) == 0 && ZOVASNObject::compare(saved, tbs) == 0;
+    return tbs.write(der) == 0 && ZOVASNCBuffer::compare(der, tbs.savedEncoding) != 0 && zov::savedEncodingIsCurrent(tbs);
 }
 
 }  // namespace

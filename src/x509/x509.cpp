@@ -51,6 +51,13 @@ int ZOVASNTBSCertificate::read(ZOVASNCBuffer& in) {
     return status;
 }
 
+bool zov::savedEncodingIsCurrent(const ZOVASNTBSCertificate& tbs) {
+    if (tbs.savedEncoding.data_len == 0) return false;
+    ZOVASNTBSCertificate saved;
+    ZOVASNCBuffer view = tbs.savedEncoding;
+    return saved.read(view) == 0 && ZOVASNObject::compare(saved, tbs) == 0;
+}
+
 ZOVASNx509Certificate::ZOVASNx509Certificate(ZOVASNSecurityType security) : ZOVASNSequence(security) {
     register_children(tbsCertificate, signatureAlgorithm, signatureValue);
 }

@@ -1,4 +1,4 @@
-// What the schema classes of this and later folders share in their dumps, masks and key decoding.
+// What the schema classes of this and later folders share in their dumps, masks and decoding.
 #pragma once
 
 #include <iosfwd>
@@ -11,6 +11,7 @@ class ZOVASNOctetString;
 class ZOVASNRSAPrivateKey;
 class ZOVASNRSAPublicKey;
 class ZOVASNSubjectPublicKeyInfo;
+class ZOVASNTBSCertificate;
 
 namespace zov {
 
@@ -29,6 +30,10 @@ bool namesRSAKey(const ZOVASNAlgorithmID& id);
 /// engine's status.
 void decodeRSAPublicKey(const ZOVASNSubjectPublicKeyInfo& info, ZOVASNRSAPublicKey& key);
 void decodeRSAPrivateKey(const ZOVASNAlgorithmID& algorithm, const ZOVASNOctetString& octets, ZOVASNRSAPrivateKey& key);
+
+/// Whether there is a savedEncoding and it still decodes to the present fields. It does not follow changes, and must
+/// not vouch for them.
+bool savedEncodingIsCurrent(const ZOVASNTBSCertificate& tbs);
 
 /// Between the first `width` named bits and a mask whose bit i is named bit i. Both ignore higher bits.
 /// Setting replaces the whole value; getting an absent one gives ASN_VALUE_NOT_SET and the mask 0.
