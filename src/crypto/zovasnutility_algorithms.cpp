@@ -209,6 +209,7 @@ void ZOVASNUtility::decodePSSDigests(unsigned long mechanism, unsigned long hash
                                      ZOVString& mgfHash) {
     const Digest* const implied =
         mechanism == kCkmRsaPkcsPss ? nullptr : &digestNumbered(&Digest::mechanism, mechanism, "unknown mechanism: ");
+    hash = implied ? implied->name : "";
     const Digest& stated = digestNumbered(&Digest::hashAlg, hashAlg, "unknown hashAlg: ");
     if (implied && implied != &stated) {
         ZOV_TRACE_MESSAGE(ZOVTrace::ASN, "missmatch hashAlg: " << implied->name << "!=" << stated.name);

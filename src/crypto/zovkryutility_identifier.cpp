@@ -155,7 +155,8 @@ bool ZOVKRYUtility::verifyData(const ZOVKRYKey& key, const ZOVASNAlgorithmID& al
         return pss ? verifyData_RSASSAPSS(key, algorithm.parameters, data, octets.get(), factory)
                    : scheme->verify(key, data, octets.get(), factory);
     } catch (...) {
-        ZOV_TRACE_MESSAGE(ZOVTrace::KRY, (pss ? "verifyData_RSASSAPSS" : "verifyData") << " factory exception");
+        ZOV_TRACE_MESSAGE(ZOVTrace::KRY,
+                          (pss ? "verifyData_RSASSAPSS factory exception" : "verifyData factory exception"));
         throw;
     }
 }

@@ -15,7 +15,7 @@ using namespace zov::pbe;
 
 namespace {
 
-constexpr char kSource[] = "src/zovkryutility";
+constexpr char kSource[] = "zovkryutility";
 
 constexpr unsigned long kSaltLength = 8;
 constexpr long kWrittenIterations = 5;
@@ -89,13 +89,13 @@ void checkPrf(const ZOVASNAlgorithmID& field) {
     }
 }
 
-const Cipher& pbes2Cipher(const ZOVASNObjectID& identifier) {
+const Cipher* findPbes2Cipher(const ZOVASNObjectID& identifier) {
     switch (ZOVASNOID::oid2Type(identifier)) {
-        case ZOVASNOID::TripleDESCBC: return kTripleDes;
+        case ZOVASNOID::TripleDESCBC: return &kTripleDes;
         case ZOVASNOID::AES128CBCPAD:
         case ZOVASNOID::AES192CBCPAD:
-        case ZOVASNOID::AES256CBCPAD: return kAes;
-        default: refuseToRead("INVALID_ALGORITHM ", identifier);
+        case ZOVASNOID::AES256CBCPAD: return &kAes;
+        default: return nullptr;
     }
 }
 
@@ -258,11 +258,16 @@ void ZOVKRYUtility::getPrivateKeyInfoPBES2(const ZOVASNEncryptedPrivateKeyInfo& 
     }
     const View ciphertext = ciphertextOf(encrypted);
     checkPrf(derivation.prf);
-    // Before the derivation, which would refuse an unknown cipher as a missing algorithm.
-    const Cipher& cipher = pbes2Cipher(scheme.encryptionScheme.algorithm);
 
+    const Cipher* const cipher = findPbes2Cipher(scheme.encryptionScheme.algorithm);
     Derived derived;
-    derived.key = generateKey_PBKDF2(inForm(PasswordForm::Bmp, password).get(),
-                                     ZOVASNUtility::getDEREncoding(scheme).get(), &derived.iv, factory);
-    decodeKey(derived.decrypt(cipher, ciphertext, factory), key);
+    try {
+        derived.key = generateKey_PBKDF2(inForm(PasswordForm::Bmp, password).get(),
+                                         ZOVASNUtility::getDEREncoding(scheme).get(), &derived.iv, factory);
+    } catch (const ZOVKRYException&) {
+        // A provider cannot size the key of a cipher that it does not know, and the cipher is then the fault to report.
+        if (cipher) throw;
+    }
+    if (!cipher) refuseToRead("INVALID_ALGORITHM ", scheme.encryptionScheme.algorithm);
+    decodeKey(derived.decrypt(*cipher, ciphertext, factory), key);
 }

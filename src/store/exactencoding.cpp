@@ -14,7 +14,8 @@ constexpr char kSource[] = "zovstoreitems";
 bool needsSavedEncoding(const ZOVASNTBSCertificate& tbs) {
     if (tbs.savedEncoding.data_len == 0) return false;
     ZOVASNBuffer der;
-    return tbs.write(der) == 0 && ZOVASNCBuffer::compare(der, tbs.savedEncoding) != 0 && zov::savedEncodingIsCurrent(tbs);
+    return tbs.write(der) == 0 && ZOVASNCBuffer::compare(der, tbs.savedEncoding) != 0 &&
+           zov::savedEncodingIsCurrent(tbs);
 }
 
 }  // namespace

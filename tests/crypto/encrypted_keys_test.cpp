@@ -239,6 +239,15 @@ TEST_F(EncryptedKeys, Md2IsAskedOfTheFactory) {
     EXPECT_EQ(provider.takeRequests(), Strings{"make_PBEDESWithMD2_SecretKeyGenAlgorithm"});
 }
 
+TEST(EncryptedKeyParameters, AnUnknownCipherIsRefusedAfterTheDerivation) {
+    const TestProvider provider("empty");
+    const std::string der =
+        encryptedInfo(Oid::PKCS5_PBES2, pbes2Parameters(kSalt, fromHex("020105"), Oid::AES256GCM, ""), "");
+    EXPECT_ZOV_THROW(openWith(Kry::getPrivateKeyInfoPBES2, der, kPassword, &provider), ZOVKRYException,
+                     ZOVKRY_ERR_INVALID_ALGORITHM);
+    EXPECT_EQ(provider.takeRequests(), Strings{"make_PBKDF2_SecretKeyGenAlgorithm"});
+}
+
 TEST_F(EncryptedKeys, FailuresKeepTheirCodesAndTraces) {
     EXPECT_ZOV_THROW(seal(Oid::pkcs12OfflineTransportMode), ZOVKRYException, ZOVKRY_ERR_INVALID_ALGORITHM,
                      "alg=pkcs12OfflineTransportMode");
@@ -251,8 +260,9 @@ TEST_F(EncryptedKeys, FailuresKeepTheirCodesAndTraces) {
 
     const ZOVKRYAlgorithmFactory* const factory = Kry::getDefaultAlgorithmFactory();
     const std::string rc4 = seal(Oid::PBEWithSHA1And128BitRC4);
-    const auto pbes2 = [](const char* afterSalt, Oid::Type cipher) {
-        openPbes2(encryptedInfo(Oid::PKCS5_PBES2, pbes2Parameters(kSalt, fromHex(afterSalt), cipher, ""), ""));
+    const auto pbes2 = [&](const char* afterSalt, Oid::Type cipher) {
+        const std::string parameters = pbes2Parameters(kSalt, fromHex(afterSalt), cipher, "");
+        openWith(Kry::getPrivateKeyInfoPBES2, encryptedInfo(Oid::PKCS5_PBES2, parameters, ""), kPassword, factory);
     };
     const TraceCapture trace(ZOVTrace::KRY, ZOVTrace::MESSAGE);
     EXPECT_THROW(openWith(Kry::getPrivateKeyInfo, rc4, "wrong", factory), ZOVASNException);
@@ -278,6 +288,19 @@ TEST_F(EncryptedKeys, LeaveNoSecretInFreedMemory) {
         }
         EXPECT_EQ(watch.leaks(), 0) << toHex(secret);
     }
+}
+
+TEST_F(EncryptedKeys, StaySecureInAStructureThatWasNotBuiltSo) {
+    const std::string scalar(zov::asText(key_.privateInfo.privateKey.bytes().subspan(8, 16)));
+    ZOVASNEncryptedPrivateKeyInfo encrypted;
+    ASSERT_EQ(readInto(encrypted, seal(Oid::PKCS5_PBES2)), 0);
+    const HeapWatch watch(scalar);
+    {
+        ZOVASNPrivateKeyInfo key;
+        Kry::getPrivateKeyInfo(encrypted, viewOf(kPassword), key, nullptr);
+        EXPECT_TRUE(ZOVASNUtility::getDEREncoding(key).isSensitiveData());
+    }
+    EXPECT_EQ(watch.leaks(), 0);
 }
 
 TEST(Pbkdf2WithParameters, AppendsWhatDescribesTheKey) {

@@ -8,13 +8,10 @@
 
 class ZOVASNAlgorithmID;
 class ZOVASNBitString;
-class ZOVASNECPrivateKey;
-class ZOVASNInteger;
-class ZOVASNRSAPrivateKey;
-class ZOVASNRSAPublicKey;
-class ZOVASNBitString;
 class ZOVASNCertificationRequest;
+class ZOVASNECPrivateKey;
 class ZOVASNEncryptedPrivateKeyInfo;
+class ZOVASNInteger;
 class ZOVASNRSAPrivateKey;
 class ZOVASNRSAPublicKey;
 class ZOVASNx509Certificate;
