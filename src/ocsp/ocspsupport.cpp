@@ -86,7 +86,8 @@ std::optional<long> instantOf(const ZOVASNGeneralizedTime& time) {
 }
 
 bool isStale(const ZOVASNOcspSingleResponse& single, long now) {
-    if (!single.nextUpdate.value.is_present()) return false;
+    // The tag, not the time in it: an empty tag decodes, and must not make an answer last for ever.
+    if (!single.nextUpdate.is_present()) return false;
     const std::optional<long> nextUpdate = instantOf(single.nextUpdate.value);
     return !nextUpdate || *nextUpdate < now;
 }

@@ -9,7 +9,7 @@
 #include <zov/crypto/zovkryutility.h>
 #include <zov/store/zovdatasource.h>
 
-#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -37,13 +37,15 @@ std::string_view scopeOf(const ZOVASNTBSCertList& list) {
 /// "Good" rests on every list, so it holds only until the first of them is due. A list that a later one of the same
 /// scope has replaced does not count. Null if none has a nextUpdate.
 const ZOVASNMerinTime* earliestNextUpdate(const Lists& lists) {
+    std::map<std::string_view, const ZOVASNMerinTime*> latestIssue;
+    for (const ZOVASNTBSCertList* list : lists) {
+        const ZOVASNMerinTime*& latest = latestIssue[scopeOf(*list)];
+        if (!latest || ZOVASNMerinTime::compare(list->thisUpdate, *latest) > 0) latest = &list->thisUpdate;
+    }
     const ZOVASNMerinTime* earliest = nullptr;
     for (const ZOVASNTBSCertList* list : lists) {
-        const auto replacesIt = [&](const ZOVASNTBSCertList* other) {
-            return scopeOf(*other) == scopeOf(*list) &&
-                   ZOVASNMerinTime::compare(other->thisUpdate, list->thisUpdate) > 0;
-        };
-        if (!list->nextUpdate.is_present() || std::any_of(lists.begin(), lists.end(), replacesIt)) continue;
+        const bool replaced = ZOVASNMerinTime::compare(*latestIssue[scopeOf(*list)], list->thisUpdate) > 0;
+        if (replaced || !list->nextUpdate.is_present()) continue;
         if (!earliest || ZOVASNMerinTime::compare(list->nextUpdate, *earliest) < 0) earliest = &list->nextUpdate;
     }
     return earliest;
@@ -54,13 +56,25 @@ int setStatus(ZOVASNOcspSingleResponse& single, Status::Selection status, const 
     return nextUpdate && nextUpdate->is_present() ? nextUpdate->get_value(single.nextUpdate.value) : 0;
 }
 
+/// Lists are searched by octets. Asking with a padded serial number (X.690, 8.3.2) must not earn a signed "good"
+/// that a client which compares numbers would take for the revoked certificate.
+bool findEntry(const ZOVASNTBSCertList& list, const ZOVASNInteger& serial, ZOVASNRevokedCertificate& entry) {
+    if (list.findRevokedCertificate(serial, entry, false, list.issuer)) return true;
+    zov::Bytes octets = serial.bytes();
+    while (octets.size() > 1 && octets[0] == (octets[1] < 0x80 ? 0x00 : 0xFF)) octets = octets.subspan(1);
+    if (octets.size() == serial.bytes().size()) return false;
+    ZOVASNInteger shortest;
+    ZOV_CHECK_ASN(shortest.set_value(ZOVASNCBuffer(octets)));
+    return list.findRevokedCertificate(shortest, entry, false, list.issuer);
+}
+
 /// Sets the status of the certificate that `single` names, from all lists of its issuer.
 int decideStatus(ZOVASNOcspSingleResponse& single, const Lists& lists, const ZOVASNMerinTime& now) {
     bool known = !lists.empty();
     for (const ZOVASNTBSCertList* list : lists) {
         ZOVASNRevokedCertificate entry;
         try {
-            if (!list->findRevokedCertificate(single.certID.serialNumber, entry, false, list->issuer)) continue;
+            if (!findEntry(*list, single.certID.serialNumber, entry)) continue;
         } catch (const ZOVASNException&) {
             known = false;  // The entry that cannot be read may be this certificate's.
             continue;

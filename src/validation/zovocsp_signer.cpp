@@ -126,19 +126,20 @@ struct SignerSearch {
     }
 
     bool acceptsIncludedCertificate() {
-        // The list is not signed. Repeats in it would multiply the work at every level of nesting.
-        std::vector<const Certificate*> validated;
+        // The list is not signed. Each repeat of a delegate would cost another digest of the whole response, and
+        // another validation at every level of nesting.
+        std::vector<const Certificate*> tried;
         for (const Certificate& candidate : basic.certs.value) {
             ZOV_TRACE_MESSAGE(ZOVTrace::VAL, "trying included cert: " << printableSubject(candidate));
             const auto isCandidate = [&](const Certificate* other) { return isSameCertificate(*other, candidate); };
-            if (isSubject(candidate) || std::any_of(validated.begin(), validated.end(), isCandidate) ||
+            if (isSubject(candidate) || std::any_of(tried.begin(), tried.end(), isCandidate) ||
                 !response.validateResponderCertExtensions(candidate) ||
-                !ZOVKRYUtility::isSignedBy(candidate, issuer, factory) ||
-                !holdsWithoutThrowing([&] { return refusal.passes(verifyWith(candidate)); })) {
+                !ZOVKRYUtility::isSignedBy(candidate, issuer, factory)) {
                 continue;
             }
-            if (acceptsDelegate(candidate)) return true;
-            validated.push_back(&candidate);
+            tried.push_back(&candidate);
+            const bool signedIt = holdsWithoutThrowing([&] { return refusal.passes(verifyWith(candidate)); });
+            if (signedIt && acceptsDelegate(candidate)) return true;
         }
         return false;
     }

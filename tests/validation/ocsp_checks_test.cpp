@@ -4,6 +4,7 @@
 #include "support/expect.h"
 #include "support/ocsp_messages.h"
 #include "support/scripted_validator.h"
+#include "support/trace.h"
 
 #include <zov/ocsp/zovocspcache.h>
 #include <zov/validation/zovocspmanager.h>
@@ -112,6 +113,7 @@ TEST_F(OcspCheck, EachKindOfResponseHasItsVerdict) {
         {"stale and revoked", byCa(says(kOcspRevoked, stale)), ZOVVAL_ERR_OCSP_OLDBUTREVOKED},
         {"stale with a fraction", byCa(says(kOcspGood, timeIn(-60, ".5Z"))), ZOVVAL_ERR_OCSP_OLDBUTGOOD},
         {"stale in the east", byCa(says(kOcspGood, timeIn(3600, "+0200"))), ZOVVAL_ERR_OCSP_OLDBUTGOOD},
+        {"no zone", byCa(says(kOcspGood, timeIn(999'999, ""))), ZOVVAL_ERR_OCSP_OLDBUTGOOD},
         {"no such day", byCa(says(kOcspGood, "29990231000000Z")), ZOVVAL_ERR_OCSP_OLDBUTGOOD},
         {"v2", ocspResponse(ca, good, {.version = fromHex("a003 020101")}), ASN_INVALID_VALUE},
         {"tryLater", fromHex("3003 0a0103"), kUndetermined},
@@ -131,6 +133,28 @@ TEST_F(OcspCheck, EachKindOfResponseHasItsVerdict) {
     EXPECT_EQ(decodedResponse(byCa(good))
                   ->validateNotRevoked(ZOVASNOcspRequest(), *leaf.certificate, *ca.certificate, &validator, nullptr),
               kUndetermined);
+}
+
+TEST_F(OcspCheck, AMalformedNextUpdateIsNotAMissingOne) {
+    const std::string start =
+        derOf(requestAbout(leaf, ca)->tbsRequest.requestList[0]->reqCert) + kOcspGood + tlv(0x18, timeIn(-60));
+    for (const std::string& nextUpdate :
+         {tlv(0xA0, ""), tlv(0xA0, tlv(0x18, "")), tlv(0xA0, tlv(0x17, "200101000000Z")), tlv(0x80, timeIn(-30)),
+          tlv(0x18, timeIn(-30)), tlv(0xA0, tlv(0x18, timeIn(-30, ".123456Z")))}) {
+        EXPECT_NE(verdictOn(ocspResponse(ca, tlv(0x30, start + nextUpdate))), 0) << toHex(nextUpdate);
+    }
+}
+
+TEST_F(OcspCheck, RepeatsOfADelegateDoNotMultiplyTheWork) {
+    const auto response = decodedResponse(
+        ocspResponse(makeCa(), says(kOcspGood), {.certs = delegate.der() + delegate.der() + delegate.der()}));
+    TraceCapture trace;
+    EXPECT_EQ(response->validateNotRevoked(*requestAbout(leaf, ca), *leaf.certificate, *ca.certificate, &validator,
+                                           nullptr),
+              kMismatch);
+    const Texts texts = trace.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "trying BER encoding on the default value"), 2)
+        << "one failed check with the delegate's key, and one with the issuer's";
 }
 
 TEST_F(OcspCheck, AResponderThatIsNotValidDecidesNothing) {
@@ -160,6 +184,14 @@ TEST_F(OcspCheck, AResponderCannotAnswerForItself) {
     ZOVKRYUtility::signData(ca.privateKey, twin.signatureAlgorithm, viewOf(derOf(twin.tbsCertificate)),
                             twin.signatureValue, nullptr);
     EXPECT_EQ(verdictOn(ocspResponse(delegate, good, {.certs = derOf(twin)}), delegate), kMismatch);
+
+    // And with a length in its signed part written the long way.
+    const std::string serial = derOf(delegate.tbs().serialNumber), signedPart = derOf(delegate.tbs());
+    std::string fields = signedPart.substr(signedPart.find(fromHex("a003 020102")));
+    fields.insert(fields.find(serial) + 1, "\x81");
+    const std::string respelled = tlv(0x30, tlv(0x30, fields) + derOf(delegate.certificate->signatureAlgorithm) +
+                                                derOf(delegate.certificate->signatureValue));
+    EXPECT_NE(verdictOn(ocspResponse(delegate, good, {.certs = respelled}), delegate), 0);
 }
 
 TEST_F(OcspCheck, RespondersThatVouchForEachOtherAreRefusedQuickly) {

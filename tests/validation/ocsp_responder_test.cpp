@@ -97,6 +97,21 @@ TEST_F(OcspResponder, AnswersEachQuestionFromAListOfSerials) {
     EXPECT_EQ(basic.certs.value.size(), 1u);
 }
 
+TEST_F(OcspResponder, PaddingASerialDoesNotMakeItGood) {
+    const auto request = requestAbout(leaf, ca);
+    const std::vector revokedSerials{bufferOf(fromHex("0202 00c8")), bufferOf(fromHex("0201 fb")),
+                                     bufferOf(fromHex("0202 0007"))};
+    const std::pair<const char*, const char*> cases[] = {{"0203 0000c8", "revoked"},
+                                                         {"0203 fffffb", "revoked"},
+                                                         {"0202 0007", "revoked"},
+                                                         {"0202 00fb", "good"},
+                                                         {"0202 0008", "good"}};
+    for (const auto& [serial, status] : cases) {
+        ASSERT_EQ(readInto(request->tbsRequest.requestList[0]->reqCert.serialNumber, fromHex(serial)), 0);
+        EXPECT_EQ(statuses(*request, revokedSerials).at(0), status) << serial;
+    }
+}
+
 TEST_F(OcspResponder, ARefusalOrFailureKeepsNothingOfTheLastAnswer) {
     const std::string good = derOf(*requestAbout(leaf, ca));
     const auto v2 = requestAbout(leaf, ca);

@@ -171,6 +171,8 @@ public:
 
     /// Answers for the CAs in the validator's sources, from their CRLs in `crls`, which are not verified: revoked if
     /// any lists the certificate as of now, and unknown if there is none or one is malformed.
+    /// CRLs are matched by the issuer's name alone and their scope is not examined, so give each CA's complete set:
+    /// from a delta or a partial CRL alone, whatever it does not list is answered good.
     int generate(const ZOVBuffer& requestData, const ZOVASNx509Certificate& issuerCertificate,
                  const ZOVKRYKey& responderKey, const ZOVASNAlgorithmID& signatureAlgorithm,
                  const ZOVASNx509Certificate& responderCertificate, const ZOVASNAlgorithmID& unused,
@@ -180,7 +182,7 @@ public:
                  const ZOVASNx509Certificate& responderCertificate, const ZOVASNAlgorithmID& unused,
                  const ZOVValidator* validator, const ZOVKRYAlgorithmFactory* factory,
                  const ZOVASNCertificateList* crl);
-    /// Answer for `issuerCertificate` alone, from the serial numbers that it has revoked: as numbers, or DER INTEGERs.
+    /// Answer only for the CA of `issuerCertificate`'s name, from its revoked serial numbers: numbers, or DER INTEGERs.
     int generate(const ZOVBuffer& requestData, const ZOVASNx509Certificate& issuerCertificate,
                  const ZOVKRYKey& responderKey, const ZOVASNAlgorithmID& signatureAlgorithm,
                  const ZOVASNx509Certificate& responderCertificate, const ZOVASNAlgorithmID& unused,
