@@ -26,6 +26,30 @@ bool notMatching() {
     return false;
 }
 
+/// Whether an answer is about the certificate that was asked about. A difference is traced.
+bool isSameCertId(const ZOVASNOcspRequestCertID& asked, const ZOVASNOcspRequestCertID& answered,
+                  bool keyHashMayDiffer) {
+    if (ZOVASNObject::compare(asked.serialNumber, answered.serialNumber) != 0 ||
+        ZOVASNObject::compare(asked.issuerNameHash, answered.issuerNameHash) != 0) {
+        return notMatching();
+    }
+    if (ZOVASNObject::compare(asked.issuerKeyHash, answered.issuerKeyHash) != 0) {
+        ZOV_TRACE_MESSAGE(ZOVTrace::VAL, "Warning OCSP Response certID.issuerKeyHash not matching request");
+        if (!keyHashMayDiffer) return false;
+    }
+    // Not the parameters: responders write NULL and nothing as they please.
+    return ZOVASNObjectID::compare(asked.hashAlgorithm.algorithm, answered.hashAlgorithm.algorithm) == 0 ||
+           notMatching();
+}
+
+/// Whether there is a nextUpdate that lies before `now`, or that names no instant.
+bool isStale(const ZOVASNOcspSingleResponse& single, long now) {
+    // The tag, not the time in it: an empty tag decodes, and must not make an answer last for ever.
+    if (!single.nextUpdate.is_present()) return false;
+    const std::optional<long> nextUpdate = instantOf(single.nextUpdate.value);
+    return !nextUpdate || *nextUpdate < now;
+}
+
 }  // namespace
 
 bool hasBasicResponse(const ZOVASNOcspResponse& response) {
@@ -52,21 +76,6 @@ ZOVBuffer hashOfKey(const ZOVASNx509Certificate& holder, ZOVASNOID::Type hash, c
     return digest(bits, hash, factory);
 }
 
-bool isSameCertId(const ZOVASNOcspRequestCertID& asked, const ZOVASNOcspRequestCertID& answered,
-                  bool keyHashMayDiffer) {
-    if (ZOVASNObject::compare(asked.serialNumber, answered.serialNumber) != 0 ||
-        ZOVASNObject::compare(asked.issuerNameHash, answered.issuerNameHash) != 0) {
-        return notMatching();
-    }
-    if (ZOVASNObject::compare(asked.issuerKeyHash, answered.issuerKeyHash) != 0) {
-        ZOV_TRACE_MESSAGE(ZOVTrace::VAL, "Warning OCSP Response certID.issuerKeyHash not matching request");
-        if (!keyHashMayDiffer) return false;
-    }
-    // Not the parameters: responders write NULL and nothing as they please.
-    return ZOVASNObjectID::compare(asked.hashAlgorithm.algorithm, answered.hashAlgorithm.algorithm) == 0 ||
-           notMatching();
-}
-
 std::optional<long> instantOf(const ZOVASNGeneralizedTime& time) {
     constexpr int kWidestOffsetHours = 14;  // ZOVASNGeneralizedTime::kLocalTime lies beyond it.
     ZOVASNUTCDateTime t{};
@@ -83,13 +92,6 @@ std::optional<long> instantOf(const ZOVASNGeneralizedTime& time) {
     }
     return secondsFromCivil(t.year, t.month, t.day, long{t.hour} - offsetHours, long{t.minute} - offsetMinutes,
                             t.second);
-}
-
-bool isStale(const ZOVASNOcspSingleResponse& single, long now) {
-    // The tag, not the time in it: an empty tag decodes, and must not make an answer last for ever.
-    if (!single.nextUpdate.is_present()) return false;
-    const std::optional<long> nextUpdate = instantOf(single.nextUpdate.value);
-    return !nextUpdate || *nextUpdate < now;
 }
 
 OcspAnswer findAnswer(const ZOVASNOcspRequestCertID& asked, ZOVASNOcspBasicResponse& basic, bool keyHashMayDiffer) {

@@ -24,13 +24,8 @@ bool isCertIdHash(ZOVASNOID::Type hash);
 ZOVBuffer hashOfName(const ZOVASNx500Name& name, ZOVASNOID::Type hash, const ZOVKRYAlgorithmFactory* factory);
 ZOVBuffer hashOfKey(const ZOVASNx509Certificate& holder, ZOVASNOID::Type hash, const ZOVKRYAlgorithmFactory* factory);
 
-/// Whether an answer is about the certificate that was asked about. A difference is traced.
-bool isSameCertId(const ZOVASNOcspRequestCertID& asked, const ZOVASNOcspRequestCertID& answered, bool keyHashMayDiffer);
-
 /// Whole seconds since 1970; none for a time without a zone, or one that is not in the calendar.
 std::optional<long> instantOf(const ZOVASNGeneralizedTime& time);
-/// Whether there is a nextUpdate that lies before `now`, or that names no instant.
-bool isStale(const ZOVASNOcspSingleResponse& single, long now);
 
 /// The single response that decides about a certificate.
 struct OcspAnswer {

@@ -149,9 +149,9 @@ TEST_F(OcspCheck, RepeatsOfADelegateDoNotMultiplyTheWork) {
     const auto response = decodedResponse(
         ocspResponse(makeCa(), says(kOcspGood), {.certs = delegate.der() + delegate.der() + delegate.der()}));
     TraceCapture trace;
-    EXPECT_EQ(response->validateNotRevoked(*requestAbout(leaf, ca), *leaf.certificate, *ca.certificate, &validator,
-                                           nullptr),
-              kMismatch);
+    EXPECT_EQ(
+        response->validateNotRevoked(*requestAbout(leaf, ca), *leaf.certificate, *ca.certificate, &validator, nullptr),
+        kMismatch);
     const Texts texts = trace.texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "trying BER encoding on the default value"), 2)
         << "one failed check with the delegate's key, and one with the issuer's";
