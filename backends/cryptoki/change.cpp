@@ -23,6 +23,8 @@ bool haveSameKey(const Entry& a, const Entry& b) {
     return haveSameDer(a.tbs().subjectPublicKeyInfo.subjectPublicKey, b.tbs().subjectPublicKeyInfo.subjectPublicKey);
 }
 
+[[noreturn]] void refuseKey() { fail(ZOVPKCS11_ERR_INVALID_KEY, "The certificate or request is for another key"); }
+
 Attributes labelOf(const Entry& entry) {
     Attributes attributes;
     attributes.add(CKA_LABEL, asBytes(entry.label.view()));
@@ -158,18 +160,23 @@ void Change::put(Draft draft, const Entry* old) {
         entry.id = old ? old->id : newId();
     }
     const bool keepsId = old && isSame(entry.id, old->id);
-    const auto oldKey = old && !keepsId ? keyUsedOnlyBy(*old) : std::nullopt;
+    std::vector<CK_OBJECT_HANDLE> keptKeys;
+    if (keepsId && old->hasKey) keptKeys = token_->find(objectsOf(CKO_PRIVATE_KEY, entry.id));
 
     if (keepsId && isSame(entry.der, old->der)) {
         token_->change(old->handle, labelOf(entry));
     } else {
         uncommitted_.push_back(token_->create(certificateObject(entry)));
-        if (old) token_->destroy(old->handle);
+        if (keepsId) {
+            token_->destroy(old->handle);
+        } else if (old) {
+            erase(*old);
+        }
     }
     uncommitted_.clear();
 
-    if (keepsId && old->hasKey) relabelKey(entry);
-    if (oldKey) destroyKey(*oldKey, old->id);
+    // Only for the sake of other programs' listings, so a token that refuses has still made the change.
+    for (const CK_OBJECT_HANDLE key : keptKeys) token_->tryChange(key, labelOf(entry));
 }
 
 void Change::refuseRepeats(const Entry& entry, const Entry* old) const {
@@ -203,14 +210,15 @@ void Change::refuseRepeats(const Entry& entry, const Entry* old) const {
 // Gives the CKA_ID of the draft's key, which it imports unless the key is on the token already.
 ZOVBuffer Change::placeKey(const Draft& draft, const Entry* old) {
     token_->requireLogin();
+    // The old key cannot be read back, so it is not given up for one that only claims to be a copy of it.
+    const bool needsOldKey = old && haveSameKey(*old, draft.entry);
     if (draft.key->getFormat() != ZOVKRYKey::FORMAT_PKCS11) {
         const ZOVBuffer id = newId();
         Attributes key = objectFor(CKO_PRIVATE_KEY, draft.entry, id);
         addPrivateKey(key, *draft.key);
-        // The old key cannot be read back, so it is not given up for one that only claims to be a copy of it.
-        if (old && haveSameKey(*old, draft.entry) &&
+        if (needsOldKey &&
             !ZOVKRYUtility::checkKeyPair({ZOVKRYKey(old->tbs().subjectPublicKeyInfo), *draft.key}, nullptr)) {
-            fail(ZOVPKCS11_ERR_INVALID_KEY, "The certificate or request is for another key");
+            refuseKey();
         }
         uncommitted_.push_back(token_->create(key));
         return id;
@@ -219,19 +227,11 @@ ZOVBuffer Change::placeKey(const Draft& draft, const Entry* old) {
     const ZOVBuffer id = idInRecord(*token_, *draft.key);
     if (id.empty()) fail(ZOVPKCS11_ERR_INVALID_OBJECTID, "A key without a CKA_ID cannot be paired");
     findPrivateKey(*token_, id);
+    if (needsOldKey && !isSame(id, old->id)) refuseKey();
     for (const Entry& other : entries_) {
-        if (isSame(other.id, id) && !haveSameKey(other, draft.entry)) {
-            fail(ZOVPKCS11_ERR_INVALID_KEY, "The certificate or request is for another key");
-        }
+        if (isSame(other.id, id) && !haveSameKey(other, draft.entry)) refuseKey();
     }
     return id;
-}
-
-// Only for the sake of other programs' listings, so a token that refuses has still made the change.
-void Change::relabelKey(const Entry& entry) {
-    for (const CK_OBJECT_HANDLE key : token_->find(objectsOf(CKO_PRIVATE_KEY, entry.id))) {
-        token_->tryChange(key, labelOf(entry));
-    }
 }
 
 // Destroying

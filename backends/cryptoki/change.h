@@ -59,7 +59,6 @@ private:
     void put(Draft draft, const Entry* old);
     void refuseRepeats(const Entry& entry, const Entry* old) const;
     ZOVBuffer placeKey(const Draft& draft, const Entry* old);
-    void relabelKey(const Entry& entry);
     void erase(const Entry& entry);
     std::optional<CK_OBJECT_HANDLE> keyUsedOnlyBy(const Entry& entry) const;
     void destroyKey(CK_OBJECT_HANDLE key, const ZOVBuffer& id);

@@ -44,7 +44,7 @@ public:
     bool isReadOnly() const override { return token_->isReadOnly(); }
     bool isLoginRequired() const override { return token_->awaitsLogin(); }
     // Also when the process is logged in already, or a store would open with any PIN.
-    bool isLoginNeeded() const override { return token_->hasLogin(); }
+    bool isLoginNeeded() const override { return token_->hasPin(); }
 
     Iterator* getCertIterator() const override { return new Cursor<ZOVCertItem>(*token_); }
     Iterator* getKeyCertIterator() const override { return new Cursor<ZOVKeyCertItem>(*token_); }

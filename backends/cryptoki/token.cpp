@@ -89,7 +89,8 @@ bool Token::awaitsLogin() const {
     const auto held = lock();
     CK_SESSION_INFO session{};
     check(api().C_GetSessionInfo(session_, &session), ZOVPKCS11_ERR_SESSIONFUNCTION_FAILED, "C_GetSessionInfo");
-    return session.state != CKS_RO_USER_FUNCTIONS && session.state != CKS_RW_USER_FUNCTIONS && hasLogin();
+    return session.state != CKS_RO_USER_FUNCTIONS && session.state != CKS_RW_USER_FUNCTIONS &&
+           hasFlag(CKF_LOGIN_REQUIRED);
 }
 
 void Token::requireLogin() const {
@@ -105,13 +106,15 @@ void Token::login(const ZOVPasswordEncryptor& pin) {
     const auto held = lock();
     CK_RV result = tryLogin(pin);
     if (result == CKR_USER_ALREADY_LOGGED_IN) {
-        // The token has not looked at the PIN, and will do so only after a logout.
+        // The token has not looked at the PIN, and will do so only after a logout. Even the PIN of the present login
+        // may have been changed since.
         const KnownPin earlier = *knownPin_;
-        if (earlier && isSamePin(*earlier, pin)) return;
         logout();
         result = tryLogin(pin);
-        // One caller's wrong PIN must not lock the others out.
-        if (result != CKR_OK && earlier && tryLogin(*earlier) == CKR_OK) *knownPin_ = earlier;
+        // One caller's wrong PIN must not lock the others out, nor use up two of the token's tries.
+        if (result != CKR_OK && earlier && !isSamePin(*earlier, pin) && tryLogin(*earlier) == CKR_OK) {
+            *knownPin_ = earlier;
+        }
     }
     check(result, ZOVPKCS11_ERR_SESSIONFUNCTION_FAILED, "C_Login");
     *knownPin_ = pin;
@@ -185,7 +188,14 @@ void Token::change(CK_OBJECT_HANDLE object, const Attributes& attributes) {
 
 void Token::destroy(CK_OBJECT_HANDLE object) {
     const auto held = lock();
-    check(api().C_DestroyObject(session_, object), ZOVPKCS11_ERR_OBJECTFUNCTION_FAILED, "C_DestroyObject");
+    const CK_RV result = api().C_DestroyObject(session_, object);
+    if (result != CKR_OK && result != CKR_OBJECT_HANDLE_INVALID) {
+        // Perhaps only the answer was lost. A caller that took back the object's replacement would be left with
+        // neither.
+        CK_ATTRIBUTE any{CKA_CLASS, nullptr, 0};
+        if (api().C_GetAttributeValue(session_, object, &any, 1) == CKR_OBJECT_HANDLE_INVALID) return;
+    }
+    check(result, ZOVPKCS11_ERR_OBJECTFUNCTION_FAILED, "C_DestroyObject");
 }
 
 void Token::tryChange(CK_OBJECT_HANDLE object, const Attributes& attributes) noexcept {

@@ -35,8 +35,9 @@ public:
     [[nodiscard]] std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(module_->mutex); }
 
     const ZOVString& label() const { return label_; }
-    bool isReadOnly() const { return (info().flags & CKF_WRITE_PROTECTED) != 0; }
-    bool hasLogin() const { return (info().flags & CKF_LOGIN_REQUIRED) != 0; }
+    bool isReadOnly() const { return hasFlag(CKF_WRITE_PROTECTED); }
+    /// A token may have a PIN, and keys behind it, without saying that it requires a login.
+    bool hasPin() const { return hasFlag(CKF_LOGIN_REQUIRED | CKF_USER_PIN_INITIALIZED); }
     bool awaitsLogin() const;
     /// Throws ZOVPKCS11_ERR_LOGIN_REQUIRED if the token awaits one.
     void requireLogin() const;
@@ -59,6 +60,7 @@ public:
 private:
     const CK_FUNCTION_LIST& api() const { return *module_->functions; }
     CK_TOKEN_INFO info() const;
+    bool hasFlag(CK_FLAGS anyOf) const { return (info().flags & anyOf) != 0; }
     CK_RV tryLogin(const ZOVPasswordEncryptor& pin);
 
     std::shared_ptr<Module> module_;

@@ -4,6 +4,7 @@
 #include <zov/crypto/zovkryutility.h>
 #include <zov/keydb/zovdbexception.h>
 #include <zov/pkcs/pkcs7content.h>
+#include <zov/pkcs/pkcs8.h>
 #include <zov/pkcs/providerkeyrecord.h>
 
 #include <dlfcn.h>
@@ -17,16 +18,21 @@ using SlotStore = SoftHsm;
 
 constexpr char kWrongPin[] = "C_Login() returned error 0xa0 (CKR_PIN_INCORRECT)";
 
-// Replaces one of the module's functions to the end of the scope. SoftHSM hands out its own table, which is writable.
+// SoftHSM hands out its own table, which is writable.
+CK_FUNCTION_LIST& moduleFunctions() {
+    void* const library = dlopen(kModule, RTLD_NOW | RTLD_NODELETE);
+    CK_FUNCTION_LIST* functions = nullptr;
+    reinterpret_cast<CK_C_GetFunctionList>(dlsym(library, "C_GetFunctionList"))(&functions);
+    dlclose(library);
+    return *functions;
+}
+
+// Replaces one of the module's functions to the end of the scope.
 template <class Function>
 class Replaced {
 public:
-    Replaced(Function CK_FUNCTION_LIST::*member, std::type_identity_t<Function> replacement) {
-        void* const library = dlopen(kModule, RTLD_NOW | RTLD_NODELETE);
-        CK_FUNCTION_LIST* functions = nullptr;
-        reinterpret_cast<CK_C_GetFunctionList>(dlsym(library, "C_GetFunctionList"))(&functions);
-        dlclose(library);
-        place_ = &(functions->*member);
+    Replaced(Function CK_FUNCTION_LIST::*member, std::type_identity_t<Function> replacement)
+        : place_(&(moduleFunctions().*member)) {
         original = std::exchange(*place_, replacement);
     }
     ~Replaced() { *place_ = original; }
@@ -42,6 +48,19 @@ int callsUntilFailure;
 template <class... Arguments>
 CK_RV failingOnce(Arguments... arguments) {
     return --callsUntilFailure == 0 ? CKR_DEVICE_ERROR : Replaced<CK_RV (*)(Arguments...)>::original(arguments...);
+}
+
+// Alters what the token says of itself.
+template <CK_FLAGS set, CK_FLAGS cleared>
+CK_RV withFlags(CK_SLOT_ID slot, CK_TOKEN_INFO* info) {
+    const CK_RV result = Replaced<CK_C_GetTokenInfo>::original(slot, info);
+    info->flags = (info->flags | set) & ~cleared;
+    return result;
+}
+
+ZOVKRYKey recordOf(ZOVKRYKey::Algorithm algorithm, std::string_view id) {
+    return {ZOVKRYKey::TYPE_PRIVATE, algorithm, ZOVKRYKey::FORMAT_PKCS11,
+            ZOVPKCS11ASNKeyRecord("first", bufferOf(id), 0, {}).getBuffer().get()};
 }
 
 std::string certificateOf(const ZOVCertItem& item) { return bytesOf(item.getCertificateDER()); }
@@ -153,8 +172,7 @@ TEST_F(SlotStore, ARequestForAKeyMadeOnTheTokenBecomesAPair) {
     ASSERT_EQ(readInto(publicKey, tool("--read-object --type pubkey --id 07")), 0);
     const Identity root = makeCa();
     ZOVASNUtility::buildCertificationRequestInfo(info, makeLeaf(root).tbs().subject, publicKey, ZOVASNAttributes());
-    const ZOVKRYKey key(ZOVKRYKey::TYPE_PRIVATE, ZOVKRYKey::ALGORITHM_RSA, ZOVKRYKey::FORMAT_PKCS11,
-                        ZOVPKCS11ASNKeyRecord("first", bufferOf("\x07"), 2048, {}).getBuffer().get());
+    const ZOVKRYKey key = recordOf(ZOVKRYKey::ALGORITHM_RSA, "\x07");
 
     ZOVSlotDataStore store = openStore();
     ASSERT_TRUE(
@@ -186,12 +204,15 @@ TEST_F(SlotStore, ARequestForAKeyMadeOnTheTokenBecomesAPair) {
 TEST_F(SlotStore, NeverDestroysAKeyThatIsStillNeeded) {
     const Identity root = makeCa(), leaf = makeLeaf(root);
     const Identity renewed = makeIdentity("CN=leaf.example", &root, {}, {leaf.publicKey, leaf.privateKey});
+    writeWithTool("privkey", root.keyDer(), "unrelated", "07");
     ZOVSlotDataStore store = openStore();
     store.insertItem(pairItem(leaf, "old"));
     const ZOVKRYKey key = keyOf(store, "old");
 
-    EXPECT_ZOV_THROW(store.updateItem(pairItem(leaf, "old"), pairItem(renewed, "new", &root.privateKey)),
-                     ZOVPKCS11Exception, ZOVPKCS11_ERR_INVALID_KEY);
+    for (const ZOVKRYKey& wrong : {root.privateKey, recordOf(ZOVKRYKey::ALGORITHM_EC, "\x07")}) {
+        EXPECT_ZOV_THROW(store.updateItem(pairItem(leaf, "old"), pairItem(renewed, "new", &wrong)), ZOVPKCS11Exception,
+                         ZOVPKCS11_ERR_INVALID_KEY);
+    }
     EXPECT_TRUE(store.insertItem(pairItem(renewed, "new", &key)));
     EXPECT_TRUE(store.deleteItem(pairItem(leaf, "old")));
     EXPECT_EQ(keyOf(store, "new").compare(key), 0);
@@ -219,8 +240,45 @@ TEST_F(SlotStore, AFailedChangeLeavesTheTokenAsItWas) {
     }
     const Replaced destruction(&CK_FUNCTION_LIST::C_DestroyObject, failingOnce);
     expectFailureAt(1, update);
+    expectFailureAt(2, update);
     expectFailureAt(1, remove);
     expectFailureAt(2, remove);
+}
+
+TEST_F(SlotStore, AnUpdateStandsIfOnlyTheTokensAnswerIsLost) {
+    const Identity root = makeCa(), leaf = makeLeaf(root);
+    const Identity renewed = makeIdentity("CN=leaf.example", &root, {}, {leaf.publicKey, leaf.privateKey});
+    ZOVSlotDataStore store = openStore();
+    store.insertItem(pairItem(leaf, "leaf"));
+    const ZOVKRYKey key = keyOf(store, "leaf");
+
+    const Replaced destruction(&CK_FUNCTION_LIST::C_DestroyObject,
+                               [](CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object) -> CK_RV {
+                                   Replaced<CK_C_DestroyObject>::original(session, object);
+                                   return CKR_DEVICE_ERROR;
+                               });
+    EXPECT_TRUE(store.updateItem(pairItem(leaf, "leaf"), pairItem(renewed, "renewed", &key)));
+    EXPECT_EQ(listWithTool(), (Labels{"Certificate renewed", "Private renewed"}));
+}
+
+TEST_F(SlotStore, ALabelThatIsNotUtf8HidesNothing) {
+    const Identity root = makeCa();
+    writeWithTool("cert", root.der(), "caf\xe9", "01");
+    writeWithTool("privkey", root.keyDer(), "key", "01");
+    ZOVSlotDataStore store = openStore();
+    const auto pair = own(store.getNextKeyCertItem(*own(store.getKeyCertIterator())));
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(keyOf(store, pair->getLabelAsString().view()).compare(pair->getKey()), 0);
+    EXPECT_TRUE(store.deleteItem(*pair));
+}
+
+// With two of its primes it would never sign rightly, and it could not be read back.
+TEST_F(SlotStore, RefusesAnRsaKeyOfThreePrimes) {
+    ZOVASNPrivateKeyInfo info;
+    ASSERT_EQ(readInto(info, dir.run("openssl genrsa -primes 3 1024 | openssl pkcs8 -topk8 -nocrypt -outform DER")), 0);
+    const ZOVKRYKey key(info);
+    EXPECT_ZOV_THROW(openStore().insertItem(pairItem(makeCa(), "three", &key)), ZOVPKCS11Exception,
+                     ZOVPKCS11_ERR_INVALID_KEY);
 }
 
 TEST_F(SlotStore, RefusesWhatItCannotDo) {
@@ -240,11 +298,7 @@ TEST_F(SlotStore, RefusesWhatItCannotDo) {
     EXPECT_ZOV_THROW(store.insertItem(pairItem(root, "public", &root.publicKey)), ZOVPKCS11Exception,
                      ZOVPKCS11_ERR_INVALID_KEY);
 
-    const Replaced protection(&CK_FUNCTION_LIST::C_GetTokenInfo, [](CK_SLOT_ID slot, CK_TOKEN_INFO* info) {
-        const CK_RV result = Replaced<CK_C_GetTokenInfo>::original(slot, info);
-        info->flags |= CKF_WRITE_PROTECTED;
-        return result;
-    });
+    const Replaced protection(&CK_FUNCTION_LIST::C_GetTokenInfo, withFlags<CKF_WRITE_PROTECTED, 0>);
     ZOVSlotDataStore readOnly = openStore();
     EXPECT_TRUE(readOnly.isReadOnly());
     EXPECT_ZOV_THROW(readOnly.insertItem(certificateItem(root, "root")), ZOVPKCS11Exception,
@@ -270,6 +324,28 @@ TEST_F(SlotStore, AWrongPinThrowsEvenWhileTheProcessIsLoggedIn) {
     }
     EXPECT_EQ(store.getItemCount(Store::KEYCERT_INDEX_ALL, any), 1U) << "the first store stays logged in";
     EXPECT_FALSE(openStore().isLoginRequired());
+}
+
+TEST_F(SlotStore, AWrongPinThrowsOnATokenThatDoesNotInsistOnALogin) {
+    const Replaced lenience(&CK_FUNCTION_LIST::C_GetTokenInfo, withFlags<0, CKF_LOGIN_REQUIRED>);
+    EXPECT_ZOV_THROW(openStore("wrong"), ZOVPKCS11Exception, ZOVPKCS11_ERR_SESSIONFUNCTION_FAILED, kWrongPin);
+    EXPECT_TRUE(openStore().insertItem(pairItem(makeCa(), "key")));
+}
+
+TEST_F(SlotStore, APinThatSomeoneElseChangedIsWrongAtOnce) {
+    const ZOVSlotDataStore store = openStore();
+    const CK_FUNCTION_LIST& module = moduleFunctions();
+    CK_SESSION_HANDLE session = CK_INVALID_HANDLE;
+    ASSERT_EQ(module.C_OpenSession(slotId, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &session), CKR_OK);
+    CK_UTF8CHAR before[] = "user-pin", after[] = "new-pin";
+    ASSERT_EQ(module.C_SetPIN(session, before, sizeof before - 1, after, sizeof after - 1), CKR_OK);
+    module.C_CloseSession(session);
+
+    const Replaced counted(&CK_FUNCTION_LIST::C_Login, failingOnce);
+    callsUntilFailure = 0;
+    EXPECT_ZOV_THROW(openStore(), ZOVPKCS11Exception, ZOVPKCS11_ERR_SESSIONFUNCTION_FAILED, kWrongPin);
+    EXPECT_EQ(callsUntilFailure, -2) << "one call finds the login, and only one uses up a try";
+    EXPECT_FALSE(openStore("new-pin").isLoginRequired());
 }
 
 TEST_F(SlotStore, OnlyTheNewPinWorksAfterAChange) {

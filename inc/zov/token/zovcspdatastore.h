@@ -71,6 +71,7 @@ public:
     long createSelfSignCertificate(const ZOVString& name, const ZOVBuffer& firstValue, const ZOVASNValidity& validity,
                                    const ZOVASNAlgorithmID& algorithm, const ZOVBuffer& secondValue) const;
 
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): callers tell the two stores apart by isKindOf.
     ZOV_CLASS_IDENTITY("ZOVKMCspDataStore", ZOVDataStore)
 };
 
