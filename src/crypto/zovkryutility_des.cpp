@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kSource[] = "src/zovkryutility";
+constexpr char kSource[] = "zovkryutility";
 constexpr size_t kDesKeyLength = 8;
 
 // clang-format off

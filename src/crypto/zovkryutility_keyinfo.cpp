@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kSource[] = "src/zovkryutility";
+constexpr char kSource[] = "zovkryutility";
 
 void copyOctets(const ZOVASNInteger& source, ZOVASNInteger& target) {
     ZOVASNCBuffer octets;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kSource[] = "src/zovkryutility";
+constexpr char kSource[] = "zovkryutility";
 
 struct CurveSize {
     zov::Arcs curve;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kSource[] = "src/zovkryutility";
+constexpr char kSource[] = "zovkryutility";
 
 using Md5Words = std::array<uint32_t, 4>;
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr char kSource[] = "src/zovkryutility";
+constexpr char kSource[] = "zovkryutility";
 
 using Factory = ZOVKRYAlgorithmFactory;
 

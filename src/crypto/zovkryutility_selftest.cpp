@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kSource[] = "src/zovkryutility";
+constexpr char kSource[] = "zovkryutility";
 
 constexpr char kKeyText[] = "ZovSelfTestKey256";
 // With H as HMAC-SHA256 under the key text: AES-256-CBC of H(H(text)), under the key H(text) and a vector of zeros.

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovhttpchannel";
+constexpr char kSource[] = "src/zovhttpchannel";
 
 bool fitsDescriptorSet(int socket) {
     if (socket < FD_SETSIZE) return true;

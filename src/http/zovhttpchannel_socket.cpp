@@ -18,7 +18,7 @@
 namespace zov {
 namespace {
 
-constexpr char kSource[] = "zovhttpchannel";
+constexpr char kSource[] = "src/zovhttpchannel";
 constexpr unsigned int kMaxPort = 65535;
 
 using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;

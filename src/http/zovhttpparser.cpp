@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovhttpparser";
+constexpr char kSource[] = "src/zovhttpparser";
 constexpr char kBlanks[] = " \t";
 constexpr size_t kWordLimit = 2048;
 constexpr int kReasonPhraseLimit = 256;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovhttpparser";
+constexpr char kSource[] = "src/zovhttpparser";
 
 #define ZOV_HTTP_SYMBOL_NAME(name) #name,
 constexpr const char* kSymbolNames[] = {ZOV_HTTP_SYMBOLS(ZOV_HTTP_SYMBOL_NAME)};

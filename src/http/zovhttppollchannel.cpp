@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovhttppollchannel";
+constexpr char kSource[] = "src/zovhttppollchannel";
 
 int failure(const char* event, int code) {
     ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "Poll returned " << event);

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovhttpparser";
+constexpr char kSource[] = "src/zovhttpparser";
 
 }  // namespace
 

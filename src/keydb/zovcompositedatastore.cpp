@@ -13,7 +13,7 @@ using zov::owned;
 
 namespace {
 
-constexpr char kSource[] = "zovcompositedatastore";
+constexpr char kSource[] = "src/zovcompositedatastore";
 
 using Member = std::unique_ptr<ZOVDataStore>;
 

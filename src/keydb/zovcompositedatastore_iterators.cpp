@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovcompositedatastore";
+constexpr char kSource[] = "src/zovcompositedatastore";
 constexpr char kInvalidArgument[] = "Invalid argument";
 
 using Composite = ZOVCompositeDataStore;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovdbmanager";
+constexpr char kSource[] = "src/zovdbmanager";
 constexpr char kBackEnd[] = "zov8mosk";
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace zov {
 namespace {
 
-constexpr char kSource[] = "zovocsp";
+constexpr char kSource[] = "src/zovocsp";
 
 ZOVBuffer digest(const ZOVASNCBuffer& data, ZOVASNOID::Type hash, const ZOVKRYAlgorithmFactory* factory) {
     if (!isCertIdHash(hash)) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);

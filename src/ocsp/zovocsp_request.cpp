@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovocsp";
+constexpr char kSource[] = "src/zovocsp";
 
 }  // namespace
 

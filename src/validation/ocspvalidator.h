@@ -10,7 +10,7 @@ namespace zov {
 /// Throws ZOVVALException with ZOV_ERR_INVALID_ARGUMENT for a null pointer.
 template <class T>
 const T& required(const T* argument) {
-    if (!argument) raise<ZOVVALException>("zovocsp", __LINE__, ZOV_ERR_INVALID_ARGUMENT);
+    if (!argument) raise<ZOVVALException>("src/zovocsp", __LINE__, ZOV_ERR_INVALID_ARGUMENT);
     return *argument;
 }
 

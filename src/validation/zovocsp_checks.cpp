@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovocsp";
+constexpr char kSource[] = "src/zovocsp";
 
 // The reader refuses every version but v1.
 int checkVersion(const ZOVASNOcspVersion& version) {

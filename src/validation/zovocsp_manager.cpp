@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovocsp";
+constexpr char kSource[] = "src/zovocsp";
 constexpr int kUndetermined = ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED;
 // RFC 6960, A.1 allows GET for up to 255 bytes, the scheme included.
 constexpr unsigned long kLongestGet = 255 - 7;

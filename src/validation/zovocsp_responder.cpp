@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovocsp";
+constexpr char kSource[] = "src/zovocsp";
 
 using Certificate = ZOVASNx509Certificate;
 using Factory = ZOVKRYAlgorithmFactory;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovocsp";
+constexpr char kSource[] = "src/zovocsp";
 constexpr std::int64_t kDeepestLocalSigner = 10;
 
 using Certificate = ZOVASNx509Certificate;
