@@ -1,6 +1,8 @@
 // The four forms in which a PEM block holds a private key.
 #include "pem/keyblock.h"
 
+#include "pem/items.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
 #include <zov/crypto/zovpasswordencryptor.h>
@@ -23,23 +25,26 @@ bool succeeds(Step step) {
     }
 }
 
-bool decodePkcs8(const ZOVBuffer& der, ZOVASNPrivateKeyInfo& key) {
+KeyBody decodeBody(const ZOVBuffer& der, ZOVASNObject& object) {
     ZOVASNCBuffer view = der.get();
-    return key.read(view) == 0;
+    if (object.read(view) != 0) return KeyBody::NoKey;
+    return isPadding(view.bytes()) ? KeyBody::Key : KeyBody::KeyAndMore;
 }
 
-bool decodePkcs1(const ZOVBuffer& der, ZOVASNPrivateKeyInfo& key) {
+KeyBody decodePkcs1(const ZOVBuffer& der, ZOVASNPrivateKeyInfo& key) {
     ZOVASNRSAPrivateKey rsa(ASN_SECURE);
-    ZOVASNCBuffer view = der.get();
-    return rsa.read(view) == 0 && succeeds([&] { ZOVKRYUtility::getZOVASNPrivateKeyInfo(rsa, key); });
+    const KeyBody body = decodeBody(der, rsa);
+    if (body == KeyBody::NoKey) return body;
+    return succeeds([&] { ZOVKRYUtility::getZOVASNPrivateKeyInfo(rsa, key); }) ? body : KeyBody::NoKey;
 }
 
-bool decryptPkcs8(const ZOVBuffer& der, const ZOVPasswordEncryptor& password, const ZOVKRYAlgorithmFactory* factory,
+KeyBody decryptPkcs8(const ZOVBuffer& der, const ZOVPasswordEncryptor& password, const ZOVKRYAlgorithmFactory* factory,
                   ZOVASNPrivateKeyInfo& key) {
     ZOVASNEncryptedPrivateKeyInfo encrypted;
-    ZOVASNCBuffer view = der.get();
-    return encrypted.read(view) == 0 &&
-           succeeds([&] { ZOVKRYUtility::getPrivateKeyInfo(encrypted, password.getPassword().get(), key, factory); });
+    const KeyBody body = decodeBody(der, encrypted);
+    if (body == KeyBody::NoKey) return body;
+    const auto decrypt = [&] { ZOVKRYUtility::getPrivateKeyInfo(encrypted, password.getPassword().get(), key, factory); };
+    return succeeds(decrypt) ? body : KeyBody::NoKey;
 }
 
 // Two-key triple DES has no identifier to derive by, but its key is the start of the three-key one.
@@ -95,11 +100,11 @@ struct Encryption {
     ZOVBuffer iv;
 };
 
-bool decryptByHeaders(const PemBlock& block, const ZOVPasswordEncryptor& password,
+KeyBody decryptByHeaders(const PemBlock& block, const ZOVPasswordEncryptor& password,
                       const ZOVKRYAlgorithmFactory* factory, ZOVASNPrivateKeyInfo& key) {
     const Encryption encryption(block.headers);
     const Cipher* const cipher = encryption.cipher;
-    if (!encryption.marked || !cipher || encryption.iv.size() != cipher->ivLength) return false;
+    if (!encryption.marked || !cipher || encryption.iv.size() != cipher->ivLength) return KeyBody::NoKey;
 
     ZOVBuffer clear{ZOVASNBuffer(ASN_SECURE)};
     const bool decrypted = succeeds([&] {
@@ -110,15 +115,20 @@ bool decryptByHeaders(const PemBlock& block, const ZOVPasswordEncryptor& passwor
             ZOVKRYUtility::generateKey_OpenSSL(password.getPassword().get(), iv, identifier, factory);
         clear = cipher->decrypt(secret, iv, true, block.body.get(), nullptr, factory);
     });
-    return decrypted && (decodePkcs1(clear, key) || decodePkcs8(clear, key));
+    if (!decrypted) return KeyBody::NoKey;
+    const KeyBody body = decodePkcs1(clear, key);
+    return body != KeyBody::NoKey ? body : decodeBody(clear, key);
 }
 
 }  // namespace
 
-bool decodeKeyBlock(const PemBlock& block, const ZOVPasswordEncryptor& password, const ZOVKRYAlgorithmFactory* factory,
+KeyBody decodeKeyBlock(const PemBlock& block, const ZOVPasswordEncryptor& password, const ZOVKRYAlgorithmFactory* factory,
                     ZOVASNPrivateKeyInfo& key) {
-    return decodePkcs8(block.body, key) || decodePkcs1(block.body, key) ||
-           decryptPkcs8(block.body, password, factory, key) || decryptByHeaders(block, password, factory, key);
+    KeyBody body = decodeBody(block.body, key);
+    if (body == KeyBody::NoKey) body = decodePkcs1(block.body, key);
+    if (body == KeyBody::NoKey) body = decryptPkcs8(block.body, password, factory, key);
+    if (body == KeyBody::NoKey) body = decryptByHeaders(block, password, factory, key);
+    return body;
 }
 
 }  // namespace zov::pem

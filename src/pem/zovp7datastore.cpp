@@ -39,12 +39,13 @@ bool holdsOnlyCertificates(const ZOVASNPKCS7SignedData& data) {
     return data.crls.value.size() == 0 && data.signerInfos.size() == 0 && !data.signedContentInfo.content.is_present();
 }
 
-/// Malformed ones too.
+/// Malformed and damaged ones too.
 bool hasSeveralBlocks(std::string_view text) {
-    zov::PemBlock first;
-    zov::PemBlock second;
-    return zov::readPemBlock(text, first) != ZOVUtility::PEM_NO_BLOCK &&
-           zov::readPemBlock(text, second) != ZOVUtility::PEM_NO_BLOCK;
+    const char* const start = text.data();
+    zov::PemBlock block;
+    if (zov::readPemBlock(text, block) == ZOVUtility::PEM_NO_BLOCK) return false;
+    return zov::holdsDamagedBlock({start, block.text.data()}) || zov::holdsDamagedBlock(text) ||
+           zov::readPemBlock(text, block) != ZOVUtility::PEM_NO_BLOCK;
 }
 
 // An ANY writes its content as it is, where a typed element would encode the certificates anew.

@@ -15,6 +15,7 @@
 
 using zov::owned;
 using zov::PemBlock;
+using zov::pem::KeyBody;
 
 namespace {
 
@@ -31,18 +32,26 @@ public:
 
     void read(std::string_view text, const char* label) {
         for (;;) {
+            const char* const start = text.data();
             PemBlock block;
             const ZOVUtility::PemStatus status = zov::readPemBlock(text, block);
-            if (status == ZOVUtility::PEM_NO_BLOCK) break;
+            const bool atEnd = status == ZOVUtility::PEM_NO_BLOCK;
+            const std::string_view between(start, atEnd ? text.data() : block.text.data());
+            if (zov::holdsDamagedBlock(between)) keepUnread(between);
+            if (atEnd) break;
             if (status != ZOVUtility::PEM_OK) refuseText();
-            if (!take(block)) keepUnread(block.text);
+            if (take(block)) continue;
+            keepUnread(block.text);
+            // Without an empty line, the next text to be kept might read as more of this part's body.
+            if (block.mime) keepUnread("\n");
         }
         storePending();
         if (count_ == 0) refuseText();
+        // Before the pairing, which deletes items.
+        if (count_ == 1 && last_) zov::pem::applyLabel(*last_, label);
 
         pairStoredItems();
         if (store_.keyItems_.size() > 0) ZOV_TRACE_MESSAGE(ZOVTrace::DB, "unmatched private keys found");
-        if (count_ == 1 && last_) zov::pem::applyLabel(*last_, label);
     }
 
 private:
@@ -100,9 +109,12 @@ private:
 
     bool takeKey(const PemBlock& block) {
         ZOVASNP12PrivateKeyInfoBlob key(ASN_SECURE);
-        if (!zov::pem::decodeKeyBlock(block, password_, store_.getAlgorithmFactory(), key.privateKey)) return false;
+        const KeyBody body = zov::pem::decodeKeyBlock(block, password_, store_.getAlgorithmFactory(), key.privateKey);
+        if (body == KeyBody::NoKey) return false;
         auto item = owned(store_.createKeyItem(unnamed_, key.privateKey));
         if (!item) return false;
+        // A key is encrypted anew, so what follows it in its block has no place in the rewritten file.
+        if (body == KeyBody::KeyAndMore) store_.rewriteLosesData_ = true;
 
         if (ZOVKeyCertItem* const pair = pending_ ? storePair(*pending_, key) : nullptr) {
             last_ = pair;
@@ -182,7 +194,7 @@ private:
     const ZOVASNBMPString unnamed_;
     /// The latest certificate, held back because its key may follow.
     std::unique_ptr<ZOVCertItem> pending_;
-    /// The latest item that is no lone key. It is of use only while `count_` is 1, when no pairing has deleted it.
+    /// The latest item that is no lone key.
     ZOVStoreItem* last_ = nullptr;
     unsigned long count_ = 0;
 };
@@ -214,7 +226,7 @@ void ZOVPemDataStore::readTextOrCertificate(zov::Bytes input, const char* label)
     const zov::Bytes rest = zov::pem::decodeFirst(input, certificate);
     zov::pem::CertListBuilder certificates(certItems_);
     auto item = certificates.make(certificate, input.first(input.size() - rest.size()));
-    rewriteLosesData_ = !item || !zov::pem::isPadding(rest);
+    if (!item || !zov::pem::isPadding(rest)) rewriteLosesData_ = true;
     if (item) certificates.append(std::move(item));
 }
 

@@ -14,9 +14,15 @@ struct PemBlock {
     ZOVBuffer body;
     /// The block as it stands in the input, from its first line to the end of its last.
     std::string_view text;
+    /// It is the PKCS#7 part of a MIME message, which has no END line.
+    bool mime = false;
 };
 
-/// Reads the next block and moves `input` past it. An empty input gives PEM_NO_BLOCK.
+/// Reads the next block and moves `input` past it. An empty input gives PEM_NO_BLOCK. A MIME part that runs straight
+/// into a BEGIN line counts as a block too, where Base64DearmorPemToBuf skips it.
 ZOVUtility::PemStatus readPemBlock(std::string_view& input, PemBlock& block);
+
+/// Whether text from between blocks holds what is left of one, as when its BEGIN line was glued to the line before.
+bool holdsDamagedBlock(std::string_view text);
 
 }  // namespace zov

@@ -64,24 +64,34 @@ bool opensWithHeader(std::string_view text) {
     return end != text.begin() && end != text.end() && *end == ':';
 }
 
+// Some editors put a byte order mark at the start of a file, and concatenating files moves it anywhere.
+std::string_view withoutByteOrderMark(std::string_view line) {
+    return line.starts_with("\xEF\xBB\xBF") ? line.substr(3) : line;
+}
+
 // Takes the input line by line until it has one block.
 class BlockParser {
 public:
-    enum Accept { kAnyBlock, kMimeOnly };
+    enum Accept { kAnyBlock, kEveryBlock, kMimeOnly };
 
     explicit BlockParser(zov::PemBlock& block, Accept accept = kAnyBlock) : block_(block), accept_(accept) {}
 
     /// Whether the last line was the first of a block.
     bool justBegan() const { return justBegan_; }
 
+    /// Whether the block is over without this line. A stream could not take the line back, so only kEveryBlock asks.
+    bool endsBefore(std::string_view line) {
+        return accept_ == kEveryBlock && state_ == kMimeBody &&
+               withoutByteOrderMark(trimmed(line)).starts_with(kBegin) && endMimePart();
+    }
+
     /// Gives a status once the block is over.
     std::optional<Status> feed(std::string_view line) {
         line = trimmed(line);
         justBegan_ = false;
         if (state_ == kPemBody) return feedPem(line);
-        // Some editors put a byte order mark at the start of a file, and concatenating files moves it anywhere.
-        if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-        if (accept_ == kAnyBlock && line.starts_with(kBegin)) {
+        line = withoutByteOrderMark(line);
+        if (accept_ != kMimeOnly && line.starts_with(kBegin)) {
             beginPem(line.substr(kBegin.size()));
         } else if (state_ == kOutside) {
             if (namesPkcs7(line)) begin(kMimeHeaders, _BASE64PKCS7, false);
@@ -108,6 +118,7 @@ private:
         state_ = state;
         justBegan_ = true;
         block_.kind = kind;
+        block_.mime = state == kMimeHeaders;
         base64_.clear();
         base64_.security = secret ? ASN_SECURE : ASN_NORMAL;
     }
@@ -168,6 +179,10 @@ Status parse(std::string_view& input, zov::PemBlock& block, BlockParser::Accept 
     std::optional<Status> status;
     while (!status && !input.empty()) {
         const std::string_view line = input.substr(0, std::min(input.find('\n'), input.size() - 1) + 1);
+        if (parser.endsBefore(line)) {
+            status = Status::PEM_OK;
+            break;
+        }
         input.remove_prefix(line.size());
         status = parser.feed(line);
         if (parser.justBegan()) start = line.data();
@@ -207,8 +222,10 @@ int handOver(Status status, zov::PemBlock& block, ZOVBuffer& body, _base64_msg_t
 
 Status zov::readPemBlock(std::string_view& input, PemBlock& block) {
     block = PemBlock();
-    return parse(input, block, BlockParser::kAnyBlock);
+    return parse(input, block, BlockParser::kEveryBlock);
 }
+
+bool zov::holdsDamagedBlock(std::string_view text) { return text.find(kEnd) != std::string_view::npos; }
 
 int ZOVUtility::Base64DearmorPemToBuf(ZOVBuffer& body, _base64_msg_type& kind, std::istream& in, PemHeaders* headers) {
     zov::PemBlock block;

@@ -70,6 +70,7 @@ TEST(Bundle, FileThatARewriteWouldCutRefusesInsertion) {
     const Identity ca = makeCa();
     dir.write("signer", ca.pem() + pemOf("PRIVATE KEY", ca.keyDer()));
     const std::string bare = bundleOf(ca.der());
+    dir.write("bare", bare);
     const ZOVCertItem item = itemOf(makeCa("CN=new").der());
     const Strings inputs = {bundleOf(ca.der(), "", tlv(0xA1, derOf(*makeCrl(ca)))),
                             bundleOf(ca.der(), tlv(0xA0, tlv(0x04, "content"))),
@@ -78,6 +79,9 @@ TEST(Bundle, FileThatARewriteWouldCutRefusesInsertion) {
                             dir.run("echo text | openssl smime -sign -signer signer -nodetach -stream"),
                             pemOf("PKCS7", bare) + ca.pem(),
                             pemOf("PKCS7", bare) + ca.pem().substr(0, 99),
+                            pemOf("PKCS7", bare) + "glued" + ca.pem(),
+                            "glued" + ca.pem() + pemOf("PKCS7", bare),
+                            "Content-Type: application/pkcs7-mime\n\n" + dir.run("openssl base64 -in bare") + ca.pem(),
                             bare + bare};
     for (const std::string& input : inputs) {
         SCOPED_TRACE(&input - inputs.data());

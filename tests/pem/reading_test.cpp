@@ -150,6 +150,12 @@ TEST(PemReading, StreamIsReadToItsEnd) {
     ZOVPemDataStore store;
     store.ZOVPemDataStore_is(passwordOf(""), in, "given");
     EXPECT_EQ(labelsIn<ZOVKeyCertItem>(store), Strings{"given"});
+
+    // The one item of a second reading may be gone into a pair.
+    std::istringstream more(ca.pem());
+    ZOVPemDataStore withKey = pemFromBytes(keyPem(ca));
+    withKey.ZOVPemDataStore_is(passwordOf(""), more, "given");
+    EXPECT_EQ(labelsIn<ZOVKeyCertItem>(withKey), Strings{"CN=Test CA"});
 }
 
 TEST(PemReading, NoKeyIsLeftInFreedMemory) {

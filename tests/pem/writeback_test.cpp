@@ -43,6 +43,20 @@ TEST(PemWriteBack, EverythingThatWasReadIsWrittenInOrder) {
     EXPECT_EQ(labelsIn<ZOVKeyCertItem>(pemFromFile(path, "other")), Strings{"CN=Test CA"});
 }
 
+TEST(PemWriteBack, BlocksWithoutClearEdgesOutliveRewrites) {
+    const TempDir dir;
+    const std::string key = pemOf("PRIVATE KEY", makeCa().keyDer());
+    const std::string mime = "Content-Type: application/pkcs7-mime\n\n";
+    const Strings kept = {"no line feed" + key, mime + "AAAA\n", mime + "BBBB\n", "nor here" + key};
+    const std::string path =
+        dir.write("store", kept[0] + kept[1] + makeCa().pem() + kept[2] + makeCa().pem() + kept[3]);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(pemFromFile(path).insertItem(itemOf(makeCa().der())), 1);
+        for (const std::string& text : kept) EXPECT_NE(readFile(path).find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(certificatesIn(pemFromFile(path)).size(), 4U);
+}
+
 TEST(PemWriteBack, KeyUnderTheEmptyPasswordIsReadAgain) {
     const TempDir dir;
     const Identity ca = makeCa();
@@ -60,6 +74,8 @@ TEST(PemWriteBack, RefusalsLeaveTheFile) {
                      574009, "read only");
     EXPECT_ZOV_THROW(pemFromFile(path).insertItem(item), ZOVException, 574009);
     EXPECT_EQ(readFile(path), two);
+    dir.write("store", pemOf("PRIVATE KEY", makeCa().keyDer() + makeCa().keyDer()));
+    EXPECT_ZOV_THROW(pemFromFile(path).insertItem(item), ZOVException, 574009);
 
     const std::string key = pemOf("PRIVATE KEY", makeCa().keyDer());
     const TraceCapture trace(ZOVTrace::DB, ZOVTrace::EXCEPTION);

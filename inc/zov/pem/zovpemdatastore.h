@@ -20,7 +20,8 @@ class ZOVASNP12PrivateKeyInfoBlob;
 ///
 /// The only change is to insert a certificate. The destructor then replaces the file: certificates, pairs, lone keys,
 /// CRLs, and last, unchanged, the blocks that were passed over. Keys are written encrypted under the store's password.
-/// Labels and text outside the blocks are not kept. Of two stores that change one file, the last to go decides.
+/// Labels are not kept, nor is text outside the blocks, unless it holds a damaged one. Of two stores that change one
+/// file, the last to go decides.
 class ZOV_API ZOVPemDataStore : public ZOVDataStore {
 public:
     /// Runs over the store that made it, and reaches what is inserted later.
