@@ -39,11 +39,13 @@ KeyBody decodePkcs1(const ZOVBuffer& der, ZOVASNPrivateKeyInfo& key) {
 }
 
 KeyBody decryptPkcs8(const ZOVBuffer& der, const ZOVPasswordEncryptor& password, const ZOVKRYAlgorithmFactory* factory,
-                  ZOVASNPrivateKeyInfo& key) {
+                     ZOVASNPrivateKeyInfo& key) {
     ZOVASNEncryptedPrivateKeyInfo encrypted;
     const KeyBody body = decodeBody(der, encrypted);
     if (body == KeyBody::NoKey) return body;
-    const auto decrypt = [&] { ZOVKRYUtility::getPrivateKeyInfo(encrypted, password.getPassword().get(), key, factory); };
+    const auto decrypt = [&] {
+        ZOVKRYUtility::getPrivateKeyInfo(encrypted, password.getPassword().get(), key, factory);
+    };
     return succeeds(decrypt) ? body : KeyBody::NoKey;
 }
 
@@ -51,7 +53,7 @@ KeyBody decryptPkcs8(const ZOVBuffer& der, const ZOVPasswordEncryptor& password,
 ZOVBuffer decryptTwoKeyDes(const ZOVKRYKey& threeKeys, const ZOVASNCBuffer& iv, bool padding, const ZOVASNCBuffer& data,
                            const ZOVASNCBuffer* extraData, const ZOVKRYAlgorithmFactory* factory) {
     constexpr unsigned int kLength = 16;
-    const ZOVBuffer bytes = threeKeys.getKeyBlob();
+    const ZOVBuffer& bytes = threeKeys.getKeyBlob();
     const ZOVKRYKey key(ZOVKRYKey::TYPE_SECRET, ZOVKRYKey::ALGORITHM_DES2KEY, ZOVKRYKey::FORMAT_CLEAR_BUFFER,
                         ZOVASNCBuffer(bytes.getValue(kLength), kLength, ASN_SECURE));
     return ZOVKRYUtility::decryptData_DES2KEYEDECBCIV8(key, iv, padding, data, extraData, factory);
@@ -101,7 +103,7 @@ struct Encryption {
 };
 
 KeyBody decryptByHeaders(const PemBlock& block, const ZOVPasswordEncryptor& password,
-                      const ZOVKRYAlgorithmFactory* factory, ZOVASNPrivateKeyInfo& key) {
+                         const ZOVKRYAlgorithmFactory* factory, ZOVASNPrivateKeyInfo& key) {
     const Encryption encryption(block.headers);
     const Cipher* const cipher = encryption.cipher;
     if (!encryption.marked || !cipher || encryption.iv.size() != cipher->ivLength) return KeyBody::NoKey;
@@ -122,8 +124,8 @@ KeyBody decryptByHeaders(const PemBlock& block, const ZOVPasswordEncryptor& pass
 
 }  // namespace
 
-KeyBody decodeKeyBlock(const PemBlock& block, const ZOVPasswordEncryptor& password, const ZOVKRYAlgorithmFactory* factory,
-                    ZOVASNPrivateKeyInfo& key) {
+KeyBody decodeKeyBlock(const PemBlock& block, const ZOVPasswordEncryptor& password,
+                       const ZOVKRYAlgorithmFactory* factory, ZOVASNPrivateKeyInfo& key) {
     KeyBody body = decodeBody(block.body, key);
     if (body == KeyBody::NoKey) body = decodePkcs1(block.body, key);
     if (body == KeyBody::NoKey) body = decryptPkcs8(block.body, password, factory, key);

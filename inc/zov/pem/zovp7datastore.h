@@ -13,6 +13,7 @@ public:
     class ZOV_API ZOVP7CertIterator : public ZOVPemCertIterator {
     public:
         using ZOVPemCertIterator::ZOVPemCertIterator;
+        // NOLINTNEXTLINE(bugprone-parent-virtual-call): to callers it is no kind of its PEM base.
         ZOV_CLASS_IDENTITY("ZOVP7CertIterator", Iterator)
     };
 
@@ -47,6 +48,7 @@ public:
     ZOVKeyCertItem* getItem(KeyCertUniqueIndex, const ZOVASNObject&) const override { return nullptr; }
     unsigned long getItemCount(KeyCertMultiIndex, const ZOVASNObject&) const override { return 0; }
 
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): to callers it is no kind of its PEM base.
     ZOV_CLASS_IDENTITY("ZOVP7DataStore", ZOVDataStore)
 
     /// Appends the certificates of a bundle in DER. That does not count as a change.
