@@ -1,7 +1,7 @@
 // SQLite behind RAII.
 #include "connection.h"
 
-#include "locking.h"
+#include "vfs.h"
 
 #include <sqlite3.h>
 
@@ -63,7 +63,7 @@ Connection::Connection(const char* name, const char* vfs) {
 }
 
 std::unique_ptr<Connection> Connection::toFile(const ZOVString& absolutePath) {
-    std::unique_ptr<Connection> connection(new Connection(absolutePath.c_str(), lockingVfs()));
+    std::unique_ptr<Connection> connection(new Connection(absolutePath.c_str(), databaseVfs()));
     connection->configure();
     return connection;
 }
@@ -107,6 +107,14 @@ sqlite3_stmt* Connection::prepared(const char* sql, int failure) {
         known.reset(statement);
     }
     return known.get();
+}
+
+void Connection::commit() {
+    const int status = sqlite3_exec(handle_.get(), "COMMIT", nullptr, nullptr, nullptr);
+    if (status == SQLITE_IOERR_DIR_FSYNC) {
+        ZOV_THROW(ZOVDBException, ZOVDB_ERR_DB_WRITE_FAILED, "The change is made, but a power cut may still undo it");
+    }
+    check(status, ZOVDB_ERR_DB_WRITE_FAILED);
 }
 
 bool Connection::tryChange(const char* sql) noexcept {

@@ -60,6 +60,7 @@ public:
     void change(const char* sql, const Values&... values) {
         start(ZOVDB_ERR_DB_WRITE_FAILED, sql, values...).step();
     }
+    void commit();
     bool tryChange(const char* sql) noexcept;
 
     /// SQLite ends a transaction by itself after some failures.

@@ -36,7 +36,7 @@ std::unique_ptr<Database> Database::connect(const ZOVDBConnectInfo::OBJECT& info
             connection.change("BEGIN IMMEDIATE");
             createSchema(connection);
             writeKeys(connection, "INSERT INTO header VALUES (?, ?, ?, ?, 0)", wrapped);
-            connection.change("COMMIT");
+            connection.commit();
         });
         return std::unique_ptr<Database>(new Database(std::move(medium), keyring, info, wrapped));
     }
@@ -45,7 +45,7 @@ std::unique_ptr<Database> Database::connect(const ZOVDBConnectInfo::OBJECT& info
     Connection& connection = medium->connection();
     checkSchema(connection);
     // Writing would spread the damage, but a reader may still save what is whole.
-    if (!info.isReadOnly()) checkPages(connection);
+    if (!info.isReadOnly()) checkIntegrity(connection);
     const WrappedKeys wrapped = readKeys(connection);
     const Keyring keyring(factory, wrapped, info.getLogicalDBPassword());
     return std::unique_ptr<Database>(new Database(std::move(medium), keyring, info, wrapped));
@@ -111,7 +111,7 @@ void Database::commit() {
     if (depth_ > 1) {
         connection().change("RELEASE nested");
     } else {
-        connection().change("COMMIT");
+        connection().commit();
         medium_->publish();
         medium_->endChange();
         if (uncommitted_) credentials_ = std::exchange(uncommitted_, nullptr);
@@ -148,10 +148,13 @@ void Database::changePassword(const ZOVPasswordEncryptor& oldPassword, const ZOV
     (alone ? credentials_ : uncommitted_) = std::move(changed);
 }
 
-std::vector<Row> Database::rowsOf(Kind kind, Statement statement) const {
+std::vector<Row> Database::rowsOf(Kind kind, Statement statement, std::int64_t after) const {
     std::vector<Row> rows;
     while (statement.step()) {
         const std::int64_t id = statement.integer(0);
+        // An index that leads back to where it has been could keep a reader going for ever.
+        if (id <= after) ZOV_THROW(ZOVDBException, ZOVDB_ERR_DB_CORRUPTION, "The records are out of order");
+        after = id;
         rows.push_back({id, std::in_range<std::uint32_t>(id)
                                 ? keyring_.open(numberOf(kind), static_cast<std::uint32_t>(id), statement.blob(1))
                                 : std::nullopt});
@@ -159,15 +162,18 @@ std::vector<Row> Database::rowsOf(Kind kind, Statement statement) const {
     return rows;
 }
 
-std::int64_t Database::lastId() { return headerRow(connection().query("SELECT last_id FROM header")).integer(0); }
+// Not the header's count: damage to that would end a walk early, with no sign that anything was missed.
+std::int64_t Database::lastId(Kind kind) {
+    Statement last =
+        connection().query("SELECT id FROM records WHERE kind = ? ORDER BY id DESC LIMIT 1", numberOf(kind));
+    return last.step() ? last.integer(0) : 0;
+}
 
 std::optional<Row> Database::firstBetween(Kind kind, std::int64_t after, std::int64_t last) {
     constexpr const char* kSql =
         "SELECT id, sealed FROM records WHERE kind = ? AND id > ? AND id <= ? ORDER BY id LIMIT 1";
-    const std::vector<Row> rows = rowsOf(kind, connection().query(kSql, numberOf(kind), after, last));
+    const std::vector<Row> rows = rowsOf(kind, connection().query(kSql, numberOf(kind), after, last), after);
     if (rows.empty()) return std::nullopt;
-    // An index that is out of order could keep a walk going for ever.
-    if (rows[0].id <= after) ZOV_THROW(ZOVDBException, ZOVDB_ERR_DB_CORRUPTION, "The records are out of order");
     return rows[0];
 }
 
@@ -185,7 +191,7 @@ std::vector<Row> Database::filedUnder(Kind kind, const Digest& digest, const Dig
 }
 
 void Database::insert(Kind kind, Bytes content, std::span<const Digest> digests) {
-    const std::int64_t last = lastId();
+    const std::int64_t last = headerRow(connection().query("SELECT last_id FROM header")).integer(0);
     if (last < 0 || last >= UINT32_MAX) {
         ZOV_THROW(ZOVDBException, ZOVDB_ERR_INSERT_RECORD_FAILED, "No record number is left");
     }

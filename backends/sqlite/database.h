@@ -34,7 +34,7 @@ public:
     Digest digest(Bytes searchKey) const { return keyring_.digest(searchKey); }
 
     // Rows come in the order of their numbers, which is that of insertion.
-    std::int64_t lastId();
+    std::int64_t lastId(Kind kind);
     std::optional<Row> firstBetween(Kind kind, std::int64_t after, std::int64_t last);
     std::vector<Row> all(Kind kind);
     std::vector<Row> filedUnder(Kind kind, const Digest& digest, const Digest& otherDigest);
@@ -54,7 +54,7 @@ private:
 
     Connection& connection();
     void checkPassword();
-    std::vector<Row> rowsOf(Kind kind, Statement statement) const;
+    std::vector<Row> rowsOf(Kind kind, Statement statement, std::int64_t after = 0) const;
 
     std::unique_ptr<Medium> medium_;
     Keyring keyring_;

@@ -103,7 +103,7 @@ class Table {
 public:
     explicit Table(Database& database) : database_(database) {}
 
-    ZOVDBIterator* iterator() const { return new Cursor(this, database_.lastId()); }
+    ZOVDBIterator* iterator() const { return new Cursor(this, database_.lastId(kKind)); }
 
     Record* next(ZOVDBIterator& iterator) const {
         auto* const cursor = dynamic_cast<Cursor*>(&iterator);

@@ -1,6 +1,7 @@
 // Database files and images.
 #include "medium.h"
 
+#include "descriptor.h"
 #include "schema.h"
 
 #include <fcntl.h>
@@ -16,19 +17,6 @@
 
 namespace zov::keydb {
 namespace {
-
-class Descriptor {
-public:
-    Descriptor(const ZOVString& path, int flags) : number(::open(path.c_str(), flags | O_CLOEXEC, kMode)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (number >= 0) close(number);
-    }
-
-    static constexpr mode_t kMode = S_IRUSR | S_IWUSR;
-    const int number;
-};
 
 [[noreturn]] void failToOpen(const ZOVString& path) {
     const int error = errno;
@@ -58,7 +46,7 @@ public:
     explicit FileMedium(const ZOVString& absolutePath) : path_(absolutePath), connection_(Connection::toFile(path_)) {}
 
     static std::unique_ptr<Medium> create(const ZOVString& path, const Initialiser& initialise) {
-        const Descriptor file(path, O_RDONLY | O_CREAT | O_EXCL);
+        const Descriptor file(path.c_str(), O_RDONLY | O_CREAT | O_EXCL);
         if (file.number < 0) {
             const int error = errno;
             if (error == EEXIST) ZOV_THROW(ZOVDBException, ZOVDB_ERR_DB_ALREADY_EXISTS, path);
@@ -78,7 +66,7 @@ public:
 
     static std::unique_ptr<Medium> open(const ZOVString& absolutePath) {
         // Without O_NONBLOCK a named pipe would wait for a writer.
-        const Descriptor file(absolutePath, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        const Descriptor file(absolutePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
         struct stat status {};
         if (file.number < 0 || fstat(file.number, &status) != 0) failToOpen(absolutePath);
         unsigned char header[kFileHeaderSize];

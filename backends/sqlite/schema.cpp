@@ -64,8 +64,14 @@ void checkSchema(Connection& connection) {
     }
 }
 
-void checkPages(Connection& connection) {
-    Statement verdict = connection.query("PRAGMA quick_check(1)");
+void checkIntegrity(Connection& connection) {
+    // Any other definition could hold an expression, which the check or a later change would run.
+    Statement definitions = connection.query("SELECT count(*) FROM sqlite_master");
+    if (!definitions.step() || definitions.integer(0) != std::ssize(kDefinitions)) {
+        ZOV_THROW(ZOVDBException, ZOVDB_ERR_DB_CORRUPTION, "The database has tables that are not its own");
+    }
+    // The quick check overlooks a record that its index has lost, whose key a new password would then leave behind.
+    Statement verdict = connection.query("PRAGMA integrity_check(1)");
     if (!verdict.step() || asText(verdict.blob(0)) != "ok") {
         ZOV_THROW(ZOVDBException, ZOVDB_ERR_DB_CORRUPTION, "The database has a damaged page");
     }

@@ -17,7 +17,7 @@ void createSchema(Connection& connection);
 void checkVersion(Connection& connection);
 /// Throws ZOVDB_ERR_DB_CORRUPTION unless the tables are those of the format.
 void checkSchema(Connection& connection);
-/// The same unless every page is sound. It reads the whole file.
-void checkPages(Connection& connection);
+/// The same unless there is nothing else, every page is sound and the index is complete. It reads the whole file.
+void checkIntegrity(Connection& connection);
 
 }  // namespace zov::keydb

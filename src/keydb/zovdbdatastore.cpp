@@ -217,7 +217,8 @@ void ZOVDBDataStore::setPassword(const ZOVPasswordEncryptor& oldPassword, const 
     const ZOVBuffer password = newPassword.getPassword();
     const auto rewrite = [&](const auto& items) {
         for (const auto* item : items) {
-            deleteItem(*item);
+            // The record would stay beside its new copy, under a password that is about to be forgotten.
+            if (!deleteItem(*item)) ZOV_THROW(ZOVDBException, ZOVDB_ERR_DB_CORRUPTION, "A key is not in the index");
             insertRecord(*impl_, *item, password);
         }
     };

@@ -49,7 +49,9 @@ struct KeyPairTable {
         auto records = owned(manager.getKeyPairRecords(Manager::KEY_PAIR_RECORD_ALL, key));
         if (!records || index != ZOVDataStore::KEYCERTREQ_INDEX_SUBJECT_NAME) return records;
         auto matching = std::make_unique<ZOVASNKeyPairRecordContainer>(ZOV_OWNER);
-        while (auto record = owned(records->pop_front())) {
+        while (records->size() != 0) {
+            auto record = owned(records->pop_front());
+            if (!record) continue;
             const ZOVASNx500Name& subject = record->getKeyPair().certificationRequest.certificationRequestInfo.subject;
             if (ZOVASNx500Name::compare(subject, ZOVDBUtility::downcastX500name(key)) == 0) {
                 matching->push_back(std::move(record));
@@ -173,9 +175,9 @@ Item* lookUp(const Impl& store, Index index, Key key) {
 template <class Item, class Visit>
 void forEachRecord(const Impl& store, int index, Key key, Visit visit) {
     const auto records = TableOf<Item>::select(*store.manager, index, key);
-    if (!records) return;
-    while (const auto record = owned(records->pop_front())) {
-        if (Stored<Item>::isIn(*record)) visit(*record);
+    while (records && records->size() != 0) {
+        const auto record = owned(records->pop_front());
+        if (record && Stored<Item>::isIn(*record)) visit(*record);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +145,7 @@ TEST_F(KeyDbFile, ForeignNewerAndDamagedFilesAreLeftUntouched) {
         runSql(path, sql);
         return readFile(path);
     };
+    constexpr char kIndexOfRecord2[] = "\3\x09\1\2";
     const std::pair<std::string, int> cases[] = {
         {"", 574017},
         {ca.pem(), 574017},
@@ -152,6 +154,8 @@ TEST_F(KeyDbFile, ForeignNewerAndDamagedFilesAreLeftUntouched) {
         {original.substr(0, original.size() / 2), 574019},
         {std::string(original).replace(original.size() - 4096, 64, 64, '\xFF'), 574019},
         {after("DROP TABLE search"), 574019},
+        {after("CREATE TABLE extra (a CHECK (a < 9))"), 574019},
+        {std::string(original).replace(original.find(kIndexOfRecord2), 4, "\3\x08\1\2"), 574019},
         {after("DELETE FROM header"), 574019},
         {after("UPDATE header SET salt = zeroblob(16)"), 574019},
         {after("UPDATE header SET iterations = iterations + (1 << 32)"), 574019},
@@ -181,6 +185,19 @@ TEST_F(KeyDbFile, TamperingNeverGivesAnotherRecord) {
     const auto iterator = own(store.getKeyCertIterator());
     EXPECT_EQ(own(store.getNextKeyCertItem(*iterator))->getLabelAsString().view(), "leaf");
     EXPECT_FALSE(own(store.getNextKeyCertItem(*iterator)));
+}
+
+TEST_F(KeyDbFile, DamagedBookkeepingLosesNoKey) {
+    runSql(path, "DELETE FROM search WHERE id = 2");
+    const std::string damaged = readFile(path);
+    EXPECT_ZOV_THROW(databaseStore(path).setPassword(databasePassword("first password"), databasePassword("new")),
+                     ZOVDBException, 574019);
+    EXPECT_TRUE(readFile(path) == damaged);
+
+    runSql(path, "UPDATE header SET last_id = 1");
+    const ZOVDBDataStore store = databaseStore(path, kReadOnly);
+    const auto iterator = own(store.getKeyCertReqIterator());
+    EXPECT_TRUE(own(store.getNextKeyCertReqItem(*iterator)));
 }
 
 TEST_F(KeyDbFile, RecordNumbersAreNeverReusedAndNeverWrap) {
@@ -224,16 +241,25 @@ TEST_F(KeyDbFile, SeveralProcessesWriteThroughAnInheritedStore) {
 
 enum class Fault { Kill, FailOnce, FailFromThenOn };
 
-/// Strikes the n-th of SQLite's writes and removals of a file, until the end of the scope.
+/// Strikes the n-th write, synchronisation or removal of a file, until the end of the scope.
 class FaultyDisk {
 public:
     FaultyDisk(Fault fault, int n) {
         fault_ = fault;
         remaining_ = n;
+        active_ = true;
         replace("pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(write));
         replace("unlink", reinterpret_cast<sqlite3_syscall_ptr>(remove));
     }
-    ~FaultyDisk() { replace(nullptr, nullptr); }
+    ~FaultyDisk() {
+        replace(nullptr, nullptr);
+        active_ = false;
+    }
+
+    static bool hasStruck() { return remaining_ <= 0; }
+    static int synchronise(int descriptor) {
+        return active_ && strikes() ? -1 : static_cast<int>(syscall(SYS_fdatasync, descriptor));
+    }
 
 private:
     static void replace(const char* name, sqlite3_syscall_ptr call) {
@@ -257,39 +283,52 @@ private:
 
     static inline Fault fault_;
     static inline int remaining_;
+    static inline bool active_;
 };
+
+}  // namespace
+
+// SQLite has no hook for this call, so the program takes it over from the C library.
+extern "C" [[gnu::visibility("default")]] int fdatasync(int descriptor) { return FaultyDisk::synchronise(descriptor); }
+
+namespace {
 
 class KeyDbFaults : public KeyDbFile, public testing::WithParamInterface<Fault> {
 protected:
-    /// Interrupts `change` at each of its writes in turn; then lets it finish, and gives what the database holds.
-    std::string interruptEverywhere(const std::function<void(Store&)>& change) {
+    /// Interrupts `change` at each of its steps in turn. What its caller is told must be what the database holds.
+    void interruptEverywhere(const std::function<void(Store&)>& change, const std::string& after) {
         const std::string before = contents();
-        for (int n = 1;; ++n) {
+        for (int n = 1; !HasFailure(); ++n) {
+            SCOPED_TRACE("step " + std::to_string(n));
             writeFile(path, original);
             ZOVDBDataStore store = databaseStore(path);
             const auto attempt = [&] {
                 const FaultyDisk disk(GetParam(), n);
                 change(store);
             };
-            if (GetParam() == Fault::Kill ? waitFor(inChild(attempt)) == 0 : succeeds(attempt)) {
-                EXPECT_GT(n, 10);
-                return contents();
+            const bool kill = GetParam() == Fault::Kill;
+            const bool finished = kill && waitFor(inChild(attempt)) == 0;
+            // Who is killed is told nothing, but the journal shows how far it got.
+            const bool made = kill ? listFiles(dir.path()).size() == 1 && readFile(path) != original : isMade(attempt);
+            EXPECT_EQ(contents(), made ? after : before);
+            if (kill ? finished : !FaultyDisk::hasStruck()) {
+                EXPECT_TRUE(made && n > 10);
+                return;
             }
-            EXPECT_EQ(contents(), before) << "write " << n;
+            if (made) continue;
             // The store that failed is still good, with the old password.
-            EXPECT_EQ(store.updateItem(request, request), 1) << "write " << n;
+            EXPECT_EQ(store.updateItem(request, request), 1);
             EXPECT_EQ(labelsOf(store, Store::KEYCERT_INDEX_ALL), "root leaf ");
-            if (HasFailure()) return "";
         }
     }
 
-    static bool succeeds(const std::function<void()>& attempt) {
+    static bool isMade(const std::function<void()>& attempt) {
         try {
             attempt();
             return true;
         } catch (const ZOVDBException& e) {
             EXPECT_EQ(e.getError(), 574009);
-            return false;
+            return GetParam() == Fault::FailFromThenOn && e.getMessage().view().starts_with("The change is made");
         }
     }
 
@@ -312,29 +351,50 @@ protected:
 };
 
 TEST_P(KeyDbFaults, SetPasswordIsAllOrNothing) {
-    EXPECT_EQ(interruptEverywhere([](Store& store) {
-                  store.setPassword(databasePassword("first password"), databasePassword("second password"));
-              }),
-              "second password: root leaf / request ");
+    interruptEverywhere(
+        [](Store& store) {
+            store.setPassword(databasePassword("first password"), databasePassword("second password"));
+        },
+        "second password: root leaf / request ");
     EXPECT_EQ(readFile(path).find(original.substr(2 * 4096 - 100, 60)), std::string::npos) << "the old wrapping stays";
 }
 
 TEST_P(KeyDbFaults, UpdatingAPairIsAllOrNothing) {
-    EXPECT_EQ(
-        interruptEverywhere([&](Store& store) { store.updateItem(pairItem(leaf, "leaf"), pairItem(leaf, "new")); }),
-        "first password: root new / request ");
+    interruptEverywhere([&](Store& store) { store.updateItem(pairItem(leaf, "leaf"), pairItem(leaf, "new")); },
+                        "first password: root new / request ");
 }
 
 TEST_P(KeyDbFaults, ReceivingACertificateIsAllOrNothing) {
     const ZOVCertItem issued = certItem(makeIdentity("CN=pending", &ca, {}, pendingKeys), "issued");
-    EXPECT_EQ(interruptEverywhere([&](Store& store) { store.updateItem(request, issued); }),
-              "first password: root leaf issued / ");
+    interruptEverywhere([&](Store& store) { store.updateItem(request, issued); },
+                        "first password: root leaf issued / ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, KeyDbFaults, testing::Values(Fault::Kill, Fault::FailOnce, Fault::FailFromThenOn));
 
+TEST_F(KeyDbFile, AFileThatWasMovedAwayLeavesItsSuccessorsJournalAlone) {
+    ZOVDBDataStore old = databaseStore(path);
+    const std::string backup = dir / "backup";
+    ASSERT_EQ(rename(path.c_str(), backup.c_str()), 0);
+    ZOVDBDataStore successor = databaseStore(path, kCreateDatabase);
+    const std::string empty = readFile(path);
+    const ZOVKeyCertItem item = pairItem(makeCa(), "new");
+    for (int n = 1; readFile(path) == empty; ++n) {
+        ASSERT_NE(waitFor(inChild([&] {
+                      const FaultyDisk disk(Fault::Kill, n);
+                      successor.insertItem(item);
+                  })),
+                  0);
+    }
+    EXPECT_EQ(labelsOf(old, Store::KEYCERT_INDEX_ALL), "root leaf ");
+    EXPECT_ZOV_THROW(old.insertItem(item), ZOVDBException, 574009);
+    EXPECT_TRUE(readFile(backup) == original);
+    EXPECT_TRUE(successor.isEmpty());
+    EXPECT_TRUE(readFile(path) == empty);
+}
+
 TEST_F(KeyDbFile, AFailedCreationLeavesNoFile) {
-    const FaultyDisk disk(Fault::FailOnce, 3);
+    const FaultyDisk disk(Fault::FailOnce, 1);
     EXPECT_ZOV_THROW(connectFile(dir / "new.kdb", kCreateDatabase), ZOVDBException, 574009);
     EXPECT_EQ(listFiles(dir.path()).size(), 1U);
 }

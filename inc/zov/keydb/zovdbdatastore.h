@@ -10,7 +10,8 @@ class ZOVDBManager;
 /// encrypted under the database's password, always with the process's default factory. It does not lock: give each
 /// thread a duplicate.
 ///
-/// Every change, an update or a new password included, takes effect whole or not at all.
+/// Every change, an update or a new password included, takes effect whole or not at all. One that throws has not,
+/// unless the disk failed at the very end, and then the message says "The change is made".
 class ZOV_API ZOVDBDataStore : public ZOVDataStore {
 public:
     /// Keeps a duplicate of the manager. Keys are written with PBES2 or with the older Triple-DES scheme, as `usePBES2`
@@ -32,9 +33,9 @@ public:
     Iterator* getKeyCertReqIterator() const override;
     Iterator* getKeyIterator() const override;
 
-    /// A walk covers the items that were there when it began. A record that cannot be read is traced and skipped; a
-    /// database that cannot be read throws. An iterator over another table, or of another store, throws
-    /// ZOV_ERR_INVALID_ARGUMENT.
+    /// A walk covers the items that were there when it began and have not been rewritten since, by an update or a new
+    /// password. A record that cannot be read is traced and skipped; a database that cannot be read throws. An iterator
+    /// over another table, or of another store, throws ZOV_ERR_INVALID_ARGUMENT.
     ZOVCrlItem* getNextCrlItem(Iterator& iterator) const override;
     ZOVCertItem* getNextCertItem(Iterator& iterator) const override;
     ZOVKeyCertItem* getNextKeyCertItem(Iterator& iterator) const override;

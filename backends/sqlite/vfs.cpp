@@ -1,5 +1,7 @@
-// SQLite's locking protocol for rollback journals, over open file description locks.
-#include "locking.h"
+// SQLite's locking protocol over open file description locks, and two precautions for its journals.
+#include "vfs.h"
+
+#include "descriptor.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -139,6 +141,25 @@ int closeFile(sqlite3_file* file) {
     return file->pMethods->xClose(file);
 }
 
+// SQLite plays back a journal that is not in use, and deletes it. Once this file has lost its name, the journal under
+// that name belongs to whichever database has it now, and playing it back here would destroy both.
+int isJournalInUse(sqlite3_file* file, int* inUse) {
+    int moved = 0;
+    if (const int status = file->pMethods->xFileControl(file, SQLITE_FCNTL_HAS_MOVED, &moved)) return status;
+    if (!moved) return extensionOf(file).lock.findWriter(*inUse);
+    *inUse = 1;
+    return SQLITE_OK;
+}
+
+// Deleting the journal commits, and cannot be taken back if the directory then fails to synchronise, as on some file
+// systems it always does. An empty journal undoes nothing, so emptying it makes the commit just as lasting.
+int deleteJournal(sqlite3_vfs*, const char* path, int synchronise) {
+    const Descriptor journal(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+    const int status = systemVfs().xDelete(&systemVfs(), path, synchronise);
+    if (status != SQLITE_IOERR_DIR_FSYNC) return status;
+    return ftruncate(journal.number, 0) == 0 && fdatasync(journal.number) == 0 ? SQLITE_OK : status;
+}
+
 int openFile(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int* grantedOut) {
     int granted = 0;
     const int status = systemVfs().xOpen(&systemVfs(), path, file, flags, &granted);
@@ -152,7 +173,7 @@ int openFile(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int*
     methods.xClose = closeFile;
     methods.xLock = [](sqlite3_file* f, int level) { return extensionOf(f).lock.raise(level); };
     methods.xUnlock = [](sqlite3_file* f, int level) { return extensionOf(f).lock.lower(level); };
-    methods.xCheckReservedLock = [](sqlite3_file* f, int* found) { return extensionOf(f).lock.findWriter(*found); };
+    methods.xCheckReservedLock = isJournalInUse;
     file->pMethods = &methods;
     // SQLite closes a file that has methods, even if opening it failed.
     return extension->lock.attach() ? SQLITE_OK : SQLITE_CANTOPEN;
@@ -160,12 +181,13 @@ int openFile(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int*
 
 }  // namespace
 
-const char* lockingVfs() {
+const char* databaseVfs() {
     static const char* const name = [] {
         static sqlite3_vfs vfs = systemVfs();
         vfs.zName = "zov8mosk";
         vfs.szOsFile = extensionOffset() + static_cast<int>(sizeof(Extension));
         vfs.xOpen = openFile;
+        vfs.xDelete = deleteJournal;
         sqlite3_vfs_register(&vfs, 0);
         return vfs.zName;
     }();
