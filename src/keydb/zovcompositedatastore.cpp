@@ -66,7 +66,9 @@ public:
         auto all = std::make_unique<zov::IndexContainer<Index>>(ZOV_OWNER);
         for (const ZOVDataStore* member : *this) {
             const auto items = owned(member->getItems(index, key));
-            while (items && items->size() != 0) all->push_back(owned(items->pop_front()));
+            if (!items) continue;
+            // A member's container need not own its items. A copy shares their buffers.
+            for (const auto* item : *items) all->push_back(std::make_unique<zov::IndexItem<Index>>(*item));
         }
         return all.release();
     }
@@ -122,24 +124,24 @@ ZOVCompositeDataStore::ZOVCompositeDataStore(ZOVDataStore* primary, ZOVDataStore
     if (adopt) {
         refuseOverlap(primary, secondary);
     } else {
-        primary_ = duplicateOf(primary);
-        secondary_ = duplicateOf(secondary);
+        hold(primary_, duplicateOf(primary).release());
+        hold(secondary_, duplicateOf(secondary).release());
     }
     if (const ZOVDataStore* first = primary ? primary : secondary) {
         ZOVDataStore::setAlgorithmFactory(first->getAlgorithmFactory()->duplicate());
     }
     // Last, so that a failure leaves both stores with the caller.
     if (adopt) {
-        primary_.reset(primary);
-        secondary_.reset(secondary);
+        hold(primary_, primary);
+        hold(secondary_, secondary);
     }
 }
 
-// The base is built afresh, because a copy does not take the factory.
+// NOLINTNEXTLINE(bugprone-copy-constructor-init): a copy does not take the factory.
 ZOVCompositeDataStore::ZOVCompositeDataStore(const ZOVCompositeDataStore& other) : ZOVDataStore() {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVCompositeDataStore::ctor(const ZOVCompositeDataStore& rhs)");
-    primary_ = duplicateOf(other.primary_.get());
-    secondary_ = duplicateOf(other.secondary_.get());
+    hold(primary_, duplicateOf(other.primary_.get()).release());
+    hold(secondary_, duplicateOf(other.secondary_.get()).release());
 }
 
 ZOVCompositeDataStore::~ZOVCompositeDataStore() = default;
@@ -150,6 +152,16 @@ ZOVDataStore* ZOVCompositeDataStore::duplicate() const {
 }
 
 // Membership
+
+void ZOVCompositeDataStore::hold(Member& place, ZOVDataStore* store) {
+    place.reset(store);
+    if (auto* const nested = dynamic_cast<ZOVCompositeDataStore*>(store)) nested->parent_ = this;
+}
+
+ZOVDataStore* ZOVCompositeDataStore::release(Member& place) {
+    if (auto* const nested = dynamic_cast<ZOVCompositeDataStore*>(place.get())) nested->parent_ = nullptr;
+    return place.release();
+}
 
 unsigned int ZOVCompositeDataStore::get_child_count() const { return (primary_ ? 1 : 0) + (secondary_ ? 1 : 0); }
 
@@ -164,16 +176,18 @@ void ZOVCompositeDataStore::add(ZOVDataStore* store, bool adopt) {
     if (store == this) ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT, "cant add self");
     if (!adopt) return add(store);
 
-    refuseOverlap(store, this);
+    const ZOVCompositeDataStore* outermost = this;
+    while (outermost->parent_) outermost = outermost->parent_;
+    refuseOverlap(store, outermost);
     if (!primary_) {
-        primary_.reset(store);
+        hold(primary_, store);
     } else if (!secondary_) {
-        secondary_.reset(store);
+        hold(secondary_, store);
     } else {
         // The old secondary moves only once nothing can fail any more.
         auto nested = std::make_unique<ZOVCompositeDataStore>(store, nullptr, true);
-        nested->secondary_ = std::move(secondary_);
-        secondary_ = std::move(nested);
+        nested->hold(nested->secondary_, release(secondary_));
+        hold(secondary_, nested.release());
     }
 }
 
@@ -185,14 +199,14 @@ void ZOVCompositeDataStore::add(const ZOVDataStore* store) {
 
 ZOVDataStore* ZOVCompositeDataStore::remove_dont_delete(const ZOVDataStore* store) {
     if (!store) return nullptr;
-    if (store == primary_.get()) return primary_.release();
-    if (store == secondary_.get()) return secondary_.release();
+    if (store == primary_.get()) return release(primary_);
+    if (store == secondary_.get()) return release(secondary_);
     if (!secondary_) return nullptr;
 
     auto* const nested = dynamic_cast<ZOVCompositeDataStore*>(secondary_.get());
     if (!nested || !nested->isKindOf(getClassName())) ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT, "not my ds");
     ZOVDataStore* const removed = nested->remove_dont_delete(store);
-    if (!nested->get_child(1)) secondary_.reset(nested->remove_dont_delete(nested->get_child(0)));
+    if (!nested->get_child(1)) hold(secondary_, nested->remove_dont_delete(nested->get_child(0)));
     return removed;
 }
 

@@ -164,6 +164,21 @@ TEST(Composite, ListsAndWalksBothMembersOrNeither) {
     EXPECT_ZOV_THROW(pairOf(2, kFails).getCertIterator(), ZOVException, 574009, "S");
 }
 
+TEST(Composite, LeavesAMemberTheItemsThatItOnlyLends) {
+    struct Lender : Member {
+        using Member::getItems;
+        using Member::Member;
+        ZOVCertItemContainer* getItems(CertMultiIndex, const ZOVASNObject&) const override {
+            auto list = std::make_unique<ZOVCertItemContainer>(ZOV_NOT_OWNER);
+            list->push_back(&kept.cert);
+            return list.release();
+        }
+        mutable Items kept{"L"};
+    };
+    const Composite store(new Lender("P"), nullptr, true);
+    EXPECT_EQ(listed(store, Composite::CERT_INDEX_ALL) + listed(store, Composite::CERT_INDEX_ALL), "LL");
+}
+
 TEST(Composite, EachChangeHasItsRuleForFailures) {
     const Items i("item");
     using Change = std::function<int(ZOVDataStore&)>;
@@ -278,15 +293,26 @@ TEST(Composite, CopiesAreDeep) {
 TEST(Composite, NeverAdoptsAStoreTwice) {
     auto* const deep = new Member("A");
     auto* const inner = new Composite(deep, new Member("B"), true);
-    Composite outer(inner, new Member("C"), true);
+    auto* const sibling = new Member("C");
+    Composite outer(inner, sibling, true);
     const std::function<void()> attempts[] = {
         [&] { Composite(deep, deep, true); },   [&] { Composite(&outer, deep, true); },
         [&] { Composite(deep, &outer, true); }, [&] { outer.add(inner, true); },
         [&] { outer.add(deep, true); },         [&] { inner->add(&outer, true); },
+        [&] { inner->add(sibling, true); },
     };
     for (const auto& attempt : attempts) EXPECT_ZOV_THROW(attempt(), ZOVException, 571002);
     EXPECT_ZOV_THROW(outer.add(&outer, false), ZOVException, 571002, "cant add self");
     expectContents(outer, "ABC");
+
+    // The nesting that `add` builds knows its owner too, until it is taken out.
+    outer.add(new Member("D"), true);
+    auto* const nested = static_cast<Composite*>(outer[1]);
+    EXPECT_ZOV_THROW(nested->add(deep, true), ZOVException, 571002);
+    const std::unique_ptr<ZOVDataStore> taken(outer.remove_dont_delete(nested));
+    auto* const whole = new Composite(outer.remove_dont_delete(inner), nullptr, true);
+    nested->add(whole, true);
+    expectContents(*taken, "DABC");
 }
 
 TEST(Composite, AFailedAdditionChangesNothing) {

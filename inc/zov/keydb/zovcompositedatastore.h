@@ -146,8 +146,9 @@ public:
     ZOVDataStore* get_child(unsigned int index) const;
     ZOVDataStore* operator[](unsigned int index) const { return get_child(index); }
 
-    /// Ignores null. This composite itself throws ZOV_ERR_INVALID_ARGUMENT, and so does adopting a store that it holds,
-    /// that holds it, or that shares a member with it. After any exception the store is still the caller's.
+    /// Ignores null. This composite itself throws ZOV_ERR_INVALID_ARGUMENT, and so does adopting a store that is, or
+    /// holds, any part of the nesting to which this composite belongs. After any exception the store is still the
+    /// caller's.
     void add(ZOVDataStore* store, bool adopt);
     /// Adds a duplicate.
     void add(const ZOVDataStore* store);
@@ -159,6 +160,10 @@ public:
     void remove(const ZOVDataStore* store);
 
 private:
+    void hold(std::unique_ptr<ZOVDataStore>& place, ZOVDataStore* store);
+    static ZOVDataStore* release(std::unique_ptr<ZOVDataStore>& place);
+
+    const ZOVCompositeDataStore* parent_ = nullptr;  // The composite that owns this one.
     std::unique_ptr<ZOVDataStore> primary_;
     std::unique_ptr<ZOVDataStore> secondary_;
 };
