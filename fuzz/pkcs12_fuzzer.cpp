@@ -1,6 +1,7 @@
 // Any bytes behind a good MAC give a status or an exception, and what was read survives being written and read again.
 // Seeds: x509/PKITS_data/pkcs12/Good*.p12
 // Seeds: pkcs12/*.p12
+#include "support/derivation.h"
 #include "support/pfx.h"
 
 #include <array>
@@ -9,18 +10,7 @@
 namespace {
 
 using namespace zovtest::pfx;
-
-// A salt followed by a high count is legal, and would take minutes.
-bool asksForLongDerivation(std::string_view bytes) {
-    ZOVASNOctetString salt;
-    ZOVASNInteger count;
-    for (std::size_t start = 0; start < bytes.size(); ++start) {
-        ZOVASNCBuffer in(zov::asBytes(bytes.substr(start)));
-        long rounds = 0;
-        if (salt.read(in) == 0 && count.read(in) == 0 && count.get_value(rounds) == 0 && rounds > 2048) return true;
-    }
-    return false;
-}
+using zovtest::asksForLongDerivation;
 
 std::array<unsigned long, 4> sizesOf(const ZOVASNPFX& pfx) {
     return {pfx.certificates.size(), pfx.privateKeys.size(), pfx.encryptedPrivateKeys.size(), pfx.crls.size()};

@@ -26,16 +26,15 @@ constexpr char kSource[] = "zovutility";
 using Factory = ZOVSharedPtr<const ZOVKRYAlgorithmFactory>;
 using Info = ZOVDBConnectInfo;
 
-/// The kind of database whose private keys are always written with PBES2.
-constexpr int kPbes2DatabaseKind = 6;
 /// Enough to tell the forms apart, so that a large database is never read whole.
 constexpr size_t kHeadSize = 64;
 
 /// What the first bytes say. Trying each store in turn would not do: the PEM reader finds a block inside any file, such
-/// as in the content of a signed message, and the PKCS#12 store overwrites a blank one.
-enum class Form { kContentInfo, kPfx, kBinary, kTextOrCertificate };
+/// as in the content of a signed message, and the PKCS#12 store overwrites one that is all zeros.
+enum class Form { kEmpty, kContentInfo, kPfx, kBinary, kTextOrCertificate };
 
 Form formOf(zov::Bytes head) {
+    if (head.empty()) return Form::kEmpty;
     zov::Bytes rest = head;
     zov::BerIdentifier outer;
     zov::BerLength length;
@@ -87,7 +86,7 @@ Info::FILE describeFile(const ZOVString& path, const ZOVPasswordEncryptor& passw
 ZOVDataStore* openDatabase(const Info::OBJECT& info) {
     const std::unique_ptr<ZOVDBManager> manager(ZOVDBManager::connectDB(info));
     return new ZOVDBDataStore(*manager, info.getLogicalDBPassword(),
-                              info.usesPBES2() || manager->getDBKind() == kPbes2DatabaseKind);
+                              info.usesPBES2() || manager->getDBKind() == ZOVDBManager::DB_KIND_PBES2);
 }
 
 /// Null if the back end does not know the content for a database. Its other failures are about one that is.
@@ -138,7 +137,10 @@ ZOVDataStore* openByForm(Form form, Source&& source, const Info::OBJECT& info, b
 template <class OpenPfx>
 ZOVDataStore* openExistingFile(const Info::FILE& info, const Factory& factory, OpenPfx openPfx) {
     const ZOVString path = info.getPath();
-    return openByForm(formOfFile(path), path.c_str(), info, info.isReadOnly(), factory, openPfx);
+    const Form form = formOfFile(path);
+    // An empty file with a database's name may be one that another process is just creating.
+    if (form == Form::kEmpty && !info.isReadOnly() && !hasDatabaseName(path)) return openPfx();
+    return openByForm(form, path.c_str(), info, info.isReadOnly(), factory, openPfx);
 }
 
 }  // namespace

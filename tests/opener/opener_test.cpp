@@ -1,6 +1,6 @@
 // Opening stores of every kind, from files that the openssl command made.
 #include "support/expect.h"
-#include "support/pki.h"
+#include "support/keydb.h"
 
 #include <zov/keydb/zovcompositedatastore.h>
 #include <zov/keydb/zovdbconnectinfo.h>
@@ -15,36 +15,23 @@
 namespace zovtest {
 namespace {
 
+using keydb::certItem;
+using keydb::pairItem;
 using Store = std::unique_ptr<ZOVDataStore>;
 using Info = ZOVDBConnectInfo;
 
-ZOVPasswordEncryptor passwordOf(std::string_view text) {
-    ZOVBuffer bytes = bufferOf(text);
-    return ZOVPasswordEncryptor(bytes);
-}
-
 Store openFile(const std::string& path, bool readOnly = false, std::string_view password = "secret") {
-    return Store(ZOVUtility::openDataStore(passwordOf(password), path.c_str(), readOnly));
+    return Store(ZOVUtility::openDataStore(databasePassword(password), path.c_str(), readOnly));
 }
 
 Store connect(const std::string& path, Info::ConnectType type = Info::CONNECT_OPEN) {
-    const Info::FILE info(path.c_str(), passwordOf("secret"), type, Info::ACCESS_READ_WRITE, nullptr, "", "", "",
+    const Info::FILE info(path.c_str(), databasePassword("secret"), type, Info::ACCESS_READ_WRITE, nullptr, "", "", "",
                           false);
     return Store(ZOVUtility::openDataStore(info));
 }
 
 Store openImage(ZOVString& image, bool readOnly = false, std::string_view password = "secret") {
-    return Store(ZOVUtility::openDataStoreString(passwordOf(password), image, readOnly));
-}
-
-ZOVString imageOf(std::string_view bytes) { return {bytes.data(), bytes.size()}; }
-
-ZOVCertItem certItem(const Identity& identity, std::string_view label) {
-    return {bufferOf(identity.der()), bufferOf(tlv(0x0C, label))};
-}
-
-ZOVKeyCertItem pairItem(const Identity& identity, std::string_view label) {
-    return {ZOVKeyItem(identity.privateKey, ZOVBuffer()), certItem(identity, label)};
+    return Store(ZOVUtility::openDataStoreString(databasePassword(password), image, readOnly));
 }
 
 /// The store's class, and the number of its certificates without and with a key.
@@ -74,7 +61,7 @@ protected:
         SCOPED_TRACE(expected + " from " + toHex(content.substr(0, 16)));
         const TempDir folder;
         const std::string asDatabase = folder.write("a.kdb", content), asPfx = folder.write("b.p12", content);
-        ZOVString image = imageOf(content);
+        ZOVString image(content);
         EXPECT_EQ(summary(openFile(asDatabase)), expected);
         EXPECT_EQ(summary(openFile(asPfx, true)), expected);
         EXPECT_EQ(summary(connect(asPfx)), expected);
@@ -156,14 +143,18 @@ TEST_F(Opener, CreatesOnlyWhatIsMissingAndAskedFor) {
     EXPECT_EQ(openImage(image)->insertItem(certItem(ca, "ca")), 1);
     dir.write("image.p12", image.view());
     EXPECT_EQ(openFile(dir / "new.kdb.old")->insertItem(certItem(ca, "ca")), 1);
-    for (const std::string name : {"image.p12", "new.kdb.old"}) {
+    EXPECT_ZOV_THROW(openFile(dir.write("empty.kdb", "")), ZOVDBException, ZOVDB_ERR_INVALID_DB_HEADER);
+    EXPECT_ZOV_THROW(openFile(dir.write("empty", ""), true), ZOVDBException, ZOVDB_ERR_INVALID_DB_HEADER);
+    EXPECT_EQ(readFile(dir / "empty.kdb") + readFile(dir / "empty"), "");
+    EXPECT_EQ(openFile(dir / "empty")->insertItem(certItem(ca, "ca")), 1);
+    for (const std::string name : {"image.p12", "new.kdb.old", "empty"}) {
         EXPECT_EQ(pemBodies(dir.run("openssl pkcs12 -nokeys -passin pass:secret -in " + name)), std::vector{ca.der()});
     }
 }
 
 TEST_F(Opener, PassesOnTheReadOnlyFlag) {
     for (const std::string& content : {ca.pem(), dir.run("openssl crl2pkcs7 -nocrl -certfile ca.pem"), pfx()}) {
-        ZOVString image = imageOf(content);
+        ZOVString image(content);
         for (const bool readOnly : {false, true}) {
             EXPECT_EQ(openFile(dir.write("store", content), readOnly)->isReadOnly(), readOnly);
             EXPECT_EQ(openImage(image, readOnly)->isReadOnly(), readOnly);
@@ -173,7 +164,6 @@ TEST_F(Opener, PassesOnTheReadOnlyFlag) {
 
 TEST_F(Opener, RefusesRubbishAndLeavesItAlone) {
     const std::string rubbish[] = {
-        "",
         "0",
         "Dear reader,\n",
         std::string(4096, '\0'),
@@ -192,8 +182,7 @@ TEST_F(Opener, RefusesRubbishAndLeavesItAlone) {
             EXPECT_ZOV_THROW(connect(path), ZOVDBException, ZOVDB_ERR_INVALID_DB_HEADER);
             EXPECT_TRUE(readFile(path) == content);
         }
-        if (content.empty()) continue;
-        ZOVString image = imageOf(content);
+        ZOVString image(content);
         EXPECT_ZOV_THROW(openImage(image), ZOVDBException, ZOVDB_ERR_INVALID_DB_HEADER);
         EXPECT_TRUE(image.view() == content);
     }
@@ -205,7 +194,7 @@ TEST_F(Opener, RefusesRubbishAndLeavesItAlone) {
 
 TEST_F(Opener, PassesOnThePkcs12StoresFailures) {
     const std::string content = pfx();
-    ZOVString image = imageOf(content);
+    ZOVString image(content);
     EXPECT_ZOV_THROW(openImage(image, false, "wrong"), ZOVException, ASN_PKCS12_BAD_PASSWORD);
     for (const char* name : {"x.p12", "x.kdb"}) {
         const std::string path = dir.write(name, content);
@@ -244,7 +233,7 @@ TEST_F(Opener, ACompositeOfADatabaseAndAPkcs12File) {
         EXPECT_EQ(findLeaf(), third.der());
         EXPECT_EQ(summary(both), "ZOVCompositeDataStore 1 4");
         EXPECT_EQ(both->deleteItem(pairItem(other, "other")), 2);
-        both->setPassword(passwordOf("secret"), passwordOf("changed"));
+        both->setPassword(databasePassword("secret"), databasePassword("changed"));
     }
     EXPECT_EQ(summary(openFile(database, true, "changed")), "ZOVDBDataStore 0 1");
     EXPECT_EQ(pemBodies(dir.run("openssl pkcs12 -nodes -passin pass:changed -in keys.p12")).size(), 3U);

@@ -82,8 +82,9 @@ public:
     //
     // What exists is opened by its content, whatever its name, and is not changed by that: PEM or one DER certificate,
     // a PKCS#7 bundle, PKCS#12 (behind its locking front), or a key database. The failures of the store that fits, such
-    // as a wrong password or a lock, are passed on. If none fits, as for an empty file or for PEM in which nothing can
-    // be read, they throw ZOVDBException with ZOVDB_ERR_INVALID_DB_HEADER.
+    // as a wrong password or a lock, are passed on. If none fits, as for PEM in which nothing can be read, they
+    // throw ZOVDBException with ZOVDB_ERR_INVALID_DB_HEADER. So does an empty file, unless it is opened for writing and
+    // its name does not end in ".kdb": that one becomes a PKCS#12 store.
 
     /// A missing file whose name ends in ".kdb" becomes a writable key database, even if `readOnly`. Any other becomes
     /// a PKCS#12 store, or with `readOnly` throws ZOVDB_ERR_DB_NOT_EXIST.
