@@ -1,14 +1,4 @@
-// Trace records and trace files.
-//
-// A record, with every integer 32 bits wide and big-endian:
-//
-//     component, seconds since 1970, process, thread number, event, depth,
-//     N, N bytes of source name, line, T, T bytes of text
-//
-// A text that is not empty is followed by a NUL and by this extension, as 64 upper-case hexadecimal digits:
-//
-//     32 (16 bits), "QUIB", version 1 (16 bits), seconds (32 bits), milliseconds (16 bits),
-//     16 (16 bits), the thread's identity as 16 hexadecimal digits
+// Trace records and trace files. docs/formats.md describes them.
 
 #include "runtime/zovtraceimpl.h"
 
