@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
 
     ZOVBuffer body;
     ZOVBuffer streamed;
-    _base64_msg_type kind = _BASE64NONE;
+    _base64_msg_type kind = ZOV_PEM_NONE;
     ZOVUtility::PemHeaders headers;
     std::istringstream in(std::string(zov::asText(text.bytes())));
     const int status = ZOVUtility::Base64DearmorPemToBuf(body, kind, text, &headers);

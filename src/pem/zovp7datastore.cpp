@@ -117,7 +117,7 @@ void ZOVP7DataStore::readAnyForm(const ZOVBuffer& input, const char* label) {
     if (zov::pem::isLongSequence(input.bytes())) return extractCerts(input.get(), label);
     ZOVASNBuffer part;
     ZOVBuffer body;
-    _base64_msg_type kind = _BASE64NONE;
+    _base64_msg_type kind = ZOV_PEM_NONE;
     if (ZOVUtility::parseSMIME(part, input) != 0) {
         body = ZOVBuffer(std::move(part));
     } else if (ZOVUtility::Base64DearmorPemToBuf(body, kind, input) != ZOVUtility::PEM_OK) {

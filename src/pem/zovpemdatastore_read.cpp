@@ -58,12 +58,12 @@ private:
     /// False if the block gives no item.
     bool take(const PemBlock& block) {
         switch (block.kind) {
-            case _BASE64CERT:
-            case _BASE64OTHER: return takePublic(block, &Reader::takeCertificate);
-            case _BASE64CRL: return takePublic(block, &Reader::takeCrl);
-            case _BASE64RSAPRIVKEY:
-            case _BASE64PRIVKEY:
-            case _BASE64ENCPRIVKEY:
+            case ZOV_PEM_CERTIFICATE:
+            case ZOV_PEM_OTHER: return takePublic(block, &Reader::takeCertificate);
+            case ZOV_PEM_CRL: return takePublic(block, &Reader::takeCrl);
+            case ZOV_PEM_RSA_KEY:
+            case ZOV_PEM_PRIVATE_KEY:
+            case ZOV_PEM_ENCRYPTED_KEY:
                 if (takeKey(block)) return true;
                 ZOV_TRACE_MESSAGE(ZOVTrace::DB, "ignore _BASE64ENCPRIVKEY");
                 return false;
@@ -87,7 +87,7 @@ private:
         ZOVASNx509Certificate certificate(block.body.get().security);
         const zov::Bytes der = decodeBody(block, certificate);
         // What follows a "TRUSTED CERTIFICATE" may say that it is not to be trusted at all.
-        if (block.kind == _BASE64OTHER && der.size() != block.body.size()) return false;
+        if (block.kind == ZOV_PEM_OTHER && der.size() != block.body.size()) return false;
         pending_ = certificates_.make(certificate, der);
         if (!pending_) return false;
         last_ = pending_.get();

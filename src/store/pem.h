@@ -8,7 +8,7 @@
 namespace zov {
 
 struct PemBlock {
-    _base64_msg_type kind = _BASE64NONE;
+    _base64_msg_type kind = ZOV_PEM_NONE;
     ZOVUtility::PemHeaders headers;
     /// Sensitive, unless the kind is one that never holds a secret.
     ZOVBuffer body;

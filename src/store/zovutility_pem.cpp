@@ -25,17 +25,17 @@ struct Label {
 };
 
 constexpr Label kLabels[] = {
-    {" CERTIFICATE-----", _BASE64CERT, false},
-    {" PRIVACY-ENHANCED MESSAGE-----", _BASE64PEM, true},
-    {" NEW CERTIFICATE REQUEST-----", _BASE64CERTREQ, false},
-    {" X509 CERTIFICATE-----", _BASE64X509CERT, false},
-    {" PKCS #7 SIGNED DATA-----", _BASE64PKCS7, false},
-    {" DSA PRIVATE KEY-----", _BASE64DSAPRIVKEY, true},
-    {" RSA PRIVATE KEY-----", _BASE64RSAPRIVKEY, true},
-    {" PRIVATE KEY-----", _BASE64PRIVKEY, true},
-    {" ENCRYPTED PRIVATE KEY-----", _BASE64ENCPRIVKEY, true},
-    {" SECRET KEY-----", _BASE64SECRETKEY, true},
-    {" CRL-----", _BASE64CRL, false},
+    {" CERTIFICATE-----", ZOV_PEM_CERTIFICATE, false},
+    {" PRIVACY-ENHANCED MESSAGE-----", ZOV_PEM_MESSAGE, true},
+    {" NEW CERTIFICATE REQUEST-----", ZOV_PEM_REQUEST, false},
+    {" X509 CERTIFICATE-----", ZOV_PEM_X509_CERTIFICATE, false},
+    {" PKCS #7 SIGNED DATA-----", ZOV_PEM_PKCS7, false},
+    {" DSA PRIVATE KEY-----", ZOV_PEM_DSA_KEY, true},
+    {" RSA PRIVATE KEY-----", ZOV_PEM_RSA_KEY, true},
+    {" PRIVATE KEY-----", ZOV_PEM_PRIVATE_KEY, true},
+    {" ENCRYPTED PRIVATE KEY-----", ZOV_PEM_ENCRYPTED_KEY, true},
+    {" SECRET KEY-----", ZOV_PEM_SECRET_KEY, true},
+    {" CRL-----", ZOV_PEM_CRL, false},
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -94,7 +94,7 @@ public:
         if (accept_ != kMimeOnly && line.starts_with(kBegin)) {
             beginPem(line.substr(kBegin.size()));
         } else if (state_ == kOutside) {
-            if (namesPkcs7(line)) begin(kMimeHeaders, _BASE64PKCS7, false);
+            if (namesPkcs7(line)) begin(kMimeHeaders, ZOV_PEM_PKCS7, false);
         } else if (state_ == kMimeHeaders) {
             if (line.empty()) state_ = kMimeBody;
         } else if (line.starts_with("--") || (line.empty() && base64_.data_len > 0)) {
@@ -128,7 +128,7 @@ private:
         for (const Label& known : kLabels) {
             if (known.text == label) return begin(kPemBody, known.kind, known.secret);
         }
-        begin(kPemBody, _BASE64OTHER, true);
+        begin(kPemBody, ZOV_PEM_OTHER, true);
     }
 
     std::optional<Status> feedPem(std::string_view line) {
@@ -150,7 +150,7 @@ private:
     bool endMimePart() {
         if (state_ == kMimeBody && base64_.data_len > 0 && decodeBody()) return true;
         state_ = kOutside;
-        block_.kind = _BASE64NONE;
+        block_.kind = ZOV_PEM_NONE;
         return false;
     }
 

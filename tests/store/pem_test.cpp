@@ -50,7 +50,7 @@ TEST(Pem, ReadsEveryBlockOfTheSystemBundle) {
         _base64_msg_type kind{};
         for (const std::string& der : expected) {
             ASSERT_EQ(ZOVUtility::Base64DearmorPemToBuf(body, kind, in), 0);
-            EXPECT_TRUE(kind == _BASE64CERT && bytesOf(body) == der && !in.fail());
+            EXPECT_TRUE(kind == ZOV_PEM_CERTIFICATE && bytesOf(body) == der && !in.fail());
         }
         EXPECT_EQ(ZOVUtility::Base64DearmorPemToBuf(body, kind, in), 3);
     }
@@ -93,7 +93,7 @@ TEST(Pem, StreamAndBufferGiveTheSameStatusAndKind) {
         for (const bool streamed : {true, false}) {
             SCOPED_TRACE(c.text);
             ZOVBuffer body = bufferOf("stale");
-            auto kind = _BASE64PEM;
+            auto kind = ZOV_PEM_MESSAGE;
             std::istringstream in(c.text);
             EXPECT_EQ(streamed ? ZOVUtility::Base64DearmorPemToBuf(body, kind, in)
                                : ZOVUtility::Base64DearmorPemToBuf(body, kind, bufferOf(c.text)),

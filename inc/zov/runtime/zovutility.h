@@ -11,20 +11,21 @@
 #include <vector>
 
 /// The kind of a PEM block, by the label of its BEGIN line.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): callers know the type by this name.
 enum _base64_msg_type : int {
-    _BASE64NONE = 0,
-    _BASE64PEM = 1,         ///< PRIVACY-ENHANCED MESSAGE
-    _BASE64CERT = 2,        ///< CERTIFICATE
-    _BASE64CERTREQ = 3,     ///< NEW CERTIFICATE REQUEST
-    _BASE64X509CERT = 4,    ///< X509 CERTIFICATE
-    _BASE64PKCS7 = 5,       ///< PKCS #7 SIGNED DATA, or the PKCS#7 part of an S/MIME message
-    _BASE64DSAPRIVKEY = 6,  ///< DSA PRIVATE KEY
-    _BASE64RSAPRIVKEY = 7,  ///< RSA PRIVATE KEY
-    _BASE64PRIVKEY = 8,     ///< PRIVATE KEY
-    _BASE64ENCPRIVKEY = 9,  ///< ENCRYPTED PRIVATE KEY
-    _BASE64SECRETKEY = 10,  ///< SECRET KEY
-    _BASE64CRL = 11,        ///< CRL
-    _BASE64OTHER = 12,      ///< Any other label.
+    ZOV_PEM_NONE = 0,
+    ZOV_PEM_MESSAGE = 1,           ///< PRIVACY-ENHANCED MESSAGE
+    ZOV_PEM_CERTIFICATE = 2,       ///< CERTIFICATE
+    ZOV_PEM_REQUEST = 3,           ///< NEW CERTIFICATE REQUEST
+    ZOV_PEM_X509_CERTIFICATE = 4,  ///< X509 CERTIFICATE
+    ZOV_PEM_PKCS7 = 5,             ///< PKCS #7 SIGNED DATA, or the PKCS#7 part of an S/MIME message
+    ZOV_PEM_DSA_KEY = 6,           ///< DSA PRIVATE KEY
+    ZOV_PEM_RSA_KEY = 7,           ///< RSA PRIVATE KEY
+    ZOV_PEM_PRIVATE_KEY = 8,       ///< PRIVATE KEY
+    ZOV_PEM_ENCRYPTED_KEY = 9,     ///< ENCRYPTED PRIVATE KEY
+    ZOV_PEM_SECRET_KEY = 10,       ///< SECRET KEY
+    ZOV_PEM_CRL = 11,              ///< CRL
+    ZOV_PEM_OTHER = 12,            ///< Any other label.
 };
 
 class ZOVASNSubjectPublicKeyInfo;
