@@ -9,7 +9,6 @@
 #include <zov/runtime/zovsystem.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,10 +80,6 @@ int writeInPlace(const FileDescriptor& file, zov::Bytes content, zov::Bytes old)
 
 // `file` follows the path: afterwards it is whichever file is there.
 int replaceContent(FileDescriptor& file, const ZOVString& path, zov::Bytes content, zov::Bytes old) {
-    // Beyond this limit a write is cut short, even within the file's length, and raises a fatal signal.
-    rlimit sizeLimit = {};
-    if (getrlimit(RLIMIT_FSIZE, &sizeLimit) == 0 && content.size() > sizeLimit.rlim_cur) return EFBIG;
-
     zov::FileReplacement replacement = zov::replaceFile(path, content, lockReplacement);
     if (replacement.refused) return writeInPlace(file, content, old);
     if (!replacement.file) return replacement.error;

@@ -2,6 +2,7 @@
 #include "store/replacefile.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -89,6 +90,11 @@ private:
 
 }  // namespace
 
+bool exceedsFileSizeLimit(size_t length) {
+    rlimit limit{};
+    return getrlimit(RLIMIT_FSIZE, &limit) == 0 && length > limit.rlim_cur;
+}
+
 ZOVString resolvePath(const ZOVString& path) {
     std::string current(path.c_str());
     char found[PATH_MAX];
@@ -109,6 +115,8 @@ ZOVString resolvePath(const ZOVString& path) {
 }
 
 FileReplacement replaceFile(const ZOVString& path, Bytes content, int (*prepare)(int descriptor)) {
+    // Before anything can be `refused`, for writing in place would run into the limit too.
+    if (exceedsFileSizeLimit(content.size())) return failed(EFBIG);
     const std::string target(resolvePath(path).view());
     if (target.empty()) return failed(errno);
     const std::string directory = directoryOf(target);

@@ -1,5 +1,6 @@
 // Reading and creating whole files.
 #include "runtime/filedescriptor.h"
+#include "store/replacefile.h"
 
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovutility.h>
@@ -12,6 +13,18 @@
 namespace {
 
 constexpr char kSource[] = "zovutility";
+
+// Gives 0 or an errno value.
+int createFile(const char* path, zov::Bytes content) {
+    if (zov::exceedsFileSizeLimit(content.size())) return EFBIG;
+    auto file = zov::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (!file) return errno;
+    if (file.writeAll(content) && file.close()) return 0;
+    const int error = errno;
+    // Half a file would pass for the whole, and would block the next attempt.
+    unlink(path);
+    return error;
+}
 
 }  // namespace
 
@@ -28,13 +41,8 @@ int ZOVUtility::readBinaryFile(const ZOVString& fileName, ZOVBuffer& content) {
 }
 
 int ZOVUtility::writeBinaryFile(const ZOVString& fileName, const ZOVASNCBuffer& content) {
-    auto file = zov::FileDescriptor::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    const bool created = static_cast<bool>(file);
-    if (created && file.writeAll(content.bytes()) && file.close()) return 0;
-
-    const int error = errno;
-    // Half a file would pass for the whole, and would block the next attempt.
-    if (created) unlink(fileName.c_str());
+    const int error = createFile(fileName.c_str(), content.bytes());
+    if (error == 0) return 0;
     ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "not written:" << fileName.view() << ": error " << error);
     return -1;
 }

@@ -19,7 +19,7 @@ namespace {
 
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    FileSizeLimit(rlim_t bytes, sighandler_t handler) : handler_(std::signal(SIGXFSZ, handler)) {
         getrlimit(RLIMIT_FSIZE, &old_);
         const rlimit limit{bytes, old_.rlim_max};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -67,7 +67,7 @@ TEST(Files, FailedWriteIsReportedAndLeavesOnlyTheOldContent) {
     int created = 0;
     zov::FileReplacement replaced;
     {
-        const FileSizeLimit limit(1000);
+        const FileSizeLimit limit(1000, SIG_DFL);
         created = ZOVUtility::writeBinaryFile(dir / "new", viewOf(large));
         replaced = zov::replaceFile(path, zov::asBytes(large));
     }
@@ -75,6 +75,18 @@ TEST(Files, FailedWriteIsReportedAndLeavesOnlyTheOldContent) {
     EXPECT_EQ(replaced.error, EFBIG);
     EXPECT_FALSE(replaced.file || replaced.refused);
     EXPECT_EQ(zov::replaceFile(path, zov::asBytes(large), [](int) { return ENOLCK; }).error, ENOLCK);
+
+    // A limit that comes into force after it was looked at stands for a disk that fills up half-way.
+    {
+        const FileSizeLimit limit(large.size(), SIG_IGN);
+        replaced = zov::replaceFile(path, zov::asBytes(large), [](int) {
+            rlimit lower{};
+            getrlimit(RLIMIT_FSIZE, &lower);
+            lower.rlim_cur = 1000;
+            return setrlimit(RLIMIT_FSIZE, &lower);
+        });
+    }
+    EXPECT_EQ(replaced.error, EFBIG);
     EXPECT_EQ(readFile(path), "old");
     EXPECT_EQ(entriesIn(dir), 1);
 }
