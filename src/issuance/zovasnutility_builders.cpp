@@ -1,5 +1,4 @@
 // Building and signing certificates, requests and CRLs.
-#include "issuance/extensions.h"
 #include "issuance/signing.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -32,8 +31,9 @@ void setCheckedVersion(ZOVASNVersion& field, ZOVASNx509VersionType version) {
 void ensureKeyIdentifiers(ZOVASNx509Extensions& extensions, const ZOVASNSubjectPublicKeyInfo& subjectKey,
                           const ZOVASNx509Certificate* issuer) {
     ZOVASNOctetString keyId;
-    const ZOVASNx509Extension* const given = zov::findExtension(extensions, ZOVASNOID::VALUE_SubjectKeyIdentifier);
-    if (!given || zov::readExtensionValue(*given, keyId) != 0) {
+    try {
+        ZOVASNUtility::getSkid(keyId, extensions);
+    } catch (const ZOVException&) {
         ZOV_CHECK_ASN(keyId.set_value(ZOVUtility::generateObjectId(subjectKey).bytes()));
         ZOVASNUtility::setSkid(extensions, keyId, false);
     }
@@ -144,10 +144,13 @@ int ZOVASNUtility::makeCertKey(ZOVASNx509Certificate& certificate, ZOVKRYKey& pr
                                const ZOVASNx509Certificate* issuer, const ZOVKRYKey* signingKey, unsigned int days,
                                const ZOVASNCBuffer* extensions, const ZOVKRYAlgorithmFactory* factory) {
     ZOV_TRACE_SCOPE(ZOVTrace::ASN, "makeCertKey");
-    ZOVKRYKey publicKey;
-    ZOV_RETURN_IF_ERROR(makeKeyPair(privateKey, publicKey, algorithm, bits, parameters, factory));
-    return makeCert(certificate, publicKey, signingKey ? *signingKey : privateKey, subject, algorithm, version, serial,
-                    issuer, days, extensions, factory);
+    // `privateKey` changes last: it may be the signing key, or belong to a certificate that a failure leaves in place.
+    ZOVKRYKey newKey, publicKey;
+    ZOV_RETURN_IF_ERROR(makeKeyPair(newKey, publicKey, algorithm, bits, parameters, factory));
+    makeCert(certificate, publicKey, signingKey ? *signingKey : newKey, subject, algorithm, version, serial, issuer,
+             days, extensions, factory);
+    privateKey = newKey;
+    return 0;
 }
 
 int ZOVASNUtility::issueCert(ZOVASNx509Certificate& certificate, const ZOVASNCertificationRequest& request,
@@ -211,9 +214,11 @@ int ZOVASNUtility::makeCertReqKey(ZOVASNCertificationRequest& request, ZOVKRYKey
                                   const ZOVString& algorithm, unsigned int bits, const ZOVASNCBuffer* parameters,
                                   const ZOVASNCBuffer* attributes, const ZOVKRYAlgorithmFactory* factory) {
     ZOV_TRACE_SCOPE(ZOVTrace::ASN, "makeCertReqKey");
-    ZOVKRYKey publicKey;
-    ZOV_RETURN_IF_ERROR(makeKeyPair(privateKey, publicKey, algorithm, bits, parameters, factory));
-    return makeCertReq(request, publicKey, privateKey, subject, algorithm, attributes, factory);
+    ZOVKRYKey newKey, publicKey;
+    ZOV_RETURN_IF_ERROR(makeKeyPair(newKey, publicKey, algorithm, bits, parameters, factory));
+    makeCertReq(request, publicKey, newKey, subject, algorithm, attributes, factory);
+    privateKey = newKey;
+    return 0;
 }
 
 void ZOVASNUtility::buildCertificationRequestInfo(ZOVASNCertificationRequestInfo& info, const ZOVASNx500Name& subject,

@@ -201,6 +201,25 @@ TEST(Certificates, ComeWithANewKey) {
         ZOVKRYUtility::checkKeyPair({ZOVKRYKey(certificate.tbsCertificate.subjectPublicKeyInfo), key}, nullptr));
 }
 
+TEST(Certificates, TheOldKeyStaysUntilTheNewOneHasItsCertificate) {
+    const Identity old = makeCa();
+    ZOVKRYKey key = old.privateKey;
+    ZOVASNx509Certificate next;
+    const auto rollOver = [&](const char* subject) {
+        ZOVASNUtility::makeCertKey(next, key, subject, "ecdsa", 256, nullptr, ZOV_X509_V3, "", old.certificate.get(),
+                                   &key, 0, nullptr, nullptr);
+    };
+    EXPECT_THROW(rollOver("no name"), ZOVASNException);
+    ZOVASNCertificationRequest request;
+    EXPECT_THROW(ZOVASNUtility::makeCertReqKey(request, key, "no name", "ecdsa", 256, nullptr, nullptr, nullptr),
+                 ZOVASNException);
+    EXPECT_EQ(key.compare(old.privateKey), 0);
+
+    rollOver("CN=Next");
+    EXPECT_TRUE(ZOVKRYUtility::isSignedBy(next, *old.certificate, nullptr));
+    EXPECT_NE(key.compare(old.privateKey), 0);
+}
+
 TEST(Certificates, DiffieHellmanWritesAPlaceholderAndNeedsNoKey) {
     const ZOVKRYKey publicKey = makeKeys().getPublicKey(), noKey;
     ZOVASNx509Certificate certificate;

@@ -202,6 +202,7 @@ public:
                         const ZOVString& serial, const ZOVASNx509Certificate* issuer, unsigned int days,
                         const ZOVASNCBuffer* extensions, const ZOVKRYAlgorithmFactory* factory);
     /// makeKeyPair, whose result it gives, and then makeCert with the same name. A null `signingKey` is the new key.
+    /// `privateKey` changes only on success, as in makeCertReqKey.
     static int makeCertKey(ZOVASNx509Certificate& certificate, ZOVKRYKey& privateKey, const ZOVString& subject,
                            const ZOVString& algorithm, unsigned int bits, const ZOVASNCBuffer* parameters,
                            const ZOVASNx509VersionType& version, const ZOVString& serial,

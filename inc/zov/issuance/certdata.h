@@ -15,7 +15,7 @@ struct veb_cert_data_elem_t {
 namespace zov {
 
 /// The ids of the elements. All are text unless they are said to be bytes. Hexadecimal is in lower case, identifiers
-/// are dotted, and names are RFC 2253 text in UTF-8.
+/// are dotted, and names are RFC 2253 text in UTF-8, but "," if they have no RDN.
 enum CertElement : int {
     kElementDer = 600,                ///< Bytes: the whole certificate or CRL.
     kElementBase64 = 601,             ///< The same in Base64.
