@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr char kSource[] = "zovkryutility";
+constexpr char kSource[] = "src/zovkryutility";
 
 // Decoding is only a check: the caller gets the parameters as the certificate has them.
 template <class Parameters>

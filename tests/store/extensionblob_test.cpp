@@ -2,6 +2,8 @@
 #include "fixtures.h"
 #include "support/test_provider.h"
 
+#include <zov/asn1/zovasnutility.h>
+
 using namespace zovtest;
 
 namespace {
@@ -49,6 +51,19 @@ TEST(ExtensionBlob, GivesTheDomainParametersOfAnEntryWithItsKey) {
               toHex(derOf(certificate->tbsCertificate.subjectPublicKeyInfo.algorithm.parameters)));
     EXPECT_ZOV_THROW(blob(store, "DSAParametersInheritedCACert", ZOVASNOID::VALUE_ZOV_DSAParms), ZOVASNException,
                      ASN_NO_MORE_DATA);
+}
+
+TEST(ExtensionBlob, GivesTheGroupOfADiffieHellmanKey) {
+    const std::string group = pemBodies(run("openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe2048")).at(0);
+    const ZOVASNCBuffer parameters = viewOf(group);
+    ZOVASNx509Certificate certificate;
+    ZOVKRYKey key;
+    ASSERT_EQ(ZOVASNUtility::makeCertKey(certificate, key, "CN=DH", "dh", 0, &parameters, ZOV_X509_V3, "", nullptr,
+                                         nullptr, 0, nullptr, nullptr),
+              0);
+    ListStore store;
+    store.insertItem(ZOVKeyCertItem(ZOVKeyItem(key, ZOVBuffer()), ZOVCertItem(certificate, labelOf("dh"))));
+    EXPECT_EQ(blob(store, "dh", ZOVASNOID::VALUE_ZOV_DiffieHellmanParms), toHex(group));
 }
 
 TEST(ExtensionBlob, DecryptsASymmetricKeyWithTheStoresFactory) {
