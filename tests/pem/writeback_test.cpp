@@ -2,12 +2,22 @@
 #include "fixtures.h"
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 
 using namespace zovtest;
 namespace fs = std::filesystem;
+
+static bool killAtSync = false;
+
+// Takes the C library's place, so that a test can die when the new content is written but not yet safe.
+extern "C" [[gnu::visibility("default")]] int fsync(int descriptor) {
+    if (killAtSync) std::raise(SIGKILL);
+    return static_cast<int>(syscall(SYS_fsync, descriptor));
+}
 
 namespace {
 
@@ -94,15 +104,17 @@ protected:
     }
 
     /// Changes the store in a process that cannot write the whole file.
-    void insertWithLittleRoom(sighandler_t whenFull) const {
+    void insertWithLittleRoom() const {
         const TraceCapture trace(ZOVTrace::DB, ZOVTrace::EXCEPTION);
-        const rlimit noCore{0, 0};
         const rlimit room{old.size(), old.size()};
-        setrlimit(RLIMIT_CORE, &noCore);
         setrlimit(RLIMIT_FSIZE, &room);
-        std::signal(SIGXFSZ, whenFull);
         open(path)->insertItem(item);
         _exit(static_cast<int>(trace.texts().size()));
+    }
+
+    void insertAndDie() const {
+        killAtSync = true;
+        open(path)->insertItem(item);
     }
 
     const TempDir dir;
@@ -112,10 +124,10 @@ protected:
 };
 
 TEST_P(WriteBack, FullDiskOrKillLeavesTheOldFile) {
-    EXPECT_EXIT(insertWithLittleRoom(SIG_IGN), testing::ExitedWithCode(1), "") << "one error record";
+    EXPECT_EXIT(insertWithLittleRoom(), testing::ExitedWithCode(1), "") << "one error record";
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(listFiles(dir.path()), Strings{path});
-    EXPECT_EXIT(insertWithLittleRoom(SIG_DFL), testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EXIT(insertAndDie(), testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(readFile(path), old);
 }
 
