@@ -39,7 +39,7 @@ const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
 }
 
 const Crl& Context::adopt(const ZOVASNCertificateList& decoded) {
-    return crls_.try_emplace(ZOVASNUtility::getDEREncoding(decoded), decoded).first->second;
+    return crls_.try_emplace(&decoded, decoded).first->second;
 }
 
 // Sources
@@ -54,7 +54,7 @@ void Context::askEach(const ZOVPrioritySet<ZOVDataSource*>& sources, Question qu
             if (!answer || answer->size() == 0) continue;
             const auto& container = *answer;
             answers_.push_back(std::move(answer));
-            use(*source, container);
+            if (!use(*source, container)) answers_.pop_back();
         } catch (const ZOVException& failure) {
             ZOV_TRACE_EXCEPTION(ZOVTrace::VAL, failure);
             note({codeFor(failure), "a source failed"});
@@ -86,7 +86,11 @@ const Certificates& Context::certificates(const ZOVASNx500Name& subject, Role ro
         }
     };
     if (role == Role::kAuthority) {
-        if (offered_) add(adoptMatching(*offered_, subject));
+        if (offered_) {
+            // A peer chooses both the number of certificates and the length of their names.
+            budget_.comparedBytes.spend(offered_->size() * entry->first.second.size());
+            add(adoptMatching(*offered_, subject));
+        }
         add(certificates(subject, Role::kInTrustSource));
     }
     askEach(
@@ -100,6 +104,7 @@ const Certificates& Context::certificates(const ZOVASNx500Name& subject, Role ro
             if (role == Role::kInTrustSource && dynamic_cast<const ZOVMemoryDataSource*>(&source)) {
                 handPicked_.insert(matching.begin(), matching.end());
             }
+            return !matching.empty();
         });
     return found;
 }
@@ -111,7 +116,7 @@ Certificates Context::trustPoints(const ZOVASNx500Name& subject) {
         if (!held->isSelfIssued()) continue;
         // A root's signature on itself adds nothing to the caller's own word for it.
         const bool takenOnTrust = handPicked_.contains(held) && held->seemsIssuedBy(*held);
-        if (takenOnTrust || isSignedBy(*held, *held)) anchors.push_back(held);
+        if (takenOnTrust || isSignedByItself(*held)) anchors.push_back(held);
     }
     return anchors;
 }
@@ -128,6 +133,7 @@ const Context::Fetched& Context::fetch(const GeneralName& place, Lists kind) {
     Fetched& found = entry->second;
     if (!isNew) return found;
 
+    if (!place.directory) budget_.urls.spend();
     askEach(
         *settings().getCrlDSList(),
         [&](ZOVDataSource& source) {
@@ -135,9 +141,15 @@ const Context::Fetched& Context::fetch(const GeneralName& place, Lists kind) {
             return kind == Lists::kArls ? source.getARLs(*place.directory) : source.getCRLs(*place.directory);
         },
         [&](const ZOVDataSource&, const ZOVASNCRLContainer& answer) {
+            // A memory source answers every unknown name and every URI with a copy of all that it has.
+            const std::size_t known = lists_.size();
             for (unsigned long i = 0; i < answer.size(); ++i) {
-                if (answer[i]->is_present()) found.push_back(answer[i]);
+                if (!answer[i]->is_present()) continue;
+                const auto [list, isFirst] = lists_.try_emplace(ZOVASNUtility::getDEREncoding(*answer[i]), answer[i]);
+                if (isFirst) budget_.crls.spend();
+                found.push_back(list->second);
             }
+            return lists_.size() > known;
         });
     return found;
 }
@@ -148,14 +160,17 @@ const Certificate& Context::workingKey(PathView path) {
     const Certificate& holder = *path.back();
     if (path.size() == 1 || !holder.inheritsKeyParameters()) return holder;
 
-    const ZOVASNAlgorithmID& inherited = workingKey(path.first(path.size() - 1)).tbs().subjectPublicKeyInfo.algorithm;
+    const Certificate& issuer = workingKey(path.first(path.size() - 1));
+    const ZOVASNAlgorithmID& inherited = issuer.tbs().subjectPublicKeyInfo.algorithm;
     const ZOVASNAlgorithmID& own = holder.tbs().subjectPublicKeyInfo.algorithm;
     if (ZOVASNObjectID::compare(own.algorithm, inherited.algorithm) != 0) return holder;
 
-    completed_.push_back(std::make_unique<ZOVASNx509Certificate>());
-    ZOVASNx509Certificate& copy = *completed_.back();
-    ZOVASNUtility::asncpy(copy, holder.decoded());
-    ZOVASNUtility::asncpy(copy.tbsCertificate.subjectPublicKeyInfo.algorithm, inherited);
+    const auto [entry, isNew] = completed_.try_emplace({&holder, &issuer});
+    ZOVASNx509Certificate& copy = entry->second;
+    if (isNew) {
+        ZOVASNUtility::asncpy(copy, holder.decoded());
+        ZOVASNUtility::asncpy(copy.tbsCertificate.subjectPublicKeyInfo.algorithm, inherited);
+    }
     return adopt(copy);
 }
 
@@ -171,6 +186,17 @@ bool Context::verifyOnce(const void* signedObject, const Certificate& key, Verif
 bool Context::isSignedBy(const Certificate& certificate, const Certificate& key) {
     return verifyOnce(&certificate, key, [&](const ZOVKRYAlgorithmFactory* factory) {
         return ZOVKRYUtility::isSignedBy(certificate.decoded(), key.decoded(), factory);
+    });
+}
+
+// A store holds an untrusted certificate back only if the default factory finds it self-signed. One that only the
+// settings' factory can verify slips through there, and must not become a trust point here.
+bool Context::isSignedByItself(const Certificate& certificate) {
+    return verifyOnce(nullptr, certificate, [&](const ZOVKRYAlgorithmFactory* factory) {
+        const ZOVASNx509Certificate& decoded = certificate.decoded();
+        return ZOVKRYUtility::isSignedBy(decoded, decoded, factory) &&
+               (factory == ZOVKRYUtility::getDefaultAlgorithmFactory() ||
+                ZOVKRYUtility::isSignedBy(decoded, decoded, nullptr));
     });
 }
 

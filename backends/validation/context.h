@@ -43,8 +43,9 @@ public:
     enum class Lists { kCrls, kArls };
     using Fetched = std::vector<const ZOVASNCertificateList*>;
     /// Whatever the CRL sources give for a directory name or a URI: unverified, and perhaps unrelated.
+    /// Lists with the same encoding have the same address.
     const Fetched& fetch(const GeneralName& place, Lists kind);
-    /// The one Crl with this encoding. Refuses as its constructor does.
+    /// The one Crl for a list that was fetched. Refuses as its constructor does.
     const Crl& adopt(const ZOVASNCertificateList& decoded);
 
     /// The last certificate of the path or, if its key inherits parameters, a copy that has them
@@ -76,6 +77,8 @@ private:
 
     const Certificates& certificates(const ZOVASNx500Name& subject, Role role);
     Certificates adoptMatching(const ZOVASNCertificateContainer& container, const ZOVASNx500Name& subject);
+    bool isSignedByItself(const Certificate& certificate);
+    /// `use` tells whether it has kept a pointer into the answer.
     template <class Question, class Use>
     void askEach(const ZOVPrioritySet<ZOVDataSource*>& sources, Question question, Use use);
     template <class Verify>
@@ -88,10 +91,11 @@ private:
 
     // The decoded objects, to which everything below points.
     std::vector<std::unique_ptr<ZOVASNObjectContainer>> answers_;
-    ZOVASNCertificateContainer completed_;
+    std::map<std::pair<const Certificate*, const Certificate*>, ZOVASNx509Certificate> completed_;
 
     std::map<ZOVBuffer, Certificate, BufferLess> certificates_;
-    std::map<ZOVBuffer, Crl, BufferLess> crls_;
+    std::map<ZOVBuffer, const ZOVASNCertificateList*, BufferLess> lists_;
+    std::map<const ZOVASNCertificateList*, Crl> crls_;
     std::map<std::pair<Role, std::string>, Certificates> bySubject_;
     std::map<std::tuple<Lists, GeneralName::Form, std::string>, Fetched> byPlace_;
     std::set<const Certificate*> handPicked_;  // From a memory source among the trust points.

@@ -20,6 +20,7 @@ struct Crl {
     const ZOVASNx500Name& issuer() const { return decoded.tbsCertList.issuer; }
     bool isDelta() const { return baseNumber.has_value(); }
     bool isExpiredAt(Instant now) const { return nextUpdate && *nextUpdate < now; }
+    bool isCurrentAt(Instant now) const { return thisUpdate <= now && !isExpiredAt(now); }
     bool hasSameScope(const Crl& other) const {
         return scopeDer == other.scopeDer && sameName(issuer(), other.issuer());
     }

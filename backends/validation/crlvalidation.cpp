@@ -15,6 +15,16 @@ constexpr int kUndetermined = ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED;
 
 using Points = std::vector<DistributionPoint>;
 
+struct NewerFirst {
+    bool operator()(const Crl* a, const Crl* b) const { return a->isNewerThan(*b); }
+};
+using Crls = std::multiset<const Crl*, NewerFirst>;
+
+bool isReplaced(const Crl& crl, const Crls& by) {
+    return std::any_of(by.begin(), by.end(),
+                       [&](const Crl* other) { return other->hasSameScope(crl) && other->isNewerThan(crl); });
+}
+
 // The end of 6.3.3: CRLs of the issuer count even if the certificate names no point for them.
 Points pointsOf(const Certificate& certificate) {
     Points points = certificate.extensions().distributionPoints;
@@ -70,16 +80,16 @@ private:
 
     /// Whether it found anything new.
     bool gatherByUri(const GeneralName& place) {
-        const std::size_t known = complete_.size() + deltas_.size();
+        const std::size_t known = relevant_.size();
         if (place.form == GeneralName::kUri) gather(context_.fetch(place, Context::Lists::kCrls));
-        return complete_.size() + deltas_.size() > known;
+        return relevant_.size() > known;
     }
 
     void gather(const Context::Fetched& lists) {
         if (!gathered_.insert(&lists).second) return;
         for (const ZOVASNCertificateList* list : lists) {
             const auto isFromIssuer = [&](const auto& point) { return isIssuerFor(point, list->tbsCertList.issuer); };
-            if (std::none_of(points_.begin(), points_.end(), isFromIssuer)) continue;
+            if (!seen_.insert(list).second || std::none_of(points_.begin(), points_.end(), isFromIssuer)) continue;
             try {
                 keepIfRelevant(context_.adopt(*list));
             } catch (const Refusal& refusal) {
@@ -89,11 +99,10 @@ private:
     }
 
     void keepIfRelevant(const Crl& crl) {
-        std::vector<const Crl*>& kept = crl.isDelta() ? deltas_ : complete_;
-        if (reasonsCoveredBy(crl) == 0 || std::find(kept.begin(), kept.end(), &crl) != kept.end()) return;
+        if (reasonsCoveredBy(crl) == 0) return;
+        relevant_.push_back(&crl);
         if (crl.thisUpdate > context_.now()) return note(ZOVVAL_ERR_CRL_NOT_YET_VALID, "a CRL is not yet valid");
-        const auto isOlder = [&](const Crl* other) { return crl.isNewerThan(*other); };
-        kept.insert(std::find_if(kept.begin(), kept.end(), isOlder), &crl);
+        (crl.isDelta() ? deltas_ : complete_).insert(&crl);
     }
 
     // 6.3.3 (b) and (d): the issuer and scope of a CRL
@@ -198,7 +207,8 @@ private:
 
     struct Answer {
         Listing listing;
-        bool upToDate;  ///< Whether an absence from the list counts.
+        bool upToDate;               ///< Whether an absence from the list counts.
+        const Crl* delta = nullptr;  ///< The one that was applied.
     };
 
     Answer consult(const Crl& complete, const Certificate& key) {
@@ -211,7 +221,7 @@ private:
             // 5.2.4. A delta over a later base shows that this CRL has missed something.
             const bool fits = complete.number && *delta->baseNumber <= *complete.number;
             if (!fits) note(ZOVVAL_ERR_CRL_EXPIRED, "a CRL is older than the base of its delta");
-            return {combine(listing, delta->find(certificate_)), fits};
+            return {combine(listing, delta->find(certificate_)), fits, delta};
         }
         if (expired) {
             note(ZOVVAL_ERR_CRL_EXPIRED, "a CRL has expired");
@@ -223,15 +233,33 @@ private:
         return {listing, !lacksDelta};
     }
 
+    bool lists(const Crl& crl) const {
+        try {
+            return crl.find(certificate_) >= Listing::kOnHold;
+        } catch (const Refusal&) {
+            return false;
+        }
+    }
+
+    // A CRL that has expired or is dated ahead, and a delta without its base, clear nobody. But if one is the issuer's
+    // latest word on the certificate, an older CRL that has longer to run does not outweigh it.
+    bool isContradicted(const Crls& cleared) {
+        return std::any_of(relevant_.begin(), relevant_.end(), [&](const Crl* crl) {
+            const bool consulted = !crl->isDelta() && crl->isCurrentAt(context_.now());
+            if (consulted || isReplaced(*crl, cleared)) return false;
+            if (!lists(*crl) || !signerOf(*crl)) return false;
+            note(kUndetermined, "a CRL that cannot be used lists it");
+            return true;
+        });
+    }
+
     int decide() {
         Reasons covered = 0;
         bool inDoubt = false;
-        std::vector<const Crl*> cleared;
+        Crls cleared, applied;
         // A copy, since looking for a delta may turn up more.
-        for (const Crl* crl : std::vector(complete_)) {
-            const bool replaced = std::any_of(cleared.begin(), cleared.end(), [&](const Crl* other) {
-                return other->hasSameScope(*crl) && other->isNewerThan(*crl);
-            });
+        for (const Crl* crl : Crls(complete_)) {
+            const bool replaced = isReplaced(*crl, cleared);
             if (crl->isExpiredAt(context_.now()) && (replaced || !announcesDeltas(*crl))) {
                 note(ZOVVAL_ERR_CRL_EXPIRED, "a CRL has expired");
                 continue;
@@ -246,14 +274,16 @@ private:
                 }
                 if (!answer.upToDate) continue;
                 covered |= reasonsCoveredBy(*crl);
-                cleared.push_back(crl);
+                cleared.insert(crl);
+                if (answer.delta) applied.insert(answer.delta);
             } catch (const Refusal& refusal) {
                 // It is authentic, and what cannot be read in it may be this certificate.
                 note(refusal.code, refusal.reason);
                 inDoubt = inDoubt || !replaced;
             }
         }
-        return covered == kAllReasons && !inDoubt ? 0 : kUndetermined;
+        cleared.merge(applied);
+        return covered == kAllReasons && !inDoubt && !isContradicted(cleared) ? 0 : kUndetermined;
     }
 
     PathView path_;
@@ -262,9 +292,11 @@ private:
     const Points points_;
 
     std::set<const Context::Fetched*> gathered_;
-    // Those that claim to cover the certificate, the newest first.
-    std::vector<const Crl*> complete_;
-    std::vector<const Crl*> deltas_;
+    std::set<const ZOVASNCertificateList*> seen_;
+    // Those that claim to cover the certificate; and of them, by kind, those that are not dated ahead.
+    std::vector<const Crl*> relevant_;
+    Crls complete_;
+    Crls deltas_;
     std::map<const Crl*, const Certificate*> signers_;
 };
 

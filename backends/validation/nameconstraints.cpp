@@ -1,6 +1,7 @@
 // Whether a name lies in a subtree, for each form of name.
 #include "nameconstraints.h"
 
+#include <zov/asn1/asnstrng.h>
 #include <zov/asn1/zovasnutility.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@ using std::string_view;
 enum class Place { kOutside, kInDoubt, kInside };
 
 Place insideIf(bool inside) { return inside ? Place::kInside : Place::kOutside; }
+
+bool isGraphic(char c) { return c > ' ' && c < 0x7F; }
 
 // Hosts
 
@@ -54,7 +57,7 @@ Place placeOfDnsName(string_view name, string_view base) {
 
     // A wildcard is inside if every host that it matches is, and in doubt if one is.
     const string_view parent = withoutFinalDot(name.substr(2));
-    const Place place = placeOfHost("any." + std::string(parent), base, true);
+    const Place place = placeOfHost("any" + std::string(name.substr(1)), base, true);
     const string_view baseParent = withoutFinalDot(base.substr(std::min(base.find('.'), base.size())));
     const bool matchesBase = !base.starts_with('.') && equalsIgnoringCase(baseParent, "." + std::string(parent));
     return matchesBase ? Place::kInDoubt : place;
@@ -64,7 +67,7 @@ Place placeOfMailbox(string_view mailbox, string_view base) {
     const std::size_t at = mailbox.find('@');
     const string_view local = mailbox.substr(0, at);
     // Quoting gives one mailbox many spellings.
-    const auto isPlain = [](char c) { return c > ' ' && c < 0x7F && c != '"' && c != '\\' && c != '('; };
+    const auto isPlain = [](char c) { return isGraphic(c) && c != '"' && c != '\\' && c != '('; };
     if (at == string_view::npos || at == 0 || !std::all_of(local.begin(), local.end(), isPlain)) return Place::kInDoubt;
 
     const std::size_t baseAt = base.rfind('@');
@@ -77,13 +80,21 @@ Place placeOfMailbox(string_view mailbox, string_view base) {
     return oddBase || equalsIgnoringCase(local, baseLocal) ? Place::kInDoubt : Place::kOutside;
 }
 
+// RFC 3986, 3.1. Without one, "//a.test/?://b.test" would pass for a name on the second host.
+bool isScheme(string_view text) {
+    const auto isAllowed = [](char c) { return isLabelCharacter(c) || c == '+' || c == '.'; };
+    return !text.empty() && std::all_of(text.begin(), text.end(), isAllowed);
+}
+
 // RFC 5280 has a URI refused unless it names its host by a domain name.
 Place placeOfUri(string_view uri, string_view base) {
     const std::size_t colon = uri.find(':');
-    if (colon == string_view::npos || uri.substr(colon, 3) != "://") return Place::kInDoubt;
+    if (colon == string_view::npos || !isScheme(uri.substr(0, colon)) || uri.substr(colon, 3) != "://")
+        return Place::kInDoubt;
     string_view authority = uri.substr(colon + 3);
     authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (authority.find_first_of(string_view("\\\0", 2)) != string_view::npos) return Place::kInDoubt;
+    const auto isPlain = [](char c) { return isGraphic(c) && c != '\\'; };
+    if (!std::all_of(authority.begin(), authority.end(), isPlain)) return Place::kInDoubt;
 
     if (const std::size_t at = authority.find('@'); at != string_view::npos) authority.remove_prefix(at + 1);
     const std::size_t port = authority.find(':');
@@ -111,11 +122,33 @@ Place placeOfAddress(string_view address, string_view base) {
 
 // Directory names
 
+// The library's comparison folds the case of Latin letters only, and normalises nothing (RFC 5280, 7.1; RFC 4518, 2.3).
+// These characters need no more than that.
+bool isComparable(char32_t c) {
+    static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+        {0x20, 0x7E},     {0xC0, 0xDE},     {0xE0, 0x12F},    {0x134, 0x13E},
+        {0x141, 0x148},   {0x14A, 0x17E},                                        // Latin
+        {0x3041, 0x3094}, {0x30A1, 0x30FE}, {0x4E00, 0x9FA5}, {0xAC00, 0xD7A3},  // Kana, Han and Hangul
+    };
+    return std::any_of(std::begin(kRanges), std::end(kRanges), [c](auto r) { return c >= r.first && c <= r.second; });
+}
+
+/// Whether two such values that fail to match are sure to be different names.
+bool isComparable(const ZOVASNAny& value) {
+    ZOVASNDirectoryString string;
+    ZOVASNBuffer der, universal;
+    if (value.write(der) != 0) return false;
+    if (ZOVASNCBuffer in(der.bytes()); string.read(in) != 0 || string.get_value_Univ(universal) != 0) return false;
+    for (Bytes rest = universal.bytes(); rest.size() >= 4; rest = rest.subspan(4)) {
+        if (rest[0] != 0 || rest[1] != 0 || !isComparable(static_cast<char32_t>(rest[2] << 8 | rest[3]))) return false;
+    }
+    return true;
+}
+
 Place placeOfAttribute(const ZOVASNAVA& attribute, const ZOVASNAVA& base) {
     if (ZOVASNObjectID::compare(attribute.type, base.type) != 0) return Place::kOutside;
     if (ZOVASNAVA::compare(attribute, base) == 0 || ZOVASNObject::compare(attribute, base) == 0) return Place::kInside;
-    // A value that does not match itself has characters that the comparison does not know.
-    return ZOVASNAVA::compare(attribute, attribute) != 0 ? Place::kInDoubt : Place::kOutside;
+    return isComparable(attribute.value) && isComparable(base.value) ? Place::kOutside : Place::kInDoubt;
 }
 
 // An RDN is a set, so the order of its attributes must not help a name out of an excluded subtree.
@@ -142,9 +175,14 @@ Place placeOfDirectoryName(const ZOVASNx500Name& name, const ZOVASNx500Name& bas
 
 // Any form
 
-// SmtpUTF8Mailbox is a mail address, and subject to the constraints on those (RFC 9598, 6).
+// SmtpUTF8Mailbox is a mail address, and subject to the constraints on those (RFC 9598, 6). So may be
+// a name whose type cannot be read.
 bool isInternationalMailbox(const GeneralName& name) {
-    return name.form == GeneralName::kOther && name.octets.starts_with("\x06\x08\x2B\x06\x01\x05\x05\x07\x08\x09");
+    static constexpr unsigned int kSmtpUtf8Mailbox[] = {1, 3, 6, 1, 5, 5, 7, 8, 9};
+    if (name.form != GeneralName::kOther) return false;
+    ZOVASNObjectID type;
+    ZOVASNCBuffer in(asBytes(name.octets));
+    return type.read(in) != 0 || type.is_equal(kSmtpUtf8Mailbox);
 }
 
 bool constrains(const GeneralName& base, const GeneralName& name) {
@@ -168,7 +206,8 @@ public:
 private:
     /// Nothing if no subtree is of the name's form.
     std::optional<Place> nearest(const GeneralName& name, const GeneralNames& subtrees) const {
-        budget_.comparedBytes.spend(subtrees.size());
+        // Telling the type of an otherName means reading it.
+        budget_.comparedBytes.spend(subtrees.size() * (name.form == GeneralName::kOther ? name.octets.size() + 1 : 1));
         std::optional<Place> best;
         for (const GeneralName& base : subtrees) {
             if (!constrains(base, name)) continue;

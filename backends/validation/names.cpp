@@ -91,18 +91,25 @@ GeneralNames readPointName(const schema::DistributionPointName& name, const ZOVA
 }
 
 std::vector<DistributionPoint> readDistributionPoints(Bytes der, const ZOVASNx500Name& issuer) {
-    // Each relative name is a copy of the issuer's, so that a long list could cost the square of its size.
+    // Every CRL is held against every point. Each relative name is a copy of the issuer's, which may be huge, and is
+    // made before any signature has been checked.
     constexpr unsigned int kMaxPoints = 64;
+    constexpr long kMaxRelative = 4;
+    const auto isRelative = [](const schema::DistributionPoint& point) {
+        return point.distributionPoint.value.is_present() && point.distributionPoint.value.selected() == 1;
+    };
     schema::ListOf<schema::DistributionPoint> list;
     schema::decode(der, list);
-    if (list.size() > kMaxPoints) throw Refusal{ZOVVAL_ERR_UNKNOWN_CRL_DIST_PTS, "too many distribution points"};
+    if (list.size() > kMaxPoints || std::count_if(list.begin(), list.end(), isRelative) > kMaxRelative) {
+        throw Refusal{ZOVVAL_ERR_UNKNOWN_CRL_DIST_PTS, "too many distribution points"};
+    }
 
     std::vector<DistributionPoint> points;
     for (const schema::DistributionPoint& each : list) {
         DistributionPoint& point = points.emplace_back();
         if (each.cRLIssuer.is_present()) point.crlIssuer = readEach(each.cRLIssuer.value);
         const schema::DistributionPointName& name = each.distributionPoint.value;
-        const bool relativeToOther = name.is_present() && name.selected() == 1 && !point.crlIssuer.empty();
+        const bool relativeToOther = isRelative(each) && !point.crlIssuer.empty();
         point.names = readPointName(name, relativeToOther ? firstDirectoryName(point.crlIssuer) : issuer);
         point.reasons = readReasons(each.reasons.value);
     }

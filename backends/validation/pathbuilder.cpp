@@ -144,6 +144,11 @@ private:
         } catch (const Refusal& refusal) {
             remember(refusal, refusal.code == ZOVVAL_ERR_REVOKED_CERT ? Progress::kRevoked : progress);
             return false;
+        } catch (const OverBudget&) {
+            if (progress == Progress::kValidButForStatus) {
+                remember({ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED, kStatusUnknown, target_, {target_}}, progress);
+            }
+            throw;
         }
         found_ = std::move(path);
         return true;

@@ -56,6 +56,14 @@ void checkIsCa(const Certificate& authority) {
     if (!*isCa) authority.refuse(ZOVVAL_ERR_BASIC_CONTRAINTS_NOT_CA, "it issued a certificate, but is no CA");
 }
 
+// Old roots have no basic constraints. But neither has many a server's self-signed certificate, and whoever trusts that
+// has not made a CA of it (4.2.1.9).
+bool isOldRoot(const Certificate& anchor) {
+    ZOVASNx509VersionType version = ZOV_X509_V3;
+    return (anchor.tbs().version.get_value(version) == 0 && version != ZOV_X509_V3) ||
+           (anchor.extensions().keyUsage.value_or(0) & kKeyCertSign) != 0;
+}
+
 // 6.1.4 (n)
 void checkMaySignCertificates(const Certificate& authority) {
     if ((authority.extensions().keyUsage.value_or(kKeyCertSign) & kKeyCertSign) == 0) {
@@ -89,8 +97,7 @@ private:
 
     // 6.1.2, with the limits that the trust point sets itself (RFC 5937, 3.2)
     void initialize(const Certificate& anchor) {
-        // Old roots have no basic constraints.
-        if (anchor.extensions().isCa.has_value()) checkIsCa(anchor);
+        if (anchor.extensions().isCa.has_value() || !isOldRoot(anchor)) checkIsCa(anchor);
         applyLimits(anchor);
     }
 

@@ -44,7 +44,10 @@ struct Budget {
     Allowance paths{256, "too many paths to try"};
     Allowance candidates{100'000, "too many candidate issuers"};
     Allowance lookups{512, "too many questions to sources and responders"};
-    Allowance comparedBytes{32 << 20, "too many names and name constraints"};
+    /// Each may take as long as its client's time-out.
+    Allowance urls{64, "too many URLs to follow"};
+    Allowance crls{20'000, "too many CRLs"};
+    Allowance comparedBytes{32 << 20, "too many names to compare"};
 };
 
 }  // namespace zov::pkix

@@ -5,6 +5,7 @@
 
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/validation/zovocspmanager.h>
+#include <zov/x509/extensionvalues.h>
 
 #include <algorithm>
 
@@ -34,9 +35,24 @@ int asStatus(int ocspResult) {
     }
 }
 
+unsigned long countResponders(const Certificate& certificate) {
+    unsigned long count = 0;
+    for (const ZOVASNx509Extension& extension : certificate.tbs().extensions.value) {
+        if (!extension.extnID.is_equal(ZOVASNOID::VALUE_AuthorityInfoAccess)) continue;
+        ZOVASNSequenceOf<ZOVASNAccessDescription> accesses;
+        if (ZOVASNCBuffer in(extension.extnValue.bytes()); accesses.read(in) != 0) continue;
+        for (const ZOVASNAccessDescription& access : accesses) {
+            if (access.accessMethod.is_equal(ZOVASNOID::VALUE_PKIX_AD_OCSP)) ++count;
+        }
+    }
+    return count;
+}
+
 int statusByOcsp(PathView path, Context& context) {
     context.budget().lookups.spend();
     const Certificate& certificate = *path.back();
+    // The manager may try every one of them.
+    if (context.settings().ocspUseAIA) context.budget().urls.spend(countResponders(certificate));
     const Certificate& issuer = context.workingKey(path.first(path.size() - 1));
     ZOVOCSPManager manager;
     manager.validator = &context.validator();
@@ -90,7 +106,7 @@ int statusOf(PathView path, Context& context) {
 void checkRevocation(PathView path, Context& context) {
     // From the top, so that nothing is fetched on the word of a revoked CA; and on past an unknown status, because
     // "revoked" is the answer that stops a manager from asking its next validator.
-    Refusal unknown{0, "its revocation status is unknown"};
+    Refusal unknown{0, kStatusUnknown};
     for (std::size_t i = 1; i < path.size(); ++i) {
         const int status = statusOf(path.first(i + 1), context);
         if (status == ZOVVAL_ERR_REVOKED_CERT) path[i]->refuse(status, "it is revoked");

@@ -137,8 +137,9 @@ private:
         for (const Certificate* certificate : refusal.undecided) {
             tolerateNames([&] { settings_->addUnknownRevocationSubjectNames(certificate->decoded()); });
         }
-        if (refusal.certificate)
+        if (refusal.certificate) {
             tolerateNames([&] { settings_->addValFailSubjectNames(refusal.certificate->decoded()); });
+        }
         return refusal.code;
     }
 

@@ -44,6 +44,7 @@ TEST_F(Crls, OnlyAnAuthenticCurrentListDecides) {
     const std::string clean = crlBy(ca), listed = crlBy(ca, {.entries = entryFor(leaf), .thisUpdate = -60});
     const std::string held = crlBy(ca, {.entries = entryFor(leaf, reason(6)), .thisUpdate = -1800});
     const std::string newest = crlBy(ca, {.thisUpdate = -10});
+    const std::string lapsed = crlBy(ca, {.entries = entryFor(leaf), .thisUpdate = -90, .nextUpdate = -60});
     const std::string padded = tlv(0x02, '\0' + std::string(zov::asText(leaf.tbs().serialNumber.bytes())));
     const std::string elsewhere =
         extensionDer(ZOVASNOID::VALUE_certificateIssuer, tlv(0x30, directoryName(root)), true);
@@ -61,6 +62,15 @@ TEST_F(Crls, OnlyAnAuthenticCurrentListDecides) {
         {{listed, newest}, kRevoked},
         {{clean, held}, kRevoked},
         {{held, newest}, 0},
+        {{clean, lapsed}, kUnknown},
+        {{clean, lapsed, newest}, 0},
+        {{clean, crlBy(ca, {.entries = entryFor(leaf), .thisUpdate = 600})}, kUnknown},
+        {{clean, crlBy(impostor, {.entries = entryFor(leaf), .thisUpdate = 600})}, 0},
+        {{clean, crlBy(ca, {.entries = entryFor(leaf),
+                            .extensions = number(2) + deltaOver(1),
+                            .thisUpdate = -90,
+                            .nextUpdate = -60})},
+         kUnknown},
         {{crlBy(ca, {.entries = tlv(0x30, padded + tlv(0x18, timeIn(0)))})}, kRevoked},
         {{crlBy(ca, {.entries = entryFor(ca) + fromHex("3005 0201")})}, kUnknown},
         {{clean, crlBy(ca, {.entries = fromHex("3000") + entryFor(leaf), .thisUpdate = -60})}, kUnknown},
@@ -137,6 +147,21 @@ TEST_F(Crls, ARevokedCaCertificateGivesWayToItsReplacement) {
     const Identity replacement = makeIdentity("CN=CA", &root, caExtensions(), keysOf(ca));
     EXPECT_EQ(Engine({root.der()}, {ca.der()}, crls).validate(leaf.der()), kRevoked);
     EXPECT_EQ(Engine({root.der()}, {ca.der(), replacement.der()}, crls).validate(leaf.der()), 0);
+}
+
+TEST_F(Crls, EndlessDistributionPointsLeaveTheStatusUnknown) {
+    const HttpServer server(httpReply("no CRL"));
+    std::string names;
+    for (int i = 0; i < 200; ++i) names += tlv(0x86, server.url("/" + std::to_string(i)));
+    const std::string points = tlv(0x30, tlv(0x30, tlv(0xA0, tlv(0xA0, names))));
+
+    ZOVHttpDataSource web(nullptr, false, 0);
+    const Engine engine({root.der()}, {ca.der()}, {crlBy(root)});
+    engine.settings().getCrlDSList()->insert(&web);
+    EXPECT_EQ(engine.validate(makeLeaf(ca, "CN=x", extensionDer(ZOVASNOID::VALUE_CRLDistributionPoints, points)).der()),
+              kUnknown);
+    EXPECT_FALSE(engine.settings().unknownRevocationSubjectNames.empty());
+    EXPECT_EQ(server.requests().size(), 64U);
 }
 
 TEST_F(Crls, DistributionPointsAreFollowedOnlyOnAVerifiedPath) {

@@ -142,6 +142,14 @@ TEST_F(EngineOcsp, RespondersThatVouchForEachOtherEndQuickly) {
     EXPECT_LT(server.requests().size(), 512U);
 }
 
+TEST_F(EngineOcsp, AnEndlessListOfRespondersIsNotWorkedThrough) {
+    const HttpServer server(httpReply("no response"));
+    const Engine engine({ca.der()});
+    useOcsp(engine, "");
+    EXPECT_EQ(engine.validate(makeLeaf(ca, "CN=leaf", ocspResponders(std::vector(200, server.url()))).der()), kUnknown);
+    EXPECT_LE(server.requests().size(), 64U);
+}
+
 TEST_F(EngineOcsp, WithoutBothAClientAndAResponderTheCrlsDecide) {
     const HttpServer server(httpReply(goodFrom(ca, leaf)));
     const Engine engine({ca.der()}, {}, {crlBy(ca, {.entries = entryFor(leaf)})});

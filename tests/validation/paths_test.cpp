@@ -26,9 +26,13 @@ TEST_F(Paths, AFlawedCertificateIsRefusedWithItsCodeAndNamed) {
     const auto extension = [&](zov::Arcs id, std::string_view hex) { return with(extensionDer(id, fromHex(hex))); };
     const std::string usage = extensionDer(ZOVASNOID::VALUE_KeyUsage, fromHex("0302 0780"));
     const std::string unknown = extensionDer(ZOVASNOID::VALUE_TLSFeature, fromHex("3000"));
+    std::string relative;
+    for (int i = 0; i < 5; ++i) relative += fromHex("300e a00c a10a 3008 0603550403 0c0161");
 
     const std::pair<std::string, int> kCases[] = {
         {with(usage + unknown), 0},
+        {with(extensionDer(ZOVASNOID::VALUE_CRLDistributionPoints, tlv(0x30, relative))),
+         ZOVVAL_ERR_UNKNOWN_CRL_DIST_PTS},
         {with(usage + unknown + usage), ZOVVAL_ERR_DUP_XTNS},
         {with(unknown + usage + unknown), ZOVVAL_ERR_DUP_XTNS},
         {extension(ZOVASNOID::VALUE_BasicConstraints, "3000 00"), ZOVVAL_ERR_ASN_ERROR},
@@ -99,11 +103,16 @@ TEST_F(Paths, ATrustPointIsHeldToWhatItSays) {
         return Engine({variant.der()}).validate(leaf.der(), {ca.der()});
     };
     const auto basic = [](const char* hex) { return extensionDer(ZOVASNOID::VALUE_BasicConstraints, fromHex(hex)); };
-    EXPECT_EQ(verdictUnder(""), 0);
+    EXPECT_EQ(verdictUnder(""), ZOVVAL_ERR_NONCA_SIGNED);
+    EXPECT_EQ(verdictUnder(extensionDer(ZOVASNOID::VALUE_KeyUsage, fromHex("0302 0106"))), 0);
+    const Identity bare = makeIdentity("CN=Root", nullptr, "", keysOf(root));
+    EXPECT_EQ(Engine({bare.der()}).validate(bare.der()), 0);
+    const std::string old = edited(bare, bare, [](ZOVASNTBSCertificate& tbs) { tbs.version.set_value(ZOV_X509_V1); });
+    EXPECT_EQ(Engine({old}).validate(ca.der()), 0);
     EXPECT_EQ(verdictUnder(basic("3000")), ZOVVAL_ERR_BASIC_CONTRAINTS_NOT_CA);
     EXPECT_EQ(verdictUnder(basic("3006 0101ff 020100")), ZOVVAL_ERR_BASIC_CONSTRAINTS_PATHLENGTH_EXCEEEDED);
-    EXPECT_EQ(verdictUnder(
-                  extensionDer(ZOVASNOID::VALUE_NameConstraints, tlv(0x30, tlv(0xA1, tlv(0x30, directoryName(leaf)))))),
+    EXPECT_EQ(verdictUnder(caExtensions() + extensionDer(ZOVASNOID::VALUE_NameConstraints,
+                                                         tlv(0x30, tlv(0xA1, tlv(0x30, directoryName(leaf)))))),
               ZOVVAL_ERR_NAME_EXCLUDED);
 
     const std::string expired = endingAt(timeIn(-60), root, root);
@@ -178,6 +187,23 @@ TEST_F(Paths, AFloodOfNamesakesAndAnEndlessChainAreCutShort) {
         chain.push_back(last.der());
         last = makeCa("CN=" + std::to_string(length), &last);
     }
+}
+
+TEST_F(Paths, ManyLongNamesAreNotAllCompared) {
+    const auto naming = [&](const std::string& subject, const std::string& issuer) {
+        const auto name = [](const std::string& end) {
+            const std::string value = tlv(0x0C, std::string(4000, 'a') + end);
+            return tlv(0x30, tlv(0x31, tlv(0x30, fromHex("0603 550403") + value)));
+        };
+        return edited(ca, root, [&](ZOVASNTBSCertificate& tbs) {
+            readInto(tbs.subject, name(subject));
+            readInto(tbs.issuer, name(issuer));
+        });
+    };
+    Ders offered;
+    for (int i = 0; i < 120; ++i) offered.push_back(naming("CA", std::to_string(i)));
+    EXPECT_EQ(engine.validate(naming("leaf", "CA"), offered), ZOVVAL_ERR_NO_CHAIN_BUILT);
+    EXPECT_NE(engine.settings().eventLog.view().find("too many names"), ZOVString::npos);
 }
 
 // As a tree, these policies would have 30^12 nodes.
@@ -278,6 +304,7 @@ TEST_F(NameConstraints, ANameInDoubtIsNeitherPermittedNorClearOfAnExclusion) {
         return tlv(0x30, fromHex("0603 5504") + type + value);
     };
     const std::string cn = attribute(3, tlv(0x0C, "a")), o = attribute(10, tlv(0x0C, "b"));
+    const auto named = [&](std::string_view utf8) { return name(attribute(3, tlv(0x0C, utf8))); };
     const std::string smiley = attribute(3, tlv(0x0C, fromHex("f09f9880")));
 
     enum Place { kInside, kOutside, kInDoubt, kUnconstrained };
@@ -287,6 +314,7 @@ TEST_F(NameConstraints, ANameInDoubtIsNeitherPermittedNorClearOfAnExclusion) {
         {dns("example.com"), dns("badexample.com"), kOutside},
         {dns("example.com"), dns("*.example.com"), kInside},
         {dns("a.example.com"), dns("*.example.com"), kInDoubt},
+        {dns("a.example.com"), dns("*.example.com.."), kInDoubt},
         {dns("a.b.example.com"), dns("*.example.com"), kOutside},
         {dns(".example.com"), dns("example.com"), kOutside},
         {dns(".example.com"), dns("*.example.com"), kInside},
@@ -307,6 +335,8 @@ TEST_F(NameConstraints, ANameInDoubtIsNeitherPermittedNorClearOfAnExclusion) {
         {uri("example.com"), uri("https://bank.test\\@example.com"), kInDoubt},
         {uri("example.com"), uri("https://ex%61mple.com/"), kInDoubt},
         {uri("example.com"), uri("https://192.0.2.1/"), kInDoubt},
+        {uri("example.com"), uri("//bank.test/?://example.com"), kInDoubt},
+        {uri("example.com"), uri("https://bank.test\n@example.com"), kInDoubt},
         {uri("example.com"), uri("urn:example.com"), kInDoubt},
         {ip("c0000200 ffffff00"), ip("c00002fe"), kInside},
         {ip("c0000200 ffffff00"), ip("c0000301"), kOutside},
@@ -315,6 +345,15 @@ TEST_F(NameConstraints, ANameInDoubtIsNeitherPermittedNorClearOfAnExclusion) {
         {name(cn + o), name(o + cn), kInside},
         {name(cn + o), name(cn), kOutside},
         {name(cn), name(cn + o), kOutside},
+        {named("café"), named("CAFÉ"), kInside},
+        {named("café"), named("cafe"), kOutside},
+        {named("café"), named("東京"), kOutside},
+        {named("café"), named("cafe\u0301"), kInDoubt},
+        {named("cafe\u0301"), named("café"), kInDoubt},
+        {named("a"), named("\uFF41"), kInDoubt},
+        {named("я"), named("Я"), kInDoubt},
+        {named("a"), named("\xC1\xA1"), kInDoubt},
+        {named("a"), name(attribute(3, tlv(0x1A, "a"))), kInDoubt},
         {name(smiley), name(smiley), kInside},
         {name(smiley), name(attribute(3, tlv(0x1C, fromHex("0001f600")))), kInDoubt},
     };
@@ -330,11 +369,15 @@ TEST_F(NameConstraints, ANameInDoubtIsNeitherPermittedNorClearOfAnExclusion) {
 
 TEST_F(NameConstraints, AFormThatCannotBeCheckedIsRefusedOnlyWhereItIsUsed) {
     const std::string x400 = fromHex("a302 3000"), host = tlv(0x82, "example.com");
-    const std::string mailbox = tlv(0xA0, fromHex("0608 2b06010505070809") + tlv(0xA0, tlv(0x0C, "a@bank.test")));
     EXPECT_EQ(verdict(kExcluded, tlv(0x30, x400), host), 0);
     EXPECT_EQ(verdict(kExcluded, tlv(0x30, x400), host + x400), ZOVVAL_ERR_UNSUPPORTED_NAME_CONSTRAINT);
-    EXPECT_EQ(verdict(kPermitted, tlv(0x30, tlv(0x81, "example.com")), mailbox),
-              ZOVVAL_ERR_UNSUPPORTED_NAME_CONSTRAINT);
+    const auto otherName = [&](const char* type) {
+        return verdict(kPermitted, tlv(0x30, tlv(0x81, "example.com")),
+                       tlv(0xA0, fromHex(type) + tlv(0xA0, tlv(0x0C, "a@bank.test"))));
+    };
+    EXPECT_EQ(otherName("0602 2a03"), 0);
+    EXPECT_EQ(otherName("0608 2b06010505070809"), ZOVVAL_ERR_UNSUPPORTED_NAME_CONSTRAINT);
+    EXPECT_EQ(otherName("068108 2b06010505070809"), ZOVVAL_ERR_UNSUPPORTED_NAME_CONSTRAINT);
 }
 
 TEST_F(NameConstraints, TheWorkIsBounded) {

@@ -1,6 +1,7 @@
 // NIST's Public Key Interoperability Test Suite, with the whole pool of CA certificates and CRLs on offer.
 #include "support/keydb.h"
 #include "support/ldap_server.h"
+#include "support/test_provider.h"
 #include "support/validation.h"
 
 #include <zov/keydb/zovdbdatasource.h>
@@ -256,6 +257,19 @@ TEST(StoreAsTrustPoints, WhatIsNotMarkedTrustedIsNoTrustPoint) {
     const Engine engine({});
     engine.settings().getTrustPointList()->insert(&source);
     for (const Identity* issuer : {&root, &ca, &selfIssued}) EXPECT_NE(engine.validate(makeLeaf(*issuer).der()), 0);
+
+    // This factory stands for one with an algorithm that the default lacks: to it, `selfIssued` is self-signed.
+    struct Credulous : ZOVKRYVerificationAlgorithm {
+        bool verifyData(const ZOVASNCBuffer&, const ZOVASNCBuffer&) override { return true; }
+        void verifyDataInit() override {}
+        void verifyDataUpdate(const ZOVASNCBuffer&) override {}
+        bool verifyDataFinal(const ZOVASNCBuffer&) override { return true; }
+    };
+    const TestProvider provider("Credulous", [](std::string_view) { return new Credulous; });
+    const ZOVPrioritySet<ZOVDataSource*> roots{&source};
+    const std::unique_ptr<ZOVValidator> validator(
+        ZOVValidator::create(ZOVVALMethod::PKIX(&roots, nullptr, nullptr, &provider)));
+    EXPECT_NE(validator->validateCertificate(*selfIssued.certificate, nullptr), 0);
 }
 
 }  // namespace
