@@ -1,6 +1,7 @@
 // Reads, writes, dumps and flattens a certificate, and reads each extension value as every likely class.
 // Seeds: x509/PKITS_data/certs/*.crt
 // Seeds: x509/*.der
+// Seeds: x509/custom/*.der
 
 #include "support/der.h"
 #include "support/flattened.h"

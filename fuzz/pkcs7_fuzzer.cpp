@@ -1,5 +1,5 @@
 // Reads, writes and dumps a PKCS #7 message through both envelopes.
-// Seeds: pkcs7/*.p7b
+// Seeds: pkcs7/amazon-roots.*
 
 #include "support/der.h"
 
