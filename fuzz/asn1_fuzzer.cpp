@@ -1,4 +1,5 @@
 // Any bytes give a status, and whatever is read can be written and read again, in a schema that uses every type.
+#include "der_mutator.h"
 #include "support/every_type.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // Seeds: x509/*.der
 // Seeds: x509/custom/*.der
 
+#include "der_mutator.h"
 #include "support/der.h"
 #include "support/flattened.h"
 

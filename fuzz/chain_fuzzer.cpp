@@ -3,6 +3,7 @@
 // Seeds: x509/PKITS_data/certs/*.crt
 // Seeds: x509/PKITS_data/crls/*.crl
 
+#include "der_mutator.h"
 #include "support/forging.h"
 
 #include <set>

@@ -2,6 +2,7 @@
 // Seeds: x509/PKITS_data/crls/*.crl
 // Seeds: x509/custom/crl_*.der
 
+#include "der_mutator.h"
 #include "support/der.h"
 #include "support/flattened.h"
 

@@ -1,5 +1,6 @@
 // Decrypts an EncryptedPrivateKeyInfo with the password of the seeds in corpus/decrypt_key.
 
+#include "der_mutator.h"
 #include "support/der.h"
 
 #include <zov/crypto/zovkryutility.h>

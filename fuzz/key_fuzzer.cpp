@@ -1,6 +1,7 @@
 // Any bytes as a public or private key can be measured, dumped and handed to the provider, or are refused.
 // Seeds: asymmetric/DER_Serialization/*.der
 // Seeds: asymmetric/DH/dhpub*.der
+#include "der_mutator.h"
 #include "support/der.h"
 
 #include <zov/crypto/zovkrykey.h>

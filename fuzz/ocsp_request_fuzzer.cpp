@@ -1,6 +1,7 @@
 // Answers an OCSP request, as it came and with its questions turned to a known CA. Every answer must be readable.
 // Seeds: x509/ocsp/*req*.der
 
+#include "der_mutator.h"
 #include "support/ocsp_messages.h"
 #include "support/scripted_validator.h"
 

@@ -1,6 +1,7 @@
 // Checks an OCSP response as it came, which must decide nothing, and then with its data signed by the CA.
 // Seeds: x509/ocsp/resp-*.der
 
+#include "der_mutator.h"
 #include "support/ocsp_messages.h"
 #include "support/scripted_validator.h"
 

@@ -5,6 +5,7 @@
 // Seeds: x509/PKITS_data/smime/SignedValidSig*.eml
 // Seeds: x509/cryptography*.pem
 // Seeds: pkcs7/*
+#include "der_mutator.h"
 #include "support/derivation.h"
 #include "support/keydb.h"
 

@@ -1,6 +1,7 @@
 // Any bytes behind a good MAC give a status or an exception, and what was read survives being written and read again.
 // Seeds: x509/PKITS_data/pkcs12/Good*.p12
 // Seeds: pkcs12/*.p12
+#include "der_mutator.h"
 #include "support/derivation.h"
 #include "support/pfx.h"
 

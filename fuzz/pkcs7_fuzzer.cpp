@@ -1,6 +1,7 @@
 // Reads, writes and dumps a PKCS #7 message through both envelopes.
 // Seeds: pkcs7/amazon-roots.*
 
+#include "der_mutator.h"
 #include "support/der.h"
 
 #include <zov/pkcs/contentinfo.h>

@@ -1,6 +1,7 @@
 // Reads, writes and dumps a PKCS #8 key, and the key structures that can stand inside one.
 // Seeds: asymmetric/DER_Serialization/*.der
 
+#include "der_mutator.h"
 #include "support/der.h"
 
 #include <zov/pkcs/pkcs8.h>

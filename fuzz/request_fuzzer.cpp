@@ -1,6 +1,7 @@
 // Reads, writes and dumps a certification request.
 // Seeds: x509/requests/*.der
 
+#include "der_mutator.h"
 #include "support/der.h"
 
 #include <zov/pkcs/pkcs10.h>

@@ -12,6 +12,7 @@ inline bool asksForLongDerivation(std::string_view bytes) {
     ZOVASNOctetString salt;
     ZOVASNInteger count;
     for (std::size_t start = 0; start < bytes.size(); ++start) {
+        if ((bytes[start] & ~0x20) != 0x04) continue;  // No OCTET STRING starts here.
         ZOVASNCBuffer in(zov::asBytes(bytes.substr(start)));
         long rounds = 0;
         if (salt.read(in) == 0 && count.read(in) == 0 && count.get_value(rounds) == 0 && rounds > 2048) return true;
