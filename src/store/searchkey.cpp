@@ -184,7 +184,6 @@ bool SearchKey::matchesLabel(const ZOVStoreItem& item) const {
 
 bool SearchKey::matches(const ZOVASNx509Certificate& certificate) const { return matchesContent(certificate); }
 bool SearchKey::matches(const ZOVASNCertificationRequestInfo& request) const { return matchesContent(request); }
-bool SearchKey::matches(const ZOVASNCertificateList& crl) const { return matchesContent(crl); }
 
 bool SearchKey::matches(const ZOVCrlItem& item) const { return matchesItem(item, &ZOVCrlItem::getCrl); }
 bool SearchKey::matches(const ZOVCertItem& item) const {

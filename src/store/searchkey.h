@@ -44,7 +44,6 @@ public:
     /// These have no label, so they never match one.
     bool matches(const ZOVASNx509Certificate& certificate) const;
     bool matches(const ZOVASNCertificationRequestInfo& request) const;
-    bool matches(const ZOVASNCertificateList& crl) const;
 
     /// Nothing is decoded for All or Label, and nothing that is decoded stays in the item.
     bool matches(const ZOVCrlItem& item) const;

@@ -210,6 +210,19 @@ TEST(DomainKeys, RefuseAnotherAlgorithmAndStayUnchanged) {
     EXPECT_ZOV_THROW(ZOVKRYKeyDSA{info}, ZOVKRYException, ZOV_ERR_INVALID_ARGUMENT, "not DSA");
 }
 
+TEST(DomainKeys, CopiesAreEqualAndStaySensitive) {
+    const auto check = []<class DomainKey>(const DomainKey& original) {
+        DomainKey copy(original), assigned;
+        assigned = original;
+        for (const DomainKey* each : {&copy, &assigned}) {
+            EXPECT_EQ(each->compare(original), 0);
+            EXPECT_TRUE(each->getKeyBlob().isSensitiveData());
+        }
+    };
+    check(ZOVKRYKeyDH(Key::TYPE_PRIVATE, Key::FORMAT_ASNPRIVATEKEYINFO_DER, viewOf("x")));
+    check(ZOVKRYKeyDSA(Key::TYPE_PRIVATE, Key::FORMAT_ASNPRIVATEKEYINFO_DER, viewOf("x")));
+}
+
 TEST(DomainKeys, DsaParametersComeInTwoLayoutsOrNotAtAll) {
     const std::string three = fromHex("3009 020117 02010b 020104");
     const auto parametersOf = [](const std::string& der) {

@@ -38,6 +38,12 @@ void checkBothWays(const GenpkeyPair& pair, const std::string& options, ZOVKRYSi
         EXPECT_FALSE(accepts(bad)) << toHex(bad);
     }
     EXPECT_TRUE(accepts(theirs));
+    for (const size_t skipped : {0, 1, 0}) {
+        verification->verifyDataInit();
+        verification->verifyDataUpdate(viewOf(kMessage.substr(0, 4)));
+        verification->verifyDataUpdate(viewOf(kMessage.substr(4 + skipped)));
+        EXPECT_EQ(verification->verifyDataFinal(viewOf(theirs)), skipped == 0);
+    }
 
     const auto signature = owned(madeSignature);
     signature->signDataInit();

@@ -144,6 +144,12 @@ TEST(ProviderCiphers, AgreeWithOpenSsl) {
     stream->encryptDataUpdate(viewOf(kMessage.substr(7)));
     EXPECT_EQ(bytesOf(stream->encryptDataFinal()), openSslEncrypts("-rc4-40", rc4));
     EXPECT_EQ(stream->getIV(), nullptr);
+
+    const auto back = owned(realProvider().make_RC4_DecryptionAlgorithm(rc4, nullptr));
+    back->decryptDataUpdate(viewOf("abandoned"));
+    back->decryptDataInit();
+    for (const char byte : openSslEncrypts("-rc4-40", rc4)) back->decryptDataUpdate(viewOf({&byte, 1}));
+    EXPECT_EQ(bytesOf(back->decryptDataFinal()), kMessage);
 }
 
 TEST(ProviderCiphers, TakeAnEmptyVectorAsZerosAndRefuseWhatDoesNotFit) {
@@ -180,6 +186,9 @@ void checkAuthenticated(ZOVKRYAEADEncryptionAlgorithm* madeSealing, ZOVKRYAEADDe
     };
     for (const std::string& message : {kMessage, std::string()}) {
         std::string sealed = bytesOf(sealing->encryptData(viewOf(nonce), viewOf(message), viewOf("header")));
+        sealing->encryptDataInit(viewOf(nonce), viewOf("header"));
+        for (const char byte : message) sealing->encryptDataUpdate(viewOf({&byte, 1}));
+        EXPECT_EQ(bytesOf(sealing->encryptDataFinal()), sealed);
         opening->decryptDataInit(viewOf(nonce), viewOf("header"));
         opening->decryptDataUpdate(viewOf(sealed));
         EXPECT_EQ(bytesOf(opening->decryptDataFinal()), message);
@@ -302,6 +311,14 @@ TEST(ProviderBase64, WritesOneLineAndReadsOnlyGoodText) {
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(bytesOf(encoding->encodeData(viewOf(bytes))), text);
         EXPECT_EQ(bytesOf(decoding->decodeData(viewOf(text))), bytes);
+
+        // Pieces that end inside a group must add no padding.
+        encoding->encodeDataInit();
+        decoding->decodeDataInit();
+        for (const char byte : bytes) encoding->encodeDataUpdate(viewOf({&byte, 1}));
+        for (const char letter : text) decoding->decodeDataUpdate(viewOf({&letter, 1}));
+        EXPECT_EQ(bytesOf(encoding->encodeDataFinal()), text);
+        EXPECT_EQ(bytesOf(decoding->decodeDataFinal()), bytes);
     }
     EXPECT_EQ(bytesOf(decoding->decodeData(viewOf(" Zm9v\r\n\tYg=\n=\n"))), "foob");
     for (const char* bad : {"Zg", "Z===", "====", "Zg==Zg==", "Z=g=", "Zm9*", "Zm9v----", "Zm9-", "Zm9\xff"}) {

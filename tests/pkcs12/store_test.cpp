@@ -452,6 +452,44 @@ TEST_F(Pkcs12Store, MakesATakenSubjectUniqueWithTheSerialNumber) {
     EXPECT_EQ(textOf(*items[1]), "CN=a:" + toHex(zov::asText(a.tbs().serialNumber.bytes())));
 }
 
+TEST_F(Pkcs12Store, TheFrontReplacesAndDeletesEveryKindOfItem) {
+    ZOVP12DataStore front(std::move(store));
+    const auto expectHeld = [&](int result, const char* text) {
+        EXPECT_EQ(result, 1) << text;
+        EXPECT_EQ(summary(front), text);
+        EXPECT_EQ(summary(Store(passwordOf(), image, true)), text);
+    };
+    const auto lifeOf = [&](const std::string& kind, const auto& first, const auto& second, auto byItsLabel) {
+        expectHeld(front.insertItem(first), (kind + ":old").c_str());
+        expectHeld(front.updateItem(first, second), (kind + ":new").c_str());
+        EXPECT_TRUE(byLabel(front, byItsLabel, "new") && !byLabel(front, byItsLabel, "old")) << kind;
+        expectHeld(front.deleteItem(second), "");
+    };
+    lifeOf("cert", certItem(b, "old"), certItem(c, "new"), kCertLabel);
+    lifeOf("pair", pairItem(b, "old"), pairItem(c, "new"), kPairLabel);
+    lifeOf("key", keyItem(b.privateKey, "old"), keyItem(c.privateKey, "new"), kKeyLabel);
+    lifeOf("request", requestItem(pending, "old"), requestItem(makeKeys(), "new"), kRequestLabel);
+
+    const ZOVKeyCertReqItem request = requestItem({b.publicKey, b.privateKey}, "b");
+    expectHeld(front.insertItem(request), "request:b");
+    expectHeld(front.updateItem(request, certItem(b, "b")), "pair:b");
+    EXPECT_EQ(keyIn(*byLabel(front, kPairLabel, "b")), b.keyDer());
+}
+
+TEST_F(Pkcs12Store, AKeyAppendedInTheClearPairsAndSurvivesAPasswordChange) {
+    ZOVASNOctetString id;
+    Store::generateKeyId(*b.certificate, id);
+    ASSERT_EQ(store->insertCert(certItem(b, "b"), true), 0);
+    ASSERT_EQ(store->insertKey(keyItem(b.privateKey, "b"), id, false), 0);
+    EXPECT_TRUE(store->contains(keyItem(c.privateKey, "b")));
+    EXPECT_FALSE(store->contains(keyItem(b.privateKey, "other")));
+    store->commitCurrentVersion();
+    EXPECT_EQ(held(), "pair:b");
+
+    store->setPassword(passwordOf(), passwordOf("new"));
+    EXPECT_EQ(keyIn(*byLabel(Store(passwordOf("new"), image, true), kPairLabel, "b")), b.keyDer());
+}
+
 TEST_F(Pkcs12Store, TheFrontHandsASharedFactoryOn) {
     ZOVP12DataStore front(std::move(store));
     const ZOVSharedPtr<const ZOVKRYAlgorithmFactory> factory(ZOVKRYUtility::getDefaultAlgorithmFactory()->duplicate());
@@ -483,6 +521,10 @@ TEST_F(Pkcs12Store, TheSourceLeavesOutOnlyUntrustedRoots) {
     EXPECT_EQ(found(*store, empty), (std::vector{a.der(), c.der(), b.der()}));
     EXPECT_EQ(found(Distrusting(*store), empty), (std::vector{c.der(), b.der()}));
     EXPECT_EQ(found(*store, b.tbs().subject), std::vector{b.der()});
+
+    const std::unique_ptr<ZOVDataSource> copy(ZOVP12DataSource(*store).duplicate());
+    store.reset();
+    EXPECT_EQ(std::unique_ptr<ZOVASNCertificateContainer>(copy->getCACertificates(a.tbs().subject))->size(), 1U);
 }
 
 }  // namespace

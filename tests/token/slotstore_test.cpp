@@ -201,6 +201,26 @@ TEST_F(SlotStore, ARequestForAKeyMadeOnTheTokenBecomesAPair) {
     EXPECT_EQ(listWithTool(), Labels{});
 }
 
+TEST_F(SlotStore, ARequestIsRenamedReplacedAndDeletedWithItsKey) {
+    ZOVSlotDataStore store = openStore();
+    const auto onlyRequest = [&] {
+        const auto iterator = own(store.getKeyCertReqIterator());
+        const auto first = own(store.getNextKeyCertReqItem(*iterator));
+        if (!first || own(store.getNextKeyCertReqItem(*iterator))) throw std::runtime_error("not one request");
+        return *first;
+    };
+    ASSERT_TRUE(store.insertItem(requestItem(makeKeys(), "first")));
+    ZOVKeyCertReqItem renamed = onlyRequest();
+    renamed.setLabel(Label("renamed"));
+    EXPECT_TRUE(store.updateItem(onlyRequest(), renamed));
+    EXPECT_EQ(listWithTool(), (Labels{"Certificate renamed", "Private renamed"}));
+
+    EXPECT_TRUE(store.updateItem(onlyRequest(), requestItem(makeKeys(), "second")));
+    EXPECT_EQ(listWithTool(), (Labels{"Certificate second", "Private second"}));
+    EXPECT_TRUE(store.deleteItem(onlyRequest()));
+    EXPECT_EQ(listWithTool(), Labels{});
+}
+
 TEST_F(SlotStore, NeverDestroysAKeyThatIsStillNeeded) {
     const Identity root = makeCa(), leaf = makeLeaf(root);
     const Identity renewed = makeIdentity("CN=leaf.example", &root, {}, {leaf.publicKey, leaf.privateKey});

@@ -80,6 +80,37 @@ TEST_F(Crls, OnlyAnAuthenticCurrentListDecides) {
     for (const auto& each : kCases) EXPECT_EQ(verdict(each.first), each.second) << &each - kCases;
 }
 
+// RFC 5280, 6.3.3: the issuer's alternative names stand for a distribution point that the certificate does not name.
+TEST_F(Crls, AListForOnePointCoversOnlyTheCertificatesThatBelongThere) {
+    const std::string here = tlv(0x86, "urn:here"), there = tlv(0x86, "urn:there");
+    const Identity named = makeLeaf(ca, "CN=x", extensionDer(ZOVASNOID::VALUE_IssuerAlternativeName, tlv(0x30, here)));
+    const auto listFor = [&](const std::string& point, const std::string& entries = "") {
+        const std::string scope = tlv(0x30, tlv(0xA0, tlv(0xA0, point)));
+        return crlBy(ca, {entries, extensionDer(ZOVASNOID::VALUE_IssuingDistributionPoint, scope, true)});
+    };
+    const std::tuple<const Identity&, std::string, int> kCases[] = {
+        {named, listFor(here), 0},
+        {named, listFor(here, entryFor(named)), kRevoked},
+        {named, listFor(there), kUnknown},
+        {leaf, listFor(here), kUnknown},
+    };
+    for (const auto& each : kCases) {
+        const auto& [subject, crl, code] = each;
+        EXPECT_EQ(Engine({root.der()}, {ca.der()}, {crlBy(root), crl}).validate(subject.der()), code) << &each - kCases;
+    }
+}
+
+// Passing over an entry whose issuer cannot be told could pass over a revocation.
+TEST_F(Crls, AnIndirectListMustNameItsEntriesIssuers) {
+    const std::string indirect = extensionDer(ZOVASNOID::VALUE_IssuingDistributionPoint, fromHex("3003 8401ff"), true);
+    const std::pair<std::string, int> kCases[] = {
+        {directoryName(ca), kRevoked}, {directoryName(root), 0}, {tlv(0x82, "ca.example"), kUnknown}};
+    for (const auto& [name, code] : kCases) {
+        const std::string issuer = extensionDer(ZOVASNOID::VALUE_certificateIssuer, tlv(0x30, name), true);
+        EXPECT_EQ(verdict({crlBy(ca, {entryFor(leaf, issuer), indirect})}), code);
+    }
+}
+
 TEST_F(Crls, ForgeriesCannotCrowdOutTheRealList) {
     const Identity impostor = makeCa("CN=CA");
     Ders crls = {crlBy(ca, {.thisUpdate = -10})};

@@ -43,10 +43,20 @@ TEST_F(Paths, AFlawedCertificateIsRefusedWithItsCodeAndNamed) {
          ZOVVAL_ERR_NAME_CONSTRAINTS_MIN_NOT_ZERO},
         {extension(ZOVASNOID::VALUE_NameConstraints, "300a a008 3006 820161 810101"),
          ZOVVAL_ERR_NAME_CONSTRAINTS_MAX_PRESENT},
+        {extension(ZOVASNOID::VALUE_NameConstraints, "3000"), ZOVVAL_ERR_UNSUPPORTED_NAME_CONSTRAINT},
+        // A DNS name in the constructed form, and a name of no known form.
+        {extension(ZOVASNOID::VALUE_SubjectAlternativeName, "3005 a203 160161"), ZOVVAL_ERR_ASN_ERROR},
+        {extension(ZOVASNOID::VALUE_IssuerAlternativeName, "3003 890161"), ZOVVAL_ERR_ASN_ERROR},
         // Legal, though the library's own classes fail on them: an X.400 address, and an unknown policy qualifier.
         {extension(ZOVASNOID::VALUE_SubjectAlternativeName, "3004 a302 3000"), 0},
         {extension(ZOVASNOID::VALUE_CertificatePolicies, "3011 300f 06022a03 3009 3007 06022a04 020107"), 0},
         {edited(leaf, ca, [](Tbs& tbs) { tbs.version.set_value(ZOV_X509_V1); }), ZOVVAL_ERR_VER_EXCLUDES_EXTNS},
+        {edited(leaf, ca,
+                [](Tbs& tbs) {
+                    tbs.version.set_value(ZOV_X509_V1);
+                    readInto(tbs.subjectUniqueID, fromHex("8202 0001"));
+                }),
+         ZOVVAL_ERR_VER_EXCLUDES_UNIQUE_IDS},
         {edited(leaf, ca, [](Tbs& tbs) { tbs.version.value.set_value(3); }), ZOVVAL_ERR_UNKNOWN_VERSION},
         {edited(leaf, ca, [](Tbs& tbs) { readInto(tbs.subject, tlv(0x30, "")); }), ZOVVAL_ERR_MISSING_SUBJECTALTNAME},
         {edited(leaf, ca, [](Tbs& tbs) { tbs.signature.algorithm.set_value(ZOVASNOID::VALUE_EC_ecdsa_with_SHA384); }),
@@ -334,6 +344,7 @@ TEST_F(NameConstraints, ANameInDoubtIsNeitherPermittedNorClearOfAnExclusion) {
         {uri("example.com"), uri("https://bank.test/@example.com"), kOutside},
         {uri("example.com"), uri("https://bank.test\\@example.com"), kInDoubt},
         {uri("example.com"), uri("https://ex%61mple.com/"), kInDoubt},
+        {uri("example.com"), uri("https://example.com:bank.test/"), kInDoubt},
         {uri("example.com"), uri("https://192.0.2.1/"), kInDoubt},
         {uri("example.com"), uri("//bank.test/?://example.com"), kInDoubt},
         {uri("example.com"), uri("https://bank.test\n@example.com"), kInDoubt},

@@ -201,6 +201,46 @@ TEST(NameParse, PrintedTextParsesToTheSameName) {
     }
 }
 
+template <class Part>
+void expectRoundTripInEveryCodeset(const std::string& text) {
+    const struct {
+        int (Part::*parse)(const ZOVASNCBuffer&);
+        int (Part::*print)(ZOVASNBuffer&) const;
+        size_t width;
+    } kCodesets[] = {{&Part::set_value_IA5, &Part::get_value_IA5, 1},
+                     {&Part::set_value_IA5, &Part::get_value_visible, 1},
+                     {&Part::set_value_UTF8, &Part::get_value_UTF8, 1},
+                     {&Part::set_value_BMP, &Part::get_value_BMP, 2},
+                     {&Part::set_value_Univ, &Part::get_value_Univ, 4}};
+    for (const auto& codeset : kCodesets) {
+        SCOPED_TRACE(text + " in code set " + std::to_string(&codeset - kCodesets));
+        Part part;
+        ZOVASNBuffer printed;
+        ASSERT_EQ((part.*codeset.parse)(viewOf(widened(text, codeset.width))), 0);
+        EXPECT_EQ((part.*codeset.print)(printed), 0);
+        EXPECT_EQ(bytesOf(printed), widened(text, codeset.width));
+        EXPECT_EQ(utf8Of(part), text);
+    }
+}
+
+TEST(NameParse, EachPartOfANameReadsAndPrintsEveryCodeset) {
+    expectRoundTripInEveryCodeset<ZOVASNAVA>("CN=a\\=b");
+    expectRoundTripInEveryCodeset<ZOVASNRDN>("CN=a\\,b,OU=c");
+    expectRoundTripInEveryCodeset<ZOVASNx500Name>("/O=a\\/b/CN=c");
+
+    const std::pair<decltype(&ZOVASNAVA::unquote_IA5), size_t> kUnquoters[] = {{&ZOVASNAVA::unquote_IA5, 1},
+                                                                               {&ZOVASNAVA::unquote_UTF8, 1},
+                                                                               {&ZOVASNAVA::unquote_BMP, 2},
+                                                                               {&ZOVASNAVA::unquote_Univ, 4}};
+    for (const auto& [unquote, width] : kUnquoters) {
+        const std::string quoted = widened(R"( "a, "\"b )", width);
+        ZOVASNCBuffer in = viewOf(quoted);
+        ZOVASNBuffer out;
+        EXPECT_EQ((ZOVASNAVA().*unquote)(in, out), 0);
+        EXPECT_EQ(bytesOf(out), widened("a, \"b", width));
+    }
+}
+
 // With anything quadratic in it, this would not end.
 TEST(NameParse, TakesVeryLongNames) {
     constexpr int kCount = 100000;
