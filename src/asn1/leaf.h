@@ -1,4 +1,4 @@
-// Small things that the value classes and the exported readers share.
+// Small things that the value classes and other readers of content octets share.
 #pragma once
 
 #include <zov/asn1/asnbase.h>

@@ -1,4 +1,6 @@
 // The composite factory: loading and attaching providers, and the process's defaults.
+#include "runtime/backend.h"
+
 #include <zov/crypto/zovduvidedakryalgorithmfactory.h>
 #include <zov/crypto/zovkrycompositealgorithmfactory.h>
 #include <zov/crypto/zovkryexception.h>
@@ -122,11 +124,8 @@ ZOVKRYAlgorithmFactory* Attributes::getAlgorithmFactory(const char* libraryName,
             ZOV_TRACE_EVENT(ZOVTrace::KRY, ZOVTrace::EXCEPTION, "Warning:  Could not load NEB Step lib");
         }
     }
-    const auto entry = ZOVLibraryManager::loadLibrary(name, ZOVString());
-    if (!entry) ZOV_THROW(ZOVKRYException, ZOVKRY_ERR_INVALID_IMPL_LIBRARY, name);
-    void* const factory = entry(attachDescription);
-    if (!factory) ZOV_THROW(ZOVKRYException, ZOVKRY_ERR_INVALID_IMPL_LIBRARY);
-    return static_cast<ZOVKRYAlgorithmFactory*>(factory);
+    return zov::connectBackEnd<ZOVKRYAlgorithmFactory, ZOVKRYException>(
+        name.c_str(), attachDescription, {kSource, ZOVKRY_ERR_INVALID_IMPL_LIBRARY, name.c_str()});
 }
 
 ZOVKRYAlgorithmFactory* Attributes::append(std::unique_ptr<ZOVKRYAlgorithmFactory> provider) {

@@ -1,4 +1,6 @@
 // Keys and key pairs.
+#include "asn1/elements.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkrykeydh.h>
 #include <zov/crypto/zovkrykeydsa.h>
@@ -65,12 +67,6 @@ ZOVKRYKey::Algorithm algorithmOf(const ZOVASNAlgorithmID& identifier, ZOVKRYKey:
     return ALGORITHM_NONE;
 }
 
-void writeName(std::ostream& out, const ZOVASNObjectID& identifier) {
-    ZOVASNBuffer name;
-    if (identifier.display_name(name) != 0) identifier.display(name);
-    out << zov::asText(name.bytes());
-}
-
 // Completes a key that has its type and format.
 void takeStructure(ZOVKRYKey& key, const ZOVASNObject& structure, const ZOVASNAlgorithmID& identifier) {
     ZOVASNBuffer der(ASN_SECURE);
@@ -79,8 +75,7 @@ void takeStructure(ZOVKRYKey& key, const ZOVASNObject& structure, const ZOVASNAl
     key.setAlgorithm(algorithmOf(identifier, key.getType()));
     if (key.getAlgorithm() != ALGORITHM_NONE) return;
     key.setFormat(ZOVKRYKey::FORMAT_NONE);
-    zov::traceText(kSource, __LINE__, ZOVTrace::KRY, ZOVTrace::MESSAGE,
-                   [&](std::ostream& out) { writeName(out << "INVALID_ALGORITHM ", identifier.algorithm); });
+    ZOV_TRACE_MESSAGE(ZOVTrace::KRY, "INVALID_ALGORITHM " << zov::nameOrArcs(identifier.algorithm).view());
 }
 
 void decodeBlob(const ZOVKRYKey& key, ZOVKRYKey::Type type, ZOVKRYKey::Format format, ZOVASNObject& structure) {

@@ -1,4 +1,6 @@
 // Signature checks of certificates, requests and key pairs.
+#include "asn1/elements.h"
+#include "runtime/falseonerror.h"
 #include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -13,18 +15,9 @@ constexpr char kSource[] = "zovkryutility";
 
 using Factory = ZOVKRYAlgorithmFactory;
 
-template <class Check>
-bool falseOnError(const Check& check) {
-    try {
-        return check();
-    } catch (...) {
-        return false;
-    }
-}
-
 bool verifiesAsEncoded(const ZOVASNx509Certificate& certificate, const ZOVASNSubjectPublicKeyInfo& key,
                        const Factory* factory) {
-    return falseOnError([&] {
+    return zov::falseOnError([&] {
         return ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm,
                                          ZOVASNUtility::getDEREncoding(certificate.tbsCertificate).get(),
                                          certificate.signatureValue, factory);
@@ -36,8 +29,7 @@ enum class ExplicitFalse { ExceptKeyIdentifiers, Everywhere };
 // Some issuers sign "critical FALSE", which DER leaves out and which a stored copy has therefore lost.
 bool verifiesWithDefaults(const ZOVASNx509Certificate& certificate, ExplicitFalse where,
                           const ZOVASNSubjectPublicKeyInfo& key, const Factory* factory) {
-    const auto copy = std::make_unique<ZOVASNx509Certificate>();
-    ZOVASNUtility::asncpy(*copy, certificate);
+    const auto copy = zov::copyNew<ZOVASNx509Certificate>(certificate);
     // The mode does not reach the version's wrapper, so an explicit v1 verifies only as it was received.
     copy->set_bug56mode(true);
     for (ZOVASNx509Extension& extension : copy->tbsCertificate.extensions.value) {
@@ -52,7 +44,7 @@ bool verifiesWithDefaults(const ZOVASNx509Certificate& certificate, ExplicitFals
 bool verifiesAsReceived(const ZOVASNx509Certificate& certificate, const ZOVASNSubjectPublicKeyInfo& key,
                         const Factory* factory) {
     const ZOVASNTBSCertificate& tbs = certificate.tbsCertificate;
-    return falseOnError([&] {
+    return zov::falseOnError([&] {
         return zov::savedEncodingIsCurrent(tbs) &&
                ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm, tbs.savedEncoding,
                                          certificate.signatureValue, factory);
@@ -103,7 +95,7 @@ bool ZOVKRYUtility::isSelfSigned(const ZOVASNx509Certificate& certificate, const
 bool ZOVKRYUtility::isCertReqSigned(const ZOVASNCertificationRequest& request, const Factory* factory) {
     ZOV_TRACE_SCOPE(ZOVTrace::KRY, "isCertReqSigned");
     const ZOVASNCertificationRequestInfo& info = request.certificationRequestInfo;
-    return falseOnError([&] {
+    return zov::falseOnError([&] {
         return verifyData(info.subjectPKInfo, request.signatureAlgorithm, ZOVASNUtility::getDEREncoding(info).get(),
                           request.signature, factory);
     });

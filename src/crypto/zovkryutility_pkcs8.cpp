@@ -1,4 +1,6 @@
 // Private keys under a password: PBES1 and PBES2 (RFC 8018) and the schemes of PKCS#12 (RFC 7292, C).
+#include "asn1/elements.h"
+#include "asn1/leaf.h"
 #include "iterationcount.h"
 #include "pbescheme.h"
 
@@ -63,11 +65,7 @@ void setIdentifier(ZOVASNAlgorithmID& id, ZOVASNOID::Type type) {
 // Reading
 
 [[noreturn]] void refuseToRead(const char* text, const ZOVASNObjectID& identifier) {
-    zov::traceText(kSource, __LINE__, ZOVTrace::KRY, ZOVTrace::MESSAGE, [&](std::ostream& out) {
-        ZOVASNBuffer name;
-        if (identifier.display_name(name) != 0) identifier.display(name);
-        out << text << zov::asText(name.bytes());
-    });
+    ZOV_TRACE_MESSAGE(ZOVTrace::KRY, text << zov::nameOrArcs(identifier).view());
     ZOV_THROW(ZOVKRYException, ZOVKRY_ERR_INVALID_ALGORITHM);
 }
 
@@ -104,9 +102,7 @@ long readLong(const ZOVASNInteger& number) {
     View octets;
     ZOV_CHECK_ASN(number.get_value(octets));
     if (octets.data_len > sizeof(long)) ZOV_THROW(ZOVASNException, ASN_VALUE_OVERFLOW);
-    unsigned long value = octets.data_len > 0 && octets.data[0] >= 0x80 ? ~0UL : 0;
-    for (const unsigned char octet : octets.bytes()) value = value << 8 | octet;
-    return static_cast<long>(value);
+    return zov::signedBigEndian(octets.bytes());
 }
 
 View ciphertextOf(const ZOVASNEncryptedPrivateKeyInfo& encrypted) {

@@ -1,3 +1,4 @@
+// The call-back for HTTP exchanges, and the one that stands for none.
 #include <zov/http/zovcurlagent.h>
 
 ZOVCURLAgent::~ZOVCURLAgent() = default;

@@ -1,3 +1,4 @@
+// The channel that waits with select, and the settings of an exchange.
 #include <zov/http/zovhttpchannel.h>
 
 #include "http/zovhttpchannel_socket.h"

@@ -1,3 +1,4 @@
+// Resolving, connecting and moving bytes, for both channels.
 #include "http/zovhttpchannel_socket.h"
 
 #include <zov/runtime/zovdiagnostics.h>

@@ -1,3 +1,4 @@
+// One HTTP exchange, through libcurl or the application's agent, and reading from the channel.
 #include <zov/http/zovhttpclient.h>
 
 #include <zov/http/zovhttppollchannel.h>

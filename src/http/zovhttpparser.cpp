@@ -1,3 +1,4 @@
+// Cutting a raw HTTP/1.x response into tokens, and those into its status, headers and body.
 #include <zov/http/zovhttpparser.h>
 
 #include <zov/runtime/zovdiagnostics.h>

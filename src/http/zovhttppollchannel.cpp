@@ -1,3 +1,4 @@
+// The channel that waits with poll, and so takes a descriptor of any number.
 #include <zov/http/zovhttppollchannel.h>
 
 #include "http/zovhttpchannel_socket.h"

@@ -1,3 +1,4 @@
+// The parts of an HTTP response.
 #include <zov/http/zovhttpresponse.h>
 
 #include <zov/runtime/zovdiagnostics.h>

@@ -1,3 +1,4 @@
+// Loading libcurl at run time, and one transfer through it.
 #include <zov/http/zovthincurl.h>
 
 #include <zov/runtime/zovdiagnostics.h>

@@ -1,3 +1,4 @@
+// Taking a URL apart.
 #include <zov/http/zovurl.h>
 
 #include <cstdlib>

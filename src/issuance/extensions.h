@@ -1,6 +1,8 @@
 // Finding and reading extensions, for the builders and the flattened view.
 #pragma once
 
+#include "asn1/elements.h"
+
 #include <zov/x509/extension.h>
 
 namespace zov {
@@ -15,9 +17,7 @@ inline ZOVASNx509Extension* findExtension(const ZOVASNx509Extensions& extensions
 
 /// Decodes the extension's value, and gives the status.
 inline int readExtensionValue(const ZOVASNx509Extension& extension, ZOVASNObject& value) {
-    if (!extension.extnValue.is_present()) return ASN_VALUE_NOT_SET;
-    ZOVASNCBuffer der(extension.extnValue.bytes());
-    return value.read(der);
+    return extension.extnValue.is_present() ? decodeInto(value, extension.extnValue.bytes()) : ASN_VALUE_NOT_SET;
 }
 
 }  // namespace zov

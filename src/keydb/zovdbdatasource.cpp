@@ -1,8 +1,9 @@
 // Answering path validation from a key database.
 #include <zov/keydb/zovdbdatasource.h>
 
+#include "asn1/elements.h"
+#include "runtime/owned.h"
 #include "store/exactencoding.h"
-#include "store/itemkind.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
@@ -27,9 +28,7 @@ ZOVASNCertificateContainer* trustedCertificates(const char* source, const ZOVDBM
         if (const int status = record.recordFlags.get_value(flags))
             zov::raise<ZOVASNException>(source, __LINE__, status);
         if ((flags & ZOVASNKeyRecordFlags::TRUSTED) == 0 || !accept(record.getCertificate())) continue;
-        auto copy = std::make_unique<ZOVASNx509Certificate>();
-        ZOVASNUtility::setDEREncoding(zov::exactEncoding(record.getCertificate()).get(), *copy);
-        found->push_back(std::move(copy));
+        found->push_back(zov::decodeNew<ZOVASNx509Certificate>(zov::exactEncoding(record.getCertificate())));
     }
     return found.release();
 }
@@ -59,9 +58,7 @@ ZOVASNCRLContainer* ZOVDBDataSource::getCRLs(const ZOVASNx500Name& issuer) {
     if (!manager_->isCRLTableEnabled()) return found.release();
     const auto records = zov::owned(manager_->getCRLRecords(ZOVDBManager::CRL_RECORD_ISSUER_NAME, issuer));
     for (unsigned long i = 0; records && i < records->size(); ++i) {
-        auto copy = std::make_unique<ZOVASNCertificateList>();
-        ZOVASNUtility::asncpy(*copy, (*records)[i]->crl);
-        found->push_back(std::move(copy));
+        found->push_back(zov::copyNew<ZOVASNCertificateList>((*records)[i]->crl));
     }
     return found.release();
 }

@@ -2,7 +2,8 @@
 #include <zov/keydb/zovdbdatastore.h>
 
 #include "keydb/zovdbdatastoreimpl.h"
-#include "store/itemkind.h"
+#include "runtime/owned.h"
+#include "store/keyitem.h"
 
 #include <zov/crypto/zovkryutility.h>
 #include <zov/keydb/zovdbutility.h>
@@ -67,12 +68,6 @@ bool isSigned(const ZOVKeyCertReqItem& item) {
     }
 }
 
-ZOVKeyItem decryptedKey(const Impl& store, const ZOVASNEncryptedPrivateKeyInfo& encrypted, const ZOVBuffer& label) {
-    ZOVASNPrivateKeyInfo info(ASN_SECURE);
-    ZOVKRYUtility::getPrivateKeyInfo(encrypted, store.getDBPassword().get(), info, nullptr);
-    return {info, encrypted, label};
-}
-
 // A new item is trusted, and must not make a trust anchor of one that was not.
 template <class Item>
 Item withMarksOf(const ZOVStoreItem& original, Item item) {
@@ -108,13 +103,13 @@ ZOVDBDataStore* ZOVDBDataStore::duplicate() const {
 int ZOVDBDataStore::insertItem(const ZOVStoreItem& item) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, __func__);
     if (const auto* const pair = dynamic_cast<const ZOVEncKeyCertItem*>(&item)) {
-        const ZOVKeyItem key = decryptedKey(*impl_, pair->getEncKeyInfo(), item.getLabelDER());
+        const ZOVKeyItem key = zov::decryptKey(pair->getEncKeyInfo(), impl_->getDBPassword(), item.getLabelDER());
         insertItem(withMarksOf(item, ZOVKeyCertItem(key, pair->getCertItem())));
         return 1;
     }
     if (const auto* const pending = dynamic_cast<const ZOVEncKeyCertReqItem*>(&item)) {
-        const ZOVKeyItem key =
-            decryptedKey(*impl_, pending->getPrivateEncKeyItem().getEncKeyInfo(), item.getLabelDER());
+        const ZOVKeyItem key = zov::decryptKey(pending->getPrivateEncKeyItem().getEncKeyInfo(), impl_->getDBPassword(),
+                                               item.getLabelDER());
         ZOVASNCertificationRequest request;
         pending->getCertificationRequest(request);
         insertItem(withMarksOf(item, ZOVKeyCertReqItem(key, request)));

@@ -1,6 +1,8 @@
 // Between items and records.
 #include <zov/keydb/zovdbutility.h>
 
+#include "store/keyitem.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
 #include <zov/keydb/zovdbexception.h>
@@ -52,13 +54,6 @@ ZOVBuffer itemLabel(const ZOVASNLabelString& label) {
     return ZOVASNUtility::getDEREncoding(text);
 }
 
-ZOVKeyItem decryptKey(const ZOVASNEncryptedPrivateKeyInfo& encrypted, const ZOVBuffer& password,
-                      const ZOVBuffer& label) {
-    ZOVASNPrivateKeyInfo info(ASN_SECURE);
-    ZOVKRYUtility::getPrivateKeyInfo(encrypted, password.get(), info, nullptr);
-    return {info, encrypted, label};
-}
-
 bool hasFlag(const zov::KeyRecordBody& record, long flag) {
     long mask = 0;
     ZOV_CHECK_ASN(record.recordFlags.get_value(mask));
@@ -107,7 +102,7 @@ ZOVASNCRLRecord& ZOVDBUtility::buildASNRecord(const ZOVCrlItem& item, ZOVASNCRLR
 ZOVKeyCertReqItem ZOVDBUtility::buildKeyCertReqItem(const ZOVASNKeyPairRecord& record, const ZOVBuffer& password) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, __func__);
     const ZOVASNKeyPair& pair = entryOf(record, Entry::KEY_PAIR).keyPair.value;
-    ZOVKeyCertReqItem item(decryptKey(pair.encryptedPrivateKeyInfo, password, itemLabel(record.label)),
+    ZOVKeyCertReqItem item(zov::decryptKey(pair.encryptedPrivateKeyInfo, password, itemLabel(record.label)),
                            pair.certificationRequest);
     item.setTrusted(hasFlag(record, Flags::TRUSTED));
     return item;
@@ -117,7 +112,7 @@ ZOVKeyCertItem ZOVDBUtility::buildKeyCertItem(const ZOVASNKeyRecord& record, con
     ZOV_TRACE_SCOPE(ZOVTrace::DB, __func__);
     const auto& pair = entryOf(record, Entry::CERTIFICATE_WITH_PRIVATE_KEY).certificateWithPrivateKey.value;
     const ZOVBuffer label = itemLabel(record.label);
-    ZOVKeyCertItem item(decryptKey(pair.encryptedPrivateKeyInfo, password, label),
+    ZOVKeyCertItem item(zov::decryptKey(pair.encryptedPrivateKeyInfo, password, label),
                         ZOVCertItem(pair.certificate, label));
     item.setTrusted(hasFlag(record, Flags::TRUSTED));
     item.setDefault(hasFlag(record, Flags::DEFAULT));

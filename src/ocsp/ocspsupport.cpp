@@ -2,6 +2,7 @@
 
 #include "ocsp/ocspsupport.h"
 
+#include "asn1/elements.h"
 #include "x509/calendar.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -85,8 +86,7 @@ std::optional<long> instantOf(const ZOVASNGeneralizedTime& time) {
         0) {
         return std::nullopt;
     }
-    const long daysInMonth = daysFromCivil(t.year, t.month + 1, 1) - daysFromCivil(t.year, t.month, 1);
-    if (t.day < 1 || t.day > daysInMonth || t.hour > 23 || t.minute > 59 || t.second > 60 ||
+    if (t.day < 1 || t.day > daysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 60 ||
         std::abs(offsetHours) > kWidestOffsetHours || std::abs(offsetMinutes) > 59) {
         return std::nullopt;
     }

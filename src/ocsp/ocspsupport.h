@@ -9,12 +9,6 @@
 
 namespace zov {
 
-/// Reads the first element of `der` and gives the status.
-inline int decodeInto(ZOVASNObject& object, Bytes der) {
-    ZOVASNCBuffer in(der);
-    return object.read(in);
-}
-
 /// Whether the response carries a BasicOCSPResponse, and the status of decoding what it carries as one.
 bool hasBasicResponse(const ZOVASNOcspResponse& response);
 int decodeBasicResponse(const ZOVASNOcspResponse& response, ZOVASNOcspBasicResponse& basic);

@@ -2,6 +2,7 @@
 
 #include <zov/ocsp/zovocspcache.h>
 
+#include "asn1/elements.h"
 #include "ocsp/ocspsupport.h"
 #include "x509/calendar.h"
 

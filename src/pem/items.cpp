@@ -1,7 +1,7 @@
 // What the PEM and PKCS #7 stores share between bytes and items.
 #include "pem/items.h"
 
-#include "store/itemkind.h"
+#include "runtime/owned.h"
 
 #include <zov/asn1/asnstrng.h>
 #include <zov/pem/zovpemdatastore.h>

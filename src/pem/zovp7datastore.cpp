@@ -1,6 +1,7 @@
 // The store over a certificate bundle.
 #include <zov/pem/zovp7datastore.h>
 
+#include "asn1/elements.h"
 #include "pem/chainorder.h"
 #include "pem/items.h"
 #include "store/pem.h"
@@ -12,10 +13,6 @@
 namespace {
 
 constexpr char kSource[] = "zovp7datastore";
-
-constexpr int kUniversal = 0;
-constexpr int kContextSpecific = 2;
-constexpr unsigned int kSequenceTag = 16;
 
 using Factory = ZOVSharedPtr<const ZOVKRYAlgorithmFactory>;
 
@@ -46,14 +43,6 @@ bool hasSeveralBlocks(std::string_view text) {
     if (zov::readPemBlock(text, block) == ZOVUtility::PEM_NO_BLOCK) return false;
     return zov::holdsDamagedBlock({start, block.text.data()}) || zov::holdsDamagedBlock(text) ||
            zov::readPemBlock(text, block) != ZOVUtility::PEM_NO_BLOCK;
-}
-
-// An ANY writes its content as it is, where a typed element would encode the certificates anew.
-void setConstructed(ZOVASNAny& element, int tagClass, unsigned int tag, const ZOVASNCBuffer& content) {
-    element.set_class(tagClass);
-    element.set_tag(tag);
-    element.set_generate_constructed(true);
-    ZOV_CHECK_ASN(element.set_value(content));
 }
 
 }  // namespace
@@ -161,7 +150,7 @@ ZOVBuffer ZOVP7DataStore::encodeBundle(const ZOVPemDataStore& store) {
     ZOVASNBuffer list;
     for (const ZOVCertItem* item : store.certItems_) list.append(zov::pem::checkedDER(*item).bytes());
     ZOVASNAny certificates;
-    setConstructed(certificates, kContextSpecific, 0, list);
+    ZOV_CHECK_ASN(zov::setConstructed(certificates, ASN_CONTEXT_SPECIFIC, 0, list));
 
     ZOVASNSignedData data;
     ZOV_CHECK_ASN(data.version.set_value(1));
@@ -176,6 +165,6 @@ ZOVBuffer ZOVP7DataStore::encodeBundle(const ZOVPemDataStore& store) {
     ZOVASNSignedDataContentInfo message;
     ZOV_CHECK_ASN(message.contentType.set_value(ZOVASNOID::VALUE_PKCS7SignedDataID));
     ZOV_CHECK_ASN(message.content.value.select(ZOVASNSignedDataContent::ANY_CONTENT));
-    setConstructed(message.content.value.anyContent, kUniversal, kSequenceTag, fields);
+    ZOV_CHECK_ASN(zov::setConstructed(message.content.value.anyContent, ASN_UNIVERSAL, zov::kSequenceTag, fields));
     return ZOVASNUtility::getDEREncoding(message);
 }

@@ -3,7 +3,7 @@
 
 #include "pem/items.h"
 #include "pem/keyblock.h"
-#include "store/itemkind.h"
+#include "runtime/owned.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryalgorithmfactory.h>

@@ -2,6 +2,7 @@
 #include "pkcs12/catalog.h"
 
 #include "pkcs12/labels.h"
+#include "store/keyitem.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
@@ -135,12 +136,6 @@ void getRequestInfo(const ZOVASNP12CertificateBlob& placeholder, ZOVASNCertifica
 
 // Keys
 
-ZOVKeyItem decryptKey(const ZOVASNEncryptedPrivateKeyInfo& encrypted, const ZOVPasswordEncryptor& password) {
-    ZOVASNPrivateKeyInfo info(ASN_SECURE);
-    ZOVKRYUtility::getPrivateKeyInfo(encrypted, password.getPassword().get(), info, nullptr);
-    return {info, encrypted, ZOVBuffer()};
-}
-
 Key::Key(unsigned long position, const ZOVASNP12PrivateKeyInfoBlob& plain)
     : order(position), bag(plain), item_(std::in_place, ZOVKRYKey(plain.privateKey), ZOVBuffer()) {}
 
@@ -153,7 +148,7 @@ const ZOVKeyItem& Key::item() const {
     if (item_) return *item_;
     try {
         const auto& shrouded = static_cast<const ZOVASNP12EncryptedPrivateKeyInfoBlob&>(bag);
-        return item_.emplace(decryptKey(shrouded.encryptedPrivateKey, *password_));
+        return item_.emplace(decryptKey(shrouded.encryptedPrivateKey, password_->getPassword()));
     } catch (const ZOVException&) {
         failure_ = std::current_exception();
         throw;

@@ -41,9 +41,6 @@ struct Certificate {
 /// Of the request that a placeholder carries.
 void getRequestInfo(const ZOVASNP12CertificateBlob& placeholder, ZOVASNCertificationRequestInfo& info);
 
-/// An item with both forms of the key, and no label. A failure to decrypt is thrown.
-ZOVKeyItem decryptKey(const ZOVASNEncryptedPrivateKeyInfo& encrypted, const ZOVPasswordEncryptor& password);
-
 class Key {
 public:
     Key(unsigned long position, const ZOVASNP12PrivateKeyInfoBlob& plain);

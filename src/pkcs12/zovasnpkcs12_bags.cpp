@@ -1,4 +1,5 @@
 // Safe bags and their attributes (RFC 7292, 4.2), and the content that carries them unencrypted.
+#include "asn1/elements.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -37,17 +38,11 @@ void traceKeyId(const ZOVASNOctetString& id) { ZOV_TRACE_MESSAGE(ZOVTrace::COMMO
 
 // Writing
 
-void setConstructed(ZOVASNAny& any, unsigned int tag, const ZOVASNCBuffer& elements) {
-    any.set_tag(tag);
-    any.set_generate_constructed(true);
-    ZOV_CHECK_ASN(any.set_value(elements));
-}
-
 void addAttribute(ZOVASNSafeBag& bag, zov::Arcs type, const ZOVASNObject& onlyValue) {
-    constexpr unsigned int kSetTag = 17;
     ZOVASNAttribute& attribute = *bag.bagAttributes.add_child();
     ZOV_CHECK_ASN(attribute.type.set_value(type));
-    setConstructed(attribute.values, kSetTag, ZOVASNUtility::getDEREncoding(onlyValue).get());
+    const ZOVBuffer der = ZOVASNUtility::getDEREncoding(onlyValue);
+    ZOV_CHECK_ASN(zov::setConstructed(attribute.values, ASN_UNIVERSAL, zov::kSetTag, der.get()));
 }
 
 void writeBag(ZOVASNBuffer& bags, zov::Arcs type, const ZOVASNObject& value, const zov::P12Item& item,
@@ -76,8 +71,7 @@ void writeBag(ZOVASNBuffer& bags, zov::Arcs type, const ZOVASNObject& value, con
 
 // A CertBag and a CRLBag both hold their X.509 object in an OCTET STRING.
 void wrapInOctets(ZOVASNAny& value, const ZOVBuffer& encoding) {
-    constexpr unsigned int kOctetStringTag = 4;
-    value.set_tag(kOctetStringTag);
+    value.set_tag(zov::kOctetStringTag);
     ZOV_CHECK_ASN(value.set_value(encoding.get()));
 }
 
@@ -134,9 +128,8 @@ void readValue(const ZOVASNSafeBag& bag, ZOVASNObject& value) {
 }  // namespace
 
 ZOVBuffer zov::pfx::sequenceOf(const ZOVASNCBuffer& elements) {
-    constexpr unsigned int kSequenceTag = 16;
     ZOVASNAny sequence(ASN_SECURE);
-    setConstructed(sequence, kSequenceTag, elements);
+    ZOV_CHECK_ASN(setConstructed(sequence, ASN_UNIVERSAL, kSequenceTag, elements));
     return ZOVASNUtility::getDEREncoding(sequence);
 }
 

@@ -1,4 +1,5 @@
 // The content that is encrypted under the password (RFC 7292, 5.1 and C; RFC 8018, 6.2).
+#include "asn1/elements.h"
 #include "crypto/iterationcount.h"
 #include "crypto/pbescheme.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
@@ -27,9 +28,7 @@ const pbe::Scheme* findScheme(Test matches) {
 
 int refuse(const char* text, const ZOVASNObjectID& identifier, int status) {
     if (!ZOVTrace::accepting(ZOVTrace::DIR, ZOVTrace::MESSAGE)) return status;
-    ZOVASNBuffer name;
-    if (identifier.display_name(name) != 0) identifier.display(name);
-    ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, text << zov::asText(name.bytes()));
+    ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, text << zov::nameOrArcs(identifier).view());
     return status;
 }
 
@@ -69,10 +68,7 @@ bool isAesKeyLength(const ZOVASNInteger& keyLength) {
 
 bool isAesVector(const ZOVASNAny& parameters) {
     ZOVASNOctetString vector;
-    ZOVASNBuffer der;
-    if (parameters.write(der) != 0) return false;
-    ZOVASNCBuffer in = der;
-    return vector.read(in) == 0 && vector.bytes().size() == kAesBlockSize;
+    return zov::copyInto(vector, parameters) == 0 && vector.bytes().size() == kAesBlockSize;
 }
 
 // The parameters come from the file, so all of them are tested before the derivation is given any.

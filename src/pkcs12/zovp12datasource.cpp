@@ -1,10 +1,11 @@
 // The certificates of a key store, as a source for path validation.
 #include <zov/pkcs12/zovp12datasource.h>
 
-#include "store/itemkind.h"
+#include "runtime/owned.h"
 
 #include <zov/crypto/zovkryutility.h>
 #include <zov/runtime/zovdiagnostics.h>
+#include <zov/store/zovdatastore.h>
 #include <zov/x509/crl.h>
 #include <zov/x509/x509.h>
 

@@ -7,6 +7,7 @@
 
 #include "pkcs12/labels.h"
 #include "pkcs12/views.h"
+#include "store/keyitem.h"
 
 #include <zov/crypto/zovkryutility.h>
 #include <zov/keydb/zovdbexception.h>
@@ -344,10 +345,12 @@ int ZOVP12DataStoreImpl::insertItem(const ZOVStoreItem& item) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "insertItem(ZOVStoreItem&)");
     if (dynamic_cast<const ZOVEncKeyItem*>(&item)) return 0;
     if (const auto* pair = dynamic_cast<const ZOVEncKeyCertItem*>(&item)) {
-        return insertItem(ZOVKeyCertItem(decryptKey(pair->getEncKeyInfo(), password_), pair->getCertItem()));
+        return insertItem(
+            ZOVKeyCertItem(zov::decryptKey(pair->getEncKeyInfo(), password_.getPassword()), pair->getCertItem()));
     }
     if (const auto* pending = dynamic_cast<const ZOVEncKeyCertReqItem*>(&item)) {
-        const ZOVKeyItem key = decryptKey(pending->getPrivateEncKeyItem().getEncKeyInfo(), password_);
+        const ZOVKeyItem key =
+            zov::decryptKey(pending->getPrivateEncKeyItem().getEncKeyInfo(), password_.getPassword());
         ZOVASNCertificationRequest request;
         pending->getCertificationRequest(request);
         return insertItem(ZOVKeyCertReqItem(ZOVKeyItem(key.getKey(), item.getLabelDER()), request));

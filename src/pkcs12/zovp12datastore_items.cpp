@@ -4,6 +4,7 @@
 #include "pkcs12/labels.h"
 #include "pkcs12/views.h"
 #include "store/exactencoding.h"
+#include "store/keyitem.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
@@ -90,7 +91,9 @@ ZOVKeyCertItem* ZOVP12DataStoreImpl::createKeyCertItem(const ZOVASNx509Certifica
                                                        const ZOVASNP12EncryptedPrivateKeyInfoBlob& key) const {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "createKeyCertItem");
     const ZOVBuffer label = certificateLabel(friendlyName, certificate.tbsCertificate.subject);
-    return makePair(zov::exactEncoding(certificate), decryptKey(key.encryptedPrivateKey, password_), label).release();
+    return makePair(zov::exactEncoding(certificate), zov::decryptKey(key.encryptedPrivateKey, password_.getPassword()),
+                    label)
+        .release();
 }
 
 ZOVKeyCertReqItem* ZOVP12DataStoreImpl::createKeyCertReqItem(const ZOVASNBMPString& friendlyName,

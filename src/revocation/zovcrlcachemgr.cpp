@@ -4,7 +4,7 @@
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovmutex.h>
 
-#include "revocation/decoding.h"
+#include "asn1/elements.h"
 
 #include <algorithm>
 #include <climits>

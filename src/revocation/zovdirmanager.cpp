@@ -1,8 +1,9 @@
 // Connect information, and the loading of the directory back end.
 #include <zov/revocation/zovdirmanager.h>
 
+#include "runtime/backend.h"
+
 #include <zov/runtime/zovdiagnostics.h>
-#include <zov/runtime/zovlibrarymanager.h>
 
 namespace {
 
@@ -40,10 +41,8 @@ ZOVDIRManager::~ZOVDIRManager() = default;
 
 ZOVDIRManager* ZOVDIRManager::connectDIR(const ZOVDIRConnectInfo::LDAP& connectInfo) {
     ZOV_TRACE_SCOPE(ZOVTrace::DIR, "ZOVDIRManager::connectDIR");
-    const ZOVLibraryManager::EntryFunction entry = ZOVLibraryManager::loadLibrary("zov8dirsvc");
-    void* const manager = entry ? entry(const_cast<ZOVDIRConnectInfo::LDAP*>(&connectInfo)) : nullptr;
-    if (!manager) ZOV_THROW(ZOVDIRException, ZOVDIR_ERR_INVALID_IMPL_LIBRARY);
-    return static_cast<ZOVDIRManager*>(manager);
+    return zov::connectBackEnd<ZOVDIRManager, ZOVDIRException>("zov8dirsvc", &connectInfo,
+                                                               {kSource, ZOVDIR_ERR_INVALID_IMPL_LIBRARY});
 }
 
 bool ZOVDIRManager::validateConnection() { return true; }

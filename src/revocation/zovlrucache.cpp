@@ -1,3 +1,4 @@
+// The segmented LRU cache: an entry is on probation until enough hits make it protected.
 #include <zov/revocation/zovlrucache.h>
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovvebglobal.h>
 
-#include "revocation/decoding.h"
+#include "asn1/elements.h"
 
 #include <algorithm>
 #include <vector>
@@ -16,7 +16,7 @@ constexpr char kSource[] = "zovmemdatasrc";
 const ZOVASNx500Name& nameOf(const ZOVASNx509Certificate& certificate) { return certificate.tbsCertificate.subject; }
 const ZOVASNx500Name& nameOf(const ZOVASNCertificateList& crl) { return crl.tbsCertList.issuer; }
 
-/// Certificates or CRLs by name. A lookup decodes only what it is going to return.
+/// Certificates or CRLs by name. It keeps DER, which threads may share, and decodes only what it is going to return.
 template <class Container, class Element>
 class NameIndex {
 public:

@@ -1,3 +1,4 @@
+// The byte view and the growable buffer.
 #include <zov/runtime/asnbuffer.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovmemory.h>

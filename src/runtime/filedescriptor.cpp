@@ -1,3 +1,4 @@
+// Reads and writes that finish their job.
 #include "runtime/filedescriptor.h"
 
 #include <zov/runtime/zovsystem.h>

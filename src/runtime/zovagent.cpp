@@ -1,3 +1,4 @@
+// The defaults of the call-back objects.
 #include <zov/runtime/zovagent.h>
 
 ZOVAgent::~ZOVAgent() = default;

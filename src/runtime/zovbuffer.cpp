@@ -1,3 +1,4 @@
+// The copy-on-write buffers.
 #include <zov/runtime/zovbuffer.h>
 #include <zov/runtime/zovdiagnostics.h>
 

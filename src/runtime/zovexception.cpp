@@ -1,3 +1,4 @@
+// The base of the library's exceptions.
 #include <zov/runtime/zovclock.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovsharedptr.h>

@@ -1,3 +1,4 @@
+// Finding, loading and registering the sibling libraries.
 #include "runtime/librarylist.h"
 
 #include <zov/runtime/zovdiagnostics.h>

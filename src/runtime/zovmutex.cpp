@@ -1,3 +1,4 @@
+// The library's mutex.
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovmutex.h>
 #include <zov/runtime/zovsystem.h>

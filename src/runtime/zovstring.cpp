@@ -1,3 +1,4 @@
+// The library's strings.
 #include <zov/runtime/asnbuffer.h>
 #include <zov/runtime/zovstring.h>
 #include <zov/runtime/zovstrstream.h>

@@ -1,3 +1,4 @@
+// The string streams.
 #include <zov/runtime/zovstrstream.h>
 
 namespace zovstrstream {

@@ -1,3 +1,4 @@
+// Clocks and calendar text, and the identifiers of the process, the thread and the library.
 #include <zov/runtime/zovclock.h>
 #include <zov/runtime/zovstring.h>
 

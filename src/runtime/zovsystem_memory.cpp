@@ -1,3 +1,4 @@
+// Allocation and byte order.
 #include <zov/runtime/zovmemory.h>
 
 #include <arpa/inet.h>

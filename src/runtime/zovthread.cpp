@@ -1,3 +1,4 @@
+// Threads and events for applications.
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovsystem.h>
 #include <zov/runtime/zovthread.h>

@@ -1,3 +1,4 @@
+// ZOVUtility: the names of errors, and numbers and bytes as text.
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovutility.h>
 

@@ -1,3 +1,4 @@
+// Start-up, shut-down and the settings of the whole process.
 #include "runtime/librarylist.h"
 
 #include <zov/runtime/zovdiagnostics.h>

@@ -1,6 +1,7 @@
 // A certificate's encoding as its issuer signed it.
 #include "store/exactencoding.h"
 
+#include "asn1/elements.h"
 #include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -30,9 +31,6 @@ ZOVBuffer zov::exactEncoding(const ZOVASNx509Certificate& certificate) {
     ZOV_CHECK_ASN(certificate.signatureValue.write(content));
 
     ZOVASNAny element;
-    element.set_tag(certificate.get_tag());
-    element.set_class(certificate.get_class());
-    element.set_generate_constructed(true);
-    ZOV_CHECK_ASN(element.set_value(content));
+    ZOV_CHECK_ASN(setConstructed(element, certificate.get_class(), certificate.get_tag(), content));
     return ZOVASNUtility::getDEREncoding(element);
 }

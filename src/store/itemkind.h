@@ -1,6 +1,7 @@
 // The five kinds of item, described once, so that a five-fold operation of a store is one template.
 #pragma once
 
+#include "runtime/owned.h"
 #include "store/searchkey.h"
 
 #include <memory>
@@ -12,11 +13,6 @@ namespace zov {
 template <class Item>
 struct ItemKind;
 
-template <class T>
-std::unique_ptr<T> owned(T* object) {
-    return std::unique_ptr<T>(object);
-}
-
 #define ZOV_ITEM_KIND(K)                                                                                  \
     template <>                                                                                           \
     struct ItemKind<ZOV##K##Item> {                                                                       \
@@ -25,7 +21,6 @@ std::unique_ptr<T> owned(T* object) {
         using UniqueIndex = ZOVDataStore::K##UniqueIndex;                                                 \
         using MultiIndex = ZOVDataStore::K##MultiIndex;                                                   \
         static constexpr UniqueIndex kLabel{0};                                                           \
-        static constexpr MultiIndex kAll{0};                                                              \
         static auto iterator(auto& store) { return owned(store.get##K##Iterator()); }                     \
         static auto next(auto& store, auto& iterator) { return owned(store.getNext##K##Item(iterator)); } \
     };                                                                                                    \

@@ -1,10 +1,11 @@
 // Data that a store keeps with the certificate of an entry.
-#include "store/itemkind.h"
+#include "runtime/owned.h"
 
 #include <zov/asn1/asnstrng.h>
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
 #include <zov/runtime/zovdiagnostics.h>
+#include <zov/store/zovdatastore.h>
 #include <zov/x509/keystructures.h>
 #include <zov/x509/x509.h>
 

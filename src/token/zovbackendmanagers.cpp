@@ -1,8 +1,9 @@
 // Connecting to the token and provider back ends.
 #include <zov/token/zovbackendmanagers.h>
 
+#include "runtime/backend.h"
+
 #include <zov/runtime/zovdiagnostics.h>
-#include <zov/runtime/zovlibrarymanager.h>
 #include <zov/token/zovbackendexceptions.h>
 #include <zov/token/zovcspmanager.h>
 #include <zov/token/zovslotmanager.h>
@@ -14,12 +15,8 @@ constexpr int kCapiConnectFailed = 578001;
 constexpr int kCngConnectFailed = 579001;
 
 template <class Manager, class Exception>
-Manager* connect(const char* source, const char* library, int error, void* info) {
-    const ZOVLibraryManager::EntryFunction entry = ZOVLibraryManager::loadLibrary(library);
-    if (!entry) zov::raise<Exception>(source, __LINE__, error, library);
-    void* const manager = entry(info);
-    if (!manager) zov::raise<Exception>(source, __LINE__, error, "connect failed");
-    return static_cast<Manager*>(manager);
+Manager* connect(const char* source, const char* library, int error, const void* info) {
+    return zov::connectBackEnd<Manager, Exception>(library, info, {source, error, library, "connect failed"});
 }
 
 }  // namespace

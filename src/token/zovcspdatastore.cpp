@@ -1,7 +1,7 @@
 // The provider store, and the key-management store that searches its root and CA containers.
 #include <zov/token/zovcspdatastore.h>
 
-#include "store/itemkind.h"
+#include "runtime/owned.h"
 
 #include <zov/crypto/zovkryutility.h>
 #include <zov/runtime/zovdiagnostics.h>

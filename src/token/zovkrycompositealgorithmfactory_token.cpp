@@ -1,7 +1,7 @@
 // Attaching tokens and system providers to a composite factory.
 #include <zov/crypto/zovkrycompositealgorithmfactory.h>
 
-#include "store/itemkind.h"
+#include "runtime/owned.h"
 
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/token/zovbackendmanagers.h>

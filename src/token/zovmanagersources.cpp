@@ -1,7 +1,7 @@
 // The data sources and trust points over a provider or a token.
 #include <zov/token/zovmanagersources.h>
 
-#include "store/itemkind.h"
+#include "runtime/owned.h"
 #include "token/managers.h"
 
 #include <zov/crypto/zovkryalgorithmfactory.h>

@@ -1,7 +1,7 @@
 // The CNG store, which turns the manager's CryptoAPI key records into CNG ones.
 #include <zov/token/zovcspdatastore.h>
 
-#include "store/itemkind.h"
+#include "runtime/owned.h"
 
 #include <zov/asn1/asnstrng.h>
 #include <zov/asn1/zovasnutility.h>

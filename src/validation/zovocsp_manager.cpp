@@ -2,6 +2,7 @@
 
 #include <zov/validation/zovocspmanager.h>
 
+#include "asn1/elements.h"
 #include "ocsp/ocspsupport.h"
 #include "validation/ocspvalidator.h"
 

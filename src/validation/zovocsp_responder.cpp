@@ -2,6 +2,7 @@
 
 #include <zov/ocsp/zovocspresponse.h>
 
+#include "asn1/elements.h"
 #include "ocsp/ocspsupport.h"
 #include "validation/ocspvalidator.h"
 
@@ -87,12 +88,6 @@ int decideStatus(ZOVASNOcspSingleResponse& single, const Lists& lists, const ZOV
                  : setStatus(single, Status::kUnknown, nullptr);
 }
 
-int copyInto(ZOVASNObject& target, const ZOVASNObject& source) {
-    ZOVASNBuffer der;
-    ZOV_RETURN_IF_ERROR(source.write(der));
-    return zov::decodeInto(target, der.bytes());
-}
-
 /// Completes a response whose single responses are in place.
 int sign(ZOVASNOcspBasicResponse& basic, const Certificate& issuer, const ZOVKRYKey& key,
          const ZOVASNAlgorithmID& algorithm, const Certificate& responder, const Factory* factory) {
@@ -103,11 +98,11 @@ int sign(ZOVASNOcspBasicResponse& basic, const Certificate& issuer, const ZOVKRY
     ZOVASNBuffer der;
     ZOV_RETURN_IF_ERROR(data.write(der));
 
-    ZOV_RETURN_IF_ERROR(copyInto(basic.signatureAlgorithm, algorithm));
+    ZOV_RETURN_IF_ERROR(zov::copyInto(basic.signatureAlgorithm, algorithm));
     if (ZOVASNObject::compare(issuer, responder) != 0) {
-        ZOV_RETURN_IF_ERROR(copyInto(*basic.certs.value.add_child(), issuer));
+        ZOV_RETURN_IF_ERROR(zov::copyInto(*basic.certs.value.add_child(), issuer));
     }
-    ZOV_RETURN_IF_ERROR(copyInto(*basic.certs.value.add_child(), responder));
+    ZOV_RETURN_IF_ERROR(zov::copyInto(*basic.certs.value.add_child(), responder));
     ZOVKRYUtility::signData(key, algorithm, der, basic.signature, factory);
     return 0;
 }
@@ -134,9 +129,7 @@ std::unique_ptr<ZOVASNCertificateList> makeCrl(const std::vector<Serial>& serial
     ZOVASNUtility::asncpy(draft.signatureAlgorithm, algorithm);
     ZOVKRYUtility::signData(key, algorithm, ZOVASNUtility::getDEREncoding(list).get(), draft.signatureValue, factory);
 
-    auto crl = std::make_unique<ZOVASNCertificateList>();
-    ZOVASNUtility::asncpy(*crl, draft);
-    return crl;
+    return zov::copyNew<ZOVASNCertificateList>(draft);
 }
 
 /// Comes before anything that can fail, so that an earlier answer never goes out for a later request.
@@ -162,10 +155,7 @@ void ZOVASNOcspResponse::buildIssuerNameMap(const ZOVValidator* validator, const
             const Certificate& authority = *(*found)[i];
             ZOVBuffer key = zov::hashOfName(authority.tbsCertificate.subject, hash, factory);
             key += zov::hashOfKey(authority, hash, factory);
-            if (issuers_.contains(key)) continue;
-            auto kept = std::make_unique<Certificate>();
-            ZOVASNUtility::asncpy(*kept, authority);
-            issuers_.emplace(key, std::move(kept));
+            if (!issuers_.contains(key)) issuers_.emplace(key, zov::copyNew<Certificate>(authority));
         }
     }
 }
@@ -205,7 +195,7 @@ int ZOVASNOcspResponse::generate(const ZOVBuffer& requestData, const Certificate
     for (const ZOVASNOcspRequestItem& item : asked.requestList) {
         const Certificate* const issuer = findIssuer(item.reqCert, validator, factory);
         ZOVASNOcspSingleResponse& single = *data.responses.add_child();
-        if (copyInto(single.certID, item.reqCert) != 0) return responseStatus.set_value(OCSP_malformedRequest);
+        if (zov::copyInto(single.certID, item.reqCert) != 0) return responseStatus.set_value(OCSP_malformedRequest);
         ZOV_RETURN_IF_ERROR(responseStatus.set_value(OCSP_successful));
         ZOV_RETURN_IF_ERROR(decideStatus(single, issuer ? listsOf(*issuer, zov::required(crls)) : Lists(), now));
         ZOVASNUtility::asncpy(single.thisUpdate, data.producedAt);
@@ -228,10 +218,8 @@ int ZOVASNOcspResponse::generate(const ZOVBuffer& requestData, const Certificate
                                  const ZOVValidator* validator, const Factory* factory,
                                  const ZOVASNCertificateList* crl) {
     forgetAnswer(*this);
-    auto copy = std::make_unique<ZOVASNCertificateList>();
-    ZOVASNUtility::asncpy(*copy, zov::required(crl));
     ZOVASNCRLContainer crls;
-    crls.push_back(std::move(copy));
+    crls.push_back(zov::copyNew<ZOVASNCertificateList>(zov::required(crl)));
     return generate(requestData, issuerCertificate, responderKey, signatureAlgorithm, responderCertificate, unused,
                     validator, factory, &crls);
 }

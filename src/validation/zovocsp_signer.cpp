@@ -2,7 +2,9 @@
 
 #include <zov/ocsp/zovocspresponse.h>
 
+#include "asn1/elements.h"
 #include "ocsp/ocspsupport.h"
+#include "runtime/falseonerror.h"
 #include "validation/ocspvalidator.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -19,15 +21,6 @@ constexpr char kSource[] = "src/zovocsp";
 constexpr std::int64_t kDeepestLocalSigner = 10;
 
 using Certificate = ZOVASNx509Certificate;
-
-template <class Test>
-bool holdsWithoutThrowing(const Test& test) {
-    try {
-        return test();
-    } catch (...) {
-        return false;
-    }
-}
 
 bool listsPurpose(const ZOVASNx509Extension& extension, zov::Arcs purpose) {
     if (!extension.extnID.is_equal(ZOVASNOID::VALUE_ExtendedKeyUsage)) return false;
@@ -118,10 +111,8 @@ struct SignerSearch {
         if (isTooDeep(*nested, nested->getValMethod()->getMaxRecursion())) {
             return refusal.passes(ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED);
         }
-        auto issuerCopy = std::make_unique<Certificate>();
-        ZOVASNUtility::asncpy(*issuerCopy, issuer);
         ZOVASNCertificateContainer others;
-        others.push_back(std::move(issuerCopy));
+        others.push_back(zov::copyNew<Certificate>(issuer));
         return isValidResponder(delegate, *nested, &others);
     }
 
@@ -138,7 +129,7 @@ struct SignerSearch {
                 continue;
             }
             tried.push_back(&candidate);
-            const bool signedIt = holdsWithoutThrowing([&] { return refusal.passes(verifyWith(candidate)); });
+            const bool signedIt = zov::falseOnError([&] { return refusal.passes(verifyWith(candidate)); });
             if (signedIt && acceptsDelegate(candidate)) return true;
         }
         return false;
@@ -146,7 +137,7 @@ struct SignerSearch {
 
     bool acceptsIssuer() const {
         ZOV_TRACE_MESSAGE(ZOVTrace::VAL, "trying issuer");
-        return holdsWithoutThrowing([&] { return verifyWith(issuer) == 0; });
+        return zov::falseOnError([&] { return verifyWith(issuer) == 0; });
     }
 
     bool acceptsLocal(const Certificate& candidate, ZOVValidator& outer) {
@@ -189,7 +180,7 @@ struct SignerSearch {
                     return refusal.passes(ASN_VALUE_NOT_SET);
                 }
                 if (byKey && !hasKeyHash(candidate, id.byKey.value)) continue;
-                if (holdsWithoutThrowing([&] { return acceptsLocal(candidate, *outer); })) return true;
+                if (zov::falseOnError([&] { return acceptsLocal(candidate, *outer); })) return true;
             }
         }
         return false;
@@ -225,7 +216,7 @@ int ZOVASNOcspResponse::validateBasicResponseSignature(const ZOVASNOcspBasicResp
         return ZOVKRYUtility::verifyData(key, basic.signatureAlgorithm, der, basic.signature, factory);
     };
     ZOV_RETURN_IF_ERROR(basic.tbsResponseData.write(der));
-    if (holdsWithoutThrowing(verifies)) return 0;
+    if (zov::falseOnError(verifies)) return 0;
 
     // Some responders write the version out although it is the DEFAULT, and sign that.
     ZOV_TRACE_MESSAGE(ZOVTrace::VAL, "trying BER encoding on the default value");
@@ -235,7 +226,7 @@ int ZOVASNOcspResponse::validateBasicResponseSignature(const ZOVASNOcspBasicResp
     if (!spelledOut.version.value.is_present()) ZOV_RETURN_IF_ERROR(spelledOut.version.set_value(ZOV_OCSP_V1));
     der.clear();
     ZOV_RETURN_IF_ERROR(spelledOut.write(der));
-    return holdsWithoutThrowing(verifies) ? 0 : ZOVVAL_ERR_SIGNATURE_MISMATCH;
+    return zov::falseOnError(verifies) ? 0 : ZOVVAL_ERR_SIGNATURE_MISMATCH;
 }
 
 int ZOVASNOcspResponse::validateBasicResponseSignature(const ZOVASNOcspBasicResponse& basic,

@@ -1,5 +1,6 @@
 // Text to distinguished names. Each level cuts its text and hands the pieces down; only the AVA interprets anything.
 
+#include "asn1/elements.h"
 #include "x500/attribute.h"
 #include "x500/nametext.h"
 
@@ -122,10 +123,7 @@ bool readHexValue(NameText digits, ZOVASNAny& value) {
 int setStringValue(ZOVASNAVA& ava, const ZOVASNCBuffer& text, const InputCodeset& codeset) {
     ZOVASNDirectoryString string;
     ZOV_RETURN_IF_ERROR(codeset.store(string, text, ava.type));
-    ZOVASNBuffer der;
-    ZOV_RETURN_IF_ERROR(string.write(der));
-    ZOVASNCBuffer view(der.bytes());
-    return ava.value.read(view);
+    return zov::copyInto(ava.value, string);
 }
 
 int parse(ZOVASNAVA& ava, zov::Bytes bytes, const InputCodeset& codeset) {

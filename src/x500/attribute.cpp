@@ -2,6 +2,7 @@
 
 #include "x500/attribute.h"
 
+#include "asn1/elements.h"
 #include "x500/nametext.h"
 
 #include <zov/asn1/asncodeset.h>
@@ -102,11 +103,6 @@ std::optional<Bytes> plainText(const ZOVASNAny& value) {
     return Bytes(content, length);
 }
 
-bool readDirectoryString(const ZOVASNAny& value, ZOVASNDirectoryString& string) {
-    ZOVASNBuffer der;
-    if (value.write(der) != 0) return false;
-    ZOVASNCBuffer view(der.bytes());
-    return string.read(view) == 0;
-}
+bool readDirectoryString(const ZOVASNAny& value, ZOVASNDirectoryString& string) { return copyInto(string, value) == 0; }
 
 }  // namespace zov

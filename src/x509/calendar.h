@@ -35,6 +35,10 @@ constexpr long daysFromCivil(long year, long month, long day) {
            day - 1;
 }
 
+constexpr long daysInMonth(long year, long month) {
+    return daysFromCivil(year, month + 1, 1) - daysFromCivil(year, month, 1);
+}
+
 constexpr CivilDate civilFromDays(long days) {
     // Dividing by the mean length of a year, 146097 / 400 days, is right or one short.
     long year = floorDivide((days - marchyear::daysBeforeYear(0)) * 400, 146097);

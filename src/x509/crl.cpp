@@ -2,13 +2,12 @@
 
 #include <zov/x509/crl.h>
 
+#include "asn1/elements.h"
 #include "x509/x509support.h"
 
 #include <ostream>
 
 namespace {
-
-constexpr unsigned int kSequenceTag = 16;
 
 void dumpEntries(std::ostream& out, const zov::RawRevokedCertificates& list) {
     unsigned char* octets = nullptr;

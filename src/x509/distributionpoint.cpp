@@ -2,6 +2,7 @@
 
 #include <zov/x509/distributionpoint.h>
 
+#include "asn1/elements.h"
 #include "x509/x509support.h"
 
 #include <ostream>
@@ -10,7 +11,6 @@ namespace {
 
 constexpr unsigned int kReasonBits = 7;
 constexpr long kLastReasonCode = 8;
-constexpr unsigned int kEnumeratedTag = 10;
 
 }  // namespace
 
@@ -19,7 +19,9 @@ ZOVASNReasonFlags::~ZOVASNReasonFlags() = default;
 int ZOVASNReasonFlags::set_value(long mask) { return zov::setBitMask(*this, kReasonBits, mask); }
 int ZOVASNReasonFlags::get_value(long& mask) const { return zov::getBitMask(*this, kReasonBits, mask); }
 
-ZOVASNXCRLReason::ZOVASNXCRLReason(ZOVASNSecurityType security) : ZOVASNInteger(security) { init_type(kEnumeratedTag); }
+ZOVASNXCRLReason::ZOVASNXCRLReason(ZOVASNSecurityType security) : ZOVASNInteger(security) {
+    init_type(zov::kEnumeratedTag);
+}
 ZOVASNXCRLReason::~ZOVASNXCRLReason() = default;
 
 int ZOVASNXCRLReason::set_value(long code) {

@@ -2,6 +2,8 @@
 
 #include <zov/x509/extension.h>
 
+#include "asn1/elements.h"
+
 #include <zov/x509/distributionpoint.h>
 
 #include <ostream>
@@ -18,8 +20,7 @@ std::ostream& ZOVASNx509Extension::dump(std::ostream& out) const {
     if (extnID.is_equal(ZOVASNOID::VALUE_IssuingDistributionPoint)) {
         // A value that does not decode shows as one without fields.
         ZOVASNXIssuingDistributionPoint point;
-        ZOVASNCBuffer value(extnValue.bytes());
-        point.read(value);
+        zov::decodeInto(point, extnValue.bytes());
         point.dump(out);
     } else {
         extnValue.dump(out << ", extnValue: ");

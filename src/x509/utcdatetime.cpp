@@ -11,9 +11,7 @@
 
 namespace {
 
-long zovasn_UTCDaysInMonth(long month, long year) {
-    return zov::daysFromCivil(year, month + 1, 1) - zov::daysFromCivil(year, month, 1);
-}
+long zovasn_UTCDaysInMonth(long month, long year) { return zov::daysInMonth(year, month); }
 
 /// Adds `incoming` to a field and returns the whole multiples of `base`, which it takes out again.
 long carry(unsigned int& field, long incoming, long base) {
