@@ -1,6 +1,6 @@
 // Opening and filling a PKCS #12 store.
 
-#include "support/pki.h"
+#include "support/items.h"
 
 #include <zov/pkcs12/zovp12datastore.h>
 
@@ -11,12 +11,9 @@ namespace {
 
 constexpr char kPassword[] = "password";
 
-ZOVPasswordEncryptor password() {
-    ZOVBuffer bytes = zovtest::bufferOf(kPassword);
-    return ZOVPasswordEncryptor(bytes);
-}
+ZOVPasswordEncryptor password() { return zovtest::passwordOf(kPassword); }
 
-ZOVBuffer label(size_t number) { return zovtest::bufferOf(zovtest::tlv(0x0C, "entry " + std::to_string(number))); }
+ZOVBuffer label(size_t number) { return zovtest::labelDer("entry " + std::to_string(number)); }
 
 // The real roots, made distinct in the last bytes of their signatures.
 std::vector<ZOVCertItem> certificates(size_t count) {

@@ -53,7 +53,7 @@ std::string keysOf(const Store& store) {
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::string_view input = zov::asText({data, size});
     if (asksForLongDerivation(input)) return 0;
-    const ZOVPasswordEncryptor password = databasePassword("password"), next = databasePassword("next");
+    const ZOVPasswordEncryptor password = passwordOf("password"), next = passwordOf("next");
     ZOVString image(input);
     std::unique_ptr<Store> store;
     succeeds([&] { readAll(*(store = open(image, password, true))); });

@@ -1,5 +1,6 @@
 // One element: identifier, length, OPTIONAL and DEFAULT, the cached encoding, texts and secrecy.
 #include "engine.h"
+#include "support/der.h"
 #include "support/heapwatch.h"
 
 #include <sstream>
@@ -23,12 +24,6 @@ std::string displayOf(const ZOVASNObject& object) {
     ZOVASNBuffer out;
     EXPECT_EQ(object.display(out), 0);
     return bytesOf(out);
-}
-
-std::string dumpOf(const ZOVASNObject& object) {
-    std::ostringstream out;
-    object.dump(out);
-    return out.str();
 }
 
 TEST(AsnObject, IdentifiersRoundTripAtEveryWidth) {

@@ -1,6 +1,7 @@
 // Provider descriptions, and the holder of their passwords.
 #include "support/expect.h"
 #include "support/heapwatch.h"
+#include "support/items.h"
 
 #include <zov/crypto/zovkryattachinfo.h>
 #include <zov/crypto/zovkryexception.h>
@@ -12,11 +13,6 @@ using namespace zovtest;
 namespace {
 
 using Info = ZOVKRYAttachInfo;
-
-ZOVPasswordEncryptor holderOf(std::string_view password) {
-    ZOVBuffer buffer = bufferOf(password);
-    return ZOVPasswordEncryptor(buffer);
-}
 
 TEST(PasswordEncryptor, TakesThePasswordOutOfTheCallersBuffer) {
     const std::string password("with\0a NUL", 10);
@@ -34,14 +30,14 @@ TEST(PasswordEncryptor, TakesThePasswordOutOfTheCallersBuffer) {
 }
 
 TEST(PasswordEncryptor, CopiesAreIndependent) {
-    ZOVPasswordEncryptor holder = holderOf("first");
+    ZOVPasswordEncryptor holder = passwordOf("first");
     const ZOVPasswordEncryptor copy(holder);
-    holder = holderOf("the second");
+    holder = passwordOf("the second");
     holder = std::as_const(holder);
     EXPECT_EQ(bytesOf(holder.getPassword()), "the second");
     EXPECT_EQ(bytesOf(copy.getPassword()), "first");
 
-    for (const ZOVPasswordEncryptor& empty : {ZOVPasswordEncryptor(), holderOf("")}) {
+    for (const ZOVPasswordEncryptor& empty : {ZOVPasswordEncryptor(), passwordOf("")}) {
         holder = copy;
         holder = empty;
         EXPECT_EQ(holder.getLength(), 0U);
@@ -52,7 +48,7 @@ TEST(PasswordEncryptor, CopiesAreIndependent) {
 TEST(PasswordEncryptor, LeavesNothingInFreedMemory) {
     constexpr std::string_view kPassword = "correct horse battery staple";
     const HeapWatch watch(kPassword);
-    EXPECT_EQ(holderOf(kPassword).getPassword().size(), kPassword.size());
+    EXPECT_EQ(passwordOf(kPassword).getPassword().size(), kPassword.size());
     EXPECT_EQ(watch.leaks(), 0);
 }
 
@@ -71,7 +67,7 @@ TEST(AttachInfo, EveryKindDuplicatesAsItself) {
     check(Info::PKCS11(), "PKCS11");
     check(Info::MSCAPI("csp"), "MSCAPI");
     check(Info::MSCNG(), "MSCNG");
-    check(Info::CDSA_CSP(bufferOf("guid"), bufferOf("user"), holderOf("password")), "CDSA_CSP");
+    check(Info::CDSA_CSP(bufferOf("guid"), bufferOf("user"), passwordOf("password")), "CDSA_CSP");
     check(Info::ARVEX_SOFTWARE_CSP(), "ARVEX_SOFTWARE_CSP");
 }
 
@@ -92,12 +88,12 @@ TEST(AttachInfo, SelectionsOutOfRangeAreIgnoredAndZeroIsStoredWithFalse) {
 }
 
 TEST(AttachInfo, TokenDescriptionKeepsItsSlotAndPinOrRefusesTheSlot) {
-    Info::PKCS11 info("module.so", 0xFFFFFFFF, holderOf("1234"));
+    Info::PKCS11 info("module.so", 0xFFFFFFFF, passwordOf("1234"));
     EXPECT_TRUE(info.is_enable_digest() && info.is_enable_randatagen() && info.is_enable_publickeygen() &&
                 info.is_enable_rsaSafeGuard());
     EXPECT_FALSE(info.is_enable_symmetric() || info.is_enable_mechDirect() || info.is_enable_forceCache());
     const std::unique_ptr<Info::PKCS11> copy(info.duplicate());
-    info.setPin(holderOf("9999"));
+    info.setPin(passwordOf("9999"));
     EXPECT_EQ(copy->getSlotId(), 0xFFFFFFFF);
     EXPECT_EQ(bytesOf(copy->getPin().getPassword()), "1234");
 

@@ -74,7 +74,7 @@ TEST(Guide, KeepsKeysInEitherStore) {
     const TempDir dir;
     for (const char* name : {"keys.kdb", "keys.p12"}) {
         SCOPED_TRACE(name);
-        const auto store = openStore((dir / name).c_str(), passwordOf("secret"));
+        const auto store = openStore((dir / name).c_str(), ::passwordOf("secret"));
         addCertificate(*store, "root", issued.root);
         addRequest(*store, "server", issued.request, issued.key);
         EXPECT_THROW(receive(*store, "server", issued.root), std::runtime_error);
@@ -142,9 +142,9 @@ using GuideToken = SoftHsm;
 
 TEST_F(GuideToken, Issues) {
     const Issued issued;
-    addPair(*openToken(token::kModule, slotId, passwordOf(token::kPin)), "ca", issued.root, issued.rootKey);
+    addPair(*openToken(token::kModule, slotId, ::passwordOf(token::kPin)), "ca", issued.root, issued.rootKey);
     ZOVASNx509Certificate certificate;
-    issueWithToken(certificate, issued.request, token::kModule, slotId, passwordOf(token::kPin));
+    issueWithToken(certificate, issued.request, token::kModule, slotId, ::passwordOf(token::kPin));
     EXPECT_TRUE(ZOVKRYUtility::isSignedBy(certificate, issued.root, nullptr));
 }
 

@@ -1,3 +1,4 @@
+// The two channels, against real sockets.
 #include "client.h"
 #include "support/expect.h"
 #include "support/http_server.h"

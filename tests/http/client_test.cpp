@@ -1,3 +1,4 @@
+// The HTTP client, through libcurl and through an agent.
 #include "client.h"
 #include "support/expect.h"
 #include "support/http_server.h"

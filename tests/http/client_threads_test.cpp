@@ -1,3 +1,4 @@
+// HTTP clients on several threads.
 #include "client.h"
 #include "support/http_server.h"
 

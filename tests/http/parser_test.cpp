@@ -1,3 +1,4 @@
+// Parsing raw HTTP responses.
 #include "support/expect.h"
 
 #include <zov/http/zovhttpparser.h>

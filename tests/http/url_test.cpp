@@ -1,3 +1,4 @@
+// Taking URLs apart.
 #include <zov/http/zovurl.h>
 
 #include <gtest/gtest.h>

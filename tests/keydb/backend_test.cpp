@@ -190,8 +190,8 @@ TEST_F(KeyDbFile, TamperingNeverGivesAnotherRecord) {
 TEST_F(KeyDbFile, DamagedBookkeepingLosesNoKey) {
     runSql(path, "DELETE FROM search WHERE id = 2");
     const std::string damaged = readFile(path);
-    EXPECT_ZOV_THROW(databaseStore(path).setPassword(databasePassword("first password"), databasePassword("new")),
-                     ZOVDBException, 574019);
+    EXPECT_ZOV_THROW(databaseStore(path).setPassword(passwordOf("first password"), passwordOf("new")), ZOVDBException,
+                     574019);
     EXPECT_TRUE(readFile(path) == damaged);
 
     runSql(path, "UPDATE header SET last_id = 1");
@@ -352,9 +352,7 @@ protected:
 
 TEST_P(KeyDbFaults, SetPasswordIsAllOrNothing) {
     interruptEverywhere(
-        [](Store& store) {
-            store.setPassword(databasePassword("first password"), databasePassword("second password"));
-        },
+        [](Store& store) { store.setPassword(passwordOf("first password"), passwordOf("second password")); },
         "second password: root leaf / request ");
     EXPECT_EQ(readFile(path).find(original.substr(2 * 4096 - 100, 60)), std::string::npos) << "the old wrapping stays";
 }

@@ -1,5 +1,6 @@
 // Connect parameters, and the hand-over to the back end.
 #include "support/expect.h"
+#include "support/items.h"
 #include "support/own_process.h"
 #include "support/test_provider.h"
 
@@ -12,13 +13,9 @@ using Info = ZOVDBConnectInfo;
 
 namespace {
 
-ZOVPasswordEncryptor holding(std::string_view text) {
-    ZOVBuffer bytes = bufferOf(text);
-    return ZOVPasswordEncryptor(bytes);
-}
-
 Info::FILE fileInfo(const char* name, const ZOVKRYAlgorithmFactory* factory) {
-    return {name, holding(name), Info::CONNECT_CREATE, Info::ACCESS_READ_WRITE, factory, ".kdb", ".rdb", ".crl", true};
+    return {name, passwordOf(name), Info::CONNECT_CREATE, Info::ACCESS_READ_WRITE, factory, ".kdb", ".rdb", ".crl",
+            true};
 }
 
 TEST(ConnectInfo, OwnsItsFactoryAndPassword) {
@@ -29,7 +26,7 @@ TEST(ConnectInfo, OwnsItsFactoryAndPassword) {
         Info::FILE assigned("other", {}, Info::CONNECT_OPEN, Info::ACCESS_READ_ONLY, nullptr, "a", "b", "c", false);
         assigned = *original;
         assigned = *&assigned;
-        original->setLogicalDBPassword(holding("changed"));
+        original->setLogicalDBPassword(passwordOf("changed"));
         original.reset();
         factory.reset();
 

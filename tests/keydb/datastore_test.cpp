@@ -28,8 +28,8 @@ protected:
     ZOVString image;
     ZOVDBDataStore store = imageStore(image, kCreateDatabase);
     const Identity ca = makeCa();
-    const ZOVPasswordEncryptor first = databasePassword("first password");
-    const ZOVPasswordEncryptor second = databasePassword("second password");
+    const ZOVPasswordEncryptor first = passwordOf("first password");
+    const ZOVPasswordEncryptor second = passwordOf("second password");
 };
 
 std::string nameOfFile(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -94,10 +94,10 @@ TEST(KeyDbPkits, EveryIndexFindsEverythingInANewProcess) {
     ZOVDBDataStore store = databaseStore(dir / "pkits.kdb", kCreateDatabase);
     store.getdbManager()->begin();
     for (const std::string& file : certificates) {
-        EXPECT_NO_THROW(store.insertItem(ZOVCertItem(bufferOf(readFile(file)), labelled(nameOfFile(file))))) << file;
+        EXPECT_NO_THROW(store.insertItem(ZOVCertItem(bufferOf(readFile(file)), labelDer(nameOfFile(file))))) << file;
     }
     for (const std::string& file : crls) {
-        EXPECT_NO_THROW(store.insertItem(ZOVCrlItem(bufferOf(readFile(file)), labelled(nameOfFile(file))))) << file;
+        EXPECT_NO_THROW(store.insertItem(ZOVCrlItem(bufferOf(readFile(file)), labelDer(nameOfFile(file))))) << file;
     }
     store.getdbManager()->commit();
     runInNewProcess("ZOVTEST_DATABASE=" + dir / "pkits.kdb");
@@ -109,7 +109,7 @@ TEST_F(KeyDbStore, ClashesGiveTheirCodesAndChangeNothing) {
     // Uniqueness is per table.
     store.insertItem(certItem(ca, "taken"));
     store.insertItem(requestItem("taken", "CN=one", keys));
-    store.insertItem(ZOVCrlItem(*crl, labelled("taken")));
+    store.insertItem(ZOVCrlItem(*crl, labelDer("taken")));
     const ZOVString before = image;
 
     const auto refused = [&](const auto& item, int code) {
@@ -124,10 +124,10 @@ TEST_F(KeyDbStore, ClashesGiveTheirCodesAndChangeNothing) {
     refused(certItem(other, "free"), 574024);
     refused(requestItem("taken"), 574021);
     refused(requestItem("free", "CN=two", keys), 574025);
-    refused(ZOVCrlItem(*makeCrl(other), labelled("taken")), 574021);
-    refused(ZOVCrlItem(*crl, labelled("free")), 574022);
+    refused(ZOVCrlItem(*makeCrl(other), labelDer("taken")), 574021);
+    refused(ZOVCrlItem(*crl, labelDer("free")), 574022);
     ZOVASNUtility::asncpy(crl->signatureValue, other.certificate->signatureValue);
-    refused(ZOVCrlItem(*crl, labelled("free")), 574026);
+    refused(ZOVCrlItem(*crl, labelDer("free")), 574026);
     EXPECT_TRUE(image == before);
 }
 
@@ -136,7 +136,7 @@ TEST_F(KeyDbStore, KeysFromOpensslComeBackAndSign) {
         const GenpkeyPair pair(algorithm);
         const ZOVCertItem certificate(
             bufferOf(pair.dir.run("openssl req -x509 -new -key key -subj /CN=signer -outform DER")),
-            labelled(algorithm));
+            labelDer(algorithm));
         store.insertItem(ZOVKeyCertItem(ZOVKeyItem(pair.privateKey, ZOVBuffer()), certificate));
 
         const auto item = byLabel(imageStore(image), Store::KEYCERT_INDEX_LABEL, algorithm);
@@ -154,7 +154,7 @@ TEST_F(KeyDbStore, ARequestIssuedByOpensslBecomesOnePair) {
     const ZOVKRYKeyPair keys = makeKeys();
     const ZOVKeyCertReqItem unsignedItem(ZOVKeyItem(keys.getPrivateKey(), ZOVBuffer()),
                                          makeRequest("CN=pending", {}, keys)->certificationRequestInfo,
-                                         labelled("pending"));
+                                         labelDer("pending"));
     store.insertItem(unsignedItem);
     ZOVASNCertificationRequest request;
     EXPECT_ZOV_THROW(unsignedItem.getCertificationRequest(request), ZOVASNException, ASN_VALUE_NOT_SET);
@@ -169,7 +169,7 @@ TEST_F(KeyDbStore, ARequestIssuedByOpensslBecomesOnePair) {
     dir.write("request", pemOf("CERTIFICATE REQUEST", derOf(request)));
     dir.write("ca", ca.pem() + pemOf("PRIVATE KEY", ca.keyDer()));
     ZOVCertItem issued(bufferOf(dir.run("openssl x509 -req -in request -CA ca -set_serial 7 -outform DER")),
-                       labelled("issued"));
+                       labelDer("issued"));
     issued.setTrusted(false);
     EXPECT_EQ(store.updateItem(*stored, issued), 1);
 
@@ -201,7 +201,7 @@ TEST_F(KeyDbStore, ACertificateThatWasNotSignedInDerKeepsItsBytes) {
     // An explicit version 1, which DER would leave out.
     std::string der = ca.der();
     der.replace(der.find(fromHex("A003 020102")), 5, fromHex("A003 020100"));
-    store.insertItem(ZOVCertItem(bufferOf(der), labelled("odd")));
+    store.insertItem(ZOVCertItem(bufferOf(der), labelDer("odd")));
     const auto item = byLabel(store, Store::CERT_INDEX_LABEL, "odd");
     ASSERT_TRUE(item);
     EXPECT_EQ(bytesOf(item->getCertificateDER()), der);
@@ -297,10 +297,10 @@ TEST_F(KeyDbStore, RefusesTheIteratorsOfOtherTablesAndStores) {
 }
 
 TEST_F(KeyDbStore, UpdatesAndDeletesGoBySignature) {
-    const ZOVCrlItem crl(*makeCrl(ca), labelled("crl")), newerCrl(*makeCrl(ca, {&ca}), labelled("crl"));
+    const ZOVCrlItem crl(*makeCrl(ca), labelDer("crl")), newerCrl(*makeCrl(ca, {&ca}), labelDer("crl"));
     const ZOVKeyCertReqItem request = requestItem("request"), newerRequest = requestItem("request");
     EXPECT_EQ(store.updateItem(crl, newerCrl), 0);
-    EXPECT_EQ(store.insertItem(ZOVKeyItem(ca.privateKey, labelled("key"))), 0);
+    EXPECT_EQ(store.insertItem(ZOVKeyItem(ca.privateKey, labelDer("key"))), 0);
     const auto replaceAndDelete = [&](const auto& oldItem, const auto& newItem) {
         EXPECT_TRUE(store.isEmpty());
         store.insertItem(oldItem);
@@ -338,7 +338,7 @@ TEST_F(KeyDbStore, EncryptedItemsKeepTheirMarks) {
         ca.privateKey.getAsn(info);
         ZOVASNEncryptedPrivateKeyInfo encrypted;
         ZOVKRYUtility::getEncryptedPrivateKeyInfo(ZOVASNOID::PKCS5_PBES2, info, viewOf(password), encrypted, nullptr);
-        return ZOVEncKeyItem(encrypted, labelled("request"));
+        return ZOVEncKeyItem(encrypted, labelDer("request"));
     };
     ZOVEncKeyCertItem pair(encryptedKey("first password"), certItem(ca, "pair"));
     ZOVEncKeyCertReqItem request(encryptedKey("first password"), *makeRequest());
@@ -379,8 +379,8 @@ TEST_F(KeyDbStore, ANewPasswordRewritesEveryKeyAndLocksOutStaleWriters) {
     const ZOVKeyCertItem late = pairItem(makeLeaf(ca), "late");
     EXPECT_ZOV_THROW(stale.insertItem(late), ZOVDBException, 574016);
     EXPECT_ZOV_THROW(stale.deleteItem(certItem(ca, "pair")), ZOVDBException, 574016);
-    store.setPassword(second, databasePassword(""));
-    own(store.duplicate())->setPassword(databasePassword(""), first);
+    store.setPassword(second, passwordOf(""));
+    own(store.duplicate())->setPassword(passwordOf(""), first);
     EXPECT_EQ(stale.insertItem(late), 1);
     EXPECT_EQ(labelsOf(stale, Store::KEYCERT_INDEX_ALL), "pair late ");
 }
@@ -392,7 +392,7 @@ TEST_F(KeyDbStore, SourcesGiveOnlyWhatIsTrusted) {
     store.insertItem(untrusted);
     store.insertItem(certItem(intermediate, "intermediate"));
     store.insertItem(pairItem(ca, "root"));
-    store.insertItem(ZOVCrlItem(*makeCrl(ca), labelled("crl")));
+    store.insertItem(ZOVCrlItem(*makeCrl(ca), labelDer("crl")));
 
     const auto source = own(ZOVDBDataSource(*store.getdbManager()).duplicate());
     const auto anchors = own(ZOVDBTrustPoints(*store.getdbManager()).duplicate());

@@ -15,23 +15,21 @@
 namespace zovtest {
 namespace {
 
-using keydb::certItem;
-using keydb::pairItem;
 using Store = std::unique_ptr<ZOVDataStore>;
 using Info = ZOVDBConnectInfo;
 
 Store openFile(const std::string& path, bool readOnly = false, std::string_view password = "secret") {
-    return Store(ZOVUtility::openDataStore(databasePassword(password), path.c_str(), readOnly));
+    return Store(ZOVUtility::openDataStore(passwordOf(password), path.c_str(), readOnly));
 }
 
 Store connect(const std::string& path, Info::ConnectType type = Info::CONNECT_OPEN) {
-    const Info::FILE info(path.c_str(), databasePassword("secret"), type, Info::ACCESS_READ_WRITE, nullptr, "", "", "",
+    const Info::FILE info(path.c_str(), passwordOf("secret"), type, Info::ACCESS_READ_WRITE, nullptr, "", "", "",
                           false);
     return Store(ZOVUtility::openDataStore(info));
 }
 
 Store openImage(ZOVString& image, bool readOnly = false, std::string_view password = "secret") {
-    return Store(ZOVUtility::openDataStoreString(databasePassword(password), image, readOnly));
+    return Store(ZOVUtility::openDataStoreString(passwordOf(password), image, readOnly));
 }
 
 /// The store's class, and the number of its certificates without and with a key.
@@ -233,7 +231,7 @@ TEST_F(Opener, ACompositeOfADatabaseAndAPkcs12File) {
         EXPECT_EQ(findLeaf(), third.der());
         EXPECT_EQ(summary(both), "ZOVCompositeDataStore 1 4");
         EXPECT_EQ(both->deleteItem(pairItem(other, "other")), 2);
-        both->setPassword(databasePassword("secret"), databasePassword("changed"));
+        both->setPassword(passwordOf("secret"), passwordOf("changed"));
     }
     EXPECT_EQ(summary(openFile(database, true, "changed")), "ZOVDBDataStore 0 1");
     EXPECT_EQ(pemBodies(dir.run("openssl pkcs12 -nodes -passin pass:changed -in keys.p12")).size(), 3U);

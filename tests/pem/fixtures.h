@@ -3,7 +3,7 @@
 
 #include "store/itemkind.h"
 #include "support/expect.h"
-#include "support/pki.h"
+#include "support/items.h"
 #include "support/trace.h"
 
 #include <zov/pem/zovp7datastore.h>
@@ -13,11 +13,6 @@
 namespace zovtest {
 
 using Strings = std::vector<std::string>;
-
-inline ZOVPasswordEncryptor passwordOf(std::string_view text) {
-    ZOVBuffer bytes = bufferOf(text);
-    return ZOVPasswordEncryptor(bytes);
-}
 
 inline ZOVPemDataStore pemFromBytes(std::string_view text, const char* label = nullptr,
                                     std::string_view password = "secret") {

@@ -20,7 +20,7 @@ protected:
     ZOVASNUTF8String label;
     const ZOVASNInteger wrong;
 
-    const ZOVASNUTF8String& labelled(const std::string& text) {
+    const ZOVASNUTF8String& labelDer(const std::string& text) {
         EXPECT_EQ(label.set_value_UTF8(text.c_str()), 0);
         return label;
     }
@@ -38,10 +38,10 @@ TEST_F(PemLookup, EveryIndexFindsItsItem) {
         EXPECT_TRUE(owned(store.getItem(Store::KeyCertUniqueIndex{index}, *keysOf(leaf, id)[index - 1]))) << index;
         EXPECT_FALSE(owned(store.getItem(Store::CertUniqueIndex{index}, *keysOf(leaf, id)[index - 1]))) << index;
     }
-    EXPECT_TRUE(owned(store.getItem(Store::CERT_INDEX_LABEL, labelled("CN=ca"))));
-    EXPECT_TRUE(owned(store.getItem(Store::KEYCERT_INDEX_LABEL, labelled("CN=leaf"))));
-    EXPECT_TRUE(owned(store.getItem(Store::CRL_INDEX_LABEL, labelled("PEMCRL"))));
-    EXPECT_TRUE(owned(store.getItem(Store::KEY_INDEX_LABEL, labelled(labelsIn<ZOVKeyItem>(store).at(0)))));
+    EXPECT_TRUE(owned(store.getItem(Store::CERT_INDEX_LABEL, labelDer("CN=ca"))));
+    EXPECT_TRUE(owned(store.getItem(Store::KEYCERT_INDEX_LABEL, labelDer("CN=leaf"))));
+    EXPECT_TRUE(owned(store.getItem(Store::CRL_INDEX_LABEL, labelDer("PEMCRL"))));
+    EXPECT_TRUE(owned(store.getItem(Store::KEY_INDEX_LABEL, labelDer(labelsIn<ZOVKeyItem>(store).at(0)))));
 
     EXPECT_EQ(store.getItemCount(Store::CERT_INDEX_SUBJECT_NAME, ca.tbs().subject), 2U);
     EXPECT_EQ(store.getItemCount(Store::CERT_INDEX_SUBJECT_PUBLIC_KEY_INFO, ca.tbs().subjectPublicKeyInfo), 1U);
@@ -77,7 +77,7 @@ TEST_F(PemLookup, ForeignIteratorsAreRefused) {
 TEST_F(PemLookup, InsertedCertificateKeepsItsMarkAndReachesAnEarlierIterator) {
     const auto iterator = owned(store.getCertIterator());
     while (owned(store.getNextCertItem(*iterator))) continue;
-    ZOVCertItem item(*leaf.certificate, labelled("mine"));
+    ZOVCertItem item(*leaf.certificate, labelDer("mine"));
     item.setTrusted(false);
     EXPECT_EQ(store.insertItem(itemOf(ca.der())), 0);
     EXPECT_EQ(store.insertItem(item), 1);

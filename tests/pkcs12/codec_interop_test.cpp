@@ -21,7 +21,7 @@ TEST_P(Pkcs12Pkits, GivesTheLabelCertificateAndKeyThatOpensslGives) {
     ASSERT_EQ(files.size(), 405U);
     for (std::size_t i = GetParam(); i < files.size(); i += kShares) {
         SCOPED_TRACE(files[i]);
-        const Store store(passwordOf(), files[i].c_str(), true);
+        const Store store(storePassword(), files[i].c_str(), true);
         const auto pairs = all<ZOVKeyCertItem>(store);
         ASSERT_EQ(pairs.size(), 1U);
 
@@ -49,7 +49,7 @@ protected:
         EXPECT_EQ(derOf(found.privateKey), derOf(key.privateKey));
 
         ZOVString image(file);
-        EXPECT_EQ(summary(Store(passwordOf(), image, true)), "pair:pair");
+        EXPECT_EQ(summary(Store(storePassword(), image, true)), "pair:pair");
     }
 
     TempDir dir;
@@ -123,7 +123,7 @@ TEST_F(Pkcs12Interop, OpensslAndCerttoolReadAStoreAfterEachKindOfChange) {
     const Identity ca = makeCa(), leaf = makeLeaf(ca), spare = makeCa("CN=Spare");
     const ZOVKRYKeyPair pending = makeKeys();
     const ZOVKRYKey rsa(key);
-    Store store(passwordOf(), (dir / "store.p12").c_str(), false);
+    Store store(storePassword(), (dir / "store.p12").c_str(), false);
 
     const auto expectReadable = [&](const std::string& password, bool withSpare) {
         const auto bodies = pemBodies(dir.run("openssl pkcs12 -nodes -in store.p12 -passin pass:" + password));
@@ -147,12 +147,12 @@ TEST_F(Pkcs12Interop, OpensslAndCerttoolReadAStoreAfterEachKindOfChange) {
     expectReadable(kPassword, true);
     store.deleteItem(certItem(spare, "spare"));
     expectReadable(kPassword, false);
-    store.setPassword(passwordOf(), passwordOf("another"));
+    store.setPassword(storePassword(), passwordOf("another"));
     expectReadable("another", false);
 }
 
 TEST_F(Pkcs12Interop, Pk12utilImportsAStoreOfThePbes2Profile) {
-    Store store(passwordOf(), (dir / "store.p12").c_str(), false, {}, true);
+    Store store(storePassword(), (dir / "store.p12").c_str(), false, {}, true);
     const Identity ca = makeCa(), leaf = makeLeaf(ca);
     store.insertItem(ZOVKeyCertItem(keyItem(ZOVKRYKey(key), "rsa"), ZOVCertItem(certificate, labelDer("rsa"))));
     store.insertItem(pairItem(leaf, "ec"));
@@ -189,7 +189,7 @@ TEST_F(Pkcs12Interop, AStoreLeavesAFileThatItCannotOpenAsItWas) {
 
 TEST_F(Pkcs12Interop, ALegacyFileKeepsItsProfileButNoKeyGetsFortyBits) {
     ZOVString image(dir.run(kOpensslWrite + "-legacy"));
-    Store(passwordOf(), image, false, {}, true).insertItem(pairItem(makeCa(), "new"));
+    Store(storePassword(), image, false, {}, true).insertItem(pairItem(makeCa(), "new"));
     ZOVASNPFX pfx;
     Profile profile;
     ASSERT_EQ(decode(pfx, image.view(), &profile), 0);

@@ -25,7 +25,7 @@ protected:
 TEST_F(Pkcs12StoreFile, AConnectRecordCreatesOrOpensAndMayChooseTheCipher) {
     using Info = ZOVDBConnectInfo;
     const auto record = [&](int type, bool pqc) {
-        return Info::FILE((dir / "store").c_str(), passwordOf(), Info::ConnectType{type}, Info::ACCESS_READ_WRITE,
+        return Info::FILE((dir / "store").c_str(), storePassword(), Info::ConnectType{type}, Info::ACCESS_READ_WRITE,
                           nullptr, ".p12", "", "", pqc);
     };
     const auto cipherAfterCommit = [&](const Info::FILE& info) {
@@ -44,11 +44,11 @@ TEST_F(Pkcs12StoreFile, AConnectRecordCreatesOrOpensAndMayChooseTheCipher) {
 
 TEST_F(Pkcs12StoreFile, AnotherProcessIsLockedOutForTheStoresWholeLife) {
     const auto isLocked = [&] {
-        const auto open = [&] { Store(passwordOf(), path.c_str(), true); };
+        const auto open = [&] { Store(storePassword(), path.c_str(), true); };
         return statusOf(startChild([&] { return codeOf(open) == ZOVDB_ERR_DB_LOCK_FAILED; })) == 1;
     };
     {
-        ZOVP12DataStore store(new Store(passwordOf(), path.c_str(), false));
+        ZOVP12DataStore store(new Store(storePassword(), path.c_str(), false));
         EXPECT_TRUE(isLocked());
         store.insertItem(pairItem(leaf, "leaf"));
         EXPECT_TRUE(isLocked());
@@ -61,21 +61,21 @@ TEST_F(Pkcs12StoreFile, AnotherProcessIsLockedOutForTheStoresWholeLife) {
 }
 
 TEST_F(Pkcs12StoreFile, AFailedWriteKeepsAnInsertionForLaterAndForgetsAPasswordChange) {
-    Store(passwordOf(), path.c_str(), false).insertItem(pairItem(leaf, "leaf"));
+    Store(storePassword(), path.c_str(), false).insertItem(pairItem(leaf, "leaf"));
     const std::string before = readFile(path);
     const auto underLimit = [&] {
-        Store store(passwordOf(), path.c_str(), false);
+        Store store(storePassword(), path.c_str(), false);
         rlimit limit = {};
         getrlimit(RLIMIT_FSIZE, &limit);
         const rlimit tight = {before.size() / 2, limit.rlim_max};
         setrlimit(RLIMIT_FSIZE, &tight);
         const int insertion = codeOf([&] { store.insertItem(pairItem(ca, "ca")); });
-        const int change = codeOf([&] { store.setPassword(passwordOf(), passwordOf("new")); });
+        const int change = codeOf([&] { store.setPassword(storePassword(), passwordOf("new")); });
         setrlimit(RLIMIT_FSIZE, &limit);
         return insertion == ZOVDB_ERR_DB_WRITE_FAILED && change == insertion && readFile(path) == before;
     };
     EXPECT_EQ(statusOf(startChild(underLimit)), 1);
-    EXPECT_EQ(summary(Store(passwordOf(), path.c_str(), true)), "pair:leaf pair:ca");
+    EXPECT_EQ(summary(Store(storePassword(), path.c_str(), true)), "pair:leaf pair:ca");
 }
 
 // The 200 kills, in shares that CTest runs side by side.

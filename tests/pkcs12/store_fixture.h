@@ -3,7 +3,7 @@
 
 #include "children.h"
 #include "codec_fixture.h"
-#include "support/pki.h"
+#include "support/items.h"
 
 #include <zov/keydb/zovdbexception.h>
 #include <zov/pkcs12/zovp12datastore.h>
@@ -12,20 +12,7 @@ namespace zovtest::pfx {
 
 using Store = ZOVP12DataStoreImpl;
 
-inline ZOVPasswordEncryptor passwordOf(std::string_view text = kPassword) {
-    ZOVBuffer bytes = bufferOf(text);
-    return ZOVPasswordEncryptor(bytes);
-}
-
-inline ZOVBuffer labelDer(std::string_view label) { return bufferOf(tlv(0x0C, label)); }
-inline ZOVKeyItem keyItem(const ZOVKRYKey& key, std::string_view label) { return {key, labelDer(label)}; }
-inline ZOVCertItem certItem(const Identity& who, std::string_view label) { return {*who.certificate, labelDer(label)}; }
-inline ZOVKeyCertItem pairItem(const Identity& who, std::string_view label) {
-    return {keyItem(who.privateKey, label), certItem(who, label)};
-}
-inline ZOVKeyCertReqItem requestItem(const ZOVKRYKeyPair& keys, std::string_view label) {
-    return {keyItem(keys.getPrivateKey(), label), *makeRequest("CN=pending", {}, keys)};
-}
+inline ZOVPasswordEncryptor storePassword() { return passwordOf(kPassword); }
 
 inline std::string textOf(const ZOVStoreItem& item) { return std::string(item.getLabelAsString().view()); }
 inline std::string certificateIn(const ZOVKeyCertItem& pair) { return bytesOf(pair.getCertItem().getCertificateDER()); }
@@ -64,14 +51,6 @@ inline std::string summary(const ZOVDataStore& store) {
     add("request:", all<ZOVKeyCertReqItem>(store));
     add("key:", all<ZOVKeyItem>(store));
     return text;
-}
-
-/// The lookup by label of the kind that `index` belongs to.
-inline auto byLabel(const ZOVDataStore& store, auto index, const char* text) {
-    ZOVASNUTF8String label;
-    label.set_value_UTF8(text);
-    auto* const item = store.getItem(index, label);
-    return std::unique_ptr<std::remove_pointer_t<decltype(item)>>(item);
 }
 
 }  // namespace zovtest::pfx

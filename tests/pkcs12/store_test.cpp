@@ -74,13 +74,13 @@ protected:
     void open(const std::string& file) {
         store.reset();
         image = file;
-        store = std::make_unique<Store>(passwordOf(), image, false);
+        store = std::make_unique<Store>(storePassword(), image, false);
     }
 
     /// What the store holds, which a store that is opened on its image must hold too.
     std::string held() {
         const std::string text = summary(*store);
-        EXPECT_EQ(summary(Store(passwordOf(), image, true)), text);
+        EXPECT_EQ(summary(Store(storePassword(), image, true)), text);
         return text;
     }
 
@@ -186,13 +186,13 @@ TEST_F(Pkcs12Store, ALookupDecryptsOnlyTheKeyThatItReturns) {
 TEST_F(Pkcs12Store, AnEmptyStoreIsEmptyAndRemembersItsProfile) {
     for (const bool pqc : {false, true}) {
         ZOVString file(std::string(40, '\0'));
-        EXPECT_ZOV_THROW(Store(passwordOf(), file, true), ZOVException, ASN_INVALID_ENCODING);
-        EXPECT_TRUE(Store(passwordOf(), file, false, {}, pqc).isEmpty());
+        EXPECT_ZOV_THROW(Store(storePassword(), file, true), ZOVException, ASN_INVALID_ENCODING);
+        EXPECT_TRUE(Store(storePassword(), file, false, {}, pqc).isEmpty());
         ZOVASNPFX pfx;
         ASSERT_EQ(decode(pfx, file.view()), 0);
         EXPECT_EQ(pfx.crls[0]->encoding.size(), 892U);
 
-        Store reopened(passwordOf(), file, false, {}, !pqc);
+        Store reopened(storePassword(), file, false, {}, !pqc);
         reopened.insertItem(pairItem(a, "a"));
         EXPECT_FALSE(reopened.isEmpty());
         Profile profile;
@@ -201,7 +201,7 @@ TEST_F(Pkcs12Store, AnEmptyStoreIsEmptyAndRemembersItsProfile) {
         EXPECT_EQ(std::tuple(int{profile.encAlg}, int{profile.macAlg}, int{schemeOf(*pfx.encryptedPrivateKeys[0])}),
                   pqc ? std::tuple(79, 100, 79) : std::tuple(150, 98, 150));
         reopened.deleteItem(pairItem(a, "a"));
-        EXPECT_TRUE(reopened.isEmpty() && Store(passwordOf(), file, true).isEmpty());
+        EXPECT_TRUE(reopened.isEmpty() && Store(storePassword(), file, true).isEmpty());
     }
 }
 
@@ -211,12 +211,12 @@ TEST_F(Pkcs12Store, KeepsWhatItDoesNotShow) {
     EXPECT_FALSE(store->isEmpty());
     EXPECT_EQ(store->insertItem(ZOVCrlItem(bufferOf(crl), labelDer("crl"))), 0);
     store->insertItem(certItem(a, "a"));
-    store->setPassword(passwordOf(), passwordOf("new"));
+    store->setPassword(storePassword(), passwordOf("new"));
     EXPECT_TRUE(contains(image.view(), crl) && contains(image.view(), secretBag("secret")));
 
     // A new password would lock the owner out of a key that the store cannot see.
     open(fileOfBags(bag(kSafeContentsBag, sequence(bag(kShroudedKeyBag, derOf(Samples().shrouded))))));
-    EXPECT_ZOV_THROW(store->setPassword(passwordOf(), passwordOf("new")), ZOVException, ZOVDB_ERR_DB_WRITE_FAILED);
+    EXPECT_ZOV_THROW(store->setPassword(storePassword(), passwordOf("new")), ZOVException, ZOVDB_ERR_DB_WRITE_FAILED);
 }
 
 TEST_F(Pkcs12Store, ALoneHalfJoinsTheOtherUnderItsLabel) {
@@ -424,7 +424,7 @@ TEST_F(Pkcs12Store, ABatchIsWrittenOnceAndNeverOverAnothersCommit) {
     store.reset();
 
     EXPECT_ZOV_THROW(stale->insertItem(certItem(c, "c")), ZOVException, ZOVDB_ERR_DB_WRITE_FAILED);
-    Store readOnly(passwordOf(), image, true);
+    Store readOnly(storePassword(), image, true);
     EXPECT_ZOV_THROW(readOnly.deleteItem(pairItem(b, "b")), ZOVException, ZOVDB_ERR_DB_WRITE_FAILED, "read only");
     EXPECT_EQ(summary(readOnly), "cert:a pair:b");
 }
@@ -433,14 +433,14 @@ TEST_F(Pkcs12Store, APasswordChangeIsWholeOrNotAtAll) {
     open(Foreign().key(a, u"good").key(b, u"bad", nullptr, "other").key(c, u"plain", nullptr, "").file());
     EXPECT_ZOV_THROW(store->setPassword(passwordOf("wrong"), passwordOf("new")), ZOVDBException,
                      ZOVDB_ERR_INVALID_DB_PASSWORD);
-    EXPECT_THROW(store->setPassword(passwordOf(), passwordOf("new")), ZOVException);
+    EXPECT_THROW(store->setPassword(storePassword(), passwordOf("new")), ZOVException);
     EXPECT_NO_THROW(delete store->duplicate());
     EXPECT_EQ(store->deleteItem(keyItem(b.privateKey, "bad")), 1);
     EXPECT_EQ(held(), "key:plain key:good");
 
-    store->setPassword(passwordOf(), passwordOf(""));
+    store->setPassword(storePassword(), passwordOf(""));
     store->insertItem(keyItem(b.privateKey, "later"));
-    EXPECT_ZOV_THROW(Store(passwordOf(), image, true), ZOVASNException, ASN_PKCS12_BAD_PASSWORD);
+    EXPECT_ZOV_THROW(Store(storePassword(), image, true), ZOVASNException, ASN_PKCS12_BAD_PASSWORD);
     EXPECT_EQ(summary(Store(passwordOf(""), image, true)), "key:plain key:good key:later");
 }
 
@@ -457,7 +457,7 @@ TEST_F(Pkcs12Store, TheFrontReplacesAndDeletesEveryKindOfItem) {
     const auto expectHeld = [&](int result, const char* text) {
         EXPECT_EQ(result, 1) << text;
         EXPECT_EQ(summary(front), text);
-        EXPECT_EQ(summary(Store(passwordOf(), image, true)), text);
+        EXPECT_EQ(summary(Store(storePassword(), image, true)), text);
     };
     const auto lifeOf = [&](const std::string& kind, const auto& first, const auto& second, auto byItsLabel) {
         expectHeld(front.insertItem(first), (kind + ":old").c_str());
@@ -486,7 +486,7 @@ TEST_F(Pkcs12Store, AKeyAppendedInTheClearPairsAndSurvivesAPasswordChange) {
     store->commitCurrentVersion();
     EXPECT_EQ(held(), "pair:b");
 
-    store->setPassword(passwordOf(), passwordOf("new"));
+    store->setPassword(storePassword(), passwordOf("new"));
     EXPECT_EQ(keyIn(*byLabel(Store(passwordOf("new"), image, true), kPairLabel, "b")), b.keyDer());
 }
 

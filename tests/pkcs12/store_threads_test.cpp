@@ -14,7 +14,7 @@ TEST(Pkcs12StoreThreads, EightOnOneFrontLoseNoChange) {
     constexpr std::size_t kThreads = 8;
     const TempDir dir;
     const std::string path = dir / "store.p12";
-    ZOVP12DataStore front(new Store(passwordOf(), path.c_str(), false));
+    ZOVP12DataStore front(new Store(storePassword(), path.c_str(), false));
 
     const auto work = [&](const std::string& label) {
         const Identity ca = makeCa("CN=" + label), leaf = makeLeaf(ca);
@@ -24,7 +24,7 @@ TEST(Pkcs12StoreThreads, EightOnOneFrontLoseNoChange) {
         EXPECT_EQ(front.insertItem(certItem(leaf, "joins its key")), 1);
         EXPECT_ZOV_THROW(front.insertItem(certItem(ca, label)), ZOVDBException, ZOVDB_ERR_DUP_UNIQUE_KEY_LABEL);
         EXPECT_EQ(front.insertItem(certItem(ca, label + " ca")), 1);
-        front.setPassword(passwordOf(), passwordOf());
+        front.setPassword(storePassword(), storePassword());
         for (const auto& pair : all<ZOVKeyCertItem>(front)) EXPECT_TRUE(pair.getCertificate()->is_present());
         const std::unique_ptr<ZOVDataStore> copy(front.duplicate());
         EXPECT_EQ(keyIn(*byLabel(*copy, Store::KEYCERT_INDEX_LABEL, label.c_str())), leaf.keyDer());
@@ -34,7 +34,7 @@ TEST(Pkcs12StoreThreads, EightOnOneFrontLoseNoChange) {
     for (std::size_t i = 0; i < kThreads; ++i) threads.emplace_back(work, "thread " + std::to_string(i));
     for (std::thread& thread : threads) thread.join();
 
-    const Store reopened(passwordOf(), path.c_str(), true);
+    const Store reopened(storePassword(), path.c_str(), true);
     EXPECT_EQ(all<ZOVKeyCertItem>(reopened).size(), kThreads);
     EXPECT_EQ(all<ZOVCertItem>(reopened).size() + all<ZOVKeyItem>(reopened).size(), 0U);
 }

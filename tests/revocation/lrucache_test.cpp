@@ -1,3 +1,4 @@
+// The segmented LRU cache.
 #include <zov/revocation/zovlrucache.h>
 
 #include <gtest/gtest.h>

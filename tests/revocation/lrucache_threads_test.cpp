@@ -1,3 +1,4 @@
+// One LRU cache under several threads.
 #include <zov/revocation/zovlrucache.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Byte views and buffers.
 #include "support/expect.h"
 
 #include <zov/runtime/zovbuffer.h>

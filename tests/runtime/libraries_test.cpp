@@ -1,3 +1,4 @@
+// Loading the sibling libraries.
 #include "support/expect.h"
 #include "support/trace.h"
 

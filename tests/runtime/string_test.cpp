@@ -1,3 +1,4 @@
+// The library's strings.
 #include "support/expect.h"
 
 #include <zov/runtime/zovclock.h>

@@ -1,3 +1,4 @@
+// The layer over the operating system.
 #include "runtime/filedescriptor.h"
 #include "support/expect.h"
 #include "support/trace.h"

@@ -1,3 +1,4 @@
+// The runtime under several threads.
 #include "support/expect.h"
 #include "support/trace.h"
 

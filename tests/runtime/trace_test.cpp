@@ -1,3 +1,4 @@
+// The trace and its records.
 #include "support/trace.h"
 #include "support/support.h"
 

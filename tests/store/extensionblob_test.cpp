@@ -39,7 +39,7 @@ TEST(ExtensionBlob, GivesTheDomainParametersOfAnEntryWithItsKey) {
     const TempDir dir;
     const ZOVKeyItem key = runReq(dir, std::string(kNewEcKey) + " -x509");
     ListStore store;
-    store.insertItem(ZOVKeyCertItem(key, ZOVCertItem(bufferOf(dir.read("out.der")), labelOf("ec"))));
+    store.insertItem(ZOVKeyCertItem(key, ZOVCertItem(bufferOf(dir.read("out.der")), labelDer("ec"))));
     EXPECT_EQ(blob(store, "ec", ZOVASNOID::VALUE_ZOV_DiffieHellmanParms), "06082a8648ce3d030107");
     EXPECT_EQ(blob(store, "ec", ZOVASNOID::VALUE_ZOV_DSAParms), "572007");
 
@@ -62,7 +62,7 @@ TEST(ExtensionBlob, GivesTheGroupOfADiffieHellmanKey) {
                                          nullptr, 0, nullptr, nullptr),
               0);
     ListStore store;
-    store.insertItem(ZOVKeyCertItem(ZOVKeyItem(key, ZOVBuffer()), ZOVCertItem(certificate, labelOf("dh"))));
+    store.insertItem(ZOVKeyCertItem(ZOVKeyItem(key, ZOVBuffer()), ZOVCertItem(certificate, labelDer("dh"))));
     EXPECT_EQ(blob(store, "dh", ZOVASNOID::VALUE_ZOV_DiffieHellmanParms), toHex(group));
 }
 
@@ -75,7 +75,7 @@ TEST(ExtensionBlob, DecryptsASymmetricKeyWithTheStoresFactory) {
         " -addext 1.3.6.1.4.999999999.999999999.999999999.718375.55524.2.5001=DER:" +
         toHex(wrapped));
     ListStore store;
-    store.insertItem(ZOVKeyCertItem(key, ZOVCertItem(bufferOf(certificate), labelOf("rsa"))));
+    store.insertItem(ZOVKeyCertItem(key, ZOVCertItem(bufferOf(certificate), labelDer("rsa"))));
     EXPECT_EQ(blob(store, "rsa", ZOVASNOID::VALUE_ZOV_EncryptedSymmetricKey), toHex("secret"));
 
     store.setAlgorithmFactory(new TestProvider("offers nothing"));

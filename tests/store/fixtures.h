@@ -1,9 +1,9 @@
-// Labels, entries made by the openssl command, and a store over plain lists.
+// Entries made by the openssl command, and a store over plain lists.
 #pragma once
 
 #include "store/itemkind.h"
-#include "support/der.h"
 #include "support/expect.h"
+#include "support/items.h"
 
 #include <zov/crypto/zovkryutility.h>
 #include <zov/pkcs/pkcs10.h>
@@ -14,10 +14,8 @@
 
 namespace zovtest {
 
-inline ZOVBuffer labelOf(std::string_view text) { return bufferOf(tlv(0x0C, text)); }
-
 inline ZOVCertItem pkitsItem(const std::string& name) {
-    return {bufferOf(readFile(pkitsPath("certs/" + name + ".crt"))), labelOf(name)};
+    return {bufferOf(readFile(pkitsPath("certs/" + name + ".crt"))), labelDer(name)};
 }
 
 inline constexpr char kNewRsaKey[] = "-newkey rsa:2048";
@@ -28,7 +26,7 @@ inline ZOVKeyItem runReq(const TempDir& dir, const std::string& options) {
     dir.run("openssl req -new -nodes -subj /O=Example/CN=host -keyout key.pem -outform DER -out out.der " + options);
     ZOVASNPrivateKeyInfo info(ASN_SECURE);
     EXPECT_EQ(readInto(info, pemBodies(dir.read("key.pem")).at(0)), 0);
-    return {ZOVKRYKey(info), labelOf("key")};
+    return {ZOVKRYKey(info), labelDer("key")};
 }
 
 /// Takes inserts, and answers searches with the helpers that the real stores share.

@@ -81,10 +81,10 @@ TEST(StoreItems, PairHandsOutItsPartsUnderItsOwnLabelAndMarks) {
     ZOVASNEncryptedPrivateKeyInfo encrypted;
     ASSERT_EQ(readInto(clear, clearDer), 0);
     ASSERT_EQ(readInto(encrypted, encryptedDer), 0);
-    const ZOVKeyItem key(clear, encrypted, labelOf("key"));
+    const ZOVKeyItem key(clear, encrypted, labelDer("key"));
     EXPECT_EQ(ZOVKeyCertItem(key, pkitsItem("GoodCACert")).getLabelAsString(), "GoodCACert");
 
-    ZOVKeyCertItem pair(key, pkitsItem("GoodCACert"), labelOf("pair"));
+    ZOVKeyCertItem pair(key, pkitsItem("GoodCACert"), labelDer("pair"));
     EXPECT_TRUE(pair.isTrusted() && !pair.isDefault());
     pair.setTrusted(false);
     pair.setDefault(true);
@@ -104,7 +104,7 @@ TEST(StoreItems, PairHandsOutItsPartsUnderItsOwnLabelAndMarks) {
     EXPECT_EQ(derOf(clear), clearDer);
     EXPECT_EQ(derOf(encrypted), encryptedDer);
 
-    const ZOVEncKeyCertItem sealed(ZOVEncKeyItem(encrypted, labelOf("key")), pkitsItem("GoodCACert"));
+    const ZOVEncKeyCertItem sealed(ZOVEncKeyItem(encrypted, labelDer("key")), pkitsItem("GoodCACert"));
     EXPECT_EQ(sealed.getLabelAsString(), "GoodCACert");
     EXPECT_EQ(derOf(sealed.getEncKeyInfo()), encryptedDer);
     EXPECT_TRUE(sealed.isKindOf("ZOVEncKeyCertItem") && !sealed.isKindOf("ZOVEncKeyItem"));
@@ -114,7 +114,7 @@ TEST(StoreItems, ContainerHandsOverWhatIsTakenOut) {
     ZOVKeyItemContainer items(ZOV_OWNER);
     EXPECT_FALSE(items.push_back(nullptr));
     EXPECT_EQ(items.pop_front(), nullptr);
-    for (const char* label : {"a", "b", "c"}) items.push_back(new ZOVKeyItem(ZOVKRYKey(), labelOf(label)));
+    for (const char* label : {"a", "b", "c"}) items.push_back(new ZOVKeyItem(ZOVKRYKey(), labelDer(label)));
     EXPECT_EQ(items[3], nullptr);
     EXPECT_EQ(items.erase(3), nullptr);
     EXPECT_EQ(zov::owned(items.erase(1))->getLabelAsString(), "b");

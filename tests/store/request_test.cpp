@@ -39,7 +39,7 @@ TEST(PendingRequest, PlaceholderGivesItsRequestBack) {
         ASSERT_EQ(readInto(stored, derOf(built)), 0);
         EXPECT_TRUE(ZOVKRYUtility::isSelfSigned(stored, nullptr));
         EXPECT_TRUE(ZOVKeyCertReqItem::isCertRequestCertificate(stored));
-        const ZOVKeyCertReqItem item(key, stored, labelOf("pending"));
+        const ZOVKeyCertReqItem item(key, stored, labelDer("pending"));
         EXPECT_EQ(item.getPrivateKeyItem().getLabelAsString(), "pending");
         verifiedText(dir, item);
         EXPECT_EQ(dir.read("request.der"), dir.read("out.der"));
@@ -60,7 +60,7 @@ TEST(PendingRequest, IsSignedWithSha256EvenByASmallKey) {
         const ZOVKeyItem key = runReq(dir, options);
         ZOVASNCertificationRequest request;
         ASSERT_EQ(readInto(request, dir.read("out.der")), 0);
-        const ZOVKeyCertReqItem pending(key, request.certificationRequestInfo, labelOf("pending"));
+        const ZOVKeyCertReqItem pending(key, request.certificationRequestInfo, labelDer("pending"));
 
         ZOVKeyCertReqItem copy = pending;
         copy.signCertificationRequest(nullptr);

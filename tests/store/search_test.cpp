@@ -68,7 +68,7 @@ TEST(Search, FindsCrlsAndRequests) {
     ZOVASNCertificateList crl;
     for (const std::string name : {"TrustAnchorRootCRL", "GoodCACRL"}) {
         ASSERT_EQ(readInto(crl, readFile(pkitsPath("crls/" + name + ".crl"))), 0);
-        store.insertItem(ZOVCrlItem(crl, labelOf(name)));
+        store.insertItem(ZOVCrlItem(crl, labelDer(name)));
     }
     EXPECT_EQ(found(store, Store::CRL_INDEX_SIGNATURE, crl.signatureValue), "GoodCACRL");
     EXPECT_EQ(found(store, Store::CRL_INDEX_UNSIGNED_CRL, crl.tbsCertList), "GoodCACRL");

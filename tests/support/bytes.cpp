@@ -1,3 +1,4 @@
+// Files, hexadecimal and PEM, without the library's help.
 #include "support/support.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Searching memory as it is freed.
 #include "support/heapwatch.h"
 
 #include <malloc.h>

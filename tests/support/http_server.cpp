@@ -1,3 +1,4 @@
+// The scripted HTTP server.
 #include "support/http_server.h"
 
 #include <zov/runtime/zovstring.h>

@@ -1,7 +1,7 @@
 // Key databases that open quickly, and items to put in them.
 #pragma once
 
-#include "support/pki.h"
+#include "support/items.h"
 
 #include <zov/crypto/zovkrymakers.h>
 #include <zov/crypto/zovkryutility.h>
@@ -10,11 +10,6 @@
 #include <zov/pkcs/pbeparams.h>
 
 namespace zovtest {
-
-inline ZOVPasswordEncryptor databasePassword(std::string_view text) {
-    ZOVBuffer buffer = bufferOf(text);
-    return ZOVPasswordEncryptor(buffer);
-}
 
 /// Hands every request to the default factory.
 class ForwardingFactory : public ZOVKRYAlgorithmFactory {
@@ -57,51 +52,29 @@ struct DatabaseAccess {
 inline const DatabaseAccess kCreateDatabase{.type = ZOVDBConnectInfo::CONNECT_CREATE};
 
 inline std::unique_ptr<ZOVDBManager> connectFile(const std::string& path, const DatabaseAccess& how = {}) {
-    const ZOVDBConnectInfo::FILE info(ZOVString(path), databasePassword(how.password), how.type, how.mode, how.factory,
-                                      "", ".rdb", ".crl", true);
+    const ZOVDBConnectInfo::FILE info(ZOVString(path), passwordOf(how.password), how.type, how.mode, how.factory, "",
+                                      ".rdb", ".crl", true);
     return std::unique_ptr<ZOVDBManager>(ZOVDBManager::connectDB(info));
 }
 
 inline std::unique_ptr<ZOVDBManager> connectImage(ZOVString& image, const DatabaseAccess& how = {}) {
-    const ZOVDBConnectInfo::STRING info("image", image, databasePassword(how.password), how.type, how.mode,
-                                        how.factory);
+    const ZOVDBConnectInfo::STRING info("image", image, passwordOf(how.password), how.type, how.mode, how.factory);
     return std::unique_ptr<ZOVDBManager>(ZOVDBManager::connectDB(info));
 }
 
 inline ZOVDBDataStore databaseStore(const std::string& path, const DatabaseAccess& how = {}) {
-    return {*connectFile(path, how), databasePassword(how.password), true};
+    return {*connectFile(path, how), passwordOf(how.password), true};
 }
 
 inline ZOVDBDataStore imageStore(ZOVString& image, const DatabaseAccess& how = {}) {
-    return {*connectImage(image, how), databasePassword(how.password), true};
+    return {*connectImage(image, how), passwordOf(how.password), true};
 }
 
 namespace keydb {
 
-/// A label as the constructors of items take it.
-inline ZOVBuffer labelled(std::string_view label) { return bufferOf(tlv(0x0C, label)); }
-
-inline ZOVCertItem certItem(const Identity& who, std::string_view label) { return {*who.certificate, labelled(label)}; }
-
-inline ZOVKeyCertItem pairItem(const Identity& who, std::string_view label) {
-    return {ZOVKeyItem(who.privateKey, ZOVBuffer()), certItem(who, label)};
-}
-
 inline ZOVKeyCertReqItem requestItem(std::string_view label, const std::string& subject = "CN=pending",
                                      const ZOVKRYKeyPair& keys = makeKeys()) {
-    return {ZOVKeyItem(keys.getPrivateKey(), labelled(label)), *makeRequest(subject, {}, keys)};
-}
-
-template <class T>
-std::unique_ptr<T> own(T* object) {
-    return std::unique_ptr<T>(object);
-}
-
-template <class Index>
-auto byLabel(const ZOVDataStore& store, Index index, std::string_view label) {
-    ZOVASNUTF8String key;
-    readInto(key, tlv(0x0C, label));
-    return own(store.getItem(index, key));
+    return zovtest::requestItem(keys, label, subject);
 }
 
 /// The labels that a selection gives, each followed by a space.

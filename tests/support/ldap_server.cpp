@@ -1,3 +1,4 @@
+// Setting up and starting slapd.
 #include "support/ldap_server.h"
 
 namespace zovtest {

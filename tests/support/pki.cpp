@@ -1,3 +1,4 @@
+// Making certificates, requests and CRLs for tests.
 #include "support/pki.h"
 
 #include <zov/crypto/zovkryutility.h>

@@ -1,3 +1,4 @@
+// Commands, temporary folders and servers.
 #include "support/support.h"
 
 #include <netinet/in.h>

@@ -1,3 +1,4 @@
+// Capturing and parsing trace records.
 #include "support/trace.h"
 
 #include "support/support.h"

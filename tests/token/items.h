@@ -2,11 +2,7 @@
 #pragma once
 
 #include "support/expect.h"
-#include "support/pki.h"
-
-#include <zov/asn1/asnstrng.h>
-#include <zov/crypto/zovpasswordencryptor.h>
-#include <zov/store/zovdatastore.h>
+#include "support/items.h"
 
 #include <algorithm>
 
@@ -14,31 +10,9 @@ namespace zovtest::token {
 
 using Labels = std::vector<std::string>;
 
-template <class T>
-std::unique_ptr<T> own(T* object) {
-    return std::unique_ptr<T>(object);
-}
-
 struct Label : ZOVASNUTF8String {
     explicit Label(std::string_view text) { ZOVASNUtility::setUTF8String(*this, bufferOf(text)); }
 };
-
-inline ZOVPasswordEncryptor pinOf(std::string_view text) {
-    ZOVBuffer clear = bufferOf(text);
-    return ZOVPasswordEncryptor(clear);
-}
-
-inline ZOVCertItem certificateItem(const Identity& identity, std::string_view label) {
-    return {*identity.certificate, Label(label)};
-}
-
-inline ZOVKeyCertItem pairItem(const Identity& identity, std::string_view label, const ZOVKRYKey* key = nullptr) {
-    return {ZOVKeyItem(key ? *key : identity.privateKey, Label(label)), certificateItem(identity, label)};
-}
-
-inline ZOVKeyCertReqItem requestItem(const ZOVKRYKeyPair& keys, std::string_view label) {
-    return {ZOVKeyItem(keys.getPrivateKey(), Label(label)), *makeRequest("CN=pending", {}, keys)};
-}
 
 /// Self-issued under the name of `root`, and with its public key, but signed by another.
 inline Identity forgeryOf(const Identity& root, const std::string& subject) {

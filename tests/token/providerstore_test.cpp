@@ -26,8 +26,8 @@ TEST_F(ProviderStore, HandsEveryKindToItsOwnDuplicateOfTheManager) {
         const auto store = own(ZOVCspDataStore(primary, nullptr, nullptr).duplicate());
         EXPECT_EQ(primary.containers.use_count(), 2);
         EXPECT_FALSE(store->isEmpty());
-        EXPECT_TRUE(store->insertItem(certificateItem(root, "root")));
-        EXPECT_FALSE(store->insertItem(static_cast<const ZOVStoreItem&>(certificateItem(sub, "sub"))));
+        EXPECT_TRUE(store->insertItem(certItem(root, "root")));
+        EXPECT_FALSE(store->insertItem(static_cast<const ZOVStoreItem&>(certItem(sub, "sub"))));
         EXPECT_EQ(certificatesIn(*store), Labels{"root"});
         EXPECT_TRUE(own(store->getItem(Store::CertUniqueIndex{7}, Label("root"))));
         EXPECT_EQ(primary.containers->lastIndex, 7);
@@ -38,7 +38,7 @@ TEST_F(ProviderStore, HandsEveryKindToItsOwnDuplicateOfTheManager) {
         EXPECT_TRUE(own(store->getItem(Store::KeyCertReqUniqueIndex{5}, Label("second"))));
         EXPECT_EQ(primary.containers->lastIndex, 0);
         EXPECT_TRUE(own(store->getNextKeyCertReqItem(*own(store->getKeyCertReqIterator()))));
-        EXPECT_TRUE(store->updateItem(second, certificateItem(leaf, "leaf")));
+        EXPECT_TRUE(store->updateItem(second, certItem(leaf, "leaf")));
         EXPECT_FALSE(store->deleteItem(second));
         EXPECT_EQ(labelsOf(store->getItems(Store::KEYCERT_INDEX_ALL, any)), Labels{"leaf"});
         EXPECT_TRUE(store->deleteItem(pairItem(leaf, "leaf")));
@@ -54,7 +54,7 @@ TEST_F(ProviderStore, TranslatesOnlyARepeatedInsertion) {
     EXPECT_ZOV_THROW(store.insertItem(pairItem(leaf, "root")), ZOVDBException, 574021, "");
     EXPECT_ZOV_THROW(store.updateItem(pairItem(sub, "sub"), pairItem(sub, "root")), ZOVCAPIException, 578009);
     primary.containers->failure = 578006;
-    EXPECT_ZOV_THROW(store.insertItem(certificateItem(leaf, "leaf")), ZOVCAPIException, 578006);
+    EXPECT_ZOV_THROW(store.insertItem(certItem(leaf, "leaf")), ZOVCAPIException, 578006);
 }
 
 TEST_F(ProviderStore, RefusesIteratorsWithoutACursor) {
@@ -77,23 +77,23 @@ TEST_F(ProviderStore, RoutesCertificatesByWhetherTheyAreSelfIssued) {
     EXPECT_ZOV_THROW(ZOVCspDataStore(primary, nullptr, &cas), ZOVException, 571002,
                      "ZOVCspDataStoreImpl bad construction");
     const auto store = own(ZOVCspDataStore(primary, &roots, &cas).duplicate());
-    store->insertItem(certificateItem(root, "root"));
-    store->insertItem(certificateItem(sub, "sub"));
+    store->insertItem(certItem(root, "root"));
+    store->insertItem(certItem(sub, "sub"));
     EXPECT_EQ(certificatesIn(roots), Labels{"root"});
     EXPECT_EQ(certificatesIn(cas), Labels{"sub"});
     EXPECT_EQ(certificatesIn(*store), Labels{});
 
-    EXPECT_FALSE(store->updateItem(certificateItem(sub, "sub"), certificateItem(root, "new"))) << "by the new item";
-    EXPECT_TRUE(store->deleteItem(certificateItem(sub, "sub")));
+    EXPECT_FALSE(store->updateItem(certItem(sub, "sub"), certItem(root, "new"))) << "by the new item";
+    EXPECT_TRUE(store->deleteItem(certItem(sub, "sub")));
     EXPECT_ZOV_THROW(store->insertItem(ZOVCertItem(ZOVBuffer(), ZOVBuffer())), ZOVException, 571016);
 }
 
 TEST_F(ProviderStore, KeyManagementSearchesRootsThenCas) {
-    primary.insertItem(certificateItem(leaf, "primary"));
-    roots.insertItem(certificateItem(root, "both"));
-    roots.insertItem(certificateItem(root, "root"));
-    cas.insertItem(certificateItem(sub, "both"));
-    cas.insertItem(certificateItem(sub, "ca"));
+    primary.insertItem(certItem(leaf, "primary"));
+    roots.insertItem(certItem(root, "both"));
+    roots.insertItem(certItem(root, "root"));
+    cas.insertItem(certItem(sub, "both"));
+    cas.insertItem(certItem(sub, "ca"));
     EXPECT_EQ(certificatesIn(ZOVKMCspDataStore(primary, nullptr, nullptr)), Labels{"primary"});
 
     const auto store = own(ZOVKMCspDataStore(primary, &roots, &cas).duplicate());
@@ -143,9 +143,9 @@ TEST_F(ProviderStore, CngAndItsDuplicatesAdjustKeysAndLabels) {
 
 TEST_F(ProviderStore, TheSourceSwallowsFailuresAndTheTrustPointsDoNot) {
     const Identity forged = forgeryOf(root, "CN=Root");
-    primary.insertItem(certificateItem(forged, "forged"));
-    primary.insertItem(certificateItem(root, "root"));
-    primary.insertItem(certificateItem(sub, "sub"));
+    primary.insertItem(certItem(forged, "forged"));
+    primary.insertItem(certItem(root, "root"));
+    primary.insertItem(certItem(sub, "sub"));
     EXPECT_ZOV_THROW(ZOVCAPIDataSource(nullptr), ZOVException, 571002, "mgrPtr is NULL");
     const auto source = own(ZOVCAPIDataSource(primary.duplicate()).duplicate());
     const auto trust = own(ZOVCspTrustPoints(primary, own(primary.getAlgorithmFactory()).get()).duplicate());

@@ -16,7 +16,9 @@ protected:
         return keyOf(store, label);
     }
 
-    ZOVKRYAttachInfo::PKCS11 description(std::string_view pin = kPin) const { return {kModule, slotId, pinOf(pin)}; }
+    ZOVKRYAttachInfo::PKCS11 description(std::string_view pin = kPin) const {
+        return {kModule, slotId, passwordOf(pin)};
+    }
 
     static Identity makeRsaCa() {
         return makeIdentity("CN=RSA CA", nullptr, caExtensions(), ZOVKRYUtility::generateKeyPair_RSA(2048, nullptr));
@@ -86,7 +88,7 @@ TEST_F(TokenSigning, EachKeyFindsItsOwnTokenAndOthersAreLeftAlone) {
     const unsigned long secondSlot = makeToken("second");
     const Identity first = makeCa(), second = makeCa();
     const ZOVKRYKey firstKey = putOnToken(first, "key");
-    ZOVSlotDataStore store(pinOf(kPin), *openSlot(secondSlot));
+    ZOVSlotDataStore store(passwordOf(kPin), *openSlot(secondSlot));
     EXPECT_ZOV_THROW(store.insertItem(pairItem(first, "key", &firstKey)), ZOVPKCS11Exception,
                      ZOVPKCS11_ERR_TOKEN_LABEL_MISMATCH);
     store.insertItem(pairItem(second, "key"));

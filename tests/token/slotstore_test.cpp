@@ -119,14 +119,14 @@ TEST_F(SlotStore, ChangesShowInTheTool) {
     const Identity root = makeCa(), other = makeCa("CN=Other"), leaf = makeLeaf(root), next = makeLeaf(root);
     ZOVSlotDataStore store = openStore();
     EXPECT_TRUE(store.isEmpty());
-    EXPECT_TRUE(store.insertItem(certificateItem(root, "root")));
+    EXPECT_TRUE(store.insertItem(certItem(root, "root")));
     EXPECT_TRUE(store.insertItem(static_cast<const ZOVStoreItem&>(pairItem(leaf, "leaf"))));
     EXPECT_EQ(listWithTool(), (Labels{"Certificate leaf", "Certificate root", "Private leaf"}));
     EXPECT_EQ(tool("--read-object --type cert --label leaf"), leaf.der());
     const std::string key = tool("--list-objects --type privkey");
     EXPECT_NE(key.find("Access:     sensitive\n"), key.npos) << key;
 
-    EXPECT_TRUE(store.updateItem(certificateItem(root, "root"), certificateItem(other, "other")));
+    EXPECT_TRUE(store.updateItem(certItem(root, "root"), certItem(other, "other")));
     const ZOVKRYKey onToken = keyOf(store, "leaf");
     EXPECT_TRUE(store.updateItem(pairItem(leaf, "leaf"), pairItem(leaf, "renamed", &onToken)));
     EXPECT_EQ(listWithTool(), (Labels{"Certificate other", "Certificate renamed", "Private renamed"}));
@@ -135,11 +135,11 @@ TEST_F(SlotStore, ChangesShowInTheTool) {
     EXPECT_TRUE(store.updateItem(pairItem(leaf, "renamed"), pairItem(next, "next")));
     EXPECT_EQ(listWithTool(), (Labels{"Certificate next", "Certificate other", "Private next"}));
 
-    EXPECT_FALSE(store.updateItem(certificateItem(root, "other"), certificateItem(root, "gone")));
+    EXPECT_FALSE(store.updateItem(certItem(root, "other"), certItem(root, "gone")));
     EXPECT_FALSE(store.deleteItem(pairItem(leaf, "next")));
-    EXPECT_FALSE(store.deleteItem(certificateItem(next, "next"))) << "would strand the key";
+    EXPECT_FALSE(store.deleteItem(certItem(next, "next"))) << "would strand the key";
     EXPECT_TRUE(store.deleteItem(pairItem(next, "next")));
-    EXPECT_TRUE(store.deleteItem(certificateItem(other, "other")));
+    EXPECT_TRUE(store.deleteItem(certItem(other, "other")));
     EXPECT_EQ(listWithTool(), Labels{});
 }
 
@@ -147,20 +147,19 @@ TEST_F(SlotStore, RefusesRepeatsWithTheKeyDatabasesCodes) {
     const Identity root = makeCa(), leaf = makeLeaf(root), fresh = makeLeaf(root);
     const ZOVKRYKeyPair keys = makeKeys();
     ZOVSlotDataStore store = openStore();
-    store.insertItem(certificateItem(root, "root"));
+    store.insertItem(certItem(root, "root"));
     store.insertItem(pairItem(leaf, "leaf"));
     store.insertItem(requestItem(keys, "request"));
 
-    EXPECT_ZOV_THROW(store.insertItem(certificateItem(fresh, "request")), ZOVDBException, 574021, "");
+    EXPECT_ZOV_THROW(store.insertItem(certItem(fresh, "request")), ZOVDBException, 574021, "");
     EXPECT_ZOV_THROW(store.insertItem(pairItem(fresh, "root")), ZOVDBException, 574021);
     EXPECT_ZOV_THROW(store.insertItem(requestItem(makeKeys(), "leaf")), ZOVDBException, 574021);
-    EXPECT_ZOV_THROW(store.insertItem(certificateItem(leaf, "new")), ZOVDBException, 574022);
+    EXPECT_ZOV_THROW(store.insertItem(certItem(leaf, "new")), ZOVDBException, 574022);
     EXPECT_ZOV_THROW(store.insertItem(pairItem(root, "new")), ZOVDBException, 574022);
     const ZOVKeyCertReqItem again = requestItem(keys, "new");
     EXPECT_ZOV_THROW(store.insertItem(again), ZOVDBException, 574025);
     EXPECT_ZOV_THROW(store.insertItem(static_cast<const ZOVStoreItem&>(again)), ZOVDBException, 574022);
-    EXPECT_ZOV_THROW(store.updateItem(certificateItem(root, "root"), certificateItem(root, "leaf")), ZOVPKCS11Exception,
-                     577009);
+    EXPECT_ZOV_THROW(store.updateItem(certItem(root, "root"), certItem(root, "leaf")), ZOVPKCS11Exception, 577009);
     EXPECT_EQ(listWithTool(), (Labels{"Certificate leaf", "Certificate request", "Certificate root", "Private leaf",
                                       "Private request"}));
 }
@@ -189,12 +188,12 @@ TEST_F(SlotStore, ARequestForAKeyMadeOnTheTokenBecomesAPair) {
 
     store.logout();
     EXPECT_TRUE(store.isEmpty()) << "a placeholder is no certificate, even with its key out of sight";
-    store.login(pinOf(kPin));
+    store.login(passwordOf(kPin));
 
-    EXPECT_ZOV_THROW(store.updateItem(*pending, certificateItem(makeLeaf(root), "wrong")), ZOVPKCS11Exception,
+    EXPECT_ZOV_THROW(store.updateItem(*pending, certItem(makeLeaf(root), "wrong")), ZOVPKCS11Exception,
                      ZOVPKCS11_ERR_INVALID_KEY);
     const Identity issued = makeIdentity("CN=issued", &root, {}, {ZOVKRYKey(publicKey), key});
-    EXPECT_TRUE(store.updateItem(*pending, certificateItem(issued, "issued")));
+    EXPECT_TRUE(store.updateItem(*pending, certItem(issued, "issued")));
     EXPECT_EQ(store.getItemCount(Store::KEYCERTREQ_INDEX_ALL, any), 0U);
     EXPECT_EQ(listWithTool(), (Labels{"Certificate issued", "Private issued", "Public made"}));
     EXPECT_TRUE(store.deleteItem(pairItem(issued, "issued")));
@@ -321,7 +320,7 @@ TEST_F(SlotStore, RefusesWhatItCannotDo) {
     const Replaced protection(&CK_FUNCTION_LIST::C_GetTokenInfo, withFlags<CKF_WRITE_PROTECTED, 0>);
     ZOVSlotDataStore readOnly = openStore();
     EXPECT_TRUE(readOnly.isReadOnly());
-    EXPECT_ZOV_THROW(readOnly.insertItem(certificateItem(root, "root")), ZOVPKCS11Exception,
+    EXPECT_ZOV_THROW(readOnly.insertItem(certItem(root, "root")), ZOVPKCS11Exception,
                      ZOVPKCS11_ERR_TOKENFUNCTION_FAILED);
     EXPECT_TRUE(readOnly.isEmpty());
 }
@@ -371,10 +370,10 @@ TEST_F(SlotStore, APinThatSomeoneElseChangedIsWrongAtOnce) {
 TEST_F(SlotStore, OnlyTheNewPinWorksAfterAChange) {
     {
         ZOVSlotDataStore store = openStore();
-        EXPECT_ZOV_THROW(store.setPassword(pinOf("wrong"), pinOf("stolen")), ZOVPKCS11Exception,
+        EXPECT_ZOV_THROW(store.setPassword(passwordOf("wrong"), passwordOf("stolen")), ZOVPKCS11Exception,
                          ZOVPKCS11_ERR_TOKENFUNCTION_FAILED);
-        store.setPassword(pinOf(kPin), pinOf("new-pin"));
-        EXPECT_ZOV_THROW(store.login(pinOf(kPin)), ZOVPKCS11Exception, ZOVPKCS11_ERR_SESSIONFUNCTION_FAILED);
+        store.setPassword(passwordOf(kPin), passwordOf("new-pin"));
+        EXPECT_ZOV_THROW(store.login(passwordOf(kPin)), ZOVPKCS11Exception, ZOVPKCS11_ERR_SESSIONFUNCTION_FAILED);
         EXPECT_FALSE(store.isLoginRequired());
     }
     EXPECT_ZOV_THROW(openStore(), ZOVPKCS11Exception, ZOVPKCS11_ERR_SESSIONFUNCTION_FAILED, kWrongPin);
@@ -384,7 +383,7 @@ TEST_F(SlotStore, OnlyTheNewPinWorksAfterAChange) {
 
 TEST_F(SlotStore, KeysAreOutOfReachAfterLogout) {
     const Identity root = makeCa();
-    auto original = std::make_unique<ZOVSlotDataStore>(pinOf(kPin), *openSlot());
+    auto original = std::make_unique<ZOVSlotDataStore>(passwordOf(kPin), *openSlot());
     original->insertItem(pairItem(root, "root"));
     const auto store = own(original->duplicate());
     original.reset();
@@ -397,10 +396,10 @@ TEST_F(SlotStore, KeysAreOutOfReachAfterLogout) {
     EXPECT_EQ(store->getItemCount(Store::KEYCERT_INDEX_ALL, any), 0U);
     constexpr int kLoginRequired = ZOVPKCS11_ERR_LOGIN_REQUIRED;
     EXPECT_ZOV_THROW(signer->signData(viewOf("x")), ZOVPKCS11Exception, kLoginRequired);
-    EXPECT_ZOV_THROW(store->deleteItem(certificateItem(root, "root")), ZOVPKCS11Exception, kLoginRequired);
+    EXPECT_ZOV_THROW(store->deleteItem(certItem(root, "root")), ZOVPKCS11Exception, kLoginRequired);
     EXPECT_ZOV_THROW(store->insertItem(pairItem(makeCa(), "more")), ZOVPKCS11Exception, kLoginRequired);
 
-    store->login(pinOf(kPin));
+    store->login(passwordOf(kPin));
     EXPECT_TRUE(ZOVKRYUtility::verifyData_ECDSAWithSHA256(root.publicKey, viewOf("x"),
                                                           signer->signData(viewOf("x")).get(), nullptr));
 }

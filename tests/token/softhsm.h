@@ -56,7 +56,7 @@ protected:
     static std::unique_ptr<ZOVSlotManager> openSlot(unsigned long slot) {
         return own(own(ZOVPKCS11Manager::connectPKCS11(kModule))->getSlotManager(slot, 0, false, 0));
     }
-    ZOVSlotDataStore openStore(std::string_view pin = kPin) const { return {pinOf(pin), *openSlot()}; }
+    ZOVSlotDataStore openStore(std::string_view pin = kPin) const { return {passwordOf(pin), *openSlot()}; }
 
     static ZOVKRYKey keyOf(const ZOVDataStore& store, std::string_view label) {
         const auto pair = own(store.getItem(ZOVDataStore::KEYCERT_INDEX_LABEL, Label(label)));

@@ -14,7 +14,7 @@ TEST_F(TokenSources, TrustPointsAreTheSelfSignedCertificatesWhoeverIsLoggedIn) {
     writeWithTool("cert", forged.der(), "forged");
     ZOVSlotDataStore store = openStore();
     store.insertItem(pairItem(root, "root"));
-    store.insertItem(certificateItem(sub, "sub"));
+    store.insertItem(certItem(sub, "sub"));
     // Its placeholder is self-signed too.
     store.insertItem(requestItem(makeKeys(), "request"));
 

@@ -175,7 +175,7 @@ TEST_F(Pkits, OverADirectory) {
 
 class PkitsInStores : public Pkits {
 protected:
-    static ZOVPasswordEncryptor password() { return databasePassword("secret"); }
+    static ZOVPasswordEncryptor password() { return passwordOf("secret"); }
 
     static std::string poolAsPem() {
         std::string text;
@@ -227,13 +227,13 @@ TEST_F(PkitsInStores, KeyDatabase) {
     ZOVDBDataStore store = imageStore(image, kCreateDatabase);
     int count = 0;
     for (const std::string& der : pkitsAuthorities()) {
-        ZOVCertItem item(bufferOf(der), keydb::labelled(std::to_string(++count)));
+        ZOVCertItem item(bufferOf(der), labelDer(std::to_string(++count)));
         item.setTrusted(true);
         store.insertItem(item);
     }
     const Ders crls = pkitsCrls();  // One is there twice.
     for (const std::string& der : std::set(crls.begin(), crls.end())) {
-        store.insertItem(ZOVCrlItem(bufferOf(der), keydb::labelled(std::to_string(++count))));
+        store.insertItem(ZOVCrlItem(bufferOf(der), labelDer(std::to_string(++count))));
     }
     ZOVDBTrustPoints roots(*store.getdbManager());
     ZOVDBDataSource source(*store.getdbManager());
@@ -249,7 +249,7 @@ TEST(StoreAsTrustPoints, WhatIsNotMarkedTrustedIsNoTrustPoint) {
     ZOVDBDataStore store = imageStore(image, kCreateDatabase);
     int count = 0;
     for (const Identity* identity : {&root, &ca, &selfIssued}) {
-        ZOVCertItem item = keydb::certItem(*identity, std::to_string(++count));
+        ZOVCertItem item = certItem(*identity, std::to_string(++count));
         item.setTrusted(false);
         store.insertItem(item);
     }

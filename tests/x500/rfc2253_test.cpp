@@ -1,3 +1,4 @@
+// Distinguished names as RFC 2253 text.
 #include "support/expect.h"
 
 #include <zov/asn1/zovasnutility.h>
