@@ -3,6 +3,7 @@
 #include <zov/runtime/zovdiagnostics.h>
 
 #include "asn1/asnbase_batch.h"
+#include "asn1/ber.h"
 
 #include <algorithm>
 #include <utility>
@@ -40,7 +41,7 @@ int offerElement(std::vector<ZOVASNObject*>& unfilled, ZOVASNCBuffer& content) {
 
 ZOVASNSequence::ZOVASNSequence(unsigned int capacity, ZOVASNSecurityType security)
     : ZOVASNComposite(capacity, security) {
-    init_type(16);
+    init_type(zov::kSequenceTag);
 }
 
 ZOVASNSequence::~ZOVASNSequence() = default;
@@ -68,7 +69,7 @@ ZOVASNSorted::ZOVASNSorted(unsigned int capacity, ZOVASNSecurityType security) :
 ZOVASNSorted::~ZOVASNSorted() = default;
 
 ZOVASNSet::ZOVASNSet(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNSorted(capacity, security) {
-    init_type(17);
+    init_type(zov::kSetTag);
 }
 
 ZOVASNSet::~ZOVASNSet() = default;

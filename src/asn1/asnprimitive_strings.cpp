@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr unsigned int kBitStringTag = 3;
-constexpr unsigned int kOctetStringTag = 4;
 constexpr int kDeepestSegment = 32;                 // Each level takes stack, and senders use one or two.
 constexpr unsigned int kMostBitBytes = 0x1FFFFFFF;  // The bits of one more could not be counted in 32 bits.
 
@@ -26,7 +24,7 @@ int readSegmentHeader(zov::Bytes& in, unsigned int tag, Form& form) {
     if (id.tag != tag || id.tagClass != ASN_UNIVERSAL) return ASN_WRONG_TYPE;
     form.constructed = id.constructed;
     ZOV_RETURN_IF_ERROR(zov::readBerLength(in, form.length));
-    return form.length.definite || tag == kOctetStringTag ? 0 : ASN_INDEFINITE_NOT_ALLOWED;
+    return form.length.definite || tag == zov::kOctetStringTag ? 0 : ASN_INDEFINITE_NOT_ALLOWED;
 }
 
 bool atEndOfContents(zov::Bytes in) { return in.size() >= 2 && in[0] == 0 && in[1] == 0; }
@@ -45,7 +43,7 @@ int collectOctets(zov::Bytes& in, Form form, int depth, zov::LeafBytes& octets) 
     zov::Bytes rest = content;
     while (form.length.definite ? !rest.empty() : !atEndOfContents(rest)) {
         Form segment{};
-        ZOV_RETURN_IF_ERROR(readSegmentHeader(rest, kOctetStringTag, segment));
+        ZOV_RETURN_IF_ERROR(readSegmentHeader(rest, zov::kOctetStringTag, segment));
         ZOV_RETURN_IF_ERROR(collectOctets(rest, segment, depth + 1, octets));
         if (segment.length.definite) continue;
         if (!atEndOfContents(rest)) return ASN_INVALID_ENCODING;
@@ -74,7 +72,7 @@ int collectBits(zov::Bytes content, bool constructed, int depth, zov::LeafBytes&
 
     while (!content.empty()) {
         Form segment{};
-        ZOV_RETURN_IF_ERROR(readSegmentHeader(content, kBitStringTag, segment));
+        ZOV_RETURN_IF_ERROR(readSegmentHeader(content, zov::kBitStringTag, segment));
         const unsigned int length = segment.length.value;
         if (length > content.size()) return ASN_NO_MORE_DATA;
         ZOV_RETURN_IF_ERROR(collectBits(content.first(length), segment.constructed, depth + 1, bits, unused));

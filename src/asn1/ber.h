@@ -8,6 +8,15 @@
 
 namespace zov {
 
+/// Universal tag numbers (X.680, 8.6).
+enum UniversalTag : unsigned int {
+    kBitStringTag = 3,
+    kOctetStringTag = 4,
+    kEnumeratedTag = 10,
+    kSequenceTag = 16,
+    kSetTag = 17,
+};
+
 struct BerIdentifier {
     unsigned int tag = 0;
     int tagClass = 0;

@@ -1,6 +1,8 @@
 // Decoding, copying and assembling whole elements, as the later folders all do.
 #pragma once
 
+#include "asn1/ber.h"
+
 #include <zov/asn1/asnconstructed.h>
 #include <zov/asn1/asnoid.h>
 #include <zov/asn1/zovasnutility.h>
@@ -9,15 +11,6 @@
 #include <memory>
 
 namespace zov {
-
-/// Universal tag numbers (X.680, 8.6).
-enum UniversalTag : unsigned int {
-
-    kOctetStringTag = 4,
-    kEnumeratedTag = 10,
-    kSequenceTag = 16,
-    kSetTag = 17,
-};
 
 /// As ZOVASNUtility::setDEREncoding and asncpy, but they give the status and trace nothing. Not for secrets.
 inline int decodeInto(ZOVASNObject& object, Bytes der) {
