@@ -15,7 +15,10 @@ namespace zovtest {
 /// Where the elements of an encoding lie, those inside octet and bit strings too.
 class ElementMap {
 public:
-    explicit ElementMap(zov::Bytes encoding) : bytes_(zov::asText(encoding)) { scan(0, bytes_.size(), kNone); }
+    explicit ElementMap(zov::Bytes encoding) : bytes_(zov::asText(encoding)) {
+        // Some targets take text or a database as well, which would pass for a run of odd elements.
+        if (bytes_.starts_with('\x30')) scan(0, bytes_.size(), kNone);
+    }
 
     std::size_t size() const { return elements_.size(); }
     unsigned char identifier(std::size_t index) const { return octet(elements_[index].start); }

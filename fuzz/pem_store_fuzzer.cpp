@@ -1,9 +1,16 @@
-// Opens a PEM store and a PKCS #7 store from bytes. What a store takes in must decode when it is searched.
+// Opens a PEM store and a PKCS #7 store from a file. What a store takes in must decode when it is searched, and must
+// still be there after an insertion has rewritten the file. DER is tried under the PEM labels too.
 // Seeds: x509/*.pem
+// Seeds: x509/PKITS_data/crls/Good*.crl
+// Seeds: asymmetric/DER_Serialization/*.der
 // Seeds: asymmetric/PEM_Serialization/*.pem
 // Seeds: asymmetric/Traditional_OpenSSL_Serialization/*.pem
 // Seeds: pkcs7/*
 // Seeds: x509/PKITS_data/smime/SignedValidSig*.eml
+
+#include "der_mutator.h"
+#include "support/derivation.h"
+#include "support/pki.h"
 
 #include <zov/pem/zovp7datastore.h>
 #include <zov/runtime/zovexception.h>
@@ -11,27 +18,59 @@
 
 namespace {
 
-template <class Store, class... Arguments>
-void openAndSearch(Arguments&... arguments) {
-    std::unique_ptr<ZOVDataStore> store;
+using namespace zovtest;
+
+struct Census {
+    unsigned long certificates, keys, crls;
+};
+
+// A rewrite may bring a key and its certificate together, so a pair counts as one of each.
+Census search(const ZOVDataStore& store) {
+    const ZOVASNx500Name name;
+    store.getItemCount(ZOVDataStore::CERT_INDEX_SUBJECT_NAME, name);
+    store.getItemCount(ZOVDataStore::KEYCERT_INDEX_SUBJECT_NAME, name);
+    store.getItemCount(ZOVDataStore::CRL_INDEX_ISSUER_NAME, name);
+    const unsigned long pairs = store.getItemCount(ZOVDataStore::KEYCERT_INDEX_ALL, name);
+    return {pairs + store.getItemCount(ZOVDataStore::CERT_INDEX_ALL, name),
+            pairs + store.getItemCount(ZOVDataStore::KEY_INDEX_ALL, name),
+            store.getItemCount(ZOVDataStore::CRL_INDEX_ALL, name)};
+}
+
+template <class Store, class... Password>
+void exerciseStore(std::string_view content, const Password&... password) {
+    static const TempDir folder;
+    static const ZOVCertItem newcomer(bufferOf(makeCa().der()), ZOVBuffer());
+    const std::string path = folder.write("store", content);
+    std::unique_ptr<Store> store;
     try {
-        store = std::make_unique<Store>(arguments..., "label", false);
+        store = std::make_unique<Store>(password..., path.c_str(), "label", false);
     } catch (const ZOVException&) {
         return;
     }
-    const ZOVASNx500Name name;
-    store->getItemCount(ZOVDataStore::CERT_INDEX_SUBJECT_NAME, name);
-    store->getItemCount(ZOVDataStore::KEYCERT_INDEX_SUBJECT_NAME, name);
-    store->getItemCount(ZOVDataStore::CRL_INDEX_ISSUER_NAME, name);
+    const Census before = search(*store);
+    try {
+        store->insertItem(newcomer);
+    } catch (const ZOVException&) {
+        return;  // The rewrite would lose something.
+    }
+    store.reset();
+    const Census after = search(Store(password..., path.c_str(), "label", true));
+    if (after.certificates < before.certificates || after.keys < before.keys || after.crls < before.crls) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
+    const std::string_view input = zov::asText({data, size});
+    if (asksForLongDerivation(input)) return 0;
     ZOVBuffer secret("123456", 6UL);
     const ZOVPasswordEncryptor password(secret);
-    ZOVString input(zov::asText(zov::Bytes(data, size)));
-    openAndSearch<ZOVPemDataStore>(password, input);
-    openAndSearch<ZOVP7DataStore>(input);
+    exerciseStore<ZOVPemDataStore>(input, password);
+    exerciseStore<ZOVP7DataStore>(input);
+    if (!input.starts_with('\x30')) return 0;
+    for (const char* label : {"CERTIFICATE", "CRL", "PRIVATE KEY", "ENCRYPTED PRIVATE KEY", "RSA PRIVATE KEY",
+                              "DSA PRIVATE KEY", "SECRET KEY"}) {
+        exerciseStore<ZOVPemDataStore>(pemOf(label, input), password);
+    }
     return 0;
 }
