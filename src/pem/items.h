@@ -1,11 +1,23 @@
 // What the PEM and PKCS #7 stores share between bytes and items.
 #pragma once
 
+#include <zov/runtime/zovexception.h>
 #include <zov/store/zovitemcontainers.h>
 
 #include <set>
 
 namespace zov::pem {
+
+/// Whether the step ends without a ZOVException.
+template <class Step>
+bool succeeds(Step step) {
+    try {
+        step();
+        return true;
+    } catch (const ZOVException&) {
+        return false;
+    }
+}
 
 /// Decodes the element that `input` starts with and gives the bytes after it. Throws ZOVASNException.
 Bytes decodeFirst(Bytes input, ZOVASNObject& object);

@@ -15,16 +15,6 @@ namespace {
 
 constexpr char kSource[] = "zovpemdatastore";
 
-template <class Step>
-bool succeeds(Step step) {
-    try {
-        step();
-        return true;
-    } catch (const ZOVException&) {
-        return false;
-    }
-}
-
 KeyBody decodeBody(const ZOVBuffer& der, ZOVASNObject& object) {
     ZOVASNCBuffer view = der.get();
     if (object.read(view) != 0) return KeyBody::NoKey;

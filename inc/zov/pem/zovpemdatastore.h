@@ -111,7 +111,7 @@ public:
     unsigned long getItemCount(KeyMultiIndex index, const ZOVASNObject& key) const override;
 
     /// 0 if the store contains it. Throws ZOVException with ZOVDB_ERR_DB_WRITE_FAILED if the store is read-only, or if
-    /// its file holds something that a rewrite would lose.
+    /// its file holds something that a rewrite would lose, or a lone key with which the certificate could not be read.
     int insertItem(const ZOVCertItem& item) override;
     /// Whether the certificate is among those without a key.
     bool contains(const ZOVCertItem& item) const;
