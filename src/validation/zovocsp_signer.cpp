@@ -123,11 +123,13 @@ struct SignerSearch {
         for (const Certificate& candidate : basic.certs.value) {
             ZOV_TRACE_MESSAGE(ZOVTrace::VAL, "trying included cert: " << printableSubject(candidate));
             const auto isCandidate = [&](const Certificate* other) { return isSameCertificate(*other, candidate); };
-            if (isSubject(candidate) || std::any_of(tried.begin(), tried.end(), isCandidate) ||
-                !response.validateResponderCertExtensions(candidate) ||
-                !ZOVKRYUtility::isSignedBy(candidate, issuer, factory)) {
-                continue;
-            }
+            // One that decodes but cannot be encoded throws, and must not keep the others from being tried.
+            const bool eligible = zov::falseOnError([&] {
+                return !isSubject(candidate) && std::none_of(tried.begin(), tried.end(), isCandidate) &&
+                       response.validateResponderCertExtensions(candidate) &&
+                       ZOVKRYUtility::isSignedBy(candidate, issuer, factory);
+            });
+            if (!eligible) continue;
             tried.push_back(&candidate);
             const bool signedIt = zov::falseOnError([&] { return refusal.passes(verifyWith(candidate)); });
             if (signedIt && acceptsDelegate(candidate)) return true;

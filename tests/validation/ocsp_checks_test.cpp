@@ -157,6 +157,15 @@ TEST_F(OcspCheck, RepeatsOfADelegateDoNotMultiplyTheWork) {
         << "one failed check with the delegate's key, and one with the issuer's";
 }
 
+TEST_F(OcspCheck, AnIncludedCertificateThatCannotBeEncodedIsPassedOver) {
+    // An identifier of two arcs can be read but not written.
+    const std::string algorithm = fromHex("0608 2A8648CE3D040302 0500");
+    std::string odd = delegate.der();
+    odd.replace(odd.find(algorithm), algorithm.size(), fromHex("0601 2A") + tlv(0x04, "padding"));
+    EXPECT_EQ(verdictOn(ocspResponse(delegate, says(kOcspGood), {.certs = odd + delegate.der()})), 0);
+    EXPECT_EQ(verdictOn(ocspResponse(delegate, says(kOcspGood), {.certs = odd})), kMismatch);
+}
+
 TEST_F(OcspCheck, AResponderThatIsNotValidDecidesNothing) {
     const auto held = sourceHolding({&delegate});
     const std::pair<int, int> cases[] = {{kRevoked, kUndetermined},
