@@ -71,10 +71,7 @@ int ZOVASNCBuffer::compare(const ZOVASNCBuffer& a, const ZOVASNCBuffer& b) noexc
 
 ZOVASNBuffer::ZOVASNBuffer(unsigned int n, ZOVASNSecurityType type) : ZOVASNCBuffer(type) { extend(n); }
 
-ZOVASNBuffer::ZOVASNBuffer(ZOVASNBuffer&& other) noexcept
-    : ZOVASNCBuffer(other), capacity_(other.capacity_), block_(other.block_) {
-    other.detach();
-}
+ZOVASNBuffer::ZOVASNBuffer(ZOVASNBuffer&& other) noexcept { *this = std::move(other); }
 
 ZOVASNBuffer& ZOVASNBuffer::operator=(ZOVASNBuffer&& other) noexcept {
     if (this == &other) return *this;
