@@ -172,6 +172,8 @@ struct SignerSearch {
         const ZOVASNOcspResponderID& id = basic.tbsResponseData.responderID;
         const bool byKey = id.selected() == ZOVASNOcspResponderID::kByKey;
         if (byKey && !sources.empty() && !hasSha1()) return refusal.passes(ZOVKRY_ERR_ALGORITHM_NOT_SUPPORTED);
+        // A source would throw at a name that decodes but cannot be encoded.
+        if (ZOVASNBuffer name; !byKey && !refusal.passes(id.byName.value.write(name))) return false;
         const ZOVASNx500Name everyName;
         for (ZOVDataSource* source : sources) {
             const std::unique_ptr<const ZOVASNCertificateContainer> found(
