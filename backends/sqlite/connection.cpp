@@ -13,7 +13,8 @@ namespace {
 void check(int status, int failure) {
     switch (status & 0xFF) {
         case SQLITE_OK: return;
-        case SQLITE_NOMEM: throw std::bad_alloc();
+        // Not bad_alloc: SQLite also says this of a damaged record that claims an absurd size.
+        case SQLITE_NOMEM: break;
         case SQLITE_BUSY:
         case SQLITE_LOCKED: failure = ZOVDB_ERR_DB_LOCK_FAILED; break;
         // The statements are fixed, so it is the file's fault if one makes no sense or breaks a constraint.
