@@ -6,6 +6,10 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 export JOBS
 
+# The leak checker of GCC 12 and clang 14 misreads the thread-local storage of libraries loaded at run time, and for
+# some heap layouts crashes at exit. It finds those blocks among the loader's allocations all the same.
+export ASAN_OPTIONS ?= intercept_tls_get_addr=0
+
 DEPS := scripts/install-deps.sh
 SOURCES = $(shell find inc src backends tests examples bench fuzz -name '*.h' -o -name '*.cpp')
 
