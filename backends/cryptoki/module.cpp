@@ -26,6 +26,10 @@ Registry& registry() {
 }
 
 CK_FUNCTION_LIST* loadFunctions(const ZOVString& path) {
+    // One at a time, so that a thread which finds the module loaded visibly comes after its initialisers.
+    static std::mutex loading;
+    const std::lock_guard lock(loading);
+
     // To dlopen the empty name is the program itself.
     if (path.empty() || path.find('\0') != ZOVString::npos) {
         fail(ZOVPKCS11_ERR_PKCS11_LIBRARY_NOT_LOADED, "No PKCS#11 module is named");
