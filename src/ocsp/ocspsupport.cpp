@@ -51,6 +51,16 @@ bool isStale(const ZOVASNOcspSingleResponse& single, long now) {
     return !nextUpdate || *nextUpdate < now;
 }
 
+/// How much a single response weighs against others about the same certificate. "Good" (RFC 6960, 2.2) holds only
+/// when nothing beside it says otherwise: revoked outweighs everything, and unknown outweighs good.
+int weightOf(const ZOVASNOcspSingleResponse& single) {
+    switch (single.certStatus.selected()) {
+        case ZOVASNOcspCertStatusDetail::kGood: return 0;
+        case ZOVASNOcspCertStatusDetail::kRevoked: return 2;
+        default: return 1;
+    }
+}
+
 }  // namespace
 
 bool hasBasicResponse(const ZOVASNOcspResponse& response) {
@@ -96,13 +106,13 @@ std::optional<long> instantOf(const ZOVASNGeneralizedTime& time) {
 
 OcspAnswer findAnswer(const ZOVASNOcspRequestCertID& asked, ZOVASNOcspBasicResponse& basic, bool keyHashMayDiffer) {
     const long now = std::time(nullptr);
-    OcspAnswer fallback;
+    OcspAnswer fresh, stale{nullptr, true};
     for (ZOVASNOcspSingleResponse& single : basic.tbsResponseData.responses) {
         if (!isSameCertId(asked, single.certID, keyHashMayDiffer)) continue;
-        if (!isStale(single, now)) return {&single, false};
-        if (!fallback.single) fallback = {&single, true};
+        OcspAnswer& answer = isStale(single, now) ? stale : fresh;
+        if (!answer.single || weightOf(single) > weightOf(*answer.single)) answer.single = &single;
     }
-    return fallback;
+    return fresh.single ? fresh : stale;
 }
 
 }  // namespace zov

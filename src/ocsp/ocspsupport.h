@@ -27,8 +27,9 @@ struct OcspAnswer {
     bool stale = false;
 };
 
-/// The first fresh match, or else the first stale one. The checks and the cache both choose by this, so that the
-/// cache cannot serve an answer that the checks passed over.
+/// Among the fresh matches, or else among the stale ones, the first that says revoked, else the first that does not
+/// say good, else the first. The checks and the cache both choose by this, so that the cache cannot serve an answer
+/// that the checks passed over.
 OcspAnswer findAnswer(const ZOVASNOcspRequestCertID& asked, ZOVASNOcspBasicResponse& basic, bool keyHashMayDiffer);
 
 }  // namespace zov

@@ -45,6 +45,8 @@ TEST_F(OcspCache, KeepsOnlyTheAnswerThatDecides) {
         {"another issuer's key first", singleResponse(leaf, namesake, kOcspGood) + says(kOcspRevoked), kRevoked},
         {"another certificate first", singleResponse(other, ca, kOcspGood) + says(kOcspRevoked), kRevoked},
         {"a stale one first", says(kOcspGood, timeIn(-60)) + says(kOcspRevoked), kRevoked},
+        {"good, then revoked", says(kOcspGood) + says(kOcspRevoked), kRevoked},
+        {"good, then unknown", says(kOcspGood) + says(kOcspUnknown), kMiss},
         {"one that cannot be kept first", says(kOcspRevoked, "") + says(kOcspGood), kMiss},
     };
     for (const auto& c : cases) {

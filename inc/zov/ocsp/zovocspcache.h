@@ -56,7 +56,8 @@ public:
     virtual ZOVString GetStats();
     virtual ~ZOVOcspCache();
 
-    /// Stores, for each item of the request, the first fresh single response with its CertID, if that has a nextUpdate.
+    /// Stores, for each item of the request, the fresh single response with its CertID that decides (revoked before
+    /// unknown before good, then the first), if that has a nextUpdate.
     /// A valid entry stays, except that revoked replaces any other status. `maxAge` is that of the HTTP reply, or 0.
     /// Neither status nor signature is examined: store only what has been checked. Gives 0 or an ASN code.
     int cacheResponse(const ZOVASNOcspRequest& request, const ZOVASNOcspResponse& response, unsigned long maxAge);
