@@ -9,7 +9,9 @@
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
 #include <zov/store/zovdatasource.h>
+#include <zov/x509/distributionpoint.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -33,6 +35,21 @@ Lists listsOf(const Certificate& issuer, const ZOVASNCRLContainer& crls) {
 std::string_view scopeOf(const ZOVASNTBSCertList& list) {
     const auto* point = zov::findExtension(list.crlExtensions.value, ZOVASNOID::VALUE_IssuingDistributionPoint);
     return point ? zov::asText(point->extnValue.bytes()) : std::string_view();
+}
+
+/// Whether a list names every revoked certificate of its issuer, as "good" needs. A delta CRL names only what changed
+/// since its base (RFC 5280, 5.2.4); an issuingDistributionPoint may leave out all but CA or attribute certificates,
+/// or all but some reasons (5.2.5). A scope that cannot be read, onlyContainsAttributeCerts among them, covers nothing.
+bool isComplete(const ZOVASNTBSCertList& list) {
+    const ZOVASNx509Extensions& extensions = list.crlExtensions.value;
+    if (zov::findExtension(extensions, ZOVASNOID::VALUE_DeltaCRLIndicator)) return false;
+    const auto* point = zov::findExtension(extensions, ZOVASNOID::VALUE_IssuingDistributionPoint);
+    if (!point) return true;
+    ZOVASNXIssuingDistributionPoint scope;
+    bool caOnly = true;
+    return zov::decodeInto(scope, point->extnValue.bytes()) == 0 &&
+           scope.onlyContainsCACerts.value.get_value(caOnly) == 0 && !caOnly &&
+           !scope.onlySomeReasons.value.is_present();
 }
 
 /// "Good" rests on every list, so it holds only until the first of them is due. A list that a later one of the same
@@ -69,9 +86,11 @@ bool findEntry(const ZOVASNTBSCertList& list, const ZOVASNInteger& serial, ZOVAS
     return list.findRevokedCertificate(shortest, entry, false, list.issuer);
 }
 
-/// Sets the status of the certificate that `single` names, from all lists of its issuer.
+/// Sets the status of the certificate that `single` names, from all lists of its issuer. Any list may say revoked;
+/// only a complete one lets its silence say good.
 int decideStatus(ZOVASNOcspSingleResponse& single, const Lists& lists, const ZOVASNMerinTime& now) {
-    bool known = !lists.empty();
+    bool known =
+        std::any_of(lists.begin(), lists.end(), [](const ZOVASNTBSCertList* list) { return isComplete(*list); });
     for (const ZOVASNTBSCertList* list : lists) {
         ZOVASNRevokedCertificate entry;
         try {

@@ -65,6 +65,35 @@ TEST_F(OcspResponder, ReadsEveryCrlOfTheIssuer) {
     EXPECT_EQ(statusBy({clean.get(), broken.get(), future.get(), listing.get()}), "revoked");
 }
 
+TEST_F(OcspResponder, SaysGoodOnlyFromACompleteCrl) {
+    const auto scoped = [&](const std::string& point, const std::vector<const Identity*>& listed = {}) {
+        return makeCrl(ca, listed, extensionDer(ZOVASNOID::VALUE_IssuingDistributionPoint, fromHex(point), true));
+    };
+    const auto delta = [&](const std::vector<const Identity*>& listed) {
+        return makeCrl(ca, listed, extensionDer(ZOVASNOID::VALUE_DeltaCRLIndicator, fromHex("020101"), true));
+    };
+    const auto complete = makeCrl(ca), emptyDelta = delta({}), listingDelta = delta({&leaf});
+    const auto caOnly = scoped("3003 8201ff"), attributesOnly = scoped("3003 8501ff");
+    const auto someReasons = scoped("3004 83020640"), usersOnly = scoped("3003 8101ff");
+    const auto caOnlyListing = scoped("3003 8201ff", {&leaf});
+    const struct {
+        const char* what;
+        std::vector<ZOVASNCertificateList*> lists;
+        const char* status;
+    } cases[] = {
+        {"a delta alone", {emptyDelta.get()}, "unknown"},
+        {"CA certificates only", {caOnly.get()}, "unknown"},
+        {"attribute certificates only", {attributesOnly.get()}, "unknown"},
+        {"some reasons only", {someReasons.get()}, "unknown"},
+        {"all of those", {emptyDelta.get(), caOnly.get(), attributesOnly.get(), someReasons.get()}, "unknown"},
+        {"a delta beside its base", {emptyDelta.get(), complete.get()}, "good"},
+        {"user certificates only", {usersOnly.get()}, "good"},
+        {"a delta that lists it", {listingDelta.get()}, "revoked"},
+        {"a partial list that lists it", {caOnlyListing.get()}, "revoked"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(statusBy(c.lists), c.status) << c.what;
+}
+
 TEST_F(OcspResponder, GoodLastsUntilTheFirstCurrentCrlIsDue) {
     const auto current = makeCrl(ca), replaced = makeCrl(ca);
     replaced->tbsCertList.thisUpdate.add_hours(-48);
