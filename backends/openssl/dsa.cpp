@@ -16,8 +16,8 @@ constexpr unsigned long kSmallestDomain = 1024;
 
 // NIST SP 800-89, 5.3.1. OpenSSL tests neither g nor y, and where both are 1 one signature fits every message.
 void checkElement(Bytes element, Bytes prime) {
-    const Number value = toNumber(element);
-    const Number last = toNumber(prime);
+    const Number value = toPositive(element);
+    const Number last = toPositive(prime);
     checkKey(BN_sub_word(last.get(), 1) == 1 && !BN_is_one(value.get()) && BN_cmp(value.get(), last.get()) < 0);
 }
 

@@ -48,11 +48,16 @@ Number toNumber(Bytes magnitude, ZOVASNSecurityType security) {
     return number;
 }
 
+Number toPositive(Bytes integer, ZOVASNSecurityType security) {
+    checkKey(!integer.empty() && (integer.front() & 0x80) == 0);
+    return toNumber(integer, security);
+}
+
 PKey importKey(const char* type, int selection, std::initializer_list<NamedNumber> numbers) {
     const Handle<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free> builder(OSSL_PARAM_BLD_new());
     std::vector<Number> borrowed;
     for (const NamedNumber& named : numbers) {
-        borrowed.push_back(toNumber(named.magnitude, selection == EVP_PKEY_KEYPAIR ? ASN_SECURE : ASN_NORMAL));
+        borrowed.push_back(toPositive(named.integer, selection == EVP_PKEY_KEYPAIR ? ASN_SECURE : ASN_NORMAL));
         checkKey(builder && OSSL_PARAM_BLD_push_BN(builder.get(), named.name, borrowed.back().get()) == 1);
     }
     const Handle<OSSL_PARAM, OSSL_PARAM_free> parameters(OSSL_PARAM_BLD_to_param(builder.get()));

@@ -30,12 +30,15 @@ inline void checkKey(bool usable, int line = __builtin_LINE()) { check(usable, Z
 void unwrap(const ZOVKRYKey& key, ZOVASNSubjectPublicKeyInfo& info, std::initializer_list<ZOVASNOID::Type> identifiers);
 void unwrap(const ZOVKRYKey& key, ZOVASNPrivateKeyInfo& info, std::initializer_list<ZOVASNOID::Type> identifiers);
 
-/// Reads a magnitude, most significant byte first. There is no sign: old encoders left out an INTEGER's leading zero.
+/// Reads a magnitude, most significant byte first, such as the OCTET STRING of an EC private key. Zero is refused.
 Number toNumber(Bytes magnitude, ZOVASNSecurityType security = ASN_NORMAL);
+/// Reads the content octets of an INTEGER, which must be positive. Its top bit is the sign (X.690, 8.3.3), so a
+/// number whose leading zero was left out is negative: taking it for its magnitude would give one key two encodings.
+Number toPositive(Bytes integer, ZOVASNSecurityType security = ASN_NORMAL);
 
 struct NamedNumber {
     const char* name;
-    Bytes magnitude;
+    Bytes integer;  ///< Content octets of an INTEGER.
 };
 
 /// A key of OpenSSL's `type`; `selection` is EVP_PKEY_KEY_PARAMETERS, EVP_PKEY_PUBLIC_KEY or EVP_PKEY_KEYPAIR.

@@ -19,7 +19,7 @@ void unwrapPublic(const ZOVKRYKey& key, ZOVASNRSAPublicKey& numbers) {
     unwrap(key, info, kIdentifiers);
     checkKey(decode(info.subjectPublicKey.bytes(), numbers));
     // RFC 8017, 3.1. OpenSSL would take the exponent 1, with which encrypting hides nothing and anybody can sign.
-    checkKey(!BN_is_one(toNumber(numbers.publicExponent.bytes()).get()));
+    checkKey(!BN_is_one(toPositive(numbers.publicExponent.bytes()).get()));
 }
 
 PKey importPublic(const ZOVKRYKey& key) {
@@ -200,8 +200,8 @@ ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key)
     if (isForeign(key)) return nullptr;
     ZOVASNRSAPublicKey numbers;
     unwrapPublic(key, numbers);
-    Number modulus = toNumber(numbers.modulus.bytes());
-    Number exponent = toNumber(numbers.publicExponent.bytes());
+    Number modulus = toPositive(numbers.modulus.bytes());
+    Number exponent = toPositive(numbers.publicExponent.bytes());
     Handle<RSA, RSA_free> imported(RSA_new());
     checkKey(imported != nullptr);
     RSA_set0_key(imported.get(), modulus.release(), exponent.release(), nullptr);

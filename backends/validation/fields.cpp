@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace zov::pkix {
 
-Instant currentInstant() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
+// Not std::chrono::system_clock, whose 64 bits of nanoseconds run out in 2262.
+Instant currentInstant() { return std::time(nullptr); }
 
 Instant readInstant(const ZOVASNTime& time) {
     unsigned int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;

@@ -1,4 +1,6 @@
 // Clocks and calendar text, and the identifiers of the process, the thread and the library.
+#include "runtime/wallclock.h"
+
 #include <zov/runtime/zovclock.h>
 #include <zov/runtime/zovstring.h>
 
@@ -27,18 +29,22 @@ void zov_ctime(const std::time_t* seconds, ZOVString& text) {
     text = zov_ctime(seconds, buffer);
 }
 
-void zov_getMilliSecTime(unsigned int& seconds, unsigned int& milliseconds) {
+zov::WallClockReading zov::readWallClock() {
     timeval now{};
     gettimeofday(&now, nullptr);
-    seconds = static_cast<unsigned int>(now.tv_sec);
-    milliseconds = static_cast<unsigned int>(now.tv_usec / 1000);
+    return {now.tv_sec, static_cast<unsigned int>(now.tv_usec / 1000)};
+}
+
+// The signature holds only the low 32 bits of the seconds.
+void zov_getMilliSecTime(unsigned int& seconds, unsigned int& milliseconds) {
+    const zov::WallClockReading now = zov::readWallClock();
+    seconds = static_cast<unsigned int>(now.seconds);
+    milliseconds = now.milliseconds;
 }
 
 void zov_getMilliSecTime(double& seconds) {
-    unsigned int whole = 0;
-    unsigned int milliseconds = 0;
-    zov_getMilliSecTime(whole, milliseconds);
-    seconds = whole + milliseconds / 1000.0;
+    const zov::WallClockReading now = zov::readWallClock();
+    seconds = static_cast<double>(now.seconds) + now.milliseconds / 1000.0;
 }
 
 // POSIX lets usleep refuse a million microseconds or more.

@@ -2,6 +2,8 @@
 
 #include "runtime/zovtraceimpl.h"
 
+#include "runtime/wallclock.h"
+
 #include <zov/runtime/zovsystem.h>
 #include <zov/runtime/zovvebglobal.h>
 
@@ -54,14 +56,15 @@ private:
     bool& flag_;
 };
 
-std::array<unsigned char, kExtensionSize> extension(unsigned int seconds, unsigned int milliseconds) {
+// The record's fields have 32 bits, which keep the low 32 bits of the seconds.
+std::array<unsigned char, kExtensionSize> extension(const zov::WallClockReading& now) {
     std::array<unsigned char, kExtensionSize> bytes{};
     FieldWriter out(bytes.data());
     out.integer(kExtensionSize, 2);
     out.text("QUIB");
     out.integer(1, 2);
-    out.integer(seconds);
-    out.integer(milliseconds, 2);
+    out.integer(static_cast<std::uint32_t>(now.seconds));
+    out.integer(now.milliseconds, 2);
     out.integer(kThreadTextSize, 2);
     out.hexadecimal(zov_gettid(), kThreadTextSize);
     return bytes;
@@ -102,13 +105,11 @@ struct ZOVTraceImpl::Record {
     size_t size() const { return kFixedSize + source.size() + textFieldSize(); }
 
     zov::Bytes encode(unsigned char* start) const {
-        unsigned int seconds = 0;
-        unsigned int milliseconds = 0;
-        zov_getMilliSecTime(seconds, milliseconds);
+        const zov::WallClockReading now = zov::readWallClock();
 
         FieldWriter out(start);
         out.integer(component);
-        out.integer(seconds);
+        out.integer(static_cast<std::uint32_t>(now.seconds));
         out.integer(zov_getpid());
         out.integer(static_cast<unsigned int>(thread.number));
         out.integer(event);
@@ -120,7 +121,7 @@ struct ZOVTraceImpl::Record {
         if (!text.empty()) {
             out.text(text);
             out.integer(0, 1);
-            for (const unsigned char byte : extension(seconds, milliseconds)) out.hexadecimal(byte, 2);
+            for (const unsigned char byte : extension(now)) out.hexadecimal(byte, 2);
         }
         return {start, size()};
     }

@@ -2,6 +2,8 @@
 
 #include <zov/validation/zovvalmethod.h>
 
+#include "runtime/wallclock.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
 #include <zov/revocation/zovhttpcrlclient.h>
@@ -34,15 +36,13 @@ ZOVString identityOf(const ZOVASNx509Certificate& certificate) {
 }
 
 ZOVString localTimeNow() {
-    unsigned int seconds = 0;
-    unsigned int milliseconds = 0;
-    zov_getMilliSecTime(seconds, milliseconds);
-    const std::time_t now = seconds;
+    const zov::WallClockReading reading = zov::readWallClock();
+    const std::time_t now = reading.seconds;
     std::tm t{};
     zov_localtime(&now, &t);
     char text[96];
     std::snprintf(text, sizeof text, "%d:%d:%d:%d:%d:%d.%u", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                  t.tm_min, t.tm_sec, milliseconds);
+                  t.tm_min, t.tm_sec, reading.milliseconds);
     return text;
 }
 

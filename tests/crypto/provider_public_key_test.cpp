@@ -194,6 +194,91 @@ TEST(ProviderKeys, DsaNumbersUnderWhichAnybodyCouldSignAreRefused) {
     }
 }
 
+// Drops an INTEGER's leading zero. The magnitude stays, but the top bit is the sign (X.690, 8.3.3), so the number is
+// now negative: a reader of bare magnitudes would take both encodings for one key.
+void dropLeadingZero(ZOVASNInteger& number) {
+    const std::string octets(zov::asText(number.bytes()));
+    ASSERT_TRUE(octets.size() > 1 && octets[0] == '\0' && (octets[1] & 0x80) != 0) << toHex(octets);
+    number.set_value(viewOf(octets.substr(1)));
+}
+
+template <class Numbers, class Edit>
+std::string editedDer(const std::string& der, Edit edit, ZOVASNSecurityType security = ASN_NORMAL) {
+    Numbers numbers(security);
+    readInto(numbers, der);
+    edit(numbers);
+    return derOf(numbers);
+}
+
+TEST(ProviderKeys, NegativeOrZeroNumbersAreRefused) {
+    const Factory& provider = realProvider();
+    const GenpkeyPair rsa(kRsa), dsa("DSA");
+    const auto refused = [](auto make) { EXPECT_ZOV_THROW(make(), ZOVKRYException, ZOVKRY_ERR_INVALID_KEY); };
+
+    // RFC 8017, A.1.1: both numbers are positive.
+    const std::string signature = openSslSigns(rsa, "-sha256");
+    const auto verifies = [&](const Key& key) {
+        return owned(provider.make_SHA256WithRSA_VerificationAlgorithm(key))
+            ->verifyData(viewOf(kMessage), viewOf(signature));
+    };
+    EXPECT_TRUE(verifies(rsa.publicKey));
+    const std::string rsaPublic = KeyFields(rsa.publicKey).value;
+    using RsaPublic = ZOVASNRSAPublicKey;
+    const auto rsaPublicWith = [&](auto edit) {
+        return publicKeyOf(OID::VALUE_RSA, fromHex("0500"), editedDer<RsaPublic>(rsaPublic, edit));
+    };
+    const Key publicKeys[] = {
+        rsaPublicWith([](RsaPublic& n) { dropLeadingZero(n.modulus); }),
+        rsaPublicWith([](RsaPublic& n) { n.publicExponent.set_value(viewOf(fromHex("feffff"))); }),  // -65537
+        rsaPublicWith([](RsaPublic& n) { n.modulus.set_value(viewOf(fromHex("00"))); }),
+        rsaPublicWith([](RsaPublic& n) { n.publicExponent.set_value(viewOf(fromHex("00"))); }),
+    };
+    for (const Key& key : publicKeys) {
+        SCOPED_TRACE(toHex(KeyFields(key).value.substr(0, 12)));
+        refused([&] { return verifies(key); });
+        refused([&] { return owned(provider.make_RSAPKCS_EncryptionAlgorithm(key)); });
+    }
+
+    // RFC 8017, A.1.2.
+    using RsaPrivate = ZOVASNRSAPrivateKey;
+    for (ZOVASNInteger RsaPrivate::*number : {&RsaPrivate::modulus, &RsaPrivate::prime1}) {
+        const Key key = privateKeyOf(
+            OID::VALUE_RSA, fromHex("0500"),
+            editedDer<RsaPrivate>(
+                KeyFields(rsa.privateKey).value, [&](RsaPrivate& n) { dropLeadingZero(n.*number); }, ASN_SECURE));
+        refused([&] { return owned(provider.make_SHA256WithRSA_SignatureAlgorithm(key)); });
+    }
+
+    // RFC 3279, 2.3.2: p of a 1024-bit domain, and q, have their top bits set.
+    const KeyFields x(dsa.privateKey), y(dsa.publicKey);
+    const auto dsaDomainWith = [&](ZOVASNInteger ZOVASNDssParms::*number) {
+        return editedDer<ZOVASNDssParms>(y.parameters, [&](ZOVASNDssParms& d) { dropLeadingZero(d.*number); });
+    };
+    refused([&] {
+        return owned(provider.make_SHA256WithDSA_VerificationAlgorithm(
+            publicKeyOf(OID::VALUE_DSA, dsaDomainWith(&ZOVASNDssParms::p), y.value)));
+    });
+    refused([&] {
+        return owned(provider.make_SHA256WithDSA_SignatureAlgorithm(
+            privateKeyOf(OID::VALUE_DSA, dsaDomainWith(&ZOVASNDssParms::q), x.value)));
+    });
+
+    // The prime of a group of RFC 7919 begins with 64 ones.
+    const ZOVKRYKeyPair dh = owned(provider.make_DH_PublicKeyGenAlgorithm(2048))->generateKeyPair();
+    const KeyFields own(dh.getPrivateKey()), peer(dh.getPublicKey());
+    const std::string negativeGroup =
+        editedDer<ZOVASNDHParms>(peer.parameters, [](ZOVASNDHParms& d) { dropLeadingZero(d.prime); });
+    refused([&] {
+        return owned(provider.make_DH_PublicKeyComputeAlgorithm(
+            publicKeyOf(OID::VALUE_DiffieHellman, negativeGroup, peer.value)));
+    });
+    const auto agreement = owned(provider.make_DH_PublicKeyComputeAlgorithm(dh.getPublicKey()));
+    EXPECT_NO_THROW(agreement->computeSharedSecret(dh.getPrivateKey()));
+    refused([&] {
+        return agreement->computeSharedSecret(privateKeyOf(OID::VALUE_DiffieHellman, negativeGroup, own.value));
+    });
+}
+
 TEST(ProviderKeys, LeaveNoSecretInFreedMemory) {
     // The same in either byte order, so that it is found inside OpenSSL's numbers too.
     constexpr std::string_view secret = "ZZZZZZZZZZZZZZZZ";

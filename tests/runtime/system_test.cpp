@@ -1,6 +1,7 @@
 // The layer over the operating system.
 #include "runtime/filedescriptor.h"
 #include "support/expect.h"
+#include "support/fakeclock.h"
 #include "support/trace.h"
 
 #include <zov/runtime/zovmutex.h>
@@ -175,6 +176,37 @@ TEST(BoundedCopies, WriteNothingWhenABoundIsExceeded) {
     zov_memcpy_s(target, 2, view, 2);
     zov_memset_s(target, 1, '*', 1);
     EXPECT_STREQ(target, "*xcd-");
+}
+
+// The seconds since 1970 outgrow 32 bits in 2106. Only the signature that has no room for more cuts them.
+TEST(Clock, ReadsPast2106WhereverThereIsRoom) {
+    const TempDir dir;
+    for (const int year : {2107, 2300, 9998}) {
+        SCOPED_TRACE(year);
+        const long noon = midYear(year);
+        const FakeClock clock(noon);
+        const auto lowBitsNearNoon = [&](std::uint32_t seconds) {
+            return seconds - static_cast<std::uint32_t>(noon) < 60;
+        };
+
+        double seconds = 0;
+        zov_getMilliSecTime(seconds);
+        EXPECT_NEAR(seconds, static_cast<double>(noon), 60);
+        unsigned int low = 0, milliseconds = 0;
+        zov_getMilliSecTime(low, milliseconds);
+        EXPECT_TRUE(lowBitsNearNoon(low)) << low;
+
+        // The fields of a trace record have 32 bits; the settings record gives the whole time as text.
+        const std::string path = dir / std::to_string(year);
+        ZOVTrace(ZOVTrace::NOBUFFERING, ZOVTrace::ALL, ZOVTrace::ALL, path.c_str(), 0, 0).turnOff();
+        const std::vector<TraceRecord> records = parseTrace(readFile(path));
+        ASSERT_EQ(records.size(), 5U);
+        EXPECT_TRUE(records[3].text.ends_with(" " + std::to_string(year) + "\n")) << records[3].text;
+        for (const TraceRecord& record : records) {
+            EXPECT_TRUE(lowBitsNearNoon(record.seconds)) << record.seconds;
+            EXPECT_EQ(std::stoul(toHex(record.extension.substr(8, 4)), nullptr, 16), record.seconds);
+        }
+    }
 }
 
 TEST(Mutex, ReportsAnUnlockByWhoeverDoesNotHoldIt) {

@@ -1,4 +1,5 @@
 // Building and validating paths, where PKITS does not reach: hostile pools, odd encodings and the validator's contract.
+#include "support/fakeclock.h"
 #include "support/forging.h"
 #include "support/genpkey.h"
 
@@ -128,6 +129,21 @@ TEST_F(Paths, ATrustPointIsHeldToWhatItSays) {
     const std::string expired = endingAt(timeIn(-60), root, root);
     EXPECT_EQ(Engine({expired}).validate(ca.der()), ZOVVAL_ERR_CERT_EXPIRED);
     EXPECT_EQ(Engine({expired, root.der()}).validate(ca.der()), 0);
+}
+
+// The seconds since 1970 outgrow 32 bits in 2106.
+TEST_F(Paths, LastingCertificatesStayValidAfter2106) {
+    const std::string lasting = "99991231235959Z";
+    const std::string lastingCa = endingAt(lasting, ca, root), lastingLeaf = endingAt(lasting, leaf, ca);
+    const std::string leafUntil2299 = endingAt("22991231235959Z", leaf, ca);
+    const Engine far({endingAt(lasting, root, root)});
+    for (const int year : {2107, 2300, 9998}) {
+        SCOPED_TRACE(year);
+        const FakeClock clock(midYear(year));
+        EXPECT_EQ(far.validate(lastingLeaf, {lastingCa}), 0);
+        EXPECT_EQ(far.validate(leafUntil2299, {lastingCa}), year < 2300 ? 0 : ZOVVAL_ERR_CERT_EXPIRED);
+        EXPECT_EQ(engine.validate(ca.der()), ZOVVAL_ERR_CERT_EXPIRED);
+    }
 }
 
 TEST(PublicRoots, AreValidAsTrustPointsUntilTheyExpire) {

@@ -2,6 +2,7 @@
 
 #include "http/client.h"
 #include "support/expect.h"
+#include "support/fakeclock.h"
 #include "support/own_process.h"
 #include "support/scripted_validator.h"
 
@@ -57,6 +58,16 @@ TEST(ValidationSettings, LogAndListsNameTheCertificate) {
     settings.clear();
     EXPECT_EQ(settings.eventLog + settings.valFailSubjectNames + settings.unknownRevocationSubjectNames, "");
     EXPECT_EQ(settings.unknownRevocationSubjectNamesNoAIA.view(), "[Class=]ZOVVALMethod::X509" + identity);
+}
+
+TEST(ValidationSettings, TheLogTellsTheYearAfter2106) {
+    for (const int year : {2107, 2300, 9998}) {
+        const FakeClock clock(midYear(year));
+        ZOVVALMethod::X509 settings(nullptr, nullptr, nullptr, nullptr);
+        settings.log("Tag", "text");
+        const std::string line(settings.eventLog.view());
+        EXPECT_TRUE(line.starts_with("[Class=]ZOVVALMethod::X509[Time=]" + std::to_string(year) + ":7:")) << line;
+    }
 }
 
 TEST(ValidationManager, StopsWhereEachOperationSays) {

@@ -2,6 +2,7 @@
 
 #include "../../src/x509/interval.h"
 #include "support/der.h"
+#include "support/fakeclock.h"
 
 #include <zov/x509/mrntime.h>
 
@@ -75,17 +76,22 @@ TEST(UTCDateTime, FromGeneralizedTime) {
 }
 
 TEST(UTCDateTime, EveryClockTellsTheSameTime) {
-    const long before = std::time(nullptr);
-    std::tm fields = zovasn_UTC2TM(zovasn_UTCNow());
-    ZOVVariantTime variant;
-    zov_time(variant);
-    ZOVASNMerinTime time;
-    long seconds = 0;
-    ASSERT_EQ(time.set_now(), 0);
-    ASSERT_EQ(time.get_value(seconds), 0);
-    for (const long now : {timegm(&fields), variant.seconds(), seconds}) {
-        EXPECT_GE(now, before);
-        EXPECT_LE(now, std::time(nullptr));
+    // Today, and after 2106, when the seconds since 1970 outgrow 32 bits.
+    for (const long moment : {std::time(nullptr), midYear(2107), midYear(2300), midYear(9998)}) {
+        SCOPED_TRACE(moment);
+        const FakeClock clock(moment);
+        const long before = std::time(nullptr);
+        std::tm fields = zovasn_UTC2TM(zovasn_UTCNow());
+        ZOVVariantTime variant;
+        zov_time(variant);
+        ZOVASNMerinTime time;
+        long seconds = 0;
+        ASSERT_EQ(time.set_now(), 0);
+        ASSERT_EQ(time.get_value(seconds), 0);
+        for (const long now : {timegm(&fields), variant.seconds(), seconds}) {
+            EXPECT_GE(now, before);
+            EXPECT_LE(now, std::time(nullptr));
+        }
     }
 }
 
