@@ -1,10 +1,12 @@
-// SQLite's locking protocol over open file description locks, and two precautions for its journals.
+// SQLite's locking protocol over open file description locks, two precautions for its journals, and the process's
+// limit on file sizes.
 #include "vfs.h"
 
 #include "descriptor.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,7 +114,8 @@ private:
     int level_ = SQLITE_LOCK_NONE;
 };
 
-// What follows SQLite's own file object in memory. The file points at `methods`, and so leads here.
+// What follows SQLite's own file object in memory. The file points at `methods`, and so leads here. Only the main
+// database uses the lock.
 struct Extension {
     sqlite3_io_methods methods;
     const sqlite3_io_methods* original;
@@ -160,21 +163,35 @@ int deleteJournal(sqlite3_vfs*, const char* path, int synchronise) {
     return ftruncate(journal.number, 0) == 0 && fdatasync(journal.number) == 0 ? SQLITE_OK : status;
 }
 
+// A write that would end beyond the process's limit on file sizes raises SIGXFSZ, which kills the process and leaves
+// the journal behind. Refused beforehand, it fails as on a full disk, and SQLite rolls the change back.
+int writeWithinLimit(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+        static_cast<rlim_t>(offset) + static_cast<rlim_t>(amount) > limit.rlim_cur) {
+        return SQLITE_FULL;
+    }
+    return extensionOf(file).original->xWrite(file, data, amount, offset);
+}
+
 int openFile(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int* grantedOut) {
     int granted = 0;
     const int status = systemVfs().xOpen(&systemVfs(), path, file, flags, &granted);
     if (grantedOut) *grantedOut = granted;
-    if (status != SQLITE_OK || (flags & SQLITE_OPEN_MAIN_DB) == 0) return status;
+    if (status != SQLITE_OK) return status;
 
     auto* const extension = new (reinterpret_cast<char*>(file) + extensionOffset())
         Extension{*file->pMethods, file->pMethods, FileLock(path, (granted & SQLITE_OPEN_READWRITE) != 0)};
     sqlite3_io_methods& methods = extension->methods;
-    methods.iVersion = 1;  // No write-ahead log, whose locks are others.
     methods.xClose = closeFile;
+    methods.xWrite = writeWithinLimit;
+    file->pMethods = &methods;
+    if ((flags & SQLITE_OPEN_MAIN_DB) == 0) return SQLITE_OK;
+
+    methods.iVersion = 1;  // No write-ahead log, whose locks are others.
     methods.xLock = [](sqlite3_file* f, int level) { return extensionOf(f).lock.raise(level); };
     methods.xUnlock = [](sqlite3_file* f, int level) { return extensionOf(f).lock.lower(level); };
     methods.xCheckReservedLock = isJournalInUse;
-    file->pMethods = &methods;
     // SQLite closes a file that has methods, even if opening it failed.
     return extension->lock.attach() ? SQLITE_OK : SQLITE_CANTOPEN;
 }

@@ -4,6 +4,7 @@
 #include <zov/runtime/zovsystem.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,11 @@ bool FileDescriptor::readAll(ZOVASNBuffer& out, unsigned long limit) const {
     out.truncate(start);
     errno = EFBIG;
     return false;
+}
+
+bool exceedsFileSizeLimit(size_t length) {
+    rlimit limit{};
+    return getrlimit(RLIMIT_FSIZE, &limit) == 0 && length > limit.rlim_cur;
 }
 
 bool FileDescriptor::writeAll(Bytes bytes) const noexcept {

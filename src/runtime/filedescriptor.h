@@ -41,4 +41,8 @@ private:
     int descriptor_;
 };
 
+/// Whether the process's limit on file sizes forbids a regular file this long. To try anyway raises SIGXFSZ, which
+/// kills the process.
+bool exceedsFileSizeLimit(size_t length);
+
 }  // namespace zov

@@ -8,12 +8,14 @@
 #include <zov/runtime/zovvebglobal.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 namespace {
 
@@ -85,6 +87,13 @@ std::string versionText() {
 
 bool lockForWriting(const zov::FileDescriptor& file) {
     return zov_lockfile(file.get(), 0, kLockLength, ZOV_LOCK_EXCLUSIVE) == 0;
+}
+
+// The file is open for appending, so the records would end where the file ends now.
+bool wouldPassSizeLimit(const zov::FileDescriptor& file, size_t length) {
+    struct stat status {};
+    return fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+           zov::exceedsFileSizeLimit(static_cast<size_t>(status.st_size) + length);
 }
 
 zov::FileDescriptor createEmpty(const ZOVString& path) {
@@ -234,6 +243,10 @@ bool ZOVTraceImpl::flush(zov::Bytes records) {
     if (!file_) buffered_ = 0;
     if (!file_ || records.empty()) return true;
     if (!lockForWriting(file_)) return false;
+    if (wouldPassSizeLimit(file_, records.size())) {
+        stopAtSizeLimit();
+        return false;
+    }
 
     const bool written = file_.writeAll(records);
     buffered_ = 0;
@@ -251,6 +264,15 @@ bool ZOVTraceImpl::flush(zov::Bytes records) {
     writeOpsysData();
     writeSettings();
     return flushBuffer() && written;
+}
+
+// Writing beyond the process's limit on file sizes would raise SIGXFSZ, and so kill the process that is being traced.
+// The file is given up instead, with one line on standard error, and the traced call goes on.
+void ZOVTraceImpl::stopAtSizeLimit() {
+    std::fprintf(stderr, "ZOVTrace: the trace file %s has reached the file size limit, and is written no more\n",
+                 fileName.c_str());
+    file_.reset();
+    buffered_ = 0;
 }
 
 // Nothing called from here may itself trace: its record would find the file half rotated.

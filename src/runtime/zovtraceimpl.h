@@ -61,6 +61,7 @@ private:
     void tellAgent(zov::Bytes record);
     bool flushBuffer() { return flush({buffer_.data(), buffered_}); }
     bool flush(zov::Bytes records);
+    void stopAtSizeLimit();
     void rotate();
     void copyTo(const ZOVString& path) const;
     void cut() const;

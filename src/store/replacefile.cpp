@@ -2,7 +2,6 @@
 #include "store/replacefile.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -89,11 +88,6 @@ private:
 };
 
 }  // namespace
-
-bool exceedsFileSizeLimit(size_t length) {
-    rlimit limit{};
-    return getrlimit(RLIMIT_FSIZE, &limit) == 0 && length > limit.rlim_cur;
-}
 
 ZOVString resolvePath(const ZOVString& path) {
     std::string current(path.c_str());

@@ -25,9 +25,6 @@ struct FileReplacement {
 [[nodiscard]] FileReplacement replaceFile(const ZOVString& path, Bytes content,
                                           int (*prepare)(int descriptor) = nullptr);
 
-/// Whether the process's limit on file sizes forbids a file this long. To try anyway raises a signal that kills it.
-bool exceedsFileSizeLimit(size_t length);
-
 /// The absolute path, free of symbolic links, of a file that need not exist yet. Empty, with errno set, if its
 /// directory cannot be reached. A store resolves its path when it opens, so that a later chdir cannot redirect it.
 ZOVString resolvePath(const ZOVString& path);

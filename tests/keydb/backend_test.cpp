@@ -1,6 +1,7 @@
 // The back end's file: its format, its secrets, damage, failed writes, kills and other processes.
 #include "support/expect.h"
 #include "support/keydb.h"
+#include "support/own_process.h"
 
 #include <zov/keydb/zovdbutility.h>
 #include <zov/pkcs/keyrecord.h>
@@ -389,6 +390,50 @@ TEST_F(KeyDbFile, AFileThatWasMovedAwayLeavesItsSuccessorsJournalAlone) {
     EXPECT_TRUE(readFile(backup) == original);
     EXPECT_TRUE(successor.isEmpty());
     EXPECT_TRUE(readFile(path) == empty);
+}
+
+// Beyond the limit a write would raise SIGXFSZ, which kills the process and leaves the journal behind.
+TEST_F(KeyDbFile, AChangeBeyondTheFileSizeLimitIsReportedAndLeavesTheOldContent) {
+    // It grows the file by several pages, so that some limits stop the journal and others the file itself.
+    const std::string names = tlv(0x30, tlv(0x82, std::string(30000, 'a') + ".example"));
+    const ZOVCertItem big =
+        certItem(makeLeaf(ca, "CN=big", extensionDer(ZOVASNOID::VALUE_SubjectAlternativeName, names)), "big");
+    enum Outcome { kMade, kRefusedThenMade, kOtherError, kOldContentLost };
+    constexpr rlim_t kStep = 2048;
+    rlim_t limit = 0;
+    for (;; limit += kStep) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        const int outcome = waitFor(inChild([&] {
+            ZOVDBDataStore store = databaseStore(path);
+            try {
+                const FileSizeLimit low(limit);
+                store.insertItem(big);
+                _exit(kMade);
+            } catch (const ZOVDBException& e) {
+                if (e.getError() != 574009) _exit(kOtherError);
+            }
+            const bool old = labelsOf(databaseStore(path), Store::CERT_INDEX_ALL).empty() && readFile(path) == original;
+            if (!old) _exit(kOldContentLost);
+            // The store that failed is still good.
+            store.insertItem(big);
+            _exit(kRefusedThenMade);
+        }));
+        ASSERT_TRUE(outcome == kMade || outcome == kRefusedThenMade) << "outcome " << outcome;
+        EXPECT_EQ(labelsOf(databaseStore(path), Store::CERT_INDEX_ALL), "big ");
+        EXPECT_EQ(listFiles(dir.path()).size(), 1U);
+        if (outcome == kMade) break;
+        writeFile(path, original);
+    }
+    EXPECT_GT(limit, original.size() + 4096) << "some limits let the whole journal through and stop the file";
+
+    const std::string created = dir / "new.kdb";
+    EXPECT_EQ(waitFor(inChild([&] {
+                  const FileSizeLimit none(0);
+                  EXPECT_ZOV_THROW(connectFile(created, kCreateDatabase), ZOVDBException, 574009);
+                  if (testing::Test::HasFailure()) _exit(2);
+              })),
+              0);
+    EXPECT_EQ(listFiles(dir.path()).size(), 1U);
 }
 
 TEST_F(KeyDbFile, AFailedCreationLeavesNoFile) {

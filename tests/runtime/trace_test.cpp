@@ -1,6 +1,7 @@
 // The trace and its records.
 #include "support/trace.h"
-#include "support/support.h"
+#include "support/expect.h"
+#include "support/own_process.h"
 
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovstrstream.h>
@@ -274,6 +275,42 @@ TEST_F(Trace, AFileThatCannotBeCutJustGrows) {
     EXPECT_EQ(say(trace, filler('a')), 1);
     EXPECT_EQ(parseTrace(readFile(name)).size(), 4U + 1 + 2);
     close(file);
+}
+
+// Beyond the limit a write would raise SIGXFSZ, which kills the process.
+TEST_F(Trace, AFileSizeLimitStopsTheFileWithOneLineOnStandardError) {
+    constexpr rlim_t kLimit = 20000;
+    const std::string errors = dir / "errors";
+    // Growing to the limit, buffered or not, and rotating until a record larger than the limit comes.
+    const std::pair<unsigned int, unsigned long> cases[] = {{0, 1 << 20}, {ZOVTrace::NOBUFFERING, 1 << 20}, {0, 4096}};
+    for (const auto& [options, fileSize] : cases) {
+        SCOPED_TRACE("options " + std::to_string(options) + ", size " + std::to_string(fileSize));
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+            const FileSizeLimit limit(kLimit);
+            ZOVTrace trace(options, kAll, kAll, path.c_str(), fileSize, 2);
+            for (int i = 0; i < 200; ++i) say(trace, std::to_string(i) + std::string(i == 100 ? 30000 : 300, '.'));
+            trace.turnOff();
+            _exit(0);
+        }
+        int status = -1;
+        waitpid(child, &status, 0);
+        ASSERT_EQ(status, 0) << "the process lives on";
+
+        const std::string said = readFile(errors);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_TRUE(said.ends_with("\n") && mentions(said, path) && mentions(said, "limit")) << said;
+        int next = fileSize < kLimit ? std::stoi(tracedTexts(records(".1")).at(0)) : 0;
+        for (const char* suffix : {".1", ""}) {
+            if (fileSize >= kLimit && *suffix) continue;
+            EXPECT_LE(readFile(path + suffix).size(), kLimit);
+            for (const std::string& text : tracedTexts(records(suffix))) EXPECT_EQ(std::stoi(text), next++);
+        }
+        EXPECT_EQ(next == 100, fileSize < kLimit) << "the large record stops a rotating file, and nothing follows";
+        EXPECT_GT(next, 30);
+        for (const std::string& file : listFiles(dir.path())) unlink(file.c_str());
+    }
 }
 
 TEST_F(Trace, TwoProcessesTearNoRecord) {

@@ -1,6 +1,7 @@
 // Reading, creating and replacing files.
 #include "store/replacefile.h"
 #include "support/expect.h"
+#include "support/own_process.h"
 #include "support/trace.h"
 
 #include <zov/runtime/zovutility.h>
@@ -16,23 +17,6 @@ using namespace zovtest;
 namespace fs = std::filesystem;
 
 namespace {
-
-class FileSizeLimit {
-public:
-    FileSizeLimit(rlim_t bytes, sighandler_t handler) : handler_(std::signal(SIGXFSZ, handler)) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        const rlimit limit{bytes, old_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, handler_);
-    }
-
-private:
-    sighandler_t handler_;
-    rlimit old_{};
-};
 
 struct stat statusOf(const std::string& path) {
     struct stat status {};

@@ -5,11 +5,35 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 
 namespace zovtest {
+
+/// Lowers the limit on the size of the files that the process writes, with this action for the signal that a write
+/// beyond it raises, until the end of the scope. The default action ends the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes, sighandler_t handler = SIG_DFL) : handler_(std::signal(SIGXFSZ, handler)) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        const rlimit limit{bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, handler_);
+    }
+
+private:
+    sighandler_t handler_;
+    rlimit old_{};
+};
 
 /// Runs the current test alone in a new process, with variables given as "NAME=value", and takes over a failure.
 inline void runInNewProcess(const std::string& variables = "") {
