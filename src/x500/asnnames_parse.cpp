@@ -11,6 +11,7 @@
 #include <zov/x500/asnnames.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -21,9 +22,17 @@ using zov::NameText;
 /// Stores the unquoted text of a value as the string type that suits it.
 using StringSetter = int (*)(ZOVASNCharString& string, const ZOVASNCBuffer& text, const ZOVASNObjectID& type);
 
+/// Appends the characters that UTF-8 bytes spell, in the units of the text; ASN_CANT_CONVERT if it cannot.
+using Speller = int (*)(const ZOVASNCBuffer& utf8, ZOVASNBuffer& out);
+
 struct InputCodeset {
     zov::UnitWidth width;
     StringSetter store;
+    Speller spell;
+    /// Whether the text is UTF-8, so that spelled bytes simply join it, and the value they make must be UTF-8.
+    bool isUtf8 = false;
+    /// For Latin-1 text: the code set in which a value is read again when its pairs spell what Latin-1 lacks.
+    const InputCodeset* wider = nullptr;
 };
 
 template <int (ZOVASNCharString::*Set)(const ZOVASNCBuffer&)>
@@ -42,18 +51,42 @@ int storeMailOrWith(ZOVASNCharString& string, const ZOVASNCBuffer& text, const Z
     return isMail ? string.set_value_IA5(text, false) : (string.*Set)(text);
 }
 
-constexpr InputCodeset kIA5{zov::kByteUnits, storeInFirstFit};
-constexpr InputCodeset kUTF8{zov::kByteUnits, storeWith<&ZOVASNCharString::set_value_UTF8>};
-constexpr InputCodeset kBMP{zov::kBmpUnits, storeWith<&ZOVASNCharString::set_value_BMP>};
-constexpr InputCodeset kUniversal{zov::kUniversalUnits, storeWith<&ZOVASNCharString::set_value_Univ>};
-constexpr InputCodeset kPkixIA5{zov::kByteUnits, storeMailOrWith<&ZOVASNCharString::set_value_ps_or_utf8>};
-constexpr InputCodeset kPkixUTF8{zov::kByteUnits, storeMailOrWith<&ZOVASNCharString::set_value_UTF8>};
+// UTF8String is the string type for new names (RFC 5280, 4.1.2.4).
+int storeAsUtf8(ZOVASNCharString& string, const ZOVASNCBuffer& universal, const ZOVASNObjectID&) {
+    ZOVASNBuffer utf8;
+    ZOV_RETURN_IF_ERROR(zovasn_U2UTF8(universal, utf8));
+    return string.set_value_UTF8(utf8);
+}
+
+int appendBytes(const ZOVASNCBuffer& bytes, ZOVASNBuffer& out) { return out.append(bytes); }
+
+constexpr InputCodeset kLatin1Widened{zov::kUniversalUnits, storeAsUtf8, zovasn_UTF82U};
+constexpr InputCodeset kIA5{zov::kByteUnits, storeInFirstFit, zovasn_UTF82IA5, false, &kLatin1Widened};
+constexpr InputCodeset kUTF8{zov::kByteUnits, storeWith<&ZOVASNCharString::set_value_UTF8>, appendBytes, true};
+constexpr InputCodeset kBMP{zov::kBmpUnits, storeWith<&ZOVASNCharString::set_value_BMP>, zovasn_UTF82BMP};
+constexpr InputCodeset kUniversal{zov::kUniversalUnits, storeWith<&ZOVASNCharString::set_value_Univ>, zovasn_UTF82U};
+constexpr InputCodeset kPkixIA5{zov::kByteUnits, storeMailOrWith<&ZOVASNCharString::set_value_ps_or_utf8>,
+                                zovasn_UTF82IA5, false, &kLatin1Widened};
+constexpr InputCodeset kPkixUTF8{zov::kByteUnits, storeMailOrWith<&ZOVASNCharString::set_value_UTF8>, appendBytes,
+                                 true};
 
 int appendAsIA5(NameText text, ZOVASNBuffer& out) {
     const ZOVASNCBuffer view(text.bytes());
     if (text.width() == zov::kBmpUnits) return zovasn_BMP2IA5(view, out);
     if (text.width() == zov::kUniversalUnits) return zovasn_U2IA5(view, out);
     return out.append(view);
+}
+
+/// The byte that a quote mark and two hexadecimal digits at `i` spell (RFC 4514, 3; RFC 2253, 3), if they are there.
+std::optional<unsigned char> hexPairAt(NameText text, std::size_t i, const NameSyntax& syntax) {
+    if (i + 2 >= text.size() || text[i] != syntax.quote_mark) return std::nullopt;
+    const auto digit = [&](std::size_t at) {
+        return text[at] < 0x80 ? zov::hexDigitValue(static_cast<char>(text[at])) : -1;
+    };
+    const int high = digit(i + 1);
+    const int low = digit(i + 2);
+    if (high < 0 || low < 0) return std::nullopt;
+    return static_cast<unsigned char>(high << 4 | low);
 }
 
 /// Takes from `text` everything up to the first separator that is neither quoted nor escaped, and that separator.
@@ -66,7 +99,11 @@ NameText takePiece(NameText& text, unsigned char separator, const NameSyntax& sy
             text = whole.from(i + 1);
             return whole.first(i);
         }
-        if (c == (inQuotes ? syntax.close_quote_mark : syntax.open_quote_mark)) {
+        // A pair is an escape even where the quote mark also opens quotes, as it does in a lone RDN, because that is
+        // how the value is read.
+        if (hexPairAt(whole, i, syntax)) {
+            i += 2;
+        } else if (c == (inQuotes ? syntax.close_quote_mark : syntax.open_quote_mark)) {
             inQuotes = !inQuotes;
         } else if (c == syntax.quote_mark) {
             ++i;
@@ -76,25 +113,45 @@ NameText takePiece(NameText& text, unsigned char separator, const NameSyntax& sy
     return whole;
 }
 
-int unquote(NameText text, const NameSyntax& syntax, ZOVASNBuffer& out) {
+// The bytes that pairs spell are UTF-8 (RFC 4514, 3). The characters that they make join the value as if they had been
+// written there; one character may take several pairs, so a whole run is spelled at once.
+int unquote(NameText text, const NameSyntax& syntax, const InputCodeset& codeset, ZOVASNBuffer& out) {
     text = text.withoutLeadingSpaces();
     out.reserve(text.bytes().size());
+    const unsigned int start = out.getLength();
     // What follows `kept` is bare spaces, which go if nothing else comes.
-    unsigned int kept = out.getLength();
+    unsigned int kept = start;
     bool inQuotes = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    bool spelled = false;
+    ZOVASNBuffer utf8;
+    for (std::size_t i = 0; i < text.size();) {
+        if (hexPairAt(text, i, syntax)) {
+            utf8.clear();
+            for (; const auto byte = hexPairAt(text, i, syntax); i += 3) utf8.append(*byte);
+            ZOV_RETURN_IF_ERROR(codeset.spell(utf8, out));
+            kept = out.getLength();
+            spelled = true;
+            continue;
+        }
         const char32_t c = text[i];
         const bool isEscape = c == syntax.quote_mark;
         if (!isEscape && c == (inQuotes ? syntax.close_quote_mark : syntax.open_quote_mark)) {
             if (inQuotes) kept = out.getLength();
             inQuotes = !inQuotes;
+            ++i;
             continue;
         }
         if (isEscape && ++i == text.size()) return ASN_VALUE_OVERFLOW;
         for (const unsigned char byte : text.from(i).first(1).bytes()) out.append(byte);
         if (isEscape || c != ' ') kept = out.getLength();
+        ++i;
     }
     out.truncate(kept);
+    // Bytes written out may join the spelled ones, so it is the whole value that must be UTF-8.
+    if (spelled && codeset.isUtf8) {
+        ZOVASNBuffer universal;
+        if (zovasn_UTF82U(ZOVASNCBuffer(out.bytes().subspan(start)), universal) != 0) return ASN_CANT_CONVERT;
+    }
     return 0;
 }
 
@@ -141,12 +198,22 @@ int parse(ZOVASNAVA& ava, zov::Bytes bytes, const InputCodeset& codeset) {
     ZOV_RETURN_IF_ERROR(zov::parseAttributeType(typeText, syntax.oid_subident_separator, ava.type, isKeyword));
 
     ZOVASNBuffer valueText;
-    ZOV_RETURN_IF_ERROR(unquote(quoted, syntax, valueText));
+    const InputCodeset* reading = &codeset;
+    int status = unquote(quoted, syntax, codeset, valueText);
+    ZOVASNBuffer widened;
+    if (status == ASN_CANT_CONVERT && codeset.wider) {
+        // Each Latin-1 byte is the character of the same number, so the text keeps its meaning in wider units.
+        reading = codeset.wider;
+        ZOV_RETURN_IF_ERROR(zovasn_IA52U(ZOVASNCBuffer(quoted.bytes()), widened));
+        valueText.clear();
+        status = unquote(NameText(widened.bytes(), reading->width), syntax, *reading, valueText);
+    }
+    ZOV_RETURN_IF_ERROR(status);
     if (!isKeyword && startsWithBareMarker(quoted, syntax) &&
-        readHexValue(NameText(valueText.bytes(), codeset.width).from(1), ava.value)) {
+        readHexValue(NameText(valueText.bytes(), reading->width).from(1), ava.value)) {
         return 0;
     }
-    return setStringValue(ava, valueText, codeset);
+    return setStringValue(ava, valueText, *reading);
 }
 
 // A parsed child needs the separators of the levels above it too, or it would not escape them when it is printed.
@@ -204,17 +271,19 @@ int ZOVASNAVA::set_value_b6404(const ZOVASNCBuffer& text, bool asUTF8) {
 }
 
 int ZOVASNAVA::unquote_IA5(ZOVASNCBuffer& in, ZOVASNBuffer& out) const {
-    return unquote(NameText(in.bytes()), syntax_, out);
+    return unquote(NameText(in.bytes()), syntax_, kIA5, out);
 }
 
-int ZOVASNAVA::unquote_UTF8(ZOVASNCBuffer& in, ZOVASNBuffer& out) const { return unquote_IA5(in, out); }
+int ZOVASNAVA::unquote_UTF8(ZOVASNCBuffer& in, ZOVASNBuffer& out) const {
+    return unquote(NameText(in.bytes()), syntax_, kUTF8, out);
+}
 
 int ZOVASNAVA::unquote_BMP(ZOVASNCBuffer& in, ZOVASNBuffer& out) const {
-    return unquote(NameText(in.bytes(), zov::kBmpUnits), syntax_, out);
+    return unquote(NameText(in.bytes(), zov::kBmpUnits), syntax_, kBMP, out);
 }
 
 int ZOVASNAVA::unquote_Univ(ZOVASNCBuffer& in, ZOVASNBuffer& out) const {
-    return unquote(NameText(in.bytes(), zov::kUniversalUnits), syntax_, out);
+    return unquote(NameText(in.bytes(), zov::kUniversalUnits), syntax_, kUniversal, out);
 }
 
 int ZOVASNRDN::set_value_IA5(const ZOVASNCBuffer& text) { return parse(*this, text.bytes(), kIA5); }

@@ -78,10 +78,16 @@ TEST(NameParse, UnquotesValuesInEveryCodeset) {
         {"CN=a=b", "a=b"},
         {"CN=   ", ""},
         {R"(CN="")", ""},
-        {R"(CN=\2C)", "2C"},
+        // A quote mark and two hexadecimal digits, of either case, are one byte; with fewer digits it escapes one unit.
+        {R"(CN=\2C\2b\3D\5c\22)", ",+=\\\""},
+        {R"(CN=a\20 )", "a "},
+        {R"(CN="\61\22, ")", "a\", "},
+        {R"(CN=\\2C)", R"(\2C)"},
+        {R"(CN=\2g\2)", "2g2"},
         // None of these is the hexadecimal form.
         {"CN=#0c0161", "#0c0161"},
         {R"(2.5.4.3=\#0c0161)", "#0c0161"},
+        {R"(2.5.4.3=\230c0161)", "#0c0161"},
         {R"(2.5.4.3="#0c0161")", "#0c0161"},
         {R"(2.5.4.3=""#0c0161)", "#0c0161"},
         {"2.5.4.3=#0c016100", "#0c016100"},
@@ -161,6 +167,12 @@ TEST(NameParse, BadTextGivesItsCodeAndAnEmptyName) {
         {"CN=a, 2.5.4.10=b", ASN_X500_OID_SYNTAX_ERROR},
         {"2.5.4.4294967299=a", ASN_X500_OID_SYNTAX_ERROR},
         {"2.5.4.18446744073709551619=a", ASN_X500_OID_SYNTAX_ERROR},
+        // Pairs that spell no UTF-8: a stray byte, a sequence cut short by the end or by a plain unit, an overlong
+        // form.
+        {R"(CN=\ff)", ASN_CANT_CONVERT},
+        {R"(O=a,CN=b\c3)", ASN_CANT_CONVERT},
+        {R"(CN=\e4\b8x)", ASN_CANT_CONVERT},
+        {R"(CN=\c0\80)", ASN_CANT_CONVERT},
     };
     for (const Codeset& codeset : kUnicodeCodesets) {
         for (const auto& [text, code] : cases) {
@@ -240,6 +252,56 @@ TEST(NameParse, EachPartOfANameReadsAndPrintsEveryCodeset) {
         EXPECT_EQ((ZOVASNAVA().*unquote)(in, out), 0);
         EXPECT_EQ(bytesOf(out), widened("a, \"b", width));
     }
+}
+
+// The pairs spell UTF-8 (RFC 4514, 3), and what they spell is read as if it had been written in the text's own code
+// set.
+TEST(NameParse, HexPairsSpellUtf8InEveryCodeset) {
+    constexpr Codeset kLatin1{&ZOVASNx500Name::set_value_IA5, 1, 0};
+    const struct {
+        const char* value;
+        // The same characters written out in Latin-1, UTF-8, BMP and Universal units; empty where they do not fit.
+        std::string written[4];
+        int bmpStatus = 0;
+    } cases[] = {
+        {R"(Gr\c3\bc\C3\9Fe)",
+         {fromHex("4772 fc df 65"), "Grüße", fromHex("0047 0072 00fc 00df 0065"),
+          fromHex("00000047 00000072 000000fc 000000df 00000065")}},
+        {R"(\e4\b8\ad\20a)", {"", "中 a", fromHex("4e2d 0020 0061"), fromHex("00004e2d 00000020 00000061")}},
+        {R"(\f0\a0\80\80)", {"", "\U00020000", "", fromHex("00020000")}, ASN_CANT_CONVERT},
+    };
+    ZOVASNx500Name name, plain;
+    for (const auto& c : cases) {
+        for (int k = 0; k < 4; ++k) {
+            const Codeset& codeset = k == 0 ? kLatin1 : kUnicodeCodesets[k - 1];
+            SCOPED_TRACE(c.value + " in code set "s + std::to_string(k));
+            const int status = (name.*codeset.parse)(viewOf(widened("CN="s + c.value, codeset.width)));
+            if (k == 2 && c.bmpStatus != 0) {
+                EXPECT_EQ(status, c.bmpStatus);
+                continue;
+            }
+            ASSERT_EQ(status, 0);
+            if (c.written[k].empty()) {
+                // Latin-1 text cannot hold these characters, so they are kept as UTF-8.
+                EXPECT_EQ(encodingOf(onlyAva(name).value), element(kUtf8, c.written[1]));
+                continue;
+            }
+            ASSERT_EQ((plain.*codeset.parse)(viewOf(widened("CN=", codeset.width) + c.written[k])), 0);
+            EXPECT_EQ(encodingOf(name), encodingOf(plain));
+        }
+    }
+
+    // Bytes written out join the spelled ones, and a Latin-1 character stays one character beside them.
+    ASSERT_EQ(name.set_value_UTF8(viewOf("CN=\\c3\xBC")), 0);
+    EXPECT_EQ(encodingOf(onlyAva(name).value), element(kUtf8, "ü"));
+    ASSERT_EQ(name.set_value_IA5(viewOf("CN=\xE9\\e4\\b8\\ad")), 0);
+    EXPECT_EQ(encodingOf(onlyAva(name).value), element(kUtf8, "é中"));
+    EXPECT_EQ(name.set_value_IA5(viewOf("CN=\\e4\\b8")), ASN_CANT_CONVERT);
+
+    // In a lone RDN the backslash also opens quotes, but a pair is still one escaped byte.
+    ZOVASNRDN rdn;
+    ASSERT_EQ(rdn.set_value_UTF8(viewOf(R"(CN=\c3\bc\2c,OU=x)")), 0);
+    EXPECT_EQ(utf8Of(rdn), "CN=ü\\,,OU=x");
 }
 
 // With anything quadratic in it, this would not end.

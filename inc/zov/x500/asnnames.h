@@ -106,7 +106,8 @@ public:
 
     /// After a dotted type, a bare '#' and the hexadecimal digits of one element give that element. Any other value
     /// becomes a string of the text's own type; for IA5 text, the first that fits of PrintableString, TeletexString and
-    /// UTF8String. After a failure, type and value are in no defined state.
+    /// UTF8String, and UTF8String if escaped pairs spell a character beyond Latin-1. After a failure, type and value
+    /// are in no defined state.
     int set_value_IA5(const ZOVASNCBuffer& text);
     int set_value_UTF8(const ZOVASNCBuffer& text);
     int set_value_BMP(const ZOVASNCBuffer& text);
@@ -115,8 +116,10 @@ public:
     /// PrintableString or else UTF8String for IA5 text.
     int set_value_b6404(const ZOVASNCBuffer& text, bool asUTF8);
 
-    /// Append the text of a value without its quotes, escapes and bare outer spaces. An escape covers one character
-    /// (hexadecimal pairs are not decoded); with none to cover, the result is ASN_VALUE_OVERFLOW.
+    /// Append the text of a value without its quotes, escapes and bare outer spaces. An escape covers one character,
+    /// or two hexadecimal digits that give a byte; those bytes spell UTF-8 (RFC 4514, 3), whose characters join the
+    /// text in its own units. With nothing to cover, the result is ASN_VALUE_OVERFLOW; bytes that spell no UTF-8, or a
+    /// character that the units cannot hold, give ASN_CANT_CONVERT.
     int unquote_IA5(ZOVASNCBuffer& in, ZOVASNBuffer& out) const;
     int unquote_UTF8(ZOVASNCBuffer& in, ZOVASNBuffer& out) const;
     int unquote_BMP(ZOVASNCBuffer& in, ZOVASNBuffer& out) const;
