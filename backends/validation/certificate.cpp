@@ -148,6 +148,11 @@ Certificate::Certificate(const ZOVASNx509Certificate& decoded)
     }
 }
 
+bool Certificate::predatesExtensions() const {
+    ZOVASNx509VersionType version = ZOV_X509_V3;
+    return tbs().version.get_value(version) == 0 && version != ZOV_X509_V3;
+}
+
 bool Certificate::inheritsKeyParameters() const {
     constexpr unsigned int kNullTag = 5;
     const ZOVASNAlgorithmID& id = tbs().subjectPublicKeyInfo.algorithm;
