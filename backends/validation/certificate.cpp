@@ -1,8 +1,11 @@
 // Reading the extensions of a certificate (RFC 5280, 4.2).
 #include "certificate.h"
 
+#include <zov/asn1/zovasnutility.h>
 #include <zov/x509/extensionvalues.h>
 #include <zov/x509/policies.h>
+
+#include <algorithm>
 
 namespace zov::pkix {
 namespace {
@@ -10,7 +13,14 @@ namespace {
 struct Reading {
     Extensions& found;
     const ZOVASNx500Name& issuer;
+    bool policiesAreCritical;
 };
+
+bool isCritical(const ZOVASNx509Extensions& extensions, Arcs id) {
+    return std::any_of(extensions.begin(), extensions.end(), [&](const ZOVASNx509Extension& each) {
+        return each.extnID.is_equal(id) && isTrue(each.critical);
+    });
+}
 
 Policy policyOf(const ZOVASNObjectID& id) {
     ZOVASNBuffer octets;
@@ -37,10 +47,26 @@ void readKeyUsage(Reading& reading, Bytes der) {
     value.get_value(reading.found.keyUsage.emplace());
 }
 
+// 4.2.1.4: whoever cannot interpret a critical list of policies, its qualifiers included, must reject it. Only the two
+// qualifiers of RFC 5280 are understood; a qualifier of a list that is not critical is left unread.
+void checkQualifiersAreKnown(const schema::PolicyInformation& information) {
+    for (const ZOVASNAny& qualifier : information.policyQualifiers) {
+        schema::PolicyQualifierInfo info;
+        schema::decode(ZOVASNUtility::getDEREncoding(qualifier).bytes(), info);
+        if (!info.policyQualifierId.is_equal(ZOVASNOID::VALUE_PolicyQualifierId_CPSuri) &&
+            !info.policyQualifierId.is_equal(ZOVASNOID::VALUE_PolicyQualifierId_UserNotice)) {
+            throw Refusal{ZOVVAL_ERR_UNKNOWN_CRIT_XTNS, "a critical policy has an unknown qualifier"};
+        }
+    }
+}
+
 void readPolicies(Reading& reading, Bytes der) {
     schema::ListOf<schema::PolicyInformation> list;
     schema::decode(der, list);
-    for (const auto& information : list) reading.found.policies.push_back(policyOf(information.policyIdentifier));
+    for (const auto& information : list) {
+        reading.found.policies.push_back(policyOf(information.policyIdentifier));
+        if (reading.policiesAreCritical) checkQualifiersAreKnown(information);
+    }
 }
 
 void readPolicyMappings(Reading& reading, Bytes der) {
@@ -140,12 +166,18 @@ std::size_t hashOfHolder(const ZOVASNTBSCertificate& tbs) {
 Certificate::Certificate(const ZOVASNx509Certificate& decoded)
     : decoded_(decoded), selfIssued_(sameName(subject(), issuer())), holder_(hashOfHolder(tbs())) {
     try {
-        Reading reading{extensions_, issuer()};
-        readExtensions<Reading>(tbs().extensions.value, kReaders, reading);
+        const ZOVASNx509Extensions& list = tbs().extensions.value;
+        Reading reading{extensions_, issuer(), isCritical(list, ZOVASNOID::VALUE_CertificatePolicies)};
+        readExtensions<Reading>(list, kReaders, reading);
     } catch (const Refusal& refusal) {
         // It counts only once the certificate is on a path.
         defect_ = refusal;
     }
+}
+
+bool Certificate::predatesExtensions() const {
+    ZOVASNx509VersionType version = ZOV_X509_V3;
+    return tbs().version.get_value(version) == 0 && version != ZOV_X509_V3;
 }
 
 bool Certificate::inheritsKeyParameters() const {

@@ -59,6 +59,8 @@ public:
     const ZOVASNx500Name& subject() const { return tbs().subject; }
     const ZOVASNx500Name& issuer() const { return tbs().issuer; }
     bool isSelfIssued() const { return selfIssued_; }
+    /// Whether it is of version 1 or 2, which have no extensions (RFC 5280, 4.1.2.1).
+    bool predatesExtensions() const;
     /// Whether the key is one of DSA that leaves its parameters to its issuer (RFC 3279, 2.3.2).
     bool inheritsKeyParameters() const;
 

@@ -119,8 +119,15 @@ private:
         return crl.pointNames.empty() || haveNameInCommon(crl.pointNames, names);
     }
 
+    // 6.3.3 (b)(2)(iii) and (iv). The scope of a CRL for only one kind never includes a certificate of version 1 or
+    // 2 (5.2.5).
+    bool isInScopeOf(const Crl& crl) const {
+        if (certificate_.predatesExtensions()) return crl.coversUsers && crl.coversCas;
+        return isCa() ? crl.coversCas : crl.coversUsers;
+    }
+
     Reasons reasonsCoveredBy(const Crl& crl) const {
-        if (!(isCa() ? crl.coversCas : crl.coversUsers)) return 0;
+        if (!isInScopeOf(crl)) return 0;
         Reasons reasons = 0;
         for (const DistributionPoint& point : points_) {
             if (isPublishedAt(point, crl)) reasons |= point.reasons & crl.reasons;

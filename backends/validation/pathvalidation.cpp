@@ -59,9 +59,7 @@ void checkIsCa(const Certificate& authority) {
 // Old roots have no basic constraints. But neither has many a server's self-signed certificate, and whoever trusts that
 // has not made a CA of it (4.2.1.9).
 bool isOldRoot(const Certificate& anchor) {
-    ZOVASNx509VersionType version = ZOV_X509_V3;
-    return (anchor.tbs().version.get_value(version) == 0 && version != ZOV_X509_V3) ||
-           (anchor.extensions().keyUsage.value_or(0) & kKeyCertSign) != 0;
+    return anchor.predatesExtensions() || (anchor.extensions().keyUsage.value_or(0) & kKeyCertSign) != 0;
 }
 
 // 6.1.4 (n)

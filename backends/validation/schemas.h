@@ -46,6 +46,13 @@ struct PolicyInformation : ZOVASNSequence {
     ZOVASNSequenceOf<ZOVASNAny> policyQualifiers;
 };
 
+struct PolicyQualifierInfo : ZOVASNSequence {
+    PolicyQualifierInfo() { register_children(policyQualifierId, qualifier); }
+
+    ZOVASNObjectID policyQualifierId;
+    ZOVASNAny qualifier;
+};
+
 // 4.2.1.10
 struct GeneralSubtree : ZOVASNSequence {
     explicit GeneralSubtree(ZOVASNSecurityType security) : ZOVASNSequence(security) {

@@ -100,6 +100,34 @@ TEST_F(Crls, AListForOnePointCoversOnlyTheCertificatesThatBelongThere) {
     }
 }
 
+// RFC 5280, 5.2.5: a list of only end entities' or only CAs' certificates leaves out those older than version 3.
+TEST_F(Crls, AListForOneKindOfCertificateLeavesOutOlderVersions) {
+    const auto ofVersion = [&](ZOVASNx509VersionType version) {
+        return edited(leaf, ca, [&](ZOVASNTBSCertificate& tbs) {
+            tbs.version.set_value(version);
+            tbs.extensions.value.emptyi();
+        });
+    };
+    const std::string v1 = ofVersion(ZOV_X509_V1), v2 = ofVersion(ZOV_X509_V2);
+    const auto only = [&](const char* hex, const std::string& entries = "") {
+        return crlBy(ca, {entries, extensionDer(ZOVASNOID::VALUE_IssuingDistributionPoint, fromHex(hex), true)});
+    };
+    const std::string users = only("3003 8101ff"), cas = only("3003 8201ff");
+
+    const std::tuple<std::string, Ders, int> kCases[] = {
+        {leaf.der(), {users}, 0},    {leaf.der(), {cas}, kUnknown},
+        {v1, {users}, kUnknown},     {v2, {users}, kUnknown},
+        {v1, {cas}, kUnknown},       {v1, {users, cas}, kUnknown},
+        {v1, {users, crlBy(ca)}, 0}, {v2, {crlBy(ca, {.entries = entryFor(leaf)})}, kRevoked},
+    };
+    for (const auto& each : kCases) {
+        const auto& [certificate, crls, code] = each;
+        Ders all = crls;
+        all.push_back(crlBy(root));
+        EXPECT_EQ(Engine({root.der()}, {ca.der()}, all).validate(certificate), code) << &each - kCases;
+    }
+}
+
 // Passing over an entry whose issuer cannot be told could pass over a revocation.
 TEST_F(Crls, AnIndirectListMustNameItsEntriesIssuers) {
     const std::string indirect = extensionDer(ZOVASNOID::VALUE_IssuingDistributionPoint, fromHex("3003 8401ff"), true);

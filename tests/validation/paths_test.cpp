@@ -29,6 +29,13 @@ TEST_F(Paths, AFlawedCertificateIsRefusedWithItsCodeAndNamed) {
     const std::string unknown = extensionDer(ZOVASNOID::VALUE_TLSFeature, fromHex("3000"));
     std::string relative;
     for (int i = 0; i < 5; ++i) relative += fromHex("300e a00c a10a 3008 0603550403 0c0161");
+    // RFC 5280, 4.2.1.4: a critical list of policies must be understood, its qualifiers included.
+    const auto policies = [&](const std::string& qualifiers, bool critical) {
+        const std::string information = tlv(0x30, fromHex("06022a03") + tlv(0x30, qualifiers));
+        return with(extensionDer(ZOVASNOID::VALUE_CertificatePolicies, tlv(0x30, information), critical));
+    };
+    const std::string cps = tlv(0x30, fromHex("06082b06010505070201") + tlv(0x16, "https://cps.example/"));
+    const std::string notice = fromHex("300c 06082b06010505070202 3000"), other = fromHex("3007 06022a04 020107");
 
     const std::pair<std::string, int> kCases[] = {
         {with(usage + unknown), 0},
@@ -51,6 +58,11 @@ TEST_F(Paths, AFlawedCertificateIsRefusedWithItsCodeAndNamed) {
         // Legal, though the library's own classes fail on them: an X.400 address, and an unknown policy qualifier.
         {extension(ZOVASNOID::VALUE_SubjectAlternativeName, "3004 a302 3000"), 0},
         {extension(ZOVASNOID::VALUE_CertificatePolicies, "3011 300f 06022a03 3009 3007 06022a04 020107"), 0},
+        {policies(cps + notice, true), 0},
+        {policies(cps + other, false), 0},
+        {policies(other, true), ZOVVAL_ERR_UNKNOWN_CRIT_XTNS},
+        {policies(notice + other, true), ZOVVAL_ERR_UNKNOWN_CRIT_XTNS},
+        {policies(fromHex("3003 020107"), true), ZOVVAL_ERR_ASN_ERROR},
         {edited(leaf, ca, [](Tbs& tbs) { tbs.version.set_value(ZOV_X509_V1); }), ZOVVAL_ERR_VER_EXCLUDES_EXTNS},
         {edited(leaf, ca,
                 [](Tbs& tbs) {
