@@ -4,6 +4,8 @@ PRESET ?= release
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# A BoringSSL build for `make bench`, made with -DBORINGSSL_PREFIX=BSSL; empty leaves BoringSSL's cases out.
+BORINGSSL_ROOT ?=
 export JOBS
 
 # The leak checker of GCC 12 and clang 14 misreads the thread-local storage of libraries loaded at run time, and for
@@ -54,7 +56,7 @@ lint: format-check
 
 bench:
 	@$(DEPS) build test bench
-	@$(call build,release,-DZOV_BUILD_BENCH=ON,zov_bench)
+	@$(call build,release,-DZOV_BUILD_BENCH=ON -DBORINGSSL_ROOT=$(if $(BORINGSSL_ROOT),$(abspath $(BORINGSSL_ROOT))),zov_bench)
 	@build/release/bin/zov_bench $(BENCH_FLAGS)
 
 fuzz:

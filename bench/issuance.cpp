@@ -5,7 +5,10 @@
 #include "support/pki.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/decoder.h>
 #include <openssl/x509v3.h>
+
+#include <utility>
 
 namespace {
 
@@ -63,10 +66,30 @@ bool addExtensions(X509* certificate, X509_REQ* request, X509* ca) {
     return X509_get_ext_count(certificate) == 3;
 }
 
+// OpenSSL's fastest road from a PKCS #8 EC key to an EVP_PKEY is a decoder made once and used for each key;
+// d2i_AutoPrivateKey sets one up at every call.
+class KeyDecoder {
+public:
+    std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> decode(const std::string& der) {
+        const unsigned char* cursor = zov::asBytes(der).data();
+        size_t length = der.size();
+        key_ = nullptr;
+        const bool decoded = context_ && OSSL_DECODER_from_data(context_.get(), &cursor, &length) == 1;
+        return {decoded ? std::exchange(key_, nullptr) : nullptr, EVP_PKEY_free};
+    }
+
+private:
+    EVP_PKEY* key_ = nullptr;  // Where the decoder puts each key; declared before the decoder that holds its address.
+    const std::unique_ptr<OSSL_DECODER_CTX, decltype(&OSSL_DECODER_CTX_free)> context_{
+        OSSL_DECODER_CTX_new_for_pkey(&key_, "DER", "PrivateKeyInfo", "EC", EVP_PKEY_KEYPAIR, nullptr, nullptr),
+        OSSL_DECODER_CTX_free};
+};
+
 bool issueWithOpenSsl(const Inputs& in) {
+    static KeyDecoder keys;
     const auto request = decode(d2i_X509_REQ, X509_REQ_free, in.request);
     const auto ca = decode(d2i_X509, X509_free, in.caCertificate);
-    const auto key = decode(d2i_AutoPrivateKey, EVP_PKEY_free, in.caKey);
+    const auto key = keys.decode(in.caKey);
     const std::unique_ptr<X509, decltype(&X509_free)> owner(X509_new(), X509_free);
     X509* const issued = owner.get();
     unsigned char* der = nullptr;
@@ -103,7 +126,7 @@ void flattenCrl(benchmark::State& state, size_t entries) {
 
 BENCHMARK(issueCertificate<issueWithZov>)->Name("IssueCertificate/zov");
 BENCHMARK(issueCertificate<issueWithOpenSsl>)->Name("IssueCertificate/openssl");
-BENCHMARK_CAPTURE(flattenCrl, small, 1'000)->Name("FlattenCrl1000/zov");
-BENCHMARK_CAPTURE(flattenCrl, large, 10'000)->Name("FlattenCrl10000/zov");
+BENCHMARK_CAPTURE(flattenCrl, small, 1'000)->Name("FlattenCrl/zov-1000");
+BENCHMARK_CAPTURE(flattenCrl, large, 10'000)->Name("FlattenCrl/zov-10000");
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Opening a bundle of certificates and going through it.
 
+#include "fixtures.h"
 #include "support/pki.h"
 
 #include <zov/pem/zovp7datastore.h>
@@ -37,12 +38,10 @@ void loadRepeatedly(benchmark::State& state, long (*load)(const std::string&), c
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// Each side reads the system's roots from one PEM file and decodes every certificate: ours opens the file as a PEM
+// store and takes each certificate from it, OpenSSL loads it into an X509_STORE.
 void LoadCaBundle(benchmark::State& state, long (*load)(const std::string&)) {
-    const std::vector<std::string> files = caCertificateFiles();
-    std::string bundle;
-    for (const std::string& file : files) bundle += readFile(file);
-    const TempDir dir;
-    loadRepeatedly(state, load, dir.write("bundle", bundle), std::ssize(files));
+    loadRepeatedly(state, load, bench::caBundlePath(), bench::caBundleSize());
 }
 
 BENCHMARK_CAPTURE(LoadCaBundle, zov, zovBundle);
@@ -67,9 +66,9 @@ void loadChain(benchmark::State& state, long count, bool asPkcs7) {
 void LoadPemChain(benchmark::State& state, long count) { loadChain(state, count, false); }
 void LoadPkcs7Chain(benchmark::State& state, long count) { loadChain(state, count, true); }
 
-BENCHMARK_CAPTURE(LoadPemChain, zov_1000, 1000);
-BENCHMARK_CAPTURE(LoadPemChain, zov_10000, 10000);
-BENCHMARK_CAPTURE(LoadPkcs7Chain, zov_1000, 1000);
-BENCHMARK_CAPTURE(LoadPkcs7Chain, zov_10000, 10000);
+BENCHMARK_CAPTURE(LoadPemChain, 1000, 1000)->Name("LoadPemChain/zov-1000");
+BENCHMARK_CAPTURE(LoadPemChain, 10000, 10000)->Name("LoadPemChain/zov-10000");
+BENCHMARK_CAPTURE(LoadPkcs7Chain, 1000, 1000)->Name("LoadPkcs7Chain/zov-1000");
+BENCHMARK_CAPTURE(LoadPkcs7Chain, 10000, 10000)->Name("LoadPkcs7Chain/zov-10000");
 
 }  // namespace

@@ -68,6 +68,7 @@ size_t countWithOpenSsl(ZOVString& image) {
     return static_cast<size_t>(count);
 }
 
+// Each side decrypts a file of 1,000 certificates under triple DES, checks its MAC and decodes every certificate.
 // The rate of entries stays level as long as the time is linear.
 void openStore(benchmark::State& state, size_t (*count)(ZOVString&), size_t entries) {
     ZOVString image = fileOf(certificates(entries));
@@ -87,9 +88,9 @@ void fillStore(benchmark::State& state, std::vector<Item> (*make)(size_t), size_
 BENCHMARK_CAPTURE(openStore, zov, countWithZov, 1'000)->Name("OpenPkcs12/zov");
 BENCHMARK_CAPTURE(openStore, openssl, countWithOpenSsl, 1'000)->Name("OpenPkcs12/openssl");
 BENCHMARK_CAPTURE(openStore, large, countWithZov, 10'000)->Name("OpenPkcs12Of10000/zov");
-BENCHMARK_CAPTURE(fillStore, small, certificates, 1'000)->Name("FillPkcs12Certs1000/zov");
-BENCHMARK_CAPTURE(fillStore, large, certificates, 10'000)->Name("FillPkcs12Certs10000/zov");
-BENCHMARK_CAPTURE(fillStore, smallPairs, pairs, 1'000)->Name("FillPkcs12Pairs1000/zov");
-BENCHMARK_CAPTURE(fillStore, largePairs, pairs, 10'000)->Name("FillPkcs12Pairs10000/zov");
+BENCHMARK_CAPTURE(fillStore, small, certificates, 1'000)->Name("FillPkcs12Certs/zov-1000");
+BENCHMARK_CAPTURE(fillStore, large, certificates, 10'000)->Name("FillPkcs12Certs/zov-10000");
+BENCHMARK_CAPTURE(fillStore, smallPairs, pairs, 1'000)->Name("FillPkcs12Pairs/zov-1000");
+BENCHMARK_CAPTURE(fillStore, largePairs, pairs, 10'000)->Name("FillPkcs12Pairs/zov-10000");
 
 }  // namespace

@@ -1,76 +1,130 @@
-// One signature, each time from the key's DER. The floor is OpenSSL with the key loaded beforehand.
+// One signature, each time from the key's DER. Ours decodes the key and signs or verifies through its provider.
+//
+// OpenSSL takes its fastest public road from DER, measured against d2i_PUBKEY, d2i_AutoPrivateKey and an
+// OSSL_DECODER_CTX made once: the key-type decoders (d2i_RSA_PUBKEY, d2i_EC_PUBKEY, and the PKCS #8 wrapper around
+// d2i_RSAPrivateKey or d2i_ECPrivateKey) with RSA_sign, RSA_verify, ECDSA_sign and ECDSA_verify over a SHA-256 digest.
+// The floor is those same calls with the key decoded beforehand: the arithmetic and the digest, which no side avoids.
 
+#define OPENSSL_SUPPRESS_DEPRECATED  // The key-type decoders and the low-level calls are deprecated, and fastest.
+
+#include "fixtures.h"
 #include "support/genpkey.h"
 
 #include <zov/crypto/zovkryutility.h>
 
 #include <benchmark/benchmark.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 
 namespace {
 
 using Factory = ZOVKRYAlgorithmFactory;
-using OpenSslKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-using OpenSslDigest = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+template <class T>
+using Owned = std::unique_ptr<T, void (*)(T*)>;
 
-// About as long as the signed part of a certificate.
-const std::string kMessage(600, 'm');
-const zov::Bytes kMessageBytes = zov::asBytes(kMessage);
+const unsigned char* bytesOf(const std::string& text) { return zov::asBytes(text).data(); }
 
-OpenSslKey loadPublic(const std::string& der) {
-    const unsigned char* cursor = zov::asBytes(der).data();
-    return {d2i_PUBKEY(nullptr, &cursor, static_cast<long>(der.size())), EVP_PKEY_free};
+std::string digestOf(const std::string& message) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(message.data(), message.size(), digest, &length, EVP_sha256(), nullptr);
+    return {reinterpret_cast<const char*>(digest), length};
 }
 
-OpenSslKey loadPrivate(const std::string& der) {
-    const unsigned char* cursor = zov::asBytes(der).data();
-    return {d2i_AutoPrivateKey(nullptr, &cursor, static_cast<long>(der.size())), EVP_PKEY_free};
+Owned<RSA> rsaPublic(const std::string& der) {
+    const unsigned char* cursor = bytesOf(der);
+    return {d2i_RSA_PUBKEY(nullptr, &cursor, std::ssize(der)), RSA_free};
 }
 
-std::string signWithOpenSsl(const OpenSslKey& key) {
-    const OpenSslDigest state(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    unsigned char signature[256];
-    size_t length = sizeof signature;
-    const bool done = EVP_DigestSignInit(state.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
-                      EVP_DigestSign(state.get(), signature, &length, kMessageBytes.data(), kMessageBytes.size()) == 1;
-    return done ? std::string(zov::asText({signature, length})) : "";
+Owned<EC_KEY> ecPublic(const std::string& der) {
+    const unsigned char* cursor = bytesOf(der);
+    return {d2i_EC_PUBKEY(nullptr, &cursor, std::ssize(der)), EC_KEY_free};
 }
 
-bool verifyWithOpenSsl(const OpenSslKey& key, const std::string& signature) {
-    const OpenSslDigest state(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    return EVP_DigestVerifyInit(state.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
-           EVP_DigestVerify(state.get(), zov::asBytes(signature).data(), signature.size(), kMessageBytes.data(),
-                            kMessageBytes.size()) == 1;
+// PKCS #8 around the key of its type; for EC the curve comes from the wrapper's parameters (RFC 5915, 3).
+template <class Key>
+Owned<Key> privateKey(const std::string& der) {
+    const unsigned char* cursor = bytesOf(der);
+    const Owned<PKCS8_PRIV_KEY_INFO> info(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &cursor, std::ssize(der)),
+                                          PKCS8_PRIV_KEY_INFO_free);
+    const unsigned char* inner = nullptr;
+    int length = 0;
+    const X509_ALGOR* algorithm = nullptr;
+    if (!info || PKCS8_pkey_get0(nullptr, &inner, &length, &algorithm, info.get()) != 1) return {nullptr, nullptr};
+    if constexpr (std::is_same_v<Key, RSA>) {
+        return {d2i_RSAPrivateKey(nullptr, &inner, length), RSA_free};
+    } else {
+        int type = 0;
+        const void* curve = nullptr;
+        X509_ALGOR_get0(nullptr, &type, &curve, algorithm);
+        if (type != V_ASN1_OBJECT) return {nullptr, nullptr};
+        EC_KEY* key = EC_KEY_new_by_curve_name(OBJ_obj2nid(static_cast<const ASN1_OBJECT*>(curve)));
+        if (key != nullptr && d2i_ECPrivateKey(&key, &inner, length) == nullptr) key = nullptr;
+        return {key, EC_KEY_free};
+    }
 }
 
 struct Rsa2048 {
-    static constexpr const char* kOptions = "RSA -pkeyopt rsa_keygen_bits:2048";
+    using Key = RSA;
+    static const bench::SignedMessage& fixture() { return bench::rsa2048(); }
+    static constexpr auto kPublic = rsaPublic;
     static constexpr auto kSignature = &Factory::make_SHA256WithRSA_SignatureAlgorithm;
     static constexpr auto kVerification = &Factory::make_SHA256WithRSA_VerificationAlgorithm;
+
+    static bool verify(const std::string& digest, const std::string& signature, RSA* key) {
+        return RSA_verify(NID_sha256, bytesOf(digest), digest.size(), bytesOf(signature), signature.size(), key) == 1;
+    }
+    static bool sign(const std::string& digest, RSA* key) {
+        unsigned char signature[512];
+        unsigned int length = 0;
+        return key && RSA_sign(NID_sha256, bytesOf(digest), digest.size(), signature, &length, key) == 1;
+    }
 };
 
 struct P256 {
-    static constexpr const char* kOptions = "EC -pkeyopt group:P-256";
+    using Key = EC_KEY;
+    static const bench::SignedMessage& fixture() { return bench::p256(); }
+    static constexpr auto kPublic = ecPublic;
     static constexpr auto kSignature = &Factory::make_ECDSAWithSHA256_SignatureAlgorithm;
     static constexpr auto kVerification = &Factory::make_ECDSAWithSHA256_VerificationAlgorithm;
+
+    static bool verify(const std::string& digest, const std::string& signature, EC_KEY* key) {
+        return ECDSA_verify(0, bytesOf(digest), static_cast<int>(digest.size()), bytesOf(signature),
+                            static_cast<int>(signature.size()), key) == 1;
+    }
+    static bool sign(const std::string& digest, EC_KEY* key) {
+        unsigned char signature[80];
+        unsigned int length = 0;
+        return key && ECDSA_sign(0, bytesOf(digest), static_cast<int>(digest.size()), signature, &length, key) == 1;
+    }
 };
 
 template <class Scheme>
 class Work {
 public:
     bool verifyZov() const {
-        const std::unique_ptr<ZOVKRYVerificationAlgorithm> made((provider().*Scheme::kVerification)(pair_.publicKey));
-        return made->verifyData(ZOVASNCBuffer(kMessageBytes), ZOVASNCBuffer(zov::asBytes(signature_)));
+        const std::unique_ptr<ZOVKRYVerificationAlgorithm> made((provider().*Scheme::kVerification)(publicKey_));
+        return made->verifyData(ZOVASNCBuffer(zov::asBytes(bench::message())),
+                                ZOVASNCBuffer(zov::asBytes(fixture_.signature)));
     }
-    bool verifyOpenSsl() const { return verifyWithOpenSsl(loadPublic(pair_.publicDer), signature_); }
-    bool verifyFloor() const { return verifyWithOpenSsl(loadedPublic_, signature_); }
+    bool verifyOpenSsl() const {
+        const auto key = Scheme::kPublic(fixture_.publicDer);
+        return key && Scheme::verify(digestOf(bench::message()), fixture_.signature, key.get());
+    }
+    bool verifyFloor() const {
+        return Scheme::verify(digestOf(bench::message()), fixture_.signature, loadedPublic_.get());
+    }
 
     bool signZov() const {
-        const std::unique_ptr<ZOVKRYSignatureAlgorithm> made((provider().*Scheme::kSignature)(pair_.privateKey));
-        return !made->signData(ZOVASNCBuffer(kMessageBytes)).empty();
+        const std::unique_ptr<ZOVKRYSignatureAlgorithm> made((provider().*Scheme::kSignature)(privateKey_));
+        return !made->signData(ZOVASNCBuffer(zov::asBytes(bench::message()))).empty();
     }
-    bool signOpenSsl() const { return !signWithOpenSsl(loadPrivate(pair_.privateDer)).empty(); }
-    bool signFloor() const { return !signWithOpenSsl(loadedPrivate_).empty(); }
+    bool signOpenSsl() const {
+        return Scheme::sign(digestOf(bench::message()), privateKey<typename Scheme::Key>(fixture_.privateDer).get());
+    }
+    bool signFloor() const { return Scheme::sign(digestOf(bench::message()), loadedPrivate_.get()); }
 
     static const Work& instance() {
         static const Work work;
@@ -80,10 +134,11 @@ public:
 private:
     static const Factory& provider() { return *ZOVKRYUtility::getDefaultAlgorithmFactory(); }
 
-    zovtest::GenpkeyPair pair_{Scheme::kOptions};
-    OpenSslKey loadedPublic_ = loadPublic(pair_.publicDer);
-    OpenSslKey loadedPrivate_ = loadPrivate(pair_.privateDer);
-    std::string signature_ = signWithOpenSsl(loadedPrivate_);
+    const bench::SignedMessage& fixture_ = Scheme::fixture();
+    ZOVKRYKey publicKey_ = zovtest::publicKeyFromDer(fixture_.publicDer);
+    ZOVKRYKey privateKey_ = zovtest::privateKeyFromDer(fixture_.privateDer);
+    Owned<typename Scheme::Key> loadedPublic_ = Scheme::kPublic(fixture_.publicDer);
+    Owned<typename Scheme::Key> loadedPrivate_ = privateKey<typename Scheme::Key>(fixture_.privateDer);
 };
 
 template <class Scheme, bool (Work<Scheme>::*Step)() const>

@@ -1,7 +1,9 @@
-// Decodes a leaf and an intermediate and validates them to a held root: RSA-2048, no revocation, and nothing kept
-// between runs. The floor is the two signature checks alone, with the keys loaded beforehand.
+// Each side decodes a leaf and an intermediate and validates them to a root that it holds: RSA-2048, no revocation,
+// and nothing kept between runs but the trusted root. The floor is the two signature checks alone, with the
+// certificates decoded beforehand.
 
 #include "support/validation.h"
+#include "fixtures.h"
 
 #include <zov/crypto/zovkryutility.h>
 
@@ -13,25 +15,7 @@ namespace {
 
 using namespace zovtest;
 
-struct Chain {
-    std::string root, intermediate, leaf;
-};
-
-const Chain& chain() {
-    static const Chain made = [] {
-        const auto keys = [] { return ZOVKRYUtility::generateKeyPair_RSA(2048, nullptr); };
-        const std::string server =
-            extensionDer(ZOVASNOID::VALUE_BasicConstraints, tlv(0x30, ""), true) +
-            extensionDer(ZOVASNOID::VALUE_KeyUsage, fromHex("0302 05a0"), true) +
-            extensionDer(ZOVASNOID::VALUE_ExtendedKeyUsage, tlv(0x30, fromHex("0608 2b06010505070301"))) +
-            extensionDer(ZOVASNOID::VALUE_SubjectAlternativeName, tlv(0x30, tlv(0x82, "www.example.com")));
-        const Identity root = makeIdentity("CN=Root,O=Example,C=US", nullptr, caExtensions(), keys());
-        const Identity intermediate = makeIdentity("CN=Issuing CA,O=Example,C=US", &root, caExtensions(), keys());
-        const Identity leaf = makeIdentity("CN=www.example.com,O=Example,C=US", &intermediate, server, keys());
-        return Chain{root.der(), intermediate.der(), leaf.der()};
-    }();
-    return made;
-}
+using bench::chain;
 
 template <class Run>
 void repeat(benchmark::State& state, Run run) {

@@ -1,60 +1,232 @@
-// Decoding certificates and a very large CRL.
+// Decoding certificates and a very large CRL, and looking serial numbers up in it.
 
+#include "fixtures.h"
 #include "support/der.h"
 
+#include <zov/crypto/zovkryutility.h>
 #include <zov/x509/crl.h>
+#include <zov/x509/distributionpoint.h>
+#include <zov/x509/extensionvalues.h>
+#include <zov/x509/keystructures.h>
+#include <zov/x509/policies.h>
 #include <zov/x509/x509.h>
 
 #include <benchmark/benchmark.h>
+#include <gnutls/abstract.h>
+#include <gnutls/x509-ext.h>
 #include <gnutls/x509.h>
-#include <malloc.h>
 #include <mbedtls/x509_crl.h>
 #include <mbedtls/x509_crt.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <memory>
 
 namespace {
 
-using zovtest::fromHex;
+using bench::heapInUse;
 using zovtest::viewOf;
 
 const unsigned char* bytesOf(const std::string& text) { return zov::asBytes(text).data(); }
 
-const std::vector<std::string>& roots() {
-    static const std::vector<std::string> all = [] {
-        std::vector<std::string> ders;
-        for (const std::string& file : zovtest::caCertificateFiles()) {
-            ders.push_back(zovtest::pemBodies(zovtest::readFile(file)).at(0));
-        }
-        return ders;
-    }();
-    return all;
-}
+// Ours
+// -----------------------------------------------------------------------------------------------------------------
 
-bool zovCertificate(const std::string& der) {
+bool zovAsReceived(const std::string& der) {
     ZOVASNx509Certificate certificate;
     ZOVASNCBuffer in(zov::asBytes(der));
     return certificate.read(in) == 0;
 }
 
-bool opensslCertificate(const std::string& der) {
+template <class Value>
+bool readValue(const ZOVASNx509Extension& extension) {
+    Value value;
+    ZOVASNCBuffer in(extension.extnValue.bytes());
+    return value.read(in) == 0;
+}
+
+// Every extension that the library has a type for, each read into that type.
+bool readKnownExtension(const ZOVASNx509Extension& extension) {
+    using Names = ZOVASNSequenceOf<ZOVASNGeneralName>;
+    switch (ZOVASNOID::oid2Type(extension.extnID)) {
+        case ZOVASNOID::AuthorityKeyIdentifier: return readValue<ZOVASNXAuthorityKeyID>(extension);
+        case ZOVASNOID::SubjectKeyIdentifier: return readValue<ZOVASNOctetString>(extension);
+        case ZOVASNOID::KeyUsage: return readValue<ZOVASNXKeyUsage>(extension);
+        case ZOVASNOID::PrivateKeyUsagePeriod: return readValue<ZOVASNXPrivateKeyUsagePeriod>(extension);
+        case ZOVASNOID::SubjectAlternativeName:
+        case ZOVASNOID::IssuerAlternativeName: return readValue<Names>(extension);
+        case ZOVASNOID::BasicConstraints: return readValue<ZOVASNXBasicConstraints>(extension);
+        case ZOVASNOID::CRLDistributionPoints: return readValue<ZOVASNSequenceOf<ZOVASNDistributionPoint>>(extension);
+        case ZOVASNOID::ExtendedKeyUsage: return readValue<ZOVASNSequenceOf<ZOVASNObjectID>>(extension);
+        case ZOVASNOID::CertificatePolicies: return readValue<ZOVASNSequenceOf<ZOVASNPolicyInformation>>(extension);
+        case ZOVASNOID::PolicyMappings: return readValue<ZOVASNSequenceOf<ZOVASNPolicyMapping>>(extension);
+        case ZOVASNOID::NameConstraints: return readValue<ZOVASNXNameConstraints>(extension);
+        case ZOVASNOID::PolicyConstraints: return readValue<ZOVASNXPolicyConstraints>(extension);
+        case ZOVASNOID::AuthorityInfoAccess: return readValue<ZOVASNSequenceOf<ZOVASNAccessDescription>>(extension);
+        case ZOVASNOID::inhibitAnyPolicy: return readValue<ZOVASNXinhibitAnyPolicy>(extension);
+        default: return true;
+    }
+}
+
+// The key's numbers: RSA's modulus and exponent, or EC's curve and point.
+bool readKey(const ZOVASNSubjectPublicKeyInfo& key) {
+    switch (ZOVASNOID::oid2Type(key.algorithm.algorithm)) {
+        case ZOVASNOID::RSA: {
+            ZOVASNRSAPublicKey numbers;
+            ZOVKRYUtility::getZOVASNRSAPublicKey(key, numbers);
+            return !numbers.modulus.bytes().empty();
+        }
+        case ZOVASNOID::EC_ecPublicKey: {
+            ZOVASNECParameters curve;
+            ZOVASNBitString point;
+            ZOVKRYUtility::getZOVASNECPublicKey(key, point);
+            return zovtest::readInto(curve, zovtest::derOf(key.algorithm.parameters)) == 0;
+        }
+        default: return false;
+    }
+}
+
+// Names and validity are decoded as the certificate is read; the key and the extensions' values are not.
+bool zovCompletely(const std::string& der) {
+    ZOVASNx509Certificate certificate;
+    ZOVASNCBuffer in(zov::asBytes(der));
+    if (certificate.read(in) != 0 || !readKey(certificate.tbsCertificate.subjectPublicKeyInfo)) return false;
+    const ZOVASNx509Extensions& extensions = certificate.tbsCertificate.extensions.value;
+    for (unsigned int i = 0; i < extensions.size(); ++i) {
+        if (!readKnownExtension(*extensions[i])) return false;
+    }
+    return true;
+}
+
+// OpenSSL
+// --------------------------------------------------------------------------------------------------------------
+
+// d2i_X509 decodes names, validity and the key; each extension that OpenSSL has a method for is decoded by it.
+bool opensslCompletely(const std::string& der) {
     const unsigned char* in = bytesOf(der);
     const std::unique_ptr<X509, decltype(&X509_free)> certificate(d2i_X509(nullptr, &in, std::ssize(der)), X509_free);
-    return certificate != nullptr;
+    if (!certificate || X509_get0_pubkey(certificate.get()) == nullptr) return false;
+    for (int i = 0; i < X509_get_ext_count(certificate.get()); ++i) {
+        X509_EXTENSION* const extension = X509_get_ext(certificate.get(), i);
+        const X509V3_EXT_METHOD* const method = X509V3_EXT_get(extension);
+        if (method == nullptr) continue;
+        void* const value = X509V3_EXT_d2i(extension);
+        if (value == nullptr) return false;
+        if (method->it != nullptr) {
+            ASN1_item_free(static_cast<ASN1_VALUE*>(value), ASN1_ITEM_ptr(method->it));
+        } else {
+            method->ext_free(value);
+        }
+    }
+    return true;
 }
 
-bool gnutlsCertificate(const std::string& der) {
+// GnuTLS
+// ---------------------------------------------------------------------------------------------------------------
+
+template <class T>
+using Gnutls = std::unique_ptr<std::remove_pointer_t<T>, void (*)(T)>;
+
+template <class T>
+bool gnutlsRead(const gnutls_datum_t& value, int (*init)(T*), void (*deinit)(T),
+                int (*import)(const gnutls_datum_t*, T, unsigned int)) {
+    T made = nullptr;
+    if (init(&made) < 0) return false;
+    const Gnutls<T> owned(made, deinit);
+    return import(&value, made, 0) >= 0;
+}
+
+// The values of the extensions that GnuTLS has a type for, each read into that type.
+bool gnutlsExtension(const char* oid, const gnutls_datum_t& value) {
+    const std::string_view id(oid);
+    if (id == GNUTLS_X509EXT_OID_BASIC_CONSTRAINTS) {
+        unsigned int ca = 0;
+        int path = 0;
+        return gnutls_x509_ext_import_basic_constraints(&value, &ca, &path) >= 0;
+    }
+    if (id == GNUTLS_X509EXT_OID_KEY_USAGE) {
+        unsigned int usage = 0;
+        return gnutls_x509_ext_import_key_usage(&value, &usage) >= 0;
+    }
+    if (id == GNUTLS_X509EXT_OID_SUBJECT_KEY_ID) {
+        gnutls_datum_t key{};
+        const bool read = gnutls_x509_ext_import_subject_key_id(&value, &key) >= 0;
+        gnutls_free(key.data);
+        return read;
+    }
+    if (id == GNUTLS_X509EXT_OID_PRIVATE_KEY_USAGE_PERIOD) {
+        time_t from = 0, until = 0;
+        return gnutls_x509_ext_import_private_key_usage_period(&value, &from, &until) >= 0;
+    }
+    if (id == GNUTLS_X509EXT_OID_SAN || id == GNUTLS_X509EXT_OID_IAN) {
+        return gnutlsRead(value, gnutls_subject_alt_names_init, gnutls_subject_alt_names_deinit,
+                          gnutls_x509_ext_import_subject_alt_names);
+    }
+    if (id == GNUTLS_X509EXT_OID_AUTHORITY_KEY_ID) {
+        return gnutlsRead(value, gnutls_x509_aki_init, gnutls_x509_aki_deinit, gnutls_x509_ext_import_authority_key_id);
+    }
+    if (id == GNUTLS_X509EXT_OID_EXTENDED_KEY_USAGE) {
+        return gnutlsRead(value, gnutls_x509_key_purpose_init, gnutls_x509_key_purpose_deinit,
+                          gnutls_x509_ext_import_key_purposes);
+    }
+    if (id == GNUTLS_X509EXT_OID_CRL_DIST_POINTS) {
+        return gnutlsRead(value, gnutls_x509_crl_dist_points_init, gnutls_x509_crl_dist_points_deinit,
+                          gnutls_x509_ext_import_crl_dist_points);
+    }
+    if (id == GNUTLS_X509EXT_OID_CRT_POLICY) {
+        return gnutlsRead(value, gnutls_x509_policies_init, gnutls_x509_policies_deinit,
+                          gnutls_x509_ext_import_policies);
+    }
+    if (id == GNUTLS_X509EXT_OID_AUTHORITY_INFO_ACCESS) {
+        return gnutlsRead(value, gnutls_x509_aia_init, gnutls_x509_aia_deinit, gnutls_x509_ext_import_aia);
+    }
+    if (id == GNUTLS_X509EXT_OID_NAME_CONSTRAINTS) {
+        return gnutlsRead(value, gnutls_x509_name_constraints_init, gnutls_x509_name_constraints_deinit,
+                          gnutls_x509_ext_import_name_constraints);
+    }
+    return true;
+}
+
+// The import decodes the whole tree, names and validity included; the key's numbers and the extensions' values are
+// read from it.
+bool gnutlsCompletely(const std::string& der) {
     const gnutls_datum_t in{const_cast<unsigned char*>(bytesOf(der)), static_cast<unsigned int>(der.size())};
-    gnutls_x509_crt_t certificate = nullptr;
-    const bool decoded =
-        gnutls_x509_crt_init(&certificate) == 0 && gnutls_x509_crt_import(certificate, &in, GNUTLS_X509_FMT_DER) == 0;
-    gnutls_x509_crt_deinit(certificate);
-    return decoded;
+    gnutls_x509_crt_t made = nullptr;
+    if (gnutls_x509_crt_init(&made) < 0) return false;
+    const Gnutls<gnutls_x509_crt_t> certificate(made, gnutls_x509_crt_deinit);
+    if (gnutls_x509_crt_import(made, &in, GNUTLS_X509_FMT_DER) < 0) return false;
+    gnutls_pubkey_t key = nullptr;
+    if (gnutls_pubkey_init(&key) < 0) return false;
+    const Gnutls<gnutls_pubkey_t> ownedKey(key, gnutls_pubkey_deinit);
+    if (gnutls_pubkey_import_x509(key, made, 0) < 0) return false;
+    gnutls_datum_t numbers[2]{};
+    gnutls_ecc_curve_t curve{};
+    const int algorithm = gnutls_pubkey_get_pk_algorithm(key, nullptr);
+    const int exported = algorithm == GNUTLS_PK_RSA
+                             ? gnutls_pubkey_export_rsa_raw2(key, &numbers[0], &numbers[1], 0)
+                             : gnutls_pubkey_export_ecc_raw2(key, &curve, &numbers[0], &numbers[1], 0);
+    gnutls_free(numbers[0].data);
+    gnutls_free(numbers[1].data);
+    if (exported < 0) return false;
+    for (unsigned int i = 0;; ++i) {
+        char oid[128];
+        size_t length = sizeof oid;
+        unsigned int critical = 0;
+        const int found = gnutls_x509_crt_get_extension_info(made, i, oid, &length, &critical);
+        if (found == GNUTLS_E_REQUESTED_DATA_NOT_AVAILABLE) return true;
+        gnutls_datum_t value{};
+        if (found < 0 || gnutls_x509_crt_get_extension_data2(made, i, &value) < 0) return false;
+        const bool read = gnutlsExtension(oid, value);
+        gnutls_free(value.data);
+        if (!read) return false;
+    }
 }
 
-// The floor: it builds no tree, and only notes where the fields lie.
-bool mbedtlsCertificate(const std::string& der) {
+// mbedTLS
+// --------------------------------------------------------------------------------------------------------------
+
+// It decodes names, validity, the key's numbers and each extension that it knows as it parses: it has no other way.
+bool mbedtlsCompletely(const std::string& der) {
     mbedtls_x509_crt certificate;
     mbedtls_x509_crt_init(&certificate);
     const bool decoded = mbedtls_x509_crt_parse_der(&certificate, bytesOf(der), der.size()) == 0;
@@ -62,9 +234,12 @@ bool mbedtlsCertificate(const std::string& der) {
     return decoded;
 }
 
+// The cases
+// ------------------------------------------------------------------------------------------------------------
+
 /// One iteration decodes every root.
-void DecodeCertificate(benchmark::State& state, bool (*decode)(const std::string&)) {
-    const std::vector<std::string>& ders = roots();
+void overRoots(benchmark::State& state, bool (*decode)(const std::string&)) {
+    const std::vector<std::string>& ders = bench::roots();
     for ([[maybe_unused]] auto iteration : state) {
         for (const std::string& der : ders) {
             if (!decode(der)) return state.SkipWithError("a root does not decode");
@@ -73,92 +248,116 @@ void DecodeCertificate(benchmark::State& state, bool (*decode)(const std::string
     state.SetItemsProcessed(state.iterations() * std::ssize(ders));
 }
 
-BENCHMARK_CAPTURE(DecodeCertificate, zov, zovCertificate);
-BENCHMARK_CAPTURE(DecodeCertificate, openssl, opensslCertificate);
-BENCHMARK_CAPTURE(DecodeCertificate, gnutls, gnutlsCertificate);
-BENCHMARK_CAPTURE(DecodeCertificate, mbedtls, mbedtlsCertificate);
-
-constexpr unsigned long kCrlEntries = 1'000'000;
-
-/// Sixteen bytes, in no order, different for each number.
-std::string serialOf(unsigned long number) {
-    const unsigned long words[] = {number * 0x9E3779B97F4A7C15, number};
-    std::string serial(reinterpret_cast<const char*>(words), sizeof words);
-    serial[0] = 0x5A;  // Positive, and without padding.
-    return serial;
+/// One iteration decodes the server certificate.
+void overLeaf(benchmark::State& state, bool (*decode)(const std::string&)) {
+    const std::string& der = bench::serverCertificate();
+    for ([[maybe_unused]] auto iteration : state) {
+        if (!decode(der)) return state.SkipWithError("the certificate does not decode");
+    }
 }
 
-const std::string& bigCrl() {
-    static const std::string der = [] {
-        using zovtest::tlv;
-        const std::string algorithm = fromHex("300d 0609 2a864886f70d01010b 0500");
-        const std::string issuer = zovtest::commonNameDer("Big CA");
-        const std::string date = tlv(0x17, "240229130509Z");
-        std::string entries;
-        for (unsigned long i = 0; i < kCrlEntries; ++i) entries += tlv(0x30, tlv(0x02, serialOf(i)) + date);
-        const std::string body = tlv(0x30, fromHex("020101") + algorithm + issuer + date + date + tlv(0x30, entries));
-        return tlv(0x30, body + algorithm + tlv(0x03, std::string(257, '\0')));
-    }();
-    return der;
-}
+// Each side decodes names, validity, the key's numbers and every extension that it knows into its own type.
+BENCHMARK_CAPTURE(overRoots, zov, zovCompletely)->Name("DecodeCertificate/zov");
+BENCHMARK_CAPTURE(overRoots, openssl, opensslCompletely)->Name("DecodeCertificate/openssl");
+BENCHMARK_CAPTURE(overRoots, gnutls, gnutlsCompletely)->Name("DecodeCertificate/gnutls");
+BENCHMARK_CAPTURE(overRoots, mbedtls, mbedtlsCompletely)->Name("DecodeCertificate/mbedtls");
+BENCHMARK_CAPTURE(overLeaf, zov, zovCompletely)->Name("DecodeLeaf/zov");
+BENCHMARK_CAPTURE(overLeaf, openssl, opensslCompletely)->Name("DecodeLeaf/openssl");
+BENCHMARK_CAPTURE(overLeaf, gnutls, gnutlsCompletely)->Name("DecodeLeaf/gnutls");
+BENCHMARK_CAPTURE(overLeaf, mbedtls, mbedtlsCompletely)->Name("DecodeLeaf/mbedtls");
+// Ours reads the structure and leaves the key and the extensions' values encoded until asked; BoringSSL's peer case
+// does what it always does, which is the same for the key and more for the extensions.
+BENCHMARK_CAPTURE(overRoots, zov, zovAsReceived)->Name("DecodeCertificateAsReceived/zov");
 
-double heapInUse() {
-    const struct mallinfo2 heap = mallinfo2();
-    return static_cast<double>(heap.uordblks + heap.hblkhd);
-}
+// The big CRL
+// ----------------------------------------------------------------------------------------------------------
 
-// Each of these decodes the CRL, looks for a serial number that is not listed, and notes the heap before it lets go.
-
-bool zovCrl(const std::string& der, const std::string& serial, double& heap) {
+struct ZovCrl {
+    explicit ZovCrl(const std::string& der) {
+        ZOVASNCBuffer in(zov::asBytes(der));
+        decoded = crl.read(in) == 0;
+    }
+    bool lists(const std::string& serial) const {
+        ZOVASNInteger wanted;
+        ZOVASNRevokedCertificate entry;
+        return wanted.set_value(viewOf(serial)) == 0 &&
+               crl.tbsCertList.findRevokedCertificate(wanted, entry, true, crl.tbsCertList.issuer);
+    }
     ZOVASNCertificateList crl;
-    ZOVASNCBuffer in(zov::asBytes(der));
-    ZOVASNInteger wanted;
-    ZOVASNRevokedCertificate entry;
-    const bool missed = crl.read(in) == 0 && wanted.set_value(viewOf(serial)) == 0 &&
-                        !crl.tbsCertList.findRevokedCertificate(wanted, entry, true, crl.tbsCertList.issuer);
-    heap = heapInUse();
-    return missed;
-}
+    bool decoded = false;
+};
 
-bool opensslCrl(const std::string& der, const std::string& serial, double& heap) {
-    const unsigned char* in = bytesOf(der);
-    const std::unique_ptr<X509_CRL, decltype(&X509_CRL_free)> crl(d2i_X509_CRL(nullptr, &in, std::ssize(der)),
-                                                                  X509_CRL_free);
-    const std::unique_ptr<ASN1_INTEGER, decltype(&ASN1_INTEGER_free)> wanted(ASN1_INTEGER_new(), ASN1_INTEGER_free);
-    X509_REVOKED* entry = nullptr;
-    const bool missed = crl && ASN1_STRING_set(wanted.get(), serial.data(), static_cast<int>(serial.size())) == 1 &&
-                        X509_CRL_get0_by_serial(crl.get(), &entry, wanted.get()) == 0;
-    heap = heapInUse();
-    return missed;
-}
+struct OpensslCrl {
+    explicit OpensslCrl(const std::string& der) {
+        const unsigned char* in = bytesOf(der);
+        crl.reset(d2i_X509_CRL(nullptr, &in, std::ssize(der)));
+        decoded = crl != nullptr;
+    }
+    bool lists(const std::string& serial) const {
+        const std::unique_ptr<ASN1_INTEGER, decltype(&ASN1_INTEGER_free)> wanted(ASN1_INTEGER_new(), ASN1_INTEGER_free);
+        X509_REVOKED* entry = nullptr;
+        return ASN1_STRING_set(wanted.get(), serial.data(), static_cast<int>(serial.size())) == 1 &&
+               X509_CRL_get0_by_serial(crl.get(), &entry, wanted.get()) == 1;
+    }
+    std::unique_ptr<X509_CRL, decltype(&X509_CRL_free)> crl{nullptr, X509_CRL_free};
+    bool decoded = false;
+};
 
-bool mbedtlsCrl(const std::string& der, const std::string& serial, double& heap) {
+struct MbedtlsCrl {
+    explicit MbedtlsCrl(const std::string& der) {
+        mbedtls_x509_crl_init(&crl);
+        decoded = mbedtls_x509_crl_parse_der(&crl, bytesOf(der), der.size()) == 0;
+    }
+    ~MbedtlsCrl() { mbedtls_x509_crl_free(&crl); }
+    MbedtlsCrl(const MbedtlsCrl&) = delete;
+    MbedtlsCrl& operator=(const MbedtlsCrl&) = delete;
+    bool lists(const std::string& serial) const {
+        mbedtls_x509_crt wanted;
+        mbedtls_x509_crt_init(&wanted);
+        wanted.serial.p = const_cast<unsigned char*>(bytesOf(serial));
+        wanted.serial.len = serial.size();
+        return mbedtls_x509_crt_is_revoked(&wanted, &crl) == 1;
+    }
     mbedtls_x509_crl crl;
-    mbedtls_x509_crl_init(&crl);
-    mbedtls_x509_crt wanted;
-    mbedtls_x509_crt_init(&wanted);
-    wanted.serial.p = const_cast<unsigned char*>(bytesOf(serial));
-    wanted.serial.len = serial.size();
-    const bool missed = mbedtls_x509_crl_parse_der(&crl, bytesOf(der), der.size()) == 0 &&
-                        mbedtls_x509_crt_is_revoked(&wanted, &crl) == 0;
-    heap = heapInUse();
-    mbedtls_x509_crl_free(&crl);
-    return missed;
-}
+    bool decoded = false;
+};
 
-void DecodeBigCrl(benchmark::State& state, bool (*decodeAndMiss)(const std::string&, const std::string&, double&)) {
-    const std::string& der = bigCrl();
-    const std::string serial = serialOf(kCrlEntries);
+// Each iteration decodes the CRL and looks for a serial number that is not listed, which no side can answer early;
+// the heap is noted before the CRL is let go.
+template <class Crl>
+void decodeBigCrl(benchmark::State& state) {
+    const std::string& der = bench::bigCrl();
+    const std::string missing = bench::serialOf(bench::kCrlEntries);
     const double before = heapInUse();
     double heap = 0;
     for ([[maybe_unused]] auto iteration : state) {
-        if (!decodeAndMiss(der, serial, heap)) return state.SkipWithError("the CRL does not decode, or lists too much");
+        const Crl crl(der);
+        if (!crl.decoded || crl.lists(missing))
+            return state.SkipWithError("the CRL does not decode, or lists too much");
+        heap = heapInUse();
     }
     state.counters["heap/DER"] = (heap - before) / static_cast<double>(der.size());
 }
 
-BENCHMARK_CAPTURE(DecodeBigCrl, zov, zovCrl)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeBigCrl, openssl, opensslCrl)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeBigCrl, mbedtls, mbedtlsCrl)->Unit(benchmark::kMillisecond);
+// The CRL is decoded once, and asked once before the clock starts, so that an index built at the first look-up (as
+// OpenSSL sorts its entries) is not counted. One iteration is one look-up of the next of bench::wantedSerials().
+template <class Crl>
+void lookUpInBigCrl(benchmark::State& state) {
+    const Crl crl(bench::bigCrl());
+    const std::vector<bench::Wanted>& wanted = bench::wantedSerials();
+    if (!crl.decoded || crl.lists(bench::serialOf(bench::kCrlEntries))) return state.SkipWithError("no CRL");
+    size_t next = 0;
+    for ([[maybe_unused]] auto iteration : state) {
+        const bench::Wanted& serial = wanted[next++ % wanted.size()];
+        if (crl.lists(serial.serial) != serial.listed) return state.SkipWithError("a wrong answer");
+    }
+}
+
+BENCHMARK(decodeBigCrl<ZovCrl>)->Name("DecodeBigCrl/zov")->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeBigCrl<OpensslCrl>)->Name("DecodeBigCrl/openssl")->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeBigCrl<MbedtlsCrl>)->Name("DecodeBigCrl/mbedtls")->Unit(benchmark::kMillisecond);
+BENCHMARK(lookUpInBigCrl<ZovCrl>)->Name("LookUpInBigCrl/zov")->Unit(benchmark::kMicrosecond);
+BENCHMARK(lookUpInBigCrl<OpensslCrl>)->Name("LookUpInBigCrl/openssl")->Unit(benchmark::kMicrosecond);
+BENCHMARK(lookUpInBigCrl<MbedtlsCrl>)->Name("LookUpInBigCrl/mbedtls")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,0 +1,162 @@
+// BoringSSL's side of decoding certificates, the big CRL and the CA bundle. BoringSSL's headers cannot meet OpenSSL's,
+// so its cases live here, beside the others' names and inputs.
+
+#include "../fixtures.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/bytestring.h>
+#include <openssl/evp.h>
+#include <openssl/pool.h>
+#include <pki/cert_errors.h>
+#include <pki/certificate_policies.h>
+#include <pki/crl.h>
+#include <pki/parse_certificate.h>
+#include <pki/parse_name.h>
+#include <pki/parsed_certificate.h>
+#include <pki/pem.h>
+#include <pki/trust_store_in_memory.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const uint8_t* bytesOf(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
+
+std::shared_ptr<const bssl::ParsedCertificate> parse(const uint8_t* der, size_t length) {
+    return bssl::ParsedCertificate::Create(bssl::UniquePtr<CRYPTO_BUFFER>(CRYPTO_BUFFER_new(der, length, nullptr)), {},
+                                           nullptr);
+}
+
+// What BoringSSL always does: the structure, the validity, and the values of the extensions that it knows, but the
+// key and the names left encoded.
+bool asReceived(const std::string& der) { return parse(bytesOf(der), der.size()) != nullptr; }
+
+bool hasExtension(const bssl::ParsedCertificate& certificate, bssl::der::Input id, bssl::ParsedExtension& found) {
+    return certificate.GetExtension(id, &found);
+}
+
+// What it leaves undone of that: the key, the names, and the two extensions whose values it does not read in full.
+bool completely(const std::string& der) {
+    const auto certificate = parse(bytesOf(der), der.size());
+    if (!certificate) return false;
+    CBS key;
+    CBS_init(&key, certificate->tbs().spki_tlv.data(), certificate->tbs().spki_tlv.size());
+    const bssl::UniquePtr<EVP_PKEY> decoded(EVP_parse_public_key(&key));
+    bssl::RDNSequence subject, issuer;
+    if (!decoded || !bssl::ParseName(certificate->tbs().subject_tlv, &subject) ||
+        !bssl::ParseName(certificate->tbs().issuer_tlv, &issuer)) {
+        return false;
+    }
+    bssl::ParsedExtension extension;
+    if (hasExtension(*certificate, bssl::der::Input(bssl::kCrlDistributionPointsOid), extension)) {
+        std::vector<bssl::ParsedDistributionPoint> points;
+        if (!bssl::ParseCrlDistributionPoints(extension.value, &points)) return false;
+    }
+    if (hasExtension(*certificate, bssl::der::Input(bssl::kCertificatePoliciesOid), extension)) {
+        std::vector<bssl::PolicyInformation> policies;
+        bssl::CertErrors errors;
+        if (!bssl::ParseCertificatePoliciesExtension(extension.value, &policies, &errors)) return false;
+    }
+    return true;
+}
+
+void overRoots(benchmark::State& state, bool (*decode)(const std::string&)) {
+    const std::vector<std::string>& ders = bench::roots();
+    for ([[maybe_unused]] auto iteration : state) {
+        for (const std::string& der : ders) {
+            if (!decode(der)) return state.SkipWithError("a root does not decode");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * std::ssize(ders));
+}
+
+void overLeaf(benchmark::State& state, bool (*decode)(const std::string&)) {
+    const std::string& der = bench::serverCertificate();
+    for ([[maybe_unused]] auto iteration : state) {
+        if (!decode(der)) return state.SkipWithError("the certificate does not decode");
+    }
+}
+
+BENCHMARK_CAPTURE(overRoots, boringssl, completely)->Name("DecodeCertificate/boringssl");
+BENCHMARK_CAPTURE(overLeaf, boringssl, completely)->Name("DecodeLeaf/boringssl");
+BENCHMARK_CAPTURE(overRoots, boringssl, asReceived)->Name("DecodeCertificateAsReceived/boringssl");
+
+// The CRL -------------------------------------------------------------------------------------------------------------
+
+// BoringSSL parses the outer layers and reads the entries at each look-up: it keeps no decoded list.
+struct Crl {
+    explicit Crl(const std::string& der) {
+        bssl::der::Input tbs, algorithm;
+        bssl::der::BitString signature;
+        decoded = bssl::ParseCrlCertificateList(bssl::der::Input(der), &tbs, &algorithm, &signature) &&
+                  bssl::ParseCrlTbsCertList(tbs, &list);
+    }
+    bool lists(const std::string& serial) const {
+        return bssl::GetCRLStatusForCert(bssl::der::Input(serial), list.version, list.revoked_certificates_tlv) ==
+               bssl::CRLRevocationStatus::REVOKED;
+    }
+    bssl::ParsedCrlTbsCertList list;
+    bool decoded = false;
+};
+
+void decodeBigCrl(benchmark::State& state) {
+    const std::string& der = bench::bigCrl();
+    const std::string missing = bench::serialOf(bench::kCrlEntries);
+    const double before = bench::heapInUse();
+    double heap = 0;
+    for ([[maybe_unused]] auto iteration : state) {
+        const Crl crl(der);
+        if (!crl.decoded || crl.lists(missing))
+            return state.SkipWithError("the CRL does not decode, or lists too much");
+        heap = bench::heapInUse();
+    }
+    state.counters["heap/DER"] = (heap - before) / static_cast<double>(der.size());
+}
+
+void lookUpInBigCrl(benchmark::State& state) {
+    const Crl crl(bench::bigCrl());
+    const std::vector<bench::Wanted>& wanted = bench::wantedSerials();
+    if (!crl.decoded || crl.lists(bench::serialOf(bench::kCrlEntries))) return state.SkipWithError("no CRL");
+    size_t next = 0;
+    for ([[maybe_unused]] auto iteration : state) {
+        const bench::Wanted& serial = wanted[next++ % wanted.size()];
+        if (crl.lists(serial.serial) != serial.listed) return state.SkipWithError("a wrong answer");
+    }
+}
+
+BENCHMARK(decodeBigCrl)->Name("DecodeBigCrl/boringssl")->Unit(benchmark::kMillisecond);
+BENCHMARK(lookUpInBigCrl)->Name("LookUpInBigCrl/boringssl")->Unit(benchmark::kMicrosecond);
+
+// The CA bundle -------------------------------------------------------------------------------------------------------
+
+// The file is read, its PEM blocks decoded, and each certificate parsed into a trust store.
+long loadBundle(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string pem = text.str();
+    bssl::TrustStoreInMemory store;
+    bssl::PEMTokenizer blocks(pem, {"CERTIFICATE"});
+    long count = 0;
+    while (blocks.GetNext()) {
+        auto certificate = parse(bytesOf(blocks.data()), blocks.data().size());
+        if (!certificate) return -1;
+        store.AddTrustAnchor(std::move(certificate));
+        ++count;
+    }
+    return count;
+}
+
+void loadCaBundle(benchmark::State& state) {
+    for ([[maybe_unused]] auto iteration : state) {
+        if (loadBundle(bench::caBundlePath()) != bench::caBundleSize()) {
+            return state.SkipWithError("a certificate is missing");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * bench::caBundleSize());
+}
+
+BENCHMARK(loadCaBundle)->Name("LoadCaBundle/boringssl");
+
+}  // namespace

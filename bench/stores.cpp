@@ -1,0 +1,185 @@
+// PKCS #12 and PEM stores of 1,000, 10,000 and 100,000 certificates: opening one, finding a certificate in it, and
+// adding one. The files are made once per process, in a temporary folder, with the library itself.
+
+#include "fixtures.h"
+#include "support/items.h"
+
+#include <zov/pem/zovpemdatastore.h>
+#include <zov/pkcs12/zovp12datastore.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+namespace {
+
+using namespace zovtest;
+
+constexpr char kPassword[] = "password";
+constexpr long kSizes[] = {1'000, 10'000, 100'000};
+
+ZOVPasswordEncryptor password() { return passwordOf(kPassword); }
+
+std::string hostOf(long number) { return "host" + std::to_string(number) + ".example"; }
+
+// Certificates that differ in serial number, subject and signature, all of one key and one issuer. Nothing verifies
+// them, so they are not signed anew.
+class Maker {
+public:
+    ZOVCertItem item(long number) const {
+        ZOVASNx509Certificate& certificate = *model_.certificate;
+        certificate.tbsCertificate.serialNumber.set_value(number);
+        readInto(certificate.tbsCertificate.subject, commonNameDer(hostOf(number)));
+        ZOVASNUtility::setASNBitString(certificate.signatureValue, bufferOf(std::string(56, 's') + hostOf(number)));
+        return {certificate, labelDer(hostOf(number))};
+    }
+    std::string pem(long number) const { return pemOf("CERTIFICATE", bytesOf(item(number).getCertificateDER())); }
+
+private:
+    const Identity ca_ = makeCa();
+    const Identity model_ = makeLeaf(ca_);
+};
+
+const Maker& maker() {
+    static const Maker made;
+    return made;
+}
+
+const TempDir& folder() {
+    static const TempDir dir;
+    return dir;
+}
+
+// The file of `size` certificates, made at the first call. A commit case adds to a copy of its own.
+const std::string& pkcs12File(long size) {
+    static std::map<long, std::string> files;
+    auto [at, made] = files.try_emplace(size, folder() / ("store-" + std::to_string(size) + ".p12"));
+    if (made) {
+        ZOVP12DataStoreImpl store(password(), at->second.c_str(), false);
+        for (long number = 0; number < size; ++number) store.insertItem(maker().item(number), false);
+        store.commitCurrentVersion();
+    }
+    return at->second;
+}
+
+const std::string& pemFile(long size) {
+    static std::map<long, std::string> files;
+    auto [at, made] = files.try_emplace(size, folder() / ("store-" + std::to_string(size) + ".pem"));
+    if (made) {
+        std::string text;
+        for (long number = 0; number < size; ++number) text += maker().pem(number);
+        writeFile(at->second, text);
+    }
+    return at->second;
+}
+
+std::string copyOf(const std::string& file, const std::string& name) {
+    const std::string copy = folder() / name;
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    return copy;
+}
+
+// The certificates are asked for at random, so that no cache favours one.
+template <class Store>
+void findRandomly(benchmark::State& state, const Store& store, long size, bool (*find)(const Store&, long)) {
+    std::minstd_rand random;
+    for ([[maybe_unused]] auto iteration : state) {
+        if (!find(store, static_cast<long>(random() % static_cast<unsigned long>(size)))) {
+            return state.SkipWithError("a certificate was not found");
+        }
+    }
+}
+
+bool bySubject(const ZOVDataStore& store, long number) {
+    ZOVASNx500Name subject;
+    readInto(subject, commonNameDer(hostOf(number)));
+    return own(store.getItems(ZOVDataStore::CERT_INDEX_SUBJECT_NAME, subject))->size() == 1;
+}
+
+// PKCS #12
+// -------------------------------------------------------------------------------------------------------------
+
+// The file is read, decrypted and decoded; the counter is the heap that the open store holds, over the file's size.
+void openPkcs12Store(benchmark::State& state, long size) {
+    const std::string& file = pkcs12File(size);
+    const double before = bench::heapInUse();
+    double heap = 0;
+    for ([[maybe_unused]] auto iteration : state) {
+        const ZOVP12DataStoreImpl store(password(), file.c_str(), true);
+        heap = bench::heapInUse();
+        benchmark::DoNotOptimize(store.isEmpty());
+    }
+    state.counters["heap/file"] = (heap - before) / static_cast<double>(std::filesystem::file_size(file));
+}
+
+void findPkcs12ByLabel(benchmark::State& state, long size) {
+    const ZOVP12DataStoreImpl store(password(), pkcs12File(size).c_str(), true);
+    findRandomly<ZOVDataStore>(state, store, size, [](const ZOVDataStore& in, long number) {
+        return byLabel(in, ZOVDataStore::CERT_INDEX_LABEL, hostOf(number)) != nullptr;
+    });
+}
+
+void findPkcs12BySubject(benchmark::State& state, long size) {
+    const ZOVP12DataStoreImpl store(password(), pkcs12File(size).c_str(), true);
+    findRandomly<ZOVDataStore>(state, store, size, bySubject);
+}
+
+// One certificate more, and the file written anew.
+void commitPkcs12(benchmark::State& state, long size) {
+    const std::string file = copyOf(pkcs12File(size), "commit.p12");
+    ZOVP12DataStoreImpl store(password(), file.c_str(), false);
+    long next = size;
+    for ([[maybe_unused]] auto iteration : state) store.insertItem(maker().item(next++), true);
+}
+
+// PEM
+// ------------------------------------------------------------------------------------------------------------------
+
+void openPemStore(benchmark::State& state, long size) {
+    const std::string& file = pemFile(size);
+    for ([[maybe_unused]] auto iteration : state) {
+        const ZOVPemDataStore store(password(), file.c_str(), nullptr, true);
+        benchmark::DoNotOptimize(store.isEmpty());
+    }
+}
+
+void findPemBySubject(benchmark::State& state, long size) {
+    const ZOVPemDataStore store(password(), pemFile(size).c_str(), nullptr, true);
+    findRandomly<ZOVDataStore>(state, store, size, bySubject);
+}
+
+// An insertion writes the file at once.
+void commitPem(benchmark::State& state, long size) {
+    const std::string file = copyOf(pemFile(size), "commit.pem");
+    ZOVPemDataStore store(password(), file.c_str(), nullptr, false);
+    long next = size;
+    for ([[maybe_unused]] auto iteration : state) store.insertItem(maker().item(next++));
+}
+
+// Opening or rewriting the largest stores takes seconds; one run of one iteration is enough to show growth. A find
+// keeps its iterations, for its first may also build an index.
+void add(const char* work, void (*run)(benchmark::State&, long), long size, bool once = false) {
+    benchmark::internal::Benchmark* const made =
+        benchmark::RegisterBenchmark((std::string(work) + "/zov-" + std::to_string(size)).c_str(), run, size)
+            ->Unit(benchmark::kMillisecond);
+    if (size >= 100'000) made->Repetitions(1);
+    if (size >= 100'000 && once) made->Iterations(1);
+}
+
+// By size, so that the files of one size are made once, used, and then left alone.
+const bool registered = [] {
+    for (const long size : kSizes) {
+        add("OpenPkcs12Store", openPkcs12Store, size, true);
+        add("FindPkcs12ByLabel", findPkcs12ByLabel, size);
+        add("FindPkcs12BySubject", findPkcs12BySubject, size);
+        add("CommitPkcs12", commitPkcs12, size, true);
+        add("OpenPemStore", openPemStore, size, true);
+        add("FindPemBySubject", findPemBySubject, size);
+        add("CommitPem", commitPem, size, true);
+    }
+    return true;
+}();
+
+}  // namespace
