@@ -20,6 +20,7 @@ using zov::pem::KeyBody;
 namespace {
 
 constexpr char kSource[] = "zovpemdatastore";
+constexpr std::string_view kCrlLabel = "CRL";
 
 [[noreturn]] void refuseText() { ZOV_THROW(ZOVException, ZOV_ERR_INVALID_DATA, "not PEM encoding"); }
 
@@ -101,6 +102,8 @@ private:
         const ZOVSharedPtr<ZOVCrlItem> item = createItem(unnamed_, crl);
         *item = ZOVCrlItem(ZOVBuffer(der), item->getLabelDER());
         store_.crlItems_.push_back(item);
+        // The toolkits that write "X509 CRL" do not read "CRL".
+        if (block.label != kCrlLabel) store_.crlLabels_.emplace(ZOVBuffer(der), block.label);
         last_ = item.get();
         ++count_;
         keepIfLong(block, der);

@@ -30,14 +30,15 @@ TEST(PemWriteBack, EverythingThatWasReadIsWrittenInOrder) {
     const std::string oddPaired = pemOf("CERTIFICATE", withExplicitDefault(paired));
     const std::string tailed = pemOf("CERTIFICATE", makeCa("CN=tailed").der() + "tail");
     const std::string crl = pemOf("CRL", derOf(*makeCrl(ca)));
+    const std::string x509Crl = pemOf("X509 CRL", derOf(*makeCrl(paired)));
     dir.write("key", pemOf("PRIVATE KEY", ca.keyDer()));
     const std::string unread = dir.run("openssl pkcs8 -topk8 -in key -passout pass:secret") +
                                dir.run("openssl pkcs8 -topk8 -in key -v1 PBE-SHA1-3DES -passout pass:other") +
                                dir.run("openssl ec -in key -aes128 -passout pass:secret") +
-                               pemOf("X509 CRL", derOf(*makeCrl(ca))) + pemOf("DSA PRIVATE KEY", "key") +
-                               pemOf("CERTIFICATE REQUEST", derOf(*makeRequest())) + pemOf("CERTIFICATE", "junk");
+                               pemOf("DSA PRIVATE KEY", "key") + pemOf("CERTIFICATE REQUEST", derOf(*makeRequest())) +
+                               pemOf("CERTIFICATE", "junk");
     const std::string last = "-----BEGIN SECRET KEY-----\r\nAAAA\r\n-----END SECRET KEY-----";
-    const std::string old = "note\n" + crl + pemOf("PRIVATE KEY", late.keyDer()) + unread + oddPaired +
+    const std::string old = "note\n" + crl + pemOf("PRIVATE KEY", late.keyDer()) + unread + x509Crl + oddPaired +
                             pemOf("PRIVATE KEY", paired.keyDer()) + odd + tailed + last;
     const std::string path = dir.write("store", old);
 
@@ -47,7 +48,7 @@ TEST(PemWriteBack, EverythingThatWasReadIsWrittenInOrder) {
 
     const std::string text = readFile(path);
     EXPECT_TRUE(text.starts_with(odd + tailed + late.pem() + oddPaired + "-----BEGIN ENCRYPTED PRIVATE KEY-----\n"));
-    EXPECT_TRUE(text.ends_with("-----END ENCRYPTED PRIVATE KEY-----\n" + crl + unread + last + "\n")) << text;
+    EXPECT_TRUE(text.ends_with("-----END ENCRYPTED PRIVATE KEY-----\n" + crl + x509Crl + unread + last + "\n")) << text;
     EXPECT_EQ(text.find("BEGIN PRIVATE KEY"), std::string::npos);
     EXPECT_EQ(labelsIn<ZOVKeyCertItem>(pemFromFile(path)), (Strings{"CN=paired", "CN=late"}));
     EXPECT_EQ(labelsIn<ZOVKeyCertItem>(pemFromFile(path, "other")), Strings{"CN=Test CA"});

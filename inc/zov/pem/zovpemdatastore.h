@@ -6,6 +6,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <string_view>
 #include <vector>
 
 class ZOVASNBMPString;
@@ -13,15 +14,15 @@ class ZOVASNP12PrivateKeyInfoBlob;
 
 /// Reads its input once and keeps no file open. It belongs to one thread.
 ///
-/// It holds certificates, all trusted and labelled with their subjects, blocks labelled "CRL", and private keys: PKCS#8
-/// or PKCS#1, plain, encrypted by PKCS#8, or encrypted under a DEK-Info header. A key makes a pair with the certificate
-/// whose public key is its own. A block that cannot be read is passed over with only a trace record, and so is a key
-/// under another password.
+/// It holds certificates, all trusted and labelled with their subjects, CRLs from blocks labelled "CRL" or "X509 CRL"
+/// (RFC 7468, 5), and private keys: PKCS#8 or PKCS#1, plain, encrypted by PKCS#8, or encrypted under a DEK-Info header.
+/// A key makes a pair with the certificate whose public key is its own. A block that cannot be read is passed over
+/// with only a trace record, and so is a key under another password.
 ///
 /// The only change is to insert a certificate. The destructor then replaces the file: certificates, pairs, lone keys,
-/// CRLs, and last, unchanged, the blocks that were passed over. Keys are written encrypted under the store's password.
-/// Labels are not kept, nor is text outside the blocks, unless it holds a damaged one. Of two stores that change one
-/// file, the last to go decides.
+/// CRLs under the labels that they were read under, and last, unchanged, the blocks that were passed over. Keys are
+/// written encrypted under the store's password. Labels are not kept, nor is text outside the blocks, unless it holds
+/// a damaged one. Of two stores that change one file, the last to go decides.
 class ZOV_API ZOVPemDataStore : public ZOVDataStore {
 public:
     /// Runs over the store that made it, and reaches what is inserted later.
@@ -189,6 +190,8 @@ private:
     ZOVBuffer unreadBlocks_;
     /// The bodies of the blocks that go on after their certificate or CRL, by its DER.
     std::map<ZOVBuffer, ZOVBuffer, zov::BufferLess> longBodies_;
+    /// The labels of the CRL blocks that were not labelled "CRL", by the CRL's DER.
+    std::map<ZOVBuffer, std::string_view, zov::BufferLess> crlLabels_;
     bool readOnly_ = false;
     bool rewriteLosesData_ = false;
     bool dirty_ = false;
