@@ -127,21 +127,6 @@ int ZOVPemDataStore::insertItem(const ZOVCertItem& item) {
         ZOV_THROW(ZOVException, ZOVDB_ERR_DB_WRITE_FAILED, "a rewrite would lose part of the file");
     }
     if (contains(item)) return 0;
-
-    // Reading tries each lone key with each certificate, and gives up on the whole file when such a trial throws.
-    ZOVASNx509Certificate certificate;
-    const auto tryLoneKeys = [&] {
-        for (const ZOVKeyItem* keyItem : keyItems_) {
-            ZOVASNPrivateKeyInfo key(ASN_SECURE);
-            keyItem->getKeyInfo(key);
-            isPrivateComponentOf(certificate.tbsCertificate.subjectPublicKeyInfo, key);
-        }
-    };
-    using zov::pem::succeeds;
-    if (!fileName_.empty() && keyItems_.size() > 0 && succeeds([&] { item.getCertificate(certificate); }) &&
-        !succeeds(tryLoneKeys)) {
-        ZOV_THROW(ZOVException, ZOVDB_ERR_DB_WRITE_FAILED, "the rewritten file could not be opened");
-    }
     certItems_.push_back(std::make_unique<ZOVCertItem>(item));
     dirty_ = true;
     return 1;

@@ -113,6 +113,36 @@ TEST(PemReading, CrlThatOpensslWritesIsReadAndRewrittenForOpenssl) {
     EXPECT_EQ(itemsIn<ZOVCrlItem>(pemFromFile(path)).size(), 1U);
 }
 
+TEST(PemReading, KeyThatCannotSignHereSpoilsNothing) {
+    const Identity other = makeCa("CN=other");
+    const std::string rest = other.pem() + pemOf("X509 CRL", derOf(*makeCrl(other)));
+    const GenpkeyPair stranger("RSA -pkeyopt rsa_keygen_bits:1024 -pkeyopt rsa_keygen_primes:3");
+    const struct {
+        std::string algorithm;
+        bool pairs;
+    } cases[] = {
+        {"ED25519", false},
+        {"ED448", false},
+        {"RSA -pkeyopt rsa_keygen_bits:1024 -pkeyopt rsa_keygen_primes:3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.algorithm);
+        const GenpkeyPair mine(c.algorithm);
+        const std::string certificate = mine.dir.run("openssl req -x509 -key key -subj /CN=mine");
+        const std::string key = mine.dir.read("key");
+        for (const std::string& text : {certificate + key + rest, key + certificate + rest}) {
+            const ZOVPemDataStore store = pemFromBytes(text);
+            EXPECT_EQ(labelsIn<ZOVKeyCertItem>(store), c.pairs ? Strings{"CN=mine"} : Strings{});
+            EXPECT_EQ(labelsIn<ZOVCertItem>(store), c.pairs ? Strings{"CN=other"} : (Strings{"CN=mine", "CN=other"}));
+            EXPECT_EQ(itemsIn<ZOVKeyItem>(store).size(), c.pairs ? 0U : 1U);
+            EXPECT_EQ(itemsIn<ZOVCrlItem>(store).size(), 1U);
+        }
+        const ZOVPemDataStore unrelated = pemFromBytes(certificate + pemOf("PRIVATE KEY", stranger.privateDer) + rest);
+        EXPECT_EQ(labelsIn<ZOVCertItem>(unrelated), (Strings{"CN=mine", "CN=other"}));
+        EXPECT_EQ(itemsIn<ZOVKeyItem>(unrelated).size(), 1U);
+    }
+}
+
 TEST(PemReading, RejectedCertificateIsNoTrustAnchor) {
     const TempDir dir;
     const Identity good = makeCa("CN=good");

@@ -96,14 +96,15 @@ TEST(PemWriteBack, RefusalsLeaveTheFile) {
     EXPECT_EQ(trace.texts().size(), 1U) << "only the store with a file has failed";
 }
 
-TEST(PemWriteBack, InsertionThatWouldLockTheFileIsRefused) {
+TEST(PemWriteBack, CertificateOfAKeyThatCannotSignHereIsInserted) {
     const TempDir dir;
     dir.run("openssl req -x509 -newkey ed25519 -nodes -keyout store -subj /CN=ed -outform DER -out certificate");
-    const std::string path = dir / "store", old = readFile(path);
-    EXPECT_ZOV_THROW(pemFromFile(path).insertItem(itemOf(dir.read("certificate"))), ZOVException, 574009);
-    EXPECT_EQ(readFile(path), old);
-    EXPECT_EQ(pemFromFile(path).insertItem(itemOf(makeCa().der())), 1) << "another kind of key is never tried with it";
-    EXPECT_EQ(itemsIn<ZOVKeyItem>(pemFromFile(path)).size(), 1U);
+    const std::string path = dir / "store", key = pemBodies(readFile(path)).at(0);
+    EXPECT_EQ(pemFromFile(path).insertItem(itemOf(dir.read("certificate"))), 1);
+    const ZOVPemDataStore reopened = pemFromFile(path);
+    EXPECT_EQ(certificatesIn(reopened), Strings{dir.read("certificate")});
+    EXPECT_EQ(itemsIn<ZOVKeyItem>(reopened).size(), 1U);
+    EXPECT_EQ(pemBodies(dir.run("openssl pkey -in store -passin pass:secret")), Strings{key});
 }
 
 /// The parameter says whether the store is the PKCS #7 one.

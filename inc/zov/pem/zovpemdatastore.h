@@ -16,8 +16,9 @@ class ZOVASNP12PrivateKeyInfoBlob;
 ///
 /// It holds certificates, all trusted and labelled with their subjects, CRLs from blocks labelled "CRL" or "X509 CRL"
 /// (RFC 7468, 5), and private keys: PKCS#8 or PKCS#1, plain, encrypted by PKCS#8, or encrypted under a DEK-Info header.
-/// A key makes a pair with the certificate whose public key is its own. A block that cannot be read is passed over
-/// with only a trace record, and so is a key under another password.
+/// A key makes a pair with the certificate whose public key is its own; a key that cannot be tried by a signature, and
+/// states no public key, stays alone. A block that cannot be read is passed over with only a trace record, and so is
+/// a key under another password.
 ///
 /// The only change is to insert a certificate. The destructor then replaces the file: certificates, pairs, lone keys,
 /// CRLs under the labels that they were read under, and last, unchanged, the blocks that were passed over. Keys are
@@ -112,7 +113,7 @@ public:
     unsigned long getItemCount(KeyMultiIndex index, const ZOVASNObject& key) const override;
 
     /// 0 if the store contains it. Throws ZOVException with ZOVDB_ERR_DB_WRITE_FAILED if the store is read-only, or if
-    /// its file holds something that a rewrite would lose, or a lone key with which the certificate could not be read.
+    /// its file holds something that a rewrite would lose.
     int insertItem(const ZOVCertItem& item) override;
     /// Whether the certificate is among those without a key.
     bool contains(const ZOVCertItem& item) const;
@@ -161,7 +162,9 @@ public:
                                        const ZOVASNBMPString& label);
     static ZOVKeyCertItem* createKeyCertItem(const ZOVASNx509Certificate& certificate, const ZOVASNBMPString& label,
                                              const ZOVASNP12PrivateKeyInfoBlob& key);
-    /// Signs and verifies, as ZOVKRYUtility::checkKeyPair.
+    /// Signs and verifies, as ZOVKRYUtility::checkKeyPair. A key that cannot sign here, such as one of Ed25519 or an
+    /// RSA key of three primes, belongs to an RSA public key of the same modulus and exponent, and to no other. Throws
+    /// no ZOVException.
     bool isPrivateComponentOf(const ZOVASNSubjectPublicKeyInfo& publicKey, const ZOVASNPrivateKeyInfo& key) const;
 
 private:
