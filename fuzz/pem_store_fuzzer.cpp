@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     exerciseStore<ZOVPemDataStore>(input, password);
     exerciseStore<ZOVP7DataStore>(input);
     if (!input.starts_with('\x30')) return 0;
-    for (const char* label : {"CERTIFICATE", "CRL", "PRIVATE KEY", "ENCRYPTED PRIVATE KEY", "RSA PRIVATE KEY",
-                              "DSA PRIVATE KEY", "SECRET KEY"}) {
+    for (const char* label : {"CERTIFICATE", "CRL", "X509 CRL", "PRIVATE KEY", "ENCRYPTED PRIVATE KEY",
+                              "RSA PRIVATE KEY", "DSA PRIVATE KEY", "SECRET KEY"}) {
         exerciseStore<ZOVPemDataStore>(pemOf(label, input), password);
     }
     return 0;

@@ -80,6 +80,7 @@ ZOVPemDataStore::ZOVPemDataStore(const ZOVPemDataStore& other)
       path_(other.path_),
       unreadBlocks_(other.unreadBlocks_),
       longBodies_(other.longBodies_),
+      crlLabels_(other.crlLabels_),
       readOnly_(other.readOnly_),
       rewriteLosesData_(other.rewriteLosesData_) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::ctor(const ZOVPemDataStore& rhs)");
@@ -126,21 +127,6 @@ int ZOVPemDataStore::insertItem(const ZOVCertItem& item) {
         ZOV_THROW(ZOVException, ZOVDB_ERR_DB_WRITE_FAILED, "a rewrite would lose part of the file");
     }
     if (contains(item)) return 0;
-
-    // Reading tries each lone key with each certificate, and gives up on the whole file when such a trial throws.
-    ZOVASNx509Certificate certificate;
-    const auto tryLoneKeys = [&] {
-        for (const ZOVKeyItem* keyItem : keyItems_) {
-            ZOVASNPrivateKeyInfo key(ASN_SECURE);
-            keyItem->getKeyInfo(key);
-            isPrivateComponentOf(certificate.tbsCertificate.subjectPublicKeyInfo, key);
-        }
-    };
-    using zov::pem::succeeds;
-    if (!fileName_.empty() && keyItems_.size() > 0 && succeeds([&] { item.getCertificate(certificate); }) &&
-        !succeeds(tryLoneKeys)) {
-        ZOV_THROW(ZOVException, ZOVDB_ERR_DB_WRITE_FAILED, "the rewritten file could not be opened");
-    }
     certItems_.push_back(std::make_unique<ZOVCertItem>(item));
     dirty_ = true;
     return 1;
@@ -162,9 +148,10 @@ ZOVBuffer ZOVPemDataStore::encodeText(const ZOVPemDataStore& store) {
     std::ostringstream out;
     // Otherwise a stream that runs out of memory just stops growing, and half a text would replace the file.
     out.exceptions(std::ios::badbit | std::ios::failbit);
-    const auto writeAsRead = [&](const ZOVBuffer& der, const char* label) {
+    const auto writeAsRead = [&](const ZOVBuffer& der, std::string_view label) {
         const auto longBody = store.longBodies_.find(der);
-        ZOVUtility::pemdump(out, (longBody == store.longBodies_.end() ? der : longBody->second).get(), label);
+        ZOVUtility::pemdump(out, (longBody == store.longBodies_.end() ? der : longBody->second).get(),
+                            ZOVConstString(label.data(), label.size()));
     };
 
     for (const ZOVCertItem* item : store.certItems_) writeAsRead(zov::pem::checkedDER(*item), "CERTIFICATE");
@@ -173,7 +160,11 @@ ZOVBuffer ZOVPemDataStore::encodeText(const ZOVPemDataStore& store) {
         writeKey(out, item->getKeyItem(), store.password_);
     }
     for (const ZOVKeyItem* item : store.keyItems_) writeKey(out, *item, store.password_);
-    for (const ZOVSharedPtr<ZOVCrlItem>& item : store.crlItems_) writeAsRead(item->getCrlDER(), "CRL");
+    for (const ZOVSharedPtr<ZOVCrlItem>& item : store.crlItems_) {
+        const ZOVBuffer der = item->getCrlDER();
+        const auto label = store.crlLabels_.find(der);
+        writeAsRead(der, label == store.crlLabels_.end() ? "CRL" : label->second);
+    }
 
     // The unread blocks may hold plain keys, so they stay out of the stream.
     ZOVBuffer text(zov::asBytes(out.view()), ASN_SECURE);

@@ -1,15 +1,18 @@
 // Turning PEM blocks into items, and pairing keys with their certificates.
 #include <zov/pem/zovpemdatastore.h>
 
+#include "asn1/ber.h"
 #include "pem/items.h"
 #include "pem/keyblock.h"
 #include "runtime/owned.h"
+#include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryalgorithmfactory.h>
 #include <zov/crypto/zovkryutility.h>
 #include <zov/pkcs12/zovp12datastore.h>
 #include <zov/runtime/zovdiagnostics.h>
+#include <zov/x509/keystructures.h>
 
 #include <istream>
 
@@ -20,8 +23,30 @@ using zov::pem::KeyBody;
 namespace {
 
 constexpr char kSource[] = "zovpemdatastore";
+constexpr std::string_view kCrlLabel = "CRL";
 
 [[noreturn]] void refuseText() { ZOV_THROW(ZOVException, ZOV_ERR_INVALID_DATA, "not PEM encoding"); }
+
+// RSAPrivateKey opens with the modulus and the public exponent, however many primes follow (RFC 8017, A.1.2). Other
+// private keys need not hold their public key at all.
+bool statesPublicKey(const ZOVASNPrivateKeyInfo& key, const ZOVASNSubjectPublicKeyInfo& publicKey) {
+    if (!zov::namesRSAKey(key.privateKeyAlgorithm)) return false;
+    ZOVASNRSAPublicKey stated;
+    if (!zov::pem::succeeds([&] { zov::decodeRSAPublicKey(publicKey, stated); })) return false;
+
+    zov::Bytes rest = key.privateKey.bytes();
+    zov::BerIdentifier outer;
+    zov::BerLength length;
+    if (zov::readBerIdentifier(rest, outer) != 0 || outer.tag != zov::kSequenceTag || !outer.constructed ||
+        zov::readBerLength(rest, length) != 0) {
+        return false;
+    }
+    ZOVASNCBuffer content(rest);
+    ZOVASNInteger version, modulus, exponent;
+    return version.read(content) == 0 && modulus.read(content) == 0 && exponent.read(content) == 0 &&
+           ZOVASNObject::compare(modulus, stated.modulus) == 0 &&
+           ZOVASNObject::compare(exponent, stated.publicExponent) == 0;
+}
 
 }  // namespace
 
@@ -101,6 +126,8 @@ private:
         const ZOVSharedPtr<ZOVCrlItem> item = createItem(unnamed_, crl);
         *item = ZOVCrlItem(ZOVBuffer(der), item->getLabelDER());
         store_.crlItems_.push_back(item);
+        // The toolkits that write "X509 CRL" do not read "CRL".
+        if (block.label != kCrlLabel) store_.crlLabels_.emplace(ZOVBuffer(der), block.label);
         last_ = item.get();
         ++count_;
         keepIfLong(block, der);
@@ -266,5 +293,11 @@ ZOVKeyCertItem* ZOVPemDataStore::createKeyCertItem(const ZOVASNx509Certificate& 
 
 bool ZOVPemDataStore::isPrivateComponentOf(const ZOVASNSubjectPublicKeyInfo& publicKey,
                                            const ZOVASNPrivateKeyInfo& key) const {
-    return ZOVKRYUtility::checkKeyPair(ZOVKRYKeyPair(ZOVKRYKey(publicKey), ZOVKRYKey(key)), getAlgorithmFactory());
+    try {
+        return ZOVKRYUtility::checkKeyPair(ZOVKRYKeyPair(ZOVKRYKey(publicKey), ZOVKRYKey(key)), getAlgorithmFactory());
+    } catch (const ZOVException&) {
+        // No signature can be made here with an Ed25519 or Ed448 key, with an RSA key of more than two primes, or
+        // with a damaged key. One trial must not cost the whole file.
+    }
+    return statesPublicKey(key, publicKey);
 }

@@ -1,4 +1,4 @@
-// A certificate's encoding as its issuer signed it.
+// The encodings of a certificate and of a CRL as their issuers signed them.
 #include "store/exactencoding.h"
 
 #include "asn1/elements.h"
@@ -6,31 +6,41 @@
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>
+#include <zov/x509/crl.h>
 #include <zov/x509/x509.h>
 
 namespace {
 
 constexpr char kSource[] = "zovstoreitems";
 
-bool needsSavedEncoding(const ZOVASNTBSCertificate& tbs) {
-    if (tbs.savedEncoding.data_len == 0) return false;
+const ZOVASNBuffer& savedEncodingOf(const ZOVASNTBSCertificate& tbs) { return tbs.savedEncoding; }
+
+template <class Body>
+bool needsSavedEncoding(const Body& tbs) {
+    if (savedEncodingOf(tbs).data_len == 0) return false;
     ZOVASNBuffer der;
-    return tbs.write(der) == 0 && ZOVASNCBuffer::compare(der, tbs.savedEncoding) != 0 &&
+    return tbs.write(der) == 0 && ZOVASNCBuffer::compare(der, savedEncodingOf(tbs)) != 0 &&
            zov::savedEncodingIsCurrent(tbs);
+}
+
+// Certificates and CRLs alike are the signed part, the algorithm and the signature (RFC 5280, 4.1 and 5.1).
+template <class Signed, class Body>
+ZOVBuffer encodeAsSigned(const Signed& object, const Body& tbs) {
+    if (!object.is_present() || !needsSavedEncoding(tbs)) return ZOVASNUtility::getDEREncoding(object);
+    ZOVASNBuffer content;
+    content.append(savedEncodingOf(tbs));
+    ZOV_CHECK_ASN(object.signatureAlgorithm.write(content));
+    ZOV_CHECK_ASN(object.signatureValue.write(content));
+
+    ZOVASNAny element;
+    ZOV_CHECK_ASN(zov::setConstructed(element, object.get_class(), object.get_tag(), content));
+    return ZOVASNUtility::getDEREncoding(element);
 }
 
 }  // namespace
 
 ZOVBuffer zov::exactEncoding(const ZOVASNx509Certificate& certificate) {
-    if (!certificate.is_present() || !needsSavedEncoding(certificate.tbsCertificate)) {
-        return ZOVASNUtility::getDEREncoding(certificate);
-    }
-    ZOVASNBuffer content;
-    content.append(certificate.tbsCertificate.savedEncoding);
-    ZOV_CHECK_ASN(certificate.signatureAlgorithm.write(content));
-    ZOV_CHECK_ASN(certificate.signatureValue.write(content));
-
-    ZOVASNAny element;
-    ZOV_CHECK_ASN(setConstructed(element, certificate.get_class(), certificate.get_tag(), content));
-    return ZOVASNUtility::getDEREncoding(element);
+    return encodeAsSigned(certificate, certificate.tbsCertificate);
 }
+
+ZOVBuffer zov::exactEncoding(const ZOVASNCertificateList& crl) { return encodeAsSigned(crl, crl.tbsCertList); }

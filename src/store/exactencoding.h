@@ -1,8 +1,9 @@
-// A certificate's encoding as its issuer signed it.
+// The encodings of a certificate and of a CRL as their issuers signed them.
 #pragma once
 
 #include <zov/runtime/zovbuffer.h>
 
+class ZOVASNCertificateList;
 class ZOVASNx509Certificate;
 
 namespace zov {
@@ -10,5 +11,6 @@ namespace zov {
 /// As ZOVASNUtility::getDEREncoding, but a signed part that was decoded, and has not been changed since, keeps the
 /// bytes that it was decoded from. Encoding it anew would drop an explicit DEFAULT, and so break the signature.
 ZOVBuffer exactEncoding(const ZOVASNx509Certificate& certificate);
+ZOVBuffer exactEncoding(const ZOVASNCertificateList& crl);
 
 }  // namespace zov

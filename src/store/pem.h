@@ -9,6 +9,9 @@ namespace zov {
 
 struct PemBlock {
     _base64_msg_type kind = ZOV_PEM_NONE;
+    /// The label of its BEGIN line, for a kind that has labels of its own; empty for ZOV_PEM_OTHER and a MIME part. The
+    /// text is static.
+    std::string_view label;
     ZOVUtility::PemHeaders headers;
     /// Sensitive, unless the kind is one that never holds a secret.
     ZOVBuffer body;

@@ -149,7 +149,7 @@ void ZOVKeyCertReqItem::getSubjectName(ZOVASNx500Name& subject) const {
 // ZOVCrlItem
 
 ZOVCrlItem::ZOVCrlItem(const ZOVASNCertificateList& crl, const ZOVBuffer& label)
-    : ZOVCrlItem(ZOVASNUtility::getDEREncoding(crl), label) {}
+    : ZOVCrlItem(zov::exactEncoding(crl), label) {}
 ZOVCrlItem::ZOVCrlItem(const ZOVBuffer& crlDER, const ZOVBuffer& label) : ZOVStoreItem(label), der_(crlDER) {}
 
 void ZOVCrlItem::getCrl(ZOVASNCertificateList& crl) const { decode(der_, crl); }

@@ -19,24 +19,32 @@ constexpr std::string_view kBegin = "-----BEGIN";
 constexpr std::string_view kEnd = "-----END";
 
 struct Label {
-    std::string_view text;  // All that follows "-----BEGIN".
+    std::string_view name;
     _base64_msg_type kind;
     bool secret;
 };
 
+// Every reader of PEM takes its kinds from here. "X509 CRL" is the label of RFC 7468, section 5.
 constexpr Label kLabels[] = {
-    {" CERTIFICATE-----", ZOV_PEM_CERTIFICATE, false},
-    {" PRIVACY-ENHANCED MESSAGE-----", ZOV_PEM_MESSAGE, true},
-    {" NEW CERTIFICATE REQUEST-----", ZOV_PEM_REQUEST, false},
-    {" X509 CERTIFICATE-----", ZOV_PEM_X509_CERTIFICATE, false},
-    {" PKCS #7 SIGNED DATA-----", ZOV_PEM_PKCS7, false},
-    {" DSA PRIVATE KEY-----", ZOV_PEM_DSA_KEY, true},
-    {" RSA PRIVATE KEY-----", ZOV_PEM_RSA_KEY, true},
-    {" PRIVATE KEY-----", ZOV_PEM_PRIVATE_KEY, true},
-    {" ENCRYPTED PRIVATE KEY-----", ZOV_PEM_ENCRYPTED_KEY, true},
-    {" SECRET KEY-----", ZOV_PEM_SECRET_KEY, true},
-    {" CRL-----", ZOV_PEM_CRL, false},
+    {"CERTIFICATE", ZOV_PEM_CERTIFICATE, false},
+    {"PRIVACY-ENHANCED MESSAGE", ZOV_PEM_MESSAGE, true},
+    {"NEW CERTIFICATE REQUEST", ZOV_PEM_REQUEST, false},
+    {"X509 CERTIFICATE", ZOV_PEM_X509_CERTIFICATE, false},
+    {"PKCS #7 SIGNED DATA", ZOV_PEM_PKCS7, false},
+    {"DSA PRIVATE KEY", ZOV_PEM_DSA_KEY, true},
+    {"RSA PRIVATE KEY", ZOV_PEM_RSA_KEY, true},
+    {"PRIVATE KEY", ZOV_PEM_PRIVATE_KEY, true},
+    {"ENCRYPTED PRIVATE KEY", ZOV_PEM_ENCRYPTED_KEY, true},
+    {"SECRET KEY", ZOV_PEM_SECRET_KEY, true},
+    {"CRL", ZOV_PEM_CRL, false},
+    {"X509 CRL", ZOV_PEM_CRL, false},
 };
+
+// `rest` is all that follows "-----BEGIN".
+bool namesLabel(std::string_view rest, std::string_view name) {
+    return rest.size() == name.size() + 6 && rest.starts_with(' ') && rest.substr(1, name.size()) == name &&
+           rest.ends_with("-----");
+}
 
 std::string_view trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -118,6 +126,7 @@ private:
         state_ = state;
         justBegan_ = true;
         block_.kind = kind;
+        block_.label = {};
         block_.mime = state == kMimeHeaders;
         base64_.clear();
         base64_.security = secret ? ASN_SECURE : ASN_NORMAL;
@@ -126,7 +135,10 @@ private:
     void beginPem(std::string_view label) {
         label_ = label;
         for (const Label& known : kLabels) {
-            if (known.text == label) return begin(kPemBody, known.kind, known.secret);
+            if (!namesLabel(label, known.name)) continue;
+            begin(kPemBody, known.kind, known.secret);
+            block_.label = known.name;
+            return;
         }
         begin(kPemBody, ZOV_PEM_OTHER, true);
     }

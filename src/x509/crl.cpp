@@ -79,6 +79,23 @@ ZOVASNTBSCertList::ZOVASNTBSCertList(ZOVASNSecurityType security) : TBSCertListO
 ZOVASNTBSCertList::~ZOVASNTBSCertList() = default;
 ZOV_ASN_DEFINE_IDENTITY(ZOVASNTBSCertList)
 
+int ZOVASNTBSCertList::read(ZOVASNCBuffer& in) {
+    const zov::Bytes unread = in.bytes();
+    const int status = TBSCertListOf::read(in);
+    // A failed read consumes nothing.
+    savedEncoding_.assign(unread.first(unread.size() - in.data_len));
+    return status;
+}
+
+const ZOVASNBuffer& savedEncodingOf(const ZOVASNTBSCertList& tbs) { return tbs.savedEncoding_; }
+
+bool zov::savedEncodingIsCurrent(const ZOVASNTBSCertList& tbs) {
+    if (savedEncodingOf(tbs).data_len == 0) return false;
+    ZOVASNTBSCertList saved;
+    ZOVASNCBuffer view = savedEncodingOf(tbs);
+    return saved.read(view) == 0 && ZOVASNObject::compare(saved, tbs) == 0;
+}
+
 ZOVASNCertificateList::ZOVASNCertificateList(ZOVASNSecurityType security) : ZOVASNSequence(security) {
     register_children(tbsCertList, signatureAlgorithm, signatureValue);
 }

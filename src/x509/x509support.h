@@ -12,6 +12,11 @@ class ZOVASNRSAPrivateKey;
 class ZOVASNRSAPublicKey;
 class ZOVASNSubjectPublicKeyInfo;
 class ZOVASNTBSCertificate;
+class ZOVASNTBSCertList;
+class ZOVASNBuffer;
+
+/// The bytes that the signed part of a CRL was last read from, BER included, or nothing.
+const ZOVASNBuffer& savedEncodingOf(const ZOVASNTBSCertList& tbs);
 
 namespace zov {
 
@@ -34,6 +39,7 @@ void decodeRSAPrivateKey(const ZOVASNAlgorithmID& algorithm, const ZOVASNOctetSt
 /// Whether there is a savedEncoding and it still decodes to the present fields. It does not follow changes, and must
 /// not vouch for them.
 bool savedEncodingIsCurrent(const ZOVASNTBSCertificate& tbs);
+bool savedEncodingIsCurrent(const ZOVASNTBSCertList& tbs);
 
 /// Between the first `width` named bits and a mask whose bit i is named bit i. Both ignore higher bits.
 /// Setting replaces the whole value; getting an absent one gives ASN_VALUE_NOT_SET and the mask 0.

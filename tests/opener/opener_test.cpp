@@ -91,6 +91,19 @@ TEST_F(Opener, KnowsEachFileStoreByItsContent) {
     for (const auto& [content, expected] : cases) expectOpens(content, expected);
 }
 
+TEST_F(Opener, FindsTheCrlsInPemThatOpensslWrites) {
+    dir.write("crl.der", derOf(*makeCrl(ca)));
+    const std::string crl = dir.run("openssl crl -inform DER -in crl.der");
+    for (std::string content : {crl, ca.pem() + crl}) {
+        SCOPED_TRACE(content);
+        ZOVString image(content);
+        for (const Store& store : {openFile(dir.write("store.pem", content)), openImage(image)}) {
+            EXPECT_EQ(store->getInstanceName().view(), "ZOVPemDataStore");
+            EXPECT_EQ(store->getItemCount(ZOVDataStore::CRL_INDEX_ALL, ZOVASNUTF8String()), 1U);
+        }
+    }
+}
+
 TEST_F(Opener, DoesNotTakeEmbeddedPemForTheStore) {
     const std::string decoy = "\n" + makeCa("CN=Decoy 1").pem() + makeCa("CN=Decoy 2").pem();
     dir.write("decoy.txt", decoy);

@@ -75,7 +75,7 @@ TEST(PemReading, PairsAndLabels) {
         {a.pem() + keyPem(b), {"CN=a"}, {}, {}, 1},
         {keyPem(namesake) + keyPem(b) + keyPem(a) + keyPem(a) + a.pem() + b.pem(), {}, {"CN=b", "CN=a"}, {}, 2},
         {crl, {}, {}, {"given"}, 0},
-        {a.pem() + crl + pemOf("X509 CRL", derOf(*makeCrl(b))) + keyPem(a), {}, {"CN=a"}, {"PEMCRL"}, 0},
+        {a.pem() + crl + pemOf("X509 CRL", derOf(*makeCrl(b))) + keyPem(a), {}, {"CN=a"}, {"PEMCRL", "PEMCRL"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(&c - cases);
@@ -91,6 +91,56 @@ TEST(PemReading, PairsAndLabels) {
     const std::string label = labelsIn<ZOVKeyItem>(pemFromBytes(keyPem(a), "given")).at(0);
     EXPECT_TRUE(label.starts_with("PEMPrivateKey:") && label.size() == 46) << label;
     EXPECT_EQ(trace.texts(), Strings{"unmatched private keys found"});
+}
+
+TEST(PemReading, CrlThatOpensslWritesIsReadAndRewrittenForOpenssl) {
+    const TempDir dir;
+    dir.run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout key -subj /CN=ca -out ca");
+    dir.write("ca.cnf", "[ca]\ndefault_ca = d\n[d]\ndatabase = index\ndefault_md = sha256\ndefault_crl_days = 1\n");
+    dir.write("index", "");
+    const std::string crl = dir.run("openssl ca -gencrl -config ca.cnf -keyfile key -cert ca");
+    ASSERT_TRUE(crl.starts_with("-----BEGIN X509 CRL-----\n")) << crl;
+    const std::string path = dir.write("store", dir.read("ca") + crl);
+    {
+        ZOVPemDataStore store = pemFromFile(path);
+        const std::vector<ZOVCrlItem> crls = itemsIn<ZOVCrlItem>(store);
+        ASSERT_EQ(crls.size(), 1U);
+        EXPECT_EQ(bytesOf(crls[0].getCrlDER()), pemBodies(crl).at(0));
+        EXPECT_EQ(store.insertItem(itemOf(makeCa().der())), 1);
+    }
+    EXPECT_NE(readFile(path).find(crl), std::string::npos) << readFile(path);
+    EXPECT_EQ(dir.run("openssl crl -in store -CAfile ca -noout 2>&1"), "verify OK\n");
+    EXPECT_EQ(itemsIn<ZOVCrlItem>(pemFromFile(path)).size(), 1U);
+}
+
+TEST(PemReading, KeyThatCannotSignHereSpoilsNothing) {
+    const Identity other = makeCa("CN=other");
+    const std::string rest = other.pem() + pemOf("X509 CRL", derOf(*makeCrl(other)));
+    const GenpkeyPair stranger("RSA -pkeyopt rsa_keygen_bits:1024 -pkeyopt rsa_keygen_primes:3");
+    const struct {
+        std::string algorithm;
+        bool pairs;
+    } cases[] = {
+        {"ED25519", false},
+        {"ED448", false},
+        {"RSA -pkeyopt rsa_keygen_bits:1024 -pkeyopt rsa_keygen_primes:3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.algorithm);
+        const GenpkeyPair mine(c.algorithm);
+        const std::string certificate = mine.dir.run("openssl req -x509 -key key -subj /CN=mine");
+        const std::string key = mine.dir.read("key");
+        for (const std::string& text : {certificate + key + rest, key + certificate + rest}) {
+            const ZOVPemDataStore store = pemFromBytes(text);
+            EXPECT_EQ(labelsIn<ZOVKeyCertItem>(store), c.pairs ? Strings{"CN=mine"} : Strings{});
+            EXPECT_EQ(labelsIn<ZOVCertItem>(store), c.pairs ? Strings{"CN=other"} : (Strings{"CN=mine", "CN=other"}));
+            EXPECT_EQ(itemsIn<ZOVKeyItem>(store).size(), c.pairs ? 0U : 1U);
+            EXPECT_EQ(itemsIn<ZOVCrlItem>(store).size(), 1U);
+        }
+        const ZOVPemDataStore unrelated = pemFromBytes(certificate + pemOf("PRIVATE KEY", stranger.privateDer) + rest);
+        EXPECT_EQ(labelsIn<ZOVCertItem>(unrelated), (Strings{"CN=mine", "CN=other"}));
+        EXPECT_EQ(itemsIn<ZOVKeyItem>(unrelated).size(), 1U);
+    }
 }
 
 TEST(PemReading, RejectedCertificateIsNoTrustAnchor) {

@@ -30,14 +30,15 @@ TEST(PemWriteBack, EverythingThatWasReadIsWrittenInOrder) {
     const std::string oddPaired = pemOf("CERTIFICATE", withExplicitDefault(paired));
     const std::string tailed = pemOf("CERTIFICATE", makeCa("CN=tailed").der() + "tail");
     const std::string crl = pemOf("CRL", derOf(*makeCrl(ca)));
+    const std::string x509Crl = pemOf("X509 CRL", derOf(*makeCrl(paired)));
     dir.write("key", pemOf("PRIVATE KEY", ca.keyDer()));
     const std::string unread = dir.run("openssl pkcs8 -topk8 -in key -passout pass:secret") +
                                dir.run("openssl pkcs8 -topk8 -in key -v1 PBE-SHA1-3DES -passout pass:other") +
                                dir.run("openssl ec -in key -aes128 -passout pass:secret") +
-                               pemOf("X509 CRL", derOf(*makeCrl(ca))) + pemOf("DSA PRIVATE KEY", "key") +
-                               pemOf("CERTIFICATE REQUEST", derOf(*makeRequest())) + pemOf("CERTIFICATE", "junk");
+                               pemOf("DSA PRIVATE KEY", "key") + pemOf("CERTIFICATE REQUEST", derOf(*makeRequest())) +
+                               pemOf("CERTIFICATE", "junk");
     const std::string last = "-----BEGIN SECRET KEY-----\r\nAAAA\r\n-----END SECRET KEY-----";
-    const std::string old = "note\n" + crl + pemOf("PRIVATE KEY", late.keyDer()) + unread + oddPaired +
+    const std::string old = "note\n" + crl + pemOf("PRIVATE KEY", late.keyDer()) + unread + x509Crl + oddPaired +
                             pemOf("PRIVATE KEY", paired.keyDer()) + odd + tailed + last;
     const std::string path = dir.write("store", old);
 
@@ -47,7 +48,7 @@ TEST(PemWriteBack, EverythingThatWasReadIsWrittenInOrder) {
 
     const std::string text = readFile(path);
     EXPECT_TRUE(text.starts_with(odd + tailed + late.pem() + oddPaired + "-----BEGIN ENCRYPTED PRIVATE KEY-----\n"));
-    EXPECT_TRUE(text.ends_with("-----END ENCRYPTED PRIVATE KEY-----\n" + crl + unread + last + "\n")) << text;
+    EXPECT_TRUE(text.ends_with("-----END ENCRYPTED PRIVATE KEY-----\n" + crl + x509Crl + unread + last + "\n")) << text;
     EXPECT_EQ(text.find("BEGIN PRIVATE KEY"), std::string::npos);
     EXPECT_EQ(labelsIn<ZOVKeyCertItem>(pemFromFile(path)), (Strings{"CN=paired", "CN=late"}));
     EXPECT_EQ(labelsIn<ZOVKeyCertItem>(pemFromFile(path, "other")), Strings{"CN=Test CA"});
@@ -95,14 +96,15 @@ TEST(PemWriteBack, RefusalsLeaveTheFile) {
     EXPECT_EQ(trace.texts().size(), 1U) << "only the store with a file has failed";
 }
 
-TEST(PemWriteBack, InsertionThatWouldLockTheFileIsRefused) {
+TEST(PemWriteBack, CertificateOfAKeyThatCannotSignHereIsInserted) {
     const TempDir dir;
     dir.run("openssl req -x509 -newkey ed25519 -nodes -keyout store -subj /CN=ed -outform DER -out certificate");
-    const std::string path = dir / "store", old = readFile(path);
-    EXPECT_ZOV_THROW(pemFromFile(path).insertItem(itemOf(dir.read("certificate"))), ZOVException, 574009);
-    EXPECT_EQ(readFile(path), old);
-    EXPECT_EQ(pemFromFile(path).insertItem(itemOf(makeCa().der())), 1) << "another kind of key is never tried with it";
-    EXPECT_EQ(itemsIn<ZOVKeyItem>(pemFromFile(path)).size(), 1U);
+    const std::string path = dir / "store", key = pemBodies(readFile(path)).at(0);
+    EXPECT_EQ(pemFromFile(path).insertItem(itemOf(dir.read("certificate"))), 1);
+    const ZOVPemDataStore reopened = pemFromFile(path);
+    EXPECT_EQ(certificatesIn(reopened), Strings{dir.read("certificate")});
+    EXPECT_EQ(itemsIn<ZOVKeyItem>(reopened).size(), 1U);
+    EXPECT_EQ(pemBodies(dir.run("openssl pkey -in store -passin pass:secret")), Strings{key});
 }
 
 /// The parameter says whether the store is the PKCS #7 one.

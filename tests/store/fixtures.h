@@ -3,6 +3,7 @@
 
 #include "store/itemkind.h"
 #include "support/expect.h"
+#include "support/forging.h"
 #include "support/items.h"
 
 #include <zov/crypto/zovkryutility.h>

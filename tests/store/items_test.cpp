@@ -57,6 +57,33 @@ TEST(StoreItems, CertificateKeepsItsSignedBytesUntilItIsChanged) {
     EXPECT_EQ(bytesOf(ZOVCertItem(certificate, ZOVBuffer()).getCertificateDER()), derOf(certificate));
 }
 
+TEST(StoreItems, CrlKeepsItsSignedBytesUntilItIsChanged) {
+    const TempDir dir;
+    const Identity ca = makeCa();
+    dir.write("ca.pem", ca.pem());
+    // A CRL number whose `critical FALSE` is spelled out, and signed so.
+    const std::string received = crlBy(ca, {.extensions = tlv(0x30, fromHex("0603 551d14 010100 0403 020101"))});
+    ZOVASNCertificateList crl;
+    ASSERT_EQ(readInto(crl, received), 0);
+    ASSERT_NE(derOf(crl), received);
+    const auto verifies = [&](const ZOVCrlItem& item) {
+        dir.write("crl.der", bytesOf(item.getCrlDER()));
+        return dir.run("openssl crl -inform DER -in crl.der -CAfile ca.pem -noout 2>&1") == "verify OK\n";
+    };
+
+    const ZOVCrlItem item(crl, ZOVBuffer());
+    EXPECT_EQ(bytesOf(item.getCrlDER()), received);
+    EXPECT_TRUE(verifies(item));
+    ZOVASNCertificateList again;
+    item.getCrl(again);
+    EXPECT_EQ(bytesOf(ZOVCrlItem(again, ZOVBuffer()).getCrlDER()), received);
+
+    crl.tbsCertList.thisUpdate.add_hours(-1);
+    const ZOVCrlItem changed(crl, ZOVBuffer());
+    EXPECT_EQ(bytesOf(changed.getCrlDER()), derOf(crl));
+    EXPECT_FALSE(verifies(changed));
+}
+
 TEST(StoreItems, CopiesShareNoDecodedCertificate) {
     const ZOVCertItem item = pkitsItem("GoodCACert");
     const auto decoded = item.getCertificate();

@@ -6,6 +6,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <string_view>
 #include <vector>
 
 class ZOVASNBMPString;
@@ -13,15 +14,16 @@ class ZOVASNP12PrivateKeyInfoBlob;
 
 /// Reads its input once and keeps no file open. It belongs to one thread.
 ///
-/// It holds certificates, all trusted and labelled with their subjects, blocks labelled "CRL", and private keys: PKCS#8
-/// or PKCS#1, plain, encrypted by PKCS#8, or encrypted under a DEK-Info header. A key makes a pair with the certificate
-/// whose public key is its own. A block that cannot be read is passed over with only a trace record, and so is a key
-/// under another password.
+/// It holds certificates, all trusted and labelled with their subjects, CRLs from blocks labelled "CRL" or "X509 CRL"
+/// (RFC 7468, 5), and private keys: PKCS#8 or PKCS#1, plain, encrypted by PKCS#8, or encrypted under a DEK-Info header.
+/// A key makes a pair with the certificate whose public key is its own; a key that cannot be tried by a signature, and
+/// states no public key, stays alone. A block that cannot be read is passed over with only a trace record, and so is
+/// a key under another password.
 ///
 /// The only change is to insert a certificate. The destructor then replaces the file: certificates, pairs, lone keys,
-/// CRLs, and last, unchanged, the blocks that were passed over. Keys are written encrypted under the store's password.
-/// Labels are not kept, nor is text outside the blocks, unless it holds a damaged one. Of two stores that change one
-/// file, the last to go decides.
+/// CRLs under the labels that they were read under, and last, unchanged, the blocks that were passed over. Keys are
+/// written encrypted under the store's password. Labels are not kept, nor is text outside the blocks, unless it holds
+/// a damaged one. Of two stores that change one file, the last to go decides.
 class ZOV_API ZOVPemDataStore : public ZOVDataStore {
 public:
     /// Runs over the store that made it, and reaches what is inserted later.
@@ -111,7 +113,7 @@ public:
     unsigned long getItemCount(KeyMultiIndex index, const ZOVASNObject& key) const override;
 
     /// 0 if the store contains it. Throws ZOVException with ZOVDB_ERR_DB_WRITE_FAILED if the store is read-only, or if
-    /// its file holds something that a rewrite would lose, or a lone key with which the certificate could not be read.
+    /// its file holds something that a rewrite would lose.
     int insertItem(const ZOVCertItem& item) override;
     /// Whether the certificate is among those without a key.
     bool contains(const ZOVCertItem& item) const;
@@ -160,7 +162,9 @@ public:
                                        const ZOVASNBMPString& label);
     static ZOVKeyCertItem* createKeyCertItem(const ZOVASNx509Certificate& certificate, const ZOVASNBMPString& label,
                                              const ZOVASNP12PrivateKeyInfoBlob& key);
-    /// Signs and verifies, as ZOVKRYUtility::checkKeyPair.
+    /// Signs and verifies, as ZOVKRYUtility::checkKeyPair. A key that cannot sign here, such as one of Ed25519 or an
+    /// RSA key of three primes, belongs to an RSA public key of the same modulus and exponent, and to no other. Throws
+    /// no ZOVException.
     bool isPrivateComponentOf(const ZOVASNSubjectPublicKeyInfo& publicKey, const ZOVASNPrivateKeyInfo& key) const;
 
 private:
@@ -189,6 +193,8 @@ private:
     ZOVBuffer unreadBlocks_;
     /// The bodies of the blocks that go on after their certificate or CRL, by its DER.
     std::map<ZOVBuffer, ZOVBuffer, zov::BufferLess> longBodies_;
+    /// The labels of the CRL blocks that were not labelled "CRL", by the CRL's DER.
+    std::map<ZOVBuffer, std::string_view, zov::BufferLess> crlLabels_;
     bool readOnly_ = false;
     bool rewriteLosesData_ = false;
     bool dirty_ = false;

@@ -24,7 +24,7 @@ enum _base64_msg_type : int {
     ZOV_PEM_PRIVATE_KEY = 8,       ///< PRIVATE KEY
     ZOV_PEM_ENCRYPTED_KEY = 9,     ///< ENCRYPTED PRIVATE KEY
     ZOV_PEM_SECRET_KEY = 10,       ///< SECRET KEY
-    ZOV_PEM_CRL = 11,              ///< CRL
+    ZOV_PEM_CRL = 11,              ///< CRL, or X509 CRL (RFC 7468, 5)
     ZOV_PEM_OTHER = 12,            ///< Any other label.
 };
 

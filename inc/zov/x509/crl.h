@@ -65,11 +65,19 @@ public:
     ~ZOVASNTBSCertList() override;
     ZOV_ASN_IDENTITY();
 
+    /// Also keeps the bytes that it consumed, for a store to hand on as they were signed; write() never uses them.
+    int read(ZOVASNCBuffer& in) override;
+
     /// Copies the first entry whose serial number has the bytes of `serial` into `entry`, or returns false and leaves
     /// `entry` alone. With `issuerMatters`, the entry must also be one of `certificateIssuer`'s (RFC 5280, 5.3.3).
     /// A list that is malformed before the match throws ZOVASNException: it never passes for "not revoked".
     bool findRevokedCertificate(const ZOVASNInteger& serial, ZOVASNRevokedCertificate& entry, bool issuerMatters,
                                 const ZOVASNx500Name& certificateIssuer) const;
+
+private:
+    friend const ZOVASNBuffer& savedEncodingOf(const ZOVASNTBSCertList& tbs);
+
+    ZOVASNBuffer savedEncoding_;
 };
 
 /// CertificateList (RFC 5280, 5.1) with its entries as bytes.
