@@ -3,6 +3,8 @@
 #include "support/der.h"
 #include "x509/crl_entries.h"
 
+#include <zov/revocation/zovcrlcachemgr.h>
+#include <zov/revocation/zovmemdatasrc.h>
 #include <zov/runtime/zovexception.h>
 
 #include <gtest/gtest.h>
@@ -166,6 +168,31 @@ TEST(CrlIndex, IsForgottenWhenTheEntriesChange) {
     EXPECT_TRUE(crl.tbsCertList.findRevokedCertificate(three, found, false, crl.tbsCertList.issuer));
     ASSERT_EQ(crl.tbsCertList.revokedCertificates.set_value(viewOf(entry("\x04") + entry("\x05"))), 0);
     EXPECT_FALSE(crl.tbsCertList.findRevokedCertificate(three, found, false, crl.tbsCertList.issuer));
+}
+
+template <class Container>
+std::unique_ptr<Container> adopt(Container* container) {
+    return std::unique_ptr<Container>(container);
+}
+
+const ZOVASNCertificateList& first(const std::unique_ptr<ZOVASNCRLContainer>& crls) { return *(*crls)[0]; }
+
+TEST(CrlIndex, IsSharedByTheCopiesFromACacheOrAMemorySource) {
+    auto given = std::make_unique<ZOVASNCRLContainer>();
+    given->push_back(std::make_unique<ZOVASNCertificateList>());
+    ASSERT_EQ(readInto(*(*given)[0], crlOf(entry("\x01") + entry("\x02"))), 0);
+    ZOVMemoryDataSource memory(nullptr, given.release());
+    ZOVCRLCacheManager cache(memory, 0, 0);
+    const auto name = std::make_unique<ZOVASNx500Name>();
+    ASSERT_EQ(readInto(*name, commonNameDer("A")), 0);
+    for (ZOVDataSource* source : {static_cast<ZOVDataSource*>(&memory), static_cast<ZOVDataSource*>(&cache)}) {
+        const auto one = adopt(source->getCRLs(*name)), other = adopt(source->getCRLs(*name));
+        const auto& list = first(one).tbsCertList.revokedCertificates;
+        EXPECT_EQ(zov::RevokedIndex::of(list), zov::RevokedIndex::of(first(other).tbsCertList.revokedCertificates));
+    }
+    const auto fromMemory = adopt(memory.getCRLs(*name)), fromCache = adopt(cache.getCRLs(*name));
+    EXPECT_NE(zov::RevokedIndex::of(first(fromMemory).tbsCertList.revokedCertificates),
+              zov::RevokedIndex::of(first(fromCache).tbsCertList.revokedCertificates));
 }
 
 }  // namespace
