@@ -5,6 +5,7 @@
 #include <zov/runtime/zovmutex.h>
 
 #include "asn1/elements.h"
+#include "x509/crl_entries.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,7 +25,13 @@ ZOVVariantTime inSeconds(long seconds) { return ZOVVariantTime(std::time(nullptr
 ZOVDNCRLEntry::ZOVDNCRLEntry(const ZOVVariantTime& expiry, const ZOVASNCRLContainer* crls) : expiry_(expiry) {
     if (!crls) ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT, "crlContPtr is NULL");
     crlList_.reserve(crls->size());
-    for (unsigned long i = 0; i < crls->size(); ++i) crlList_.push_back(ZOVASNUtility::getDEREncoding(*(*crls)[i]));
+    revoked_.reserve(crls->size());
+    for (unsigned long i = 0; i < crls->size(); ++i) {
+        crlList_.push_back(ZOVASNUtility::getDEREncoding(*(*crls)[i]));
+        revoked_.push_back(std::make_shared<zov::RevokedIndex>());
+        // The caller of the first look-up goes on with these very CRLs.
+        zov::shareRevokedIndex(*(*crls)[i], revoked_.back());
+    }
 }
 
 ZOVDNCRLEntry::ZOVDNCRLEntry(const ZOVVariantTime& expiry, const ZOVException& failure)
@@ -38,7 +45,10 @@ ZOVASNCRLContainer* ZOVDNCRLEntry::getCRLList() const {
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "ZOVDNCRLEntry::getCRLList()");
     if (exception_) ZOV_THROW(ZOVException, ZOV_ERR_INVALID_DATA, "No CRL list available");
     auto crls = std::make_unique<ZOVASNCRLContainer>();
-    for (const ZOVBuffer& der : crlList_) crls->push_back(zov::decodeNew<ZOVASNCertificateList>(der));
+    for (size_t i = 0; i < crlList_.size(); ++i) {
+        crls->push_back(zov::decodeNew<ZOVASNCertificateList>(crlList_[i]));
+        zov::shareRevokedIndex(*(*crls)[crls->size() - 1], revoked_[i]);
+    }
     return crls.release();
 }
 

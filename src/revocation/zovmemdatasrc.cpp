@@ -5,8 +5,10 @@
 #include <zov/runtime/zovvebglobal.h>
 
 #include "asn1/elements.h"
+#include "x509/crl_entries.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -27,8 +29,11 @@ public:
         entries_.reserve(count);
         for (unsigned long i = 0; i < count; ++i) {
             const Element& element = *(*elements)[i];
-            entries_.push_back({ZOVASNUtility::getDEREncoding(nameOf(element)), ZOVASNUtility::getDEREncoding(element),
-                                nameOf(element).matching_hash()});
+            entries_.push_back({ZOVASNUtility::getDEREncoding(nameOf(element)),
+                                ZOVASNUtility::getDEREncoding(element),
+                                nameOf(element).matching_hash(),
+                                {}});
+            if constexpr (kIsCrl) entries_.back().revoked = std::make_shared<zov::RevokedIndex>();
         }
         std::stable_sort(entries_.begin(), entries_.end(),
                          [](const Entry& a, const Entry& b) { return a.name.compare(b.name) < 0; });
@@ -47,7 +52,7 @@ public:
     Result select(const Predicate& wanted) const {
         auto found = std::make_unique<Container>();
         for (const Entry& entry : entries_) {
-            auto element = zov::decodeNew<Element>(entry.der);
+            auto element = decode(entry);
             if (wanted(*element)) found->push_back(std::move(element));
         }
         return found;
@@ -59,7 +64,7 @@ public:
         auto entry = std::partition_point(entries_.begin(), entries_.end(),
                                           [&](const Entry& e) { return e.name.compare(key) < 0; });
         for (; entry != entries_.end() && entry->name.compare(key) == 0; ++entry) {
-            found->push_back(zov::decodeNew<Element>(entry->der));
+            found->push_back(decode(*entry));
         }
         return found;
     }
@@ -73,18 +78,27 @@ public:
         auto found = std::make_unique<Container>();
         auto candidate = std::lower_bound(byHash_.begin(), byHash_.end(), HashAndPosition(hash, 0));
         for (; candidate != byHash_.end() && candidate->first == hash; ++candidate) {
-            auto element = zov::decodeNew<Element>(entries_[candidate->second].der);
+            auto element = decode(entries_[candidate->second]);
             if (matches(*element)) found->push_back(std::move(element));
         }
         return found;
     }
 
 private:
+    static constexpr bool kIsCrl = std::is_same_v<Element, ZOVASNCertificateList>;
+
     struct Entry {
         ZOVBuffer name;
         ZOVBuffer der;
         size_t hash;
+        std::shared_ptr<zov::RevokedIndex> revoked;  // For the copies of a CRL, which then look up in one index.
     };
+
+    static std::unique_ptr<Element> decode(const Entry& entry) {
+        auto element = zov::decodeNew<Element>(entry.der);
+        if constexpr (kIsCrl) zov::shareRevokedIndex(*element, entry.revoked);
+        return element;
+    }
     using HashAndPosition = std::pair<size_t, size_t>;
 
     std::vector<Entry> entries_;

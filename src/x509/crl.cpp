@@ -69,6 +69,11 @@ bool zov::RawRevokedCertificates::check_type(unsigned int tag, int tagClass) con
     return tag == kSequenceTag && tagClass == ASN_UNIVERSAL;
 }
 
+void zov::RawRevokedCertificates::invalidate_value(ZOVASNInvalidateType kind) {
+    index_.reset();
+    ZOVASNAny::invalidate_value(kind);
+}
+
 template <class Entries>
 zov::TBSCertListOf<Entries>::TBSCertListOf(ZOVASNSecurityType security) : ZOVASNSequence(security) {
     register_children(optional(version), signature, issuer, thisUpdate, optional(nextUpdate),

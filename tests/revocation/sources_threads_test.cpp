@@ -42,6 +42,32 @@ TEST(SourceThreads, ShareACrlCacheOverAMemorySource) {
     });
 }
 
+// The copies that the threads are given share one index of the entries, which the first look-up builds.
+TEST(SourceThreads, LookUpInTheCopiesOfOneCrl) {
+    const std::string time = tlv(0x17, "200101000000Z");
+    std::string entries;
+    for (int i = 0; i < 1000; ++i)
+        entries += tlv(0x30, tlv(0x02, std::string{'\x01', static_cast<char>(i % 251)}) + time);
+    const std::string algorithm = fromHex("300d 06092a864886f70d01010b 0500");
+    const std::string crl = tlv(
+        0x30, tlv(0x30, algorithm + commonNameDer("a") + time + tlv(0x30, entries)) + algorithm + fromHex("0302 0001"));
+    ZOVMemoryDataSource memory(nullptr, crlsOf({crl}));
+    for (ZOVDataSource* source : {static_cast<ZOVDataSource*>(&memory), static_cast<ZOVDataSource*>(nullptr)}) {
+        ZOVCRLCacheManager cache(memory, 0, 0);
+        onThreads(std::unique_ptr<ZOVDataSource>((source ? source : &cache)->duplicate()),
+                  [&](ZOVDataSource& each, int i) {
+                      // Threads share DER, never decoded trees.
+                      const std::unique_ptr<ZOVASNCRLContainer> crls(each.getCRLs(*nameFromDer(commonNameDer("a"))));
+                      ASSERT_EQ(crls->size(), 1UL);
+                      const ZOVASNTBSCertList& tbs = (*crls)[0]->tbsCertList;
+                      ZOVASNInteger serial;
+                      ZOVASNRevokedCertificate found;
+                      ASSERT_EQ(serial.set_value(0x100 + 2 * i), 0);
+                      EXPECT_EQ(tbs.findRevokedCertificate(serial, found, true, tbs.issuer), 2 * i < 251);
+                  });
+    }
+}
+
 TEST(SourceThreads, ShareACrlCacheOverADirectory) {
     const PkitsDirectory directory;
     ZOVDIRDataSource source(directory.connect());

@@ -28,6 +28,7 @@ public:
 private:
     ZOVVariantTime expiry_;
     std::vector<ZOVBuffer> crlList_;
+    std::vector<std::shared_ptr<zov::RevokedIndex>> revoked_;  // Shared by the copies of each CRL.
     std::optional<ZOVException> exception_;
 };
 

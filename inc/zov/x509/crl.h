@@ -10,6 +10,8 @@
 #include <zov/x509/extension.h>
 #include <zov/x509/mrntime.h>
 
+#include <memory>
+
 /// One entry of a CRL (RFC 5280, 5.1.2.6). It is never secure.
 class ZOV_API ZOVASNRevokedCertificate : public ZOVASNSequence {
 public:
@@ -32,12 +34,20 @@ public:
 
 namespace zov {
 
+class RevokedIndex;
+
 /// The entries of a CRL as bytes: an ANY that takes only a SEQUENCE.
 class ZOV_API RawRevokedCertificates : public ZOVASNAny {
 public:
     RawRevokedCertificates();
 
     bool check_type(unsigned int tag, int tagClass) const override;
+    /// Also forgets what earlier look-ups learnt of the entries.
+    void invalidate_value(ZOVASNInvalidateType kind) override;
+
+private:
+    friend class RevokedIndex;
+    mutable std::shared_ptr<RevokedIndex> index_;
 };
 
 /// The components of TBSCertList (RFC 5280, 5.1.2), with the entries held as `Entries`.
@@ -71,6 +81,8 @@ public:
     /// Copies the first entry whose serial number has the bytes of `serial` into `entry`, or returns false and leaves
     /// `entry` alone. With `issuerMatters`, the entry must also be one of `certificateIssuer`'s (RFC 5280, 5.3.3).
     /// A list that is malformed before the match throws ZOVASNException: it never passes for "not revoked".
+    /// The first look-up reads every entry; later ones, also on copies from a CRL cache or memory source, take
+    /// logarithmic time or better.
     bool findRevokedCertificate(const ZOVASNInteger& serial, ZOVASNRevokedCertificate& entry, bool issuerMatters,
                                 const ZOVASNx500Name& certificateIssuer) const;
 

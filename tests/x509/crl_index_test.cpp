@@ -1,0 +1,198 @@
+// The index of a CRL's entries against the walk over them: the same answer, or the same exception, for every question.
+
+#include "support/der.h"
+#include "x509/crl_entries.h"
+
+#include <zov/revocation/zovcrlcachemgr.h>
+#include <zov/revocation/zovmemdatasrc.h>
+#include <zov/runtime/zovexception.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace {
+
+using namespace zovtest;
+
+const std::string kAlgorithm = fromHex("300d 0609 2a864886f70d01010b 0500");
+const std::string kDate = tlv(0x17, "240229130509Z");
+const std::string kReason = fromHex("300a 0603551d15 04030a0101");
+
+std::string entry(const std::string& serial, const std::string& extensions = "") {
+    return tlv(0x30, tlv(0x02, serial) + kDate + (extensions.empty() ? "" : tlv(0x30, extensions)));
+}
+
+std::string issuerIs(const std::string& names) {
+    return tlv(0x30, fromHex("0603551d1d") + tlv(0x04, tlv(0x30, names)));
+}
+std::string directory(const char* name) { return tlv(0xA4, commonNameDer(name)); }
+
+std::string crlOf(const std::string& entries) {
+    return tlv(0x30, tlv(0x30, kAlgorithm + commonNameDer("A") + kDate + tlv(0x30, entries)) + kAlgorithm +
+                         fromHex("030200aa"));
+}
+
+/// The entry found, "" for none, or the code of the ZOVASNException.
+using Answer = std::variant<std::string, int>;
+
+template <class Find>
+Answer answerOf(Find find) {
+    try {
+        ZOVASNRevokedCertificate found;
+        return find(found) ? derOf(found) : "";
+    } catch (const ZOVASNException& e) {
+        return e.getError();
+    }
+}
+
+struct Question {
+    std::string serial;
+    const char* issuer;  // Null where the issuer does not matter.
+};
+
+/// Every serial number of the entries, its padded and shortened forms, and some that are not there; of each issuer.
+std::vector<Question> questionsAbout(const std::string& entries) {
+    std::set<std::string> serials{"", fromHex("00"), fromHex("7f"), fromHex("0102030405060708090a")};
+    ZOVASNCertificateList crl;
+    if (readInto(crl, crlOf(entries)) == 0) {
+        ZOVASNCBuffer rest(crl.tbsCertList.revokedCertificates.bytes());
+        for (ZOVASNRevokedCertificate each; rest.data_len > 0 && each.read(rest) == 0;) {
+            const std::string serial(zov::asText(each.userCertificate.bytes()));
+            serials.insert({serial, std::string(1, '\0') + serial, serial.substr(1), serial + '\x01'});
+        }
+    }
+    std::vector<Question> questions;
+    for (const std::string& serial : serials) {
+        for (const char* issuer : {static_cast<const char*>(nullptr), "A", "B", "C"})
+            questions.push_back({serial, issuer});
+    }
+    return questions;
+}
+
+/// Asks each question of the walk, of a new index and again of the same index, and of the CRL itself twice.
+void expectTheWalksAnswers(const std::string& entries, bool indexable) {
+    ZOVASNCertificateList crl;
+    ASSERT_EQ(readInto(crl, crlOf(entries)), 0);
+    const ZOVASNTBSCertList& tbs = crl.tbsCertList;
+    zov::RevokedIndex index;
+    for (int round = 0; round < 2; ++round) {
+        for (const Question& question : questionsAbout(entries)) {
+            SCOPED_TRACE(toHex(question.serial) + " of " + (question.issuer ? question.issuer : "anyone"));
+            ZOVASNx500Name issuer;
+            ZOVASNInteger serial;
+            ASSERT_EQ(readInto(issuer, commonNameDer(question.issuer ? question.issuer : "A")), 0);
+            if (!question.serial.empty()) {
+                ASSERT_EQ(serial.set_value(viewOf(question.serial)), 0);
+            }
+            const zov::RevokedQuery query{tbs.revokedCertificates.bytes(), tbs.issuer, serial.bytes(),
+                                          question.issuer != nullptr, issuer};
+
+            const Answer walked = answerOf([&](auto& found) { return zov::walkRevokedEntries(query, found); });
+            std::optional<bool> indexed;
+            const Answer looked =
+                answerOf([&](auto& found) { return (indexed = index.find(query, found)).value_or(false); });
+            EXPECT_EQ(indexed.has_value(), indexable);
+            if (indexed) {
+                EXPECT_EQ(looked, walked);
+            }
+            EXPECT_EQ(answerOf([&](auto& found) {
+                          return tbs.findRevokedCertificate(serial, found, question.issuer != nullptr, issuer);
+                      }),
+                      walked);
+        }
+    }
+}
+
+TEST(CrlIndex, AnswersAsTheWalkDoes) {
+    const std::string toB = issuerIs(tlv(0x86, "http://ca.example/") + directory("B") + directory("X"));
+    const std::string toC = issuerIs(directory("C"));
+    const std::string toNobody = issuerIs(tlv(0x86, "http://ca.example/"));
+    const std::string bad = fromHex("0500");
+    const std::string x400 = fromHex("a300");
+    const std::string ber = fromHex("3080 020109") + kDate + fromHex("0000") + fromHex("308113 0281010a") + kDate;
+    struct Case {
+        const char* name;
+        std::string entries;
+        bool indexable;
+    };
+    const Case cases[] = {
+        {"none", "", true},
+        {"plain", entry("\x01") + entry("\x02", kReason) + entry(fromHex("00ff")) + entry("\x7f\x01"), true},
+        {"repeated", entry("\x02") + entry("\x02", kReason) + entry("\x03") + entry("\x02"), true},
+        {"padded", entry(fromHex("0001")) + entry("\x01", kReason) + entry(fromHex("000001")), true},
+        {"BER", entry("\x08") + ber + entry("\x0b"), true},
+        {"indirect",
+         entry("\x01") + entry("\x02", toB) + entry("\x03", toNobody) + entry("\x01", kReason) +
+             entry("\x04", toB + toC) + entry("\x01") + entry("\x02", toC + kReason),
+         true},
+        {"undecodable", entry("\x01") + entry("\x02") + bad + entry("\x03"), false},
+        {"unreadable issuer", entry("\x01") + entry("\x02", issuerIs(x400 + directory("B"))) + entry("\x03"), false},
+        {"issuer before an unreadable one",
+         entry("\x01", issuerIs(directory("B") + x400)) + entry("\x02") + entry("\x01"), true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        expectTheWalksAnswers(each.entries, each.indexable);
+    }
+}
+
+// Enough entries, with serial numbers of every length and some repeated, for buckets to fill and collide.
+TEST(CrlIndex, AnswersAsTheWalkDoesOverManyEntries) {
+    std::mt19937 random(20);
+    const std::string issuers[] = {issuerIs(directory("B")), issuerIs(directory("C")), issuerIs(directory("A"))};
+    std::string entries;
+    std::vector<std::string> serials;
+    for (int i = 0; i < 600; ++i) {
+        std::string serial(1 + random() % 20, '\0');
+        for (char& octet : serial) octet = static_cast<char>(random());
+        if (random() % 8 == 0 && !serials.empty()) serial = serials[random() % serials.size()];
+        serials.push_back(serial);
+        entries += entry(serial, random() % 50 == 0 ? issuers[random() % 3] : random() % 4 ? "" : kReason);
+    }
+    expectTheWalksAnswers(entries, true);
+}
+
+TEST(CrlIndex, IsForgottenWhenTheEntriesChange) {
+    // Lists of the same length, so that only forgetting can tell them apart.
+    const std::string first = crlOf(entry("\x01") + entry("\x02")), second = crlOf(entry("\x03") + entry("\x01"));
+    ASSERT_EQ(first.size(), second.size());
+    ZOVASNCertificateList crl;
+    ZOVASNInteger three;
+    ZOVASNRevokedCertificate found;
+    ASSERT_EQ(three.set_value(3), 0);
+    ASSERT_EQ(readInto(crl, first), 0);
+    EXPECT_FALSE(crl.tbsCertList.findRevokedCertificate(three, found, false, crl.tbsCertList.issuer));
+    ASSERT_EQ(readInto(crl, second), 0);
+    EXPECT_TRUE(crl.tbsCertList.findRevokedCertificate(three, found, false, crl.tbsCertList.issuer));
+    ASSERT_EQ(crl.tbsCertList.revokedCertificates.set_value(viewOf(entry("\x04") + entry("\x05"))), 0);
+    EXPECT_FALSE(crl.tbsCertList.findRevokedCertificate(three, found, false, crl.tbsCertList.issuer));
+}
+
+template <class Container>
+std::unique_ptr<Container> adopt(Container* container) {
+    return std::unique_ptr<Container>(container);
+}
+
+const ZOVASNCertificateList& first(const std::unique_ptr<ZOVASNCRLContainer>& crls) { return *(*crls)[0]; }
+
+TEST(CrlIndex, IsSharedByTheCopiesFromACacheOrAMemorySource) {
+    auto given = std::make_unique<ZOVASNCRLContainer>();
+    given->push_back(std::make_unique<ZOVASNCertificateList>());
+    ASSERT_EQ(readInto(*(*given)[0], crlOf(entry("\x01") + entry("\x02"))), 0);
+    ZOVMemoryDataSource memory(nullptr, given.release());
+    ZOVCRLCacheManager cache(memory, 0, 0);
+    const auto name = std::make_unique<ZOVASNx500Name>();
+    ASSERT_EQ(readInto(*name, commonNameDer("A")), 0);
+    for (ZOVDataSource* source : {static_cast<ZOVDataSource*>(&memory), static_cast<ZOVDataSource*>(&cache)}) {
+        const auto one = adopt(source->getCRLs(*name)), other = adopt(source->getCRLs(*name));
+        const auto& list = first(one).tbsCertList.revokedCertificates;
+        EXPECT_EQ(zov::RevokedIndex::of(list), zov::RevokedIndex::of(first(other).tbsCertList.revokedCertificates));
+    }
+    const auto fromMemory = adopt(memory.getCRLs(*name)), fromCache = adopt(cache.getCRLs(*name));
+    EXPECT_NE(zov::RevokedIndex::of(first(fromMemory).tbsCertList.revokedCertificates),
+              zov::RevokedIndex::of(first(fromCache).tbsCertList.revokedCertificates));
+}
+
+}  // namespace
