@@ -41,7 +41,7 @@ void applyLabel(ZOVStoreItem& item, const char* label) {
     if (label && text.set_value_UTF8(label) == 0) item.setLabel(text);
 }
 
-CertListBuilder::CertListBuilder(ZOVCertItemContainer& items) : items_(items) {
+CertListBuilder::CertListBuilder(ZOVCertItemContainer& items, CertIndex& index) : items_(items), index_(index) {
     for (const ZOVCertItem* item : items) labels_.insert(item->getLabelDER());
 }
 
@@ -61,9 +61,10 @@ std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& 
     return item;
 }
 
-void CertListBuilder::append(std::unique_ptr<ZOVCertItem> item) {
+void CertListBuilder::append(std::unique_ptr<ZOVCertItem> item, const ZOVASNx509Certificate& certificate) {
     labels_.insert(item->getLabelDER());
     items_.push_back(std::move(item));
+    index_.append(certificate);
 }
 
 }  // namespace zov::pem

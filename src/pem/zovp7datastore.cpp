@@ -129,14 +129,14 @@ void ZOVP7DataStore::extractCerts(const ZOVASNCBuffer& der, const char* label) {
     if (bundle.empty()) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
     if (!holdsOnlyCertificates(data) || !zov::pem::isPadding(rest)) rewriteLosesData_ = true;
 
-    zov::pem::CertListBuilder certificates(certItems_);
+    zov::pem::CertListBuilder certificates(certItems_, *certIndex_);
     unsigned long count = 0;
     ZOVCertItem* last = nullptr;
     for (const ZOVASNx509Certificate* certificate : zov::pem::inChainOrder(bundle)) {
         auto item = certificates.make(*certificate);
         last = item.get();
         if (item) {
-            certificates.append(std::move(item));
+            certificates.append(std::move(item), *certificate);
             ++count;
         } else {
             traceError("createCertItem returned NULL!");

@@ -170,6 +170,31 @@ TEST_P(WriteBack, CopyOfAChangedStoreDoesNotWrite) {
     EXPECT_EQ(readFile(path), old);
 }
 
+TEST_P(WriteBack, ReopenedStoreHoldsWhatWasReadAndInsertedOnce) {
+    // Leaves of an issuer outside the store, so that a bundle keeps their order.
+    const Identity outside = makeCa("CN=outside");
+    const Identity a = makeCa("CN=a"), b = makeCa("CN=b");
+    const Identity twin = makeLeaf(outside, "CN=twin"), second = makeLeaf(outside, "CN=twin");
+    const std::string bundle = a.der() + twin.der() + b.der();
+    dir.write("store", GetParam() ? bundleOf(bundle) : a.pem() + twin.pem() + b.pem());
+    {
+        const auto store = open(path);
+        EXPECT_EQ(store->insertItem(itemOf(twin.der())), 0);
+        EXPECT_EQ(store->insertItem(itemOf(second.der())), 1);
+        EXPECT_EQ(store->insertItem(item), 1);
+        EXPECT_EQ(store->insertItem(itemOf(second.der())), 0);
+    }
+    const std::string written = readFile(path);
+    const auto reopened = open(path);
+    EXPECT_EQ(certificatesIn(*reopened),
+              (Strings{a.der(), twin.der(), b.der(), second.der(), bytesOf(item.getCertificateDER())}));
+    EXPECT_EQ(reopened->getItemCount(ZOVDataStore::CERT_INDEX_SUBJECT_NAME, twin.tbs().subject), 2U);
+    EXPECT_EQ(reopened->getItemCount(ZOVDataStore::CERT_INDEX_SUBJECT_NAME, outside.tbs().subject), 0U);
+    EXPECT_EQ(reopened->insertItem(itemOf(second.der())), 0);
+    EXPECT_EQ(reopened->insertItem(itemOf(a.der())), 0);
+    EXPECT_EQ(readFile(path), written);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, WriteBack, testing::Bool(), [](const auto& p) { return p.param ? "Pkcs7" : "Pem"; });
 
 }  // namespace

@@ -6,11 +6,15 @@
 
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 class ZOVASNBMPString;
 class ZOVASNP12PrivateKeyInfoBlob;
+namespace zov::pem {
+class CertIndex;
+}
 
 /// Reads its input once and keeps no file open. It belongs to one thread.
 ///
@@ -181,6 +185,8 @@ private:
     static ZOVBuffer encodeText(const ZOVPemDataStore& store);
 
     ZOVCertItemContainer certItems_;
+    /// Follows certItems_, position for position.
+    std::unique_ptr<zov::pem::CertIndex> certIndex_;
     ZOVKeyItemContainer keyItems_;
     ZOVKeyCertItemContainer keyCertItems_;
     std::vector<ZOVSharedPtr<ZOVCrlItem>> crlItems_;
