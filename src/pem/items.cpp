@@ -5,6 +5,7 @@
 
 #include <zov/asn1/asnstrng.h>
 #include <zov/pem/zovpemdatastore.h>
+#include <zov/pkcs12/zovp12datastore.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/x509.h>
 
@@ -56,6 +57,12 @@ std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& 
 }
 
 std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& certificate, Bytes der) const {
+    // The label that createCertItem starts from. Only a taken one needs its walk, and the item that it makes would
+    // encode the whole certificate just to be thrown away.
+    const ZOVASNBMPString unnamed;
+    const ZOVBuffer label = ZOVP12DataStoreImpl::labelFromFN(unnamed, certificate.tbsCertificate.subject);
+    if (label.empty()) return nullptr;
+    if (!labels_.contains(label)) return std::make_unique<ZOVCertItem>(ZOVBuffer(der), label);
     auto item = make(certificate);
     if (item) *item = ZOVCertItem(ZOVBuffer(der), item->getLabelDER());
     return item;
