@@ -11,12 +11,12 @@ namespace zov::pem {
 
 CertIndex::CertIndex(const CertIndex& other) : entries_(other.entries_), usable_(other.usable_) {}
 
-void CertIndex::append(const ZOVASNx509Certificate& certificate) noexcept {
+void CertIndex::append(const ZOVASNx509Certificate& certificate, bool exact) noexcept {
     if (!usable_) return;
     try {
         const unsigned long order = entries_.size();
         Entry entry{order, std::string(asText(searchValue(SearchField::SubjectName, certificate).bytes())),
-                    digestOf(searchValue(SearchField::Signature, certificate))};
+                    digestOf(searchValue(SearchField::Signature, certificate)), exact};
         const Entry& entered = entries_.emplace(order, std::move(entry)).first->second;
         bySubject_.add(entered);
         bySignature_.add(entered);
@@ -48,6 +48,10 @@ void CertIndex::erase(unsigned long position) noexcept {
     } catch (...) {
         spoil();
     }
+}
+
+bool CertIndex::isExact(unsigned long position, unsigned long size) const {
+    return isUsable(size) && entries_.at(position).exact;
 }
 
 std::vector<unsigned long> CertIndex::withSubject(const ZOVBuffer& subject) {

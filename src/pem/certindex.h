@@ -20,8 +20,9 @@ public:
     CertIndex(const CertIndex& other);
     CertIndex& operator=(const CertIndex&) = delete;
 
-    /// For the certificate that has just joined the end of the list. Throws nothing.
-    void append(const ZOVASNx509Certificate& certificate) noexcept;
+    /// For the certificate that has just joined the end of the list, decoded from the item's bytes. They are `exact` if
+    /// they are known to hold that certificate and nothing after it. Throws nothing.
+    void append(const ZOVASNx509Certificate& certificate, bool exact) noexcept;
     /// For one that joined undecoded.
     void spoil() noexcept;
     /// Follows the removal of the certificate at `position`, in time linear in the list.
@@ -29,6 +30,8 @@ public:
 
     /// Whether it can answer for a list of this size.
     bool isUsable(unsigned long size) const { return usable_ && entries_.size() == size; }
+    /// Whether the item at `position` was appended as exact. False if the index cannot answer for a list of `size`.
+    bool isExact(unsigned long position, unsigned long size) const;
     /// The positions, in ascending order, of the certificates whose subject has exactly this DER.
     std::vector<unsigned long> withSubject(const ZOVBuffer& subject);
     /// The positions, in ascending order, of those whose signature may have this DER: equal ones, and rarely another.
@@ -40,6 +43,7 @@ private:
         std::string subject;
         /// A digest: the caller compares the certificates themselves.
         std::string signature;
+        bool exact;
     };
 
     static Terms subjectOf(const Entry& entry) { return {entry.subject}; }

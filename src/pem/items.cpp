@@ -37,6 +37,11 @@ ZOVBuffer checkedDER(const ZOVCertItem& item) {
     return der;
 }
 
+ZOVBuffer checkedDER(const ZOVCertItemContainer& items, const CertIndex& index, unsigned long position) {
+    const ZOVCertItem& item = *items[position];
+    return index.isExact(position, items.size()) ? item.getCertificateDER() : checkedDER(item);
+}
+
 void applyLabel(ZOVStoreItem& item, const char* label) {
     ZOVASNUTF8String text;
     if (label && text.set_value_UTF8(label) == 0) item.setLabel(text);
@@ -71,7 +76,8 @@ std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& 
 void CertListBuilder::append(std::unique_ptr<ZOVCertItem> item, const ZOVASNx509Certificate& certificate) {
     labels_.insert(item->getLabelDER());
     items_.push_back(std::move(item));
-    index_.append(certificate);
+    // The items that are made here hold what the certificate was decoded from, or its exact encoding.
+    index_.append(certificate, true);
 }
 
 }  // namespace zov::pem

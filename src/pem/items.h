@@ -33,6 +33,8 @@ bool isPadding(Bytes bytes);
 
 /// The bytes of the item's certificate and no others. An inserted item may hold anything: that throws ZOVASNException.
 ZOVBuffer checkedDER(const ZOVCertItem& item);
+/// The same for the item at `position`, without decoding it again if the index knows its bytes to be exact.
+ZOVBuffer checkedDER(const ZOVCertItemContainer& items, const CertIndex& index, unsigned long position);
 
 /// Gives the item the caller's label, unless that is null or no UTF-8.
 void applyLabel(ZOVStoreItem& item, const char* label);

@@ -148,7 +148,9 @@ void ZOVP7DataStore::extractCerts(const ZOVASNCBuffer& der, const char* label) {
 
 ZOVBuffer ZOVP7DataStore::encodeBundle(const ZOVPemDataStore& store) {
     ZOVASNBuffer list;
-    for (const ZOVCertItem* item : store.certItems_) list.append(zov::pem::checkedDER(*item).bytes());
+    for (unsigned long at = 0; at < store.certItems_.size(); ++at) {
+        list.append(zov::pem::checkedDER(store.certItems_, *store.certIndex_, at).bytes());
+    }
     ZOVASNAny certificates;
     ZOV_CHECK_ASN(zov::setConstructed(certificates, ASN_CONTEXT_SPECIFIC, 0, list));
 

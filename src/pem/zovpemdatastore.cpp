@@ -139,7 +139,7 @@ int ZOVPemDataStore::insertItem(const ZOVCertItem& item) {
         // As the list walk will throw.
     }
     if (certificate) {
-        certIndex_->append(*certificate);
+        certIndex_->append(*certificate, false);
     } else {
         certIndex_->spoil();
     }
@@ -168,7 +168,9 @@ ZOVBuffer ZOVPemDataStore::encodeText(const ZOVPemDataStore& store) {
                             ZOVConstString(label.data(), label.size()));
     };
 
-    for (const ZOVCertItem* item : store.certItems_) writeAsRead(zov::pem::checkedDER(*item), "CERTIFICATE");
+    for (unsigned long at = 0; at < store.certItems_.size(); ++at) {
+        writeAsRead(zov::pem::checkedDER(store.certItems_, *store.certIndex_, at), "CERTIFICATE");
+    }
     for (const ZOVKeyCertItem* item : store.keyCertItems_) {
         writeAsRead(item->getCertItem().getCertificateDER(), "CERTIFICATE");
         writeKey(out, item->getKeyItem(), store.password_);
