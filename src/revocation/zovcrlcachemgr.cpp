@@ -5,6 +5,7 @@
 #include <zov/runtime/zovmutex.h>
 
 #include "asn1/elements.h"
+#include "store/exactencoding.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,7 +25,7 @@ ZOVVariantTime inSeconds(long seconds) { return ZOVVariantTime(std::time(nullptr
 ZOVDNCRLEntry::ZOVDNCRLEntry(const ZOVVariantTime& expiry, const ZOVASNCRLContainer* crls) : expiry_(expiry) {
     if (!crls) ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT, "crlContPtr is NULL");
     crlList_.reserve(crls->size());
-    for (unsigned long i = 0; i < crls->size(); ++i) crlList_.push_back(ZOVASNUtility::getDEREncoding(*(*crls)[i]));
+    for (unsigned long i = 0; i < crls->size(); ++i) crlList_.push_back(zov::exactEncoding(*(*crls)[i]));
 }
 
 ZOVDNCRLEntry::ZOVDNCRLEntry(const ZOVVariantTime& expiry, const ZOVException& failure)

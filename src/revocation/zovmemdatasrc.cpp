@@ -5,6 +5,7 @@
 #include <zov/runtime/zovvebglobal.h>
 
 #include "asn1/elements.h"
+#include "store/exactencoding.h"
 
 #include <algorithm>
 #include <vector>
@@ -27,7 +28,7 @@ public:
         entries_.reserve(count);
         for (unsigned long i = 0; i < count; ++i) {
             const Element& element = *(*elements)[i];
-            entries_.push_back({ZOVASNUtility::getDEREncoding(nameOf(element)), ZOVASNUtility::getDEREncoding(element),
+            entries_.push_back({ZOVASNUtility::getDEREncoding(nameOf(element)), zov::exactEncoding(element),
                                 nameOf(element).matching_hash()});
         }
         std::stable_sort(entries_.begin(), entries_.end(),
