@@ -24,6 +24,9 @@ class CertIndex;
 /// states no public key, stays alone. A block that cannot be read is passed over with only a trace record, and so is
 /// a key under another password.
 ///
+/// A search for certificates by subject goes through an index, built at the first such search, and so does the test of
+/// an insertion for a duplicate. A subclass that replaces the iteration over certificates is searched by walking it.
+///
 /// The only change is to insert a certificate. The destructor then replaces the file: certificates, pairs, lone keys,
 /// CRLs under the labels that they were read under, and last, unchanged, the blocks that were passed over. Keys are
 /// written encrypted under the store's password. Labels are not kept, nor is text outside the blocks, unless it holds
