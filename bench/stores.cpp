@@ -150,12 +150,17 @@ void findPemBySubject(benchmark::State& state, long size) {
     findRandomly<ZOVDataStore>(state, store, size, bySubject);
 }
 
-// An insertion writes the file at once.
+// One certificate more, and the file written anew, which the store does as it goes. Opening it is not timed.
 void commitPem(benchmark::State& state, long size) {
     const std::string file = copyOf(pemFile(size), "commit.pem");
-    ZOVPemDataStore store(password(), file.c_str(), nullptr, false);
     long next = size;
-    for ([[maybe_unused]] auto iteration : state) store.insertItem(maker().item(next++));
+    for ([[maybe_unused]] auto iteration : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<ZOVPemDataStore>(password(), file.c_str(), nullptr, false);
+        state.ResumeTiming();
+        store->insertItem(maker().item(next++));
+        store.reset();
+    }
 }
 
 // Opening or rewriting the largest stores takes seconds; one run of one iteration is enough to show growth. A find

@@ -1,5 +1,5 @@
-// Opens a PEM store and a PKCS #7 store from a file. What a store takes in must decode when it is searched, and must
-// still be there after an insertion has rewritten the file. DER is tried under the PEM labels too.
+// Opens a PEM store and a PKCS #7 store from a file. What a store takes in must decode when it is searched, be found
+// by its subject, and still be there after an insertion has rewritten the file. DER is tried under the PEM labels too.
 // Seeds: x509/*.pem
 // Seeds: x509/PKITS_data/crls/Good*.crl
 // Seeds: asymmetric/DER_Serialization/*.der
@@ -12,9 +12,13 @@
 #include "support/derivation.h"
 #include "support/pki.h"
 
+#include <zov/asn1/zovasnutility.h>
 #include <zov/pem/zovp7datastore.h>
 #include <zov/runtime/zovexception.h>
 #include <zov/x500/asnnames.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -24,8 +28,28 @@ struct Census {
     unsigned long certificates, keys, crls;
 };
 
+// The index that finds certificates by subject gives what a walk over them finds.
+void checkSubjects(const ZOVDataStore& store) {
+    std::vector<ZOVSharedPtr<ZOVASNx509Certificate>> certificates;
+    const std::unique_ptr<ZOVDataStore::Iterator> iterator(store.getCertIterator());
+    while (const std::unique_ptr<ZOVCertItem> item{store.getNextCertItem(*iterator)}) {
+        certificates.push_back(item->getCertificate());
+    }
+    for (const auto& wanted : certificates) {
+        const ZOVASNx500Name& subject = wanted->tbsCertificate.subject;
+        const ZOVBuffer der = ZOVASNUtility::getDEREncoding(subject);
+        const auto count = std::count_if(certificates.begin(), certificates.end(), [&](const auto& certificate) {
+            return ZOVASNUtility::getDEREncoding(certificate->tbsCertificate.subject).compare(der) == 0;
+        });
+        if (store.getItemCount(ZOVDataStore::CERT_INDEX_SUBJECT_NAME, subject) != static_cast<unsigned long>(count)) {
+            std::abort();
+        }
+    }
+}
+
 // A rewrite may bring a key and its certificate together, so a pair counts as one of each.
 Census search(const ZOVDataStore& store) {
+    checkSubjects(store);
     const ZOVASNx500Name name;
     store.getItemCount(ZOVDataStore::CERT_INDEX_SUBJECT_NAME, name);
     store.getItemCount(ZOVDataStore::KEYCERT_INDEX_SUBJECT_NAME, name);

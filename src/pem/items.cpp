@@ -5,6 +5,7 @@
 
 #include <zov/asn1/asnstrng.h>
 #include <zov/pem/zovpemdatastore.h>
+#include <zov/pkcs12/zovp12datastore.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/x509.h>
 
@@ -36,12 +37,17 @@ ZOVBuffer checkedDER(const ZOVCertItem& item) {
     return der;
 }
 
+ZOVBuffer checkedDER(const ZOVCertItemContainer& items, const CertIndex& index, unsigned long position) {
+    const ZOVCertItem& item = *items[position];
+    return index.isExact(position, items.size()) ? item.getCertificateDER() : checkedDER(item);
+}
+
 void applyLabel(ZOVStoreItem& item, const char* label) {
     ZOVASNUTF8String text;
     if (label && text.set_value_UTF8(label) == 0) item.setLabel(text);
 }
 
-CertListBuilder::CertListBuilder(ZOVCertItemContainer& items) : items_(items) {
+CertListBuilder::CertListBuilder(ZOVCertItemContainer& items, CertIndex& index) : items_(items), index_(index) {
     for (const ZOVCertItem* item : items) labels_.insert(item->getLabelDER());
 }
 
@@ -56,14 +62,22 @@ std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& 
 }
 
 std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& certificate, Bytes der) const {
+    // The label that createCertItem starts from. Only a taken one needs its walk, and the item that it makes would
+    // encode the whole certificate just to be thrown away.
+    const ZOVASNBMPString unnamed;
+    const ZOVBuffer label = ZOVP12DataStoreImpl::labelFromFN(unnamed, certificate.tbsCertificate.subject);
+    if (label.empty()) return nullptr;
+    if (!labels_.contains(label)) return std::make_unique<ZOVCertItem>(ZOVBuffer(der), label);
     auto item = make(certificate);
     if (item) *item = ZOVCertItem(ZOVBuffer(der), item->getLabelDER());
     return item;
 }
 
-void CertListBuilder::append(std::unique_ptr<ZOVCertItem> item) {
+void CertListBuilder::append(std::unique_ptr<ZOVCertItem> item, const ZOVASNx509Certificate& certificate) {
     labels_.insert(item->getLabelDER());
     items_.push_back(std::move(item));
+    // The items that are made here hold what the certificate was decoded from, or its exact encoding.
+    index_.append(certificate, true);
 }
 
 }  // namespace zov::pem

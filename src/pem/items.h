@@ -1,6 +1,8 @@
 // What the PEM and PKCS #7 stores share between bytes and items.
 #pragma once
 
+#include "pem/certindex.h"
+
 #include <zov/runtime/zovexception.h>
 #include <zov/store/zovitemcontainers.h>
 
@@ -31,23 +33,28 @@ bool isPadding(Bytes bytes);
 
 /// The bytes of the item's certificate and no others. An inserted item may hold anything: that throws ZOVASNException.
 ZOVBuffer checkedDER(const ZOVCertItem& item);
+/// The same for the item at `position`, without decoding it again if the index knows its bytes to be exact.
+ZOVBuffer checkedDER(const ZOVCertItemContainer& items, const CertIndex& index, unsigned long position);
 
 /// Gives the item the caller's label, unless that is null or no UTF-8.
 void applyLabel(ZOVStoreItem& item, const char* label);
 
-/// Appends certificates to a list, with the labels that createCertItem gives but without its walk over the list.
+/// Appends certificates to a list, with the labels that createCertItem gives but without its walk over the list, and
+/// keeps the list's index up to date.
 class CertListBuilder {
 public:
-    explicit CertListBuilder(ZOVCertItemContainer& items);
+    CertListBuilder(ZOVCertItemContainer& items, CertIndex& index);
 
     /// An item whose label is meant for the end of the list; null if it can have none.
     std::unique_ptr<ZOVCertItem> make(const ZOVASNx509Certificate& certificate) const;
     /// The same, holding the very bytes that the certificate was decoded from.
     std::unique_ptr<ZOVCertItem> make(const ZOVASNx509Certificate& certificate, Bytes der) const;
-    void append(std::unique_ptr<ZOVCertItem> item);
+    /// The item must have been made from `certificate`.
+    void append(std::unique_ptr<ZOVCertItem> item, const ZOVASNx509Certificate& certificate);
 
 private:
     ZOVCertItemContainer& items_;
+    CertIndex& index_;
     std::set<ZOVBuffer, BufferLess> labels_;
 };
 

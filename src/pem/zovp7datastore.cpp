@@ -129,14 +129,14 @@ void ZOVP7DataStore::extractCerts(const ZOVASNCBuffer& der, const char* label) {
     if (bundle.empty()) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
     if (!holdsOnlyCertificates(data) || !zov::pem::isPadding(rest)) rewriteLosesData_ = true;
 
-    zov::pem::CertListBuilder certificates(certItems_);
+    zov::pem::CertListBuilder certificates(certItems_, *certIndex_);
     unsigned long count = 0;
     ZOVCertItem* last = nullptr;
     for (const ZOVASNx509Certificate* certificate : zov::pem::inChainOrder(bundle)) {
         auto item = certificates.make(*certificate);
         last = item.get();
         if (item) {
-            certificates.append(std::move(item));
+            certificates.append(std::move(item), *certificate);
             ++count;
         } else {
             traceError("createCertItem returned NULL!");
@@ -148,7 +148,9 @@ void ZOVP7DataStore::extractCerts(const ZOVASNCBuffer& der, const char* label) {
 
 ZOVBuffer ZOVP7DataStore::encodeBundle(const ZOVPemDataStore& store) {
     ZOVASNBuffer list;
-    for (const ZOVCertItem* item : store.certItems_) list.append(zov::pem::checkedDER(*item).bytes());
+    for (unsigned long at = 0; at < store.certItems_.size(); ++at) {
+        list.append(zov::pem::checkedDER(store.certItems_, *store.certIndex_, at).bytes());
+    }
     ZOVASNAny certificates;
     ZOV_CHECK_ASN(zov::setConstructed(certificates, ASN_CONTEXT_SPECIFIC, 0, list));
 

@@ -1,6 +1,7 @@
 // The life of a PEM store: opening, copying, inserting and writing back.
 #include <zov/pem/zovpemdatastore.h>
 
+#include "pem/certindex.h"
 #include "pem/items.h"
 #include "store/replacefile.h"
 
@@ -41,14 +42,14 @@ void traceNotWritten(const ZOVString& fileName, const char* what, int error) {
 
 }  // namespace
 
-ZOVPemDataStore::ZOVPemDataStore(Factory factory) {
+ZOVPemDataStore::ZOVPemDataStore(Factory factory) : certIndex_(std::make_unique<zov::pem::CertIndex>()) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::ZOVPemDataStore()");
     useFactory(std::move(factory));
 }
 
 ZOVPemDataStore::ZOVPemDataStore(const ZOVPasswordEncryptor& password, const unsigned char* bytes, unsigned int count,
                                  const char* label, bool readOnly, Factory factory)
-    : password_(password), readOnly_(readOnly) {
+    : certIndex_(std::make_unique<zov::pem::CertIndex>()), password_(password), readOnly_(readOnly) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::ZOVPemDataStore(const unsigned char *)");
     useFactory(std::move(factory));
     readText(password, zov::asText(zov::Bytes(bytes, bytes ? count : 0)), label);
@@ -56,7 +57,7 @@ ZOVPemDataStore::ZOVPemDataStore(const ZOVPasswordEncryptor& password, const uns
 
 ZOVPemDataStore::ZOVPemDataStore(const ZOVPasswordEncryptor& password, const char* fileName, const char* label,
                                  bool readOnly, Factory factory)
-    : password_(password), readOnly_(readOnly) {
+    : certIndex_(std::make_unique<zov::pem::CertIndex>()), password_(password), readOnly_(readOnly) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::ZOVPemDataStore(const char *fname)");
     useFactory(std::move(factory));
     ZOVBuffer content;
@@ -66,7 +67,7 @@ ZOVPemDataStore::ZOVPemDataStore(const ZOVPasswordEncryptor& password, const cha
 
 ZOVPemDataStore::ZOVPemDataStore(const ZOVPasswordEncryptor& password, ZOVString& text, const char* label,
                                  bool readOnly, Factory factory)
-    : password_(password), readOnly_(readOnly) {
+    : certIndex_(std::make_unique<zov::pem::CertIndex>()), password_(password), readOnly_(readOnly) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::ZOVPemDataStore(const char *fname)");
     useFactory(std::move(factory));
     readTextOrCertificate(zov::asBytes(text.view()), label);
@@ -74,6 +75,7 @@ ZOVPemDataStore::ZOVPemDataStore(const ZOVPasswordEncryptor& password, ZOVString
 
 ZOVPemDataStore::ZOVPemDataStore(const ZOVPemDataStore& other)
     : ZOVDataStore(other),
+      certIndex_(std::make_unique<zov::pem::CertIndex>(*other.certIndex_)),
       crlItems_(other.crlItems_),
       password_(other.password_),
       fileName_(other.fileName_),
@@ -129,6 +131,18 @@ int ZOVPemDataStore::insertItem(const ZOVCertItem& item) {
     if (contains(item)) return 0;
     certItems_.push_back(std::make_unique<ZOVCertItem>(item));
     dirty_ = true;
+    // Into an empty store goes even an item that does not decode, and the index can then no longer answer.
+    ZOVSharedPtr<ZOVASNx509Certificate> certificate;
+    try {
+        certificate = item.getCertificate();
+    } catch (const ZOVException&) {
+        // As the list walk will throw.
+    }
+    if (certificate) {
+        certIndex_->append(*certificate, false);
+    } else {
+        certIndex_->spoil();
+    }
     return 1;
 }
 
@@ -154,7 +168,9 @@ ZOVBuffer ZOVPemDataStore::encodeText(const ZOVPemDataStore& store) {
                             ZOVConstString(label.data(), label.size()));
     };
 
-    for (const ZOVCertItem* item : store.certItems_) writeAsRead(zov::pem::checkedDER(*item), "CERTIFICATE");
+    for (unsigned long at = 0; at < store.certItems_.size(); ++at) {
+        writeAsRead(zov::pem::checkedDER(store.certItems_, *store.certIndex_, at), "CERTIFICATE");
+    }
     for (const ZOVKeyCertItem* item : store.keyCertItems_) {
         writeAsRead(item->getCertItem().getCertificateDER(), "CERTIFICATE");
         writeKey(out, item->getKeyItem(), store.password_);

@@ -1,7 +1,12 @@
-// Iterating and searching a PEM store. The searches go through the virtual iteration, which a subclass may replace.
+// Iterating and searching a PEM store. The searches go through the virtual iteration, which a subclass may replace;
+// for the store's own iteration, an index answers those by subject.
 #include <zov/pem/zovpemdatastore.h>
 
+#include "pem/certindex.h"
 #include "store/itemkind.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/pem/zovp7datastore.h>
 
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/x509.h>
@@ -23,6 +28,11 @@ ZOVPemDataStore::ZOVPemIterator& ownIterator(ZOVDataStore::Iterator& iterator) {
         ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT, "Invalid argument: ZOVPemIterator expected.");
     }
     return *own;
+}
+
+// Only these two hand out the list of certificates as it is, which is what the index mirrors.
+bool iteratesOwnCertificates(const ZOVPemDataStore& store) {
+    return typeid(store) == typeid(ZOVPemDataStore) || typeid(store) == typeid(ZOVP7DataStore);
 }
 
 template <class Item, class List>
@@ -109,7 +119,19 @@ ZOVCrlItemContainer* ZOVPemDataStore::getItems(CrlMultiIndex index, const ZOVASN
 
 ZOVCertItemContainer* ZOVPemDataStore::getItems(CertMultiIndex index, const ZOVASNObject& key) const {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::getItems(CertMultiIndex)");
-    return zov::selectItems<ZOVCertItem>(*this, SearchKey(index, key)).release();
+    const SearchKey search(index, key);
+    if (search.field() != zov::SearchField::SubjectName || !iteratesOwnCertificates(*this) ||
+        !certIndex_->isUsable(certItems_.size())) {
+        return zov::selectItems<ZOVCertItem>(*this, search).release();
+    }
+    auto found = std::make_unique<ZOVCertItemContainer>(ZOV_OWNER);
+    // A key without a value matches nothing.
+    if (!search.value().empty()) {
+        for (const unsigned long at : certIndex_->withSubject(search.value())) {
+            found->push_back(std::make_unique<ZOVCertItem>(*certItems_[at]));
+        }
+    }
+    return found.release();
 }
 
 ZOVKeyCertItemContainer* ZOVPemDataStore::getItems(KeyCertMultiIndex index, const ZOVASNObject& key) const {
@@ -150,12 +172,20 @@ unsigned long ZOVPemDataStore::getItemCount(KeyMultiIndex index, const ZOVASNObj
 
 bool ZOVPemDataStore::contains(const ZOVCertItem& item) const {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "ZOVPemDataStore::contains(const ZOVCertItem&)");
+    if (certItems_.size() == 0) return false;
+    // An item without a certificate throws at the first use of `wanted`.
+    const ZOVSharedPtr<ZOVASNx509Certificate> wanted = item.getCertificate();
     // One certificate may have been read in two encodings, so the bytes alone do not tell.
-    return std::any_of(certItems_.begin(), certItems_.end(), [&](const ZOVCertItem* held) {
-        const ZOVSharedPtr<ZOVASNx509Certificate> wanted = item.getCertificate();
+    const auto holds = [&](const ZOVCertItem* held) {
         ZOVASNx509Certificate certificate;
         held->getCertificate(certificate);
         return ZOVASNObject::compare(wanted->signatureValue, certificate.signatureValue) == 0 &&
                ZOVASNObject::compare(*wanted, certificate) == 0;
-    });
+    };
+    if (!certIndex_->isUsable(certItems_.size())) return std::any_of(certItems_.begin(), certItems_.end(), holds);
+    // Equal signatures have equal DER; one that cannot be written equals none.
+    ZOVASNBuffer signature;
+    if (wanted->signatureValue.write(signature) != 0) return false;
+    const std::vector<unsigned long> candidates = certIndex_->maySignLike(ZOVBuffer(std::move(signature)));
+    return std::any_of(candidates.begin(), candidates.end(), [&](unsigned long at) { return holds(certItems_[at]); });
 }

@@ -53,7 +53,7 @@ bool statesPublicKey(const ZOVASNPrivateKeyInfo& key, const ZOVASNSubjectPublicK
 class ZOVPemDataStore::Reader {
 public:
     Reader(ZOVPemDataStore& store, const ZOVPasswordEncryptor& password)
-        : store_(store), password_(password), certificates_(store.certItems_) {}
+        : store_(store), password_(password), certificates_(store.certItems_, *store.certIndex_) {}
 
     void read(std::string_view text, const char* label) {
         for (;;) {
@@ -109,12 +109,13 @@ private:
 
     bool takeCertificate(const PemBlock& block) {
         // Under an unknown label the body may be a key.
-        ZOVASNx509Certificate certificate(block.body.get().security);
-        const zov::Bytes der = decodeBody(block, certificate);
+        auto certificate = std::make_unique<ZOVASNx509Certificate>(block.body.get().security);
+        const zov::Bytes der = decodeBody(block, *certificate);
         // What follows a "TRUSTED CERTIFICATE" may say that it is not to be trusted at all.
         if (block.kind == ZOV_PEM_OTHER && der.size() != block.body.size()) return false;
-        pending_ = certificates_.make(certificate, der);
+        pending_ = certificates_.make(*certificate, der);
         if (!pending_) return false;
+        pendingCertificate_ = std::move(certificate);
         last_ = pending_.get();
         keepIfLong(block, der);
         return true;
@@ -146,6 +147,7 @@ private:
         if (ZOVKeyCertItem* const pair = pending_ ? storePair(*pending_, key) : nullptr) {
             last_ = pair;
             pending_.reset();
+            pendingCertificate_.reset();
         } else {
             storePending();
             store_.keyItems_.push_back(std::move(item));
@@ -156,7 +158,8 @@ private:
 
     void storePending() {
         if (!pending_) return;
-        certificates_.append(std::move(pending_));
+        certificates_.append(std::move(pending_), *pendingCertificate_);
+        pendingCertificate_.reset();
         ++count_;
     }
 
@@ -194,6 +197,7 @@ private:
         for (unsigned long at = 0; at < certificates.size(); ++at) {
             if (!storePair(*certificates[at], key)) continue;
             delete certificates.erase(at);
+            store_.certIndex_->erase(at);
             return true;
         }
         return false;
@@ -219,8 +223,9 @@ private:
     const ZOVPasswordEncryptor& password_;
     zov::pem::CertListBuilder certificates_;
     const ZOVASNBMPString unnamed_;
-    /// The latest certificate, held back because its key may follow.
+    /// The latest certificate, held back because its key may follow, and what it was made from.
     std::unique_ptr<ZOVCertItem> pending_;
+    std::unique_ptr<ZOVASNx509Certificate> pendingCertificate_;
     /// The latest item that is no lone key.
     ZOVStoreItem* last_ = nullptr;
     unsigned long count_ = 0;
@@ -251,10 +256,10 @@ void ZOVPemDataStore::readTextOrCertificate(zov::Bytes input, const char* label)
     }
     ZOVASNx509Certificate certificate(ASN_SECURE);
     const zov::Bytes rest = zov::pem::decodeFirst(input, certificate);
-    zov::pem::CertListBuilder certificates(certItems_);
+    zov::pem::CertListBuilder certificates(certItems_, *certIndex_);
     auto item = certificates.make(certificate, input.first(input.size() - rest.size()));
     if (!item || !zov::pem::isPadding(rest)) rewriteLosesData_ = true;
-    if (item) certificates.append(std::move(item));
+    if (item) certificates.append(std::move(item), certificate);
 }
 
 ZOVKeyItem* ZOVPemDataStore::createKeyItem(const ZOVASNBMPString& label, const ZOVASNPrivateKeyInfo& key) const {

@@ -5,6 +5,7 @@
 #include <zov/runtime/zovmutex.h>
 
 #include "asn1/elements.h"
+#include "store/exactencoding.h"
 #include "x509/crl_entries.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ ZOVDNCRLEntry::ZOVDNCRLEntry(const ZOVVariantTime& expiry, const ZOVASNCRLContai
     crlList_.reserve(crls->size());
     revoked_.reserve(crls->size());
     for (unsigned long i = 0; i < crls->size(); ++i) {
-        crlList_.push_back(ZOVASNUtility::getDEREncoding(*(*crls)[i]));
+        crlList_.push_back(zov::exactEncoding(*(*crls)[i]));
         revoked_.push_back(std::make_shared<zov::RevokedIndex>());
         // The caller of the first look-up goes on with these very CRLs.
         zov::shareRevokedIndex(*(*crls)[i], revoked_.back());

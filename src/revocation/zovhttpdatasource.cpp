@@ -1,6 +1,8 @@
 // The source that downloads CRLs, and the entries of its cache.
 #include <zov/revocation/zovhttpdatasource.h>
 
+#include "store/exactencoding.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
 #include <zov/runtime/zovdiagnostics.h>
@@ -51,7 +53,7 @@ ZOVCRLHttpCacheEntry::ZOVCRLHttpCacheEntry(ZOVSharedPtr<ZOVHttpCRLClient>&, cons
     ZOV_TRACE_SCOPE(ZOVTrace::VAL, "ZOVCRLHttpCacheEntry::ctor");
     ZOVASNCertificateList crl;
     ZOVHttpDataSource::setCRLEncoding(body.get(), crl);
-    crl_ = ZOVASNUtility::getDEREncoding(crl);
+    crl_ = zov::exactEncoding(crl);
 }
 
 ZOVCRLHttpCacheEntry::ZOVCRLHttpCacheEntry(const ZOVCRLHttpCacheEntry& other)

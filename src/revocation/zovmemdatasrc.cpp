@@ -5,6 +5,7 @@
 #include <zov/runtime/zovvebglobal.h>
 
 #include "asn1/elements.h"
+#include "store/exactencoding.h"
 #include "x509/crl_entries.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ public:
         for (unsigned long i = 0; i < count; ++i) {
             const Element& element = *(*elements)[i];
             entries_.push_back({ZOVASNUtility::getDEREncoding(nameOf(element)),
-                                ZOVASNUtility::getDEREncoding(element),
+                                zov::exactEncoding(element),
                                 nameOf(element).matching_hash(),
                                 {}});
             if constexpr (kIsCrl) entries_.back().revoked = std::make_shared<zov::RevokedIndex>();

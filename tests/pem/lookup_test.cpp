@@ -91,4 +91,61 @@ TEST_F(PemLookup, InsertedCertificateKeepsItsMarkAndReachesAnEarlierIterator) {
     EXPECT_EQ(store.getNextCertItem(*iterator), nullptr);
 }
 
+// The DER of the certificates that a search by subject gives, in the order that it gives them.
+Strings withSubject(const ZOVDataStore& store, const Identity& namesake) {
+    const auto found = owned(store.getItems(Store::CERT_INDEX_SUBJECT_NAME, namesake.tbs().subject));
+    Strings ders;
+    for (const ZOVCertItem* item : *found) ders.push_back(bytesOf(item->getCertificateDER()));
+    return ders;
+}
+
+TEST(PemSubjects, FollowPairingInsertionAndCopies) {
+    const Identity ca = makeCa("CN=ca"), namesake = makeCa("CN=ca"), later = makeCa("CN=ca");
+    const Identity leaf = makeLeaf(ca, "CN=leaf"), other = makeCa("CN=other");
+    // The key pairs with the first certificate only once all are read, which takes it out of the middle of the list.
+    ZOVPemDataStore store =
+        pemFromBytes(leaf.pem() + ca.pem() + namesake.pem() + pemOf("PRIVATE KEY", leaf.keyDer()) + other.pem());
+    ASSERT_EQ(certificatesIn(store), (Strings{ca.der(), namesake.der(), other.der()}));
+    EXPECT_EQ(withSubject(store, ca), (Strings{ca.der(), namesake.der()}));
+    EXPECT_EQ(withSubject(store, other), Strings{other.der()});
+    EXPECT_EQ(withSubject(store, leaf), Strings{});
+    EXPECT_EQ(store.getItemCount(Store::KEYCERT_INDEX_SUBJECT_NAME, leaf.tbs().subject), 1U);
+
+    EXPECT_EQ(store.insertItem(itemOf(later.der())), 1);
+    EXPECT_EQ(store.insertItem(itemOf(namesake.der())), 0);
+    const auto copy = owned(store.duplicate());
+    EXPECT_EQ(copy->insertItem(itemOf(leaf.der())), 1);
+    EXPECT_EQ(copy->insertItem(itemOf(leaf.der())), 0);
+    EXPECT_EQ(withSubject(store, ca), (Strings{ca.der(), namesake.der(), later.der()}));
+    EXPECT_EQ(withSubject(store, leaf), Strings{});
+    EXPECT_EQ(withSubject(*copy, leaf), Strings{leaf.der()});
+
+    ZOVASNx500Name unset;
+    EXPECT_EQ(store.getItemCount(Store::CERT_INDEX_SUBJECT_NAME, unset), 0U);
+}
+
+TEST(PemSubjects, SubclassIterationAndUndecodableItemsDecide) {
+    // Hides every certificate from its iteration, and so from its searches.
+    class Hiding : public ZOVPemDataStore {
+    public:
+        using ZOVPemDataStore::ZOVPemDataStore;
+        ZOVCertItem* getNextCertItem(Iterator&) const override { return nullptr; }
+    };
+    const Identity ca = makeCa();
+    const std::string text = ca.pem();
+    const Hiding hiding(passwordOf(""), zov::asBytes(text).data(), static_cast<unsigned int>(text.size()), nullptr,
+                        true);
+    EXPECT_EQ(hiding.getItemCount(Store::CERT_INDEX_SUBJECT_NAME, ca.tbs().subject), 0U);
+
+    // An empty store takes any item, and then a search has to decode it, as it did before there was an index.
+    ZOVPemDataStore keyOnly = pemFromBytes(pemOf("PRIVATE KEY", ca.keyDer()));
+    EXPECT_EQ(keyOnly.insertItem(itemOf("no certificate")), 1);
+    EXPECT_THROW(keyOnly.insertItem(itemOf(ca.der())), ZOVASNException);
+    EXPECT_THROW(keyOnly.getItems(Store::CERT_INDEX_SUBJECT_NAME, ca.tbs().subject), ZOVASNException);
+
+    ZOVPemDataStore store = pemFromBytes(text);
+    EXPECT_THROW(store.insertItem(itemOf("")), ZOVException);
+    EXPECT_EQ(certificatesIn(store), Strings{ca.der()});
+}
+
 }  // namespace

@@ -170,6 +170,40 @@ TEST_P(WriteBack, CopyOfAChangedStoreDoesNotWrite) {
     EXPECT_EQ(readFile(path), old);
 }
 
+TEST_P(WriteBack, ReopenedStoreHoldsWhatWasReadAndInsertedOnce) {
+    // Leaves of an issuer outside the store, so that a bundle keeps their order.
+    const Identity outside = makeCa("CN=outside");
+    const Identity a = makeCa("CN=a"), b = makeCa("CN=b");
+    const Identity twin = makeLeaf(outside, "CN=twin"), second = makeLeaf(outside, "CN=twin");
+    const std::string added = bytesOf(item.getCertificateDER());
+    const auto fileOf = [&](const Strings& ders) {
+        std::string text;
+        for (const std::string& der : ders) text += GetParam() ? der : pemOf("CERTIFICATE", der);
+        if (!GetParam()) return text;
+        // A rewritten bundle has the content type that stored bundles have.
+        text = bundleOf(text);
+        text[text.find(fromHex("2a864886f70d010701")) + 8] = 2;
+        return text;
+    };
+    dir.write("store", GetParam() ? bundleOf(a.der() + twin.der() + b.der()) : fileOf({a.der(), twin.der(), b.der()}));
+    {
+        const auto store = open(path);
+        EXPECT_EQ(store->insertItem(itemOf(twin.der())), 0);
+        EXPECT_EQ(store->insertItem(itemOf(second.der() + "tail")), 1);
+        EXPECT_EQ(store->insertItem(item), 1);
+        EXPECT_EQ(store->insertItem(itemOf(second.der())), 0);
+    }
+    const Strings all = {a.der(), twin.der(), b.der(), second.der(), added};
+    EXPECT_EQ(toHex(readFile(path)), toHex(fileOf(all)));
+    const auto reopened = open(path);
+    EXPECT_EQ(certificatesIn(*reopened), all);
+    EXPECT_EQ(reopened->getItemCount(ZOVDataStore::CERT_INDEX_SUBJECT_NAME, twin.tbs().subject), 2U);
+    EXPECT_EQ(reopened->getItemCount(ZOVDataStore::CERT_INDEX_SUBJECT_NAME, outside.tbs().subject), 0U);
+    EXPECT_EQ(reopened->insertItem(itemOf(second.der())), 0);
+    EXPECT_EQ(reopened->insertItem(itemOf(a.der())), 0);
+    EXPECT_EQ(toHex(readFile(path)), toHex(fileOf(all)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, WriteBack, testing::Bool(), [](const auto& p) { return p.param ? "Pkcs7" : "Pem"; });
 
 }  // namespace

@@ -6,11 +6,15 @@
 
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 class ZOVASNBMPString;
 class ZOVASNP12PrivateKeyInfoBlob;
+namespace zov::pem {
+class CertIndex;
+}
 
 /// Reads its input once and keeps no file open. It belongs to one thread.
 ///
@@ -19,6 +23,9 @@ class ZOVASNP12PrivateKeyInfoBlob;
 /// A key makes a pair with the certificate whose public key is its own; a key that cannot be tried by a signature, and
 /// states no public key, stays alone. A block that cannot be read is passed over with only a trace record, and so is
 /// a key under another password.
+///
+/// A search for certificates by subject goes through an index, built at the first such search, and so does the test of
+/// an insertion for a duplicate. A subclass that replaces the iteration over certificates is searched by walking it.
 ///
 /// The only change is to insert a certificate. The destructor then replaces the file: certificates, pairs, lone keys,
 /// CRLs under the labels that they were read under, and last, unchanged, the blocks that were passed over. Keys are
@@ -181,6 +188,8 @@ private:
     static ZOVBuffer encodeText(const ZOVPemDataStore& store);
 
     ZOVCertItemContainer certItems_;
+    /// Follows certItems_, position for position.
+    std::unique_ptr<zov::pem::CertIndex> certIndex_;
     ZOVKeyItemContainer keyItems_;
     ZOVKeyCertItemContainer keyCertItems_;
     std::vector<ZOVSharedPtr<ZOVCrlItem>> crlItems_;
