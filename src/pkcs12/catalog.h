@@ -1,6 +1,7 @@
 // The certificates and keys of a PKCS #12 file, indexed so that no question about one of them has to visit the rest.
 #pragma once
 
+#include "pkcs12/certificatebag.h"
 #include "store/searchkey.h"
 
 #include <zov/crypto/zovpasswordencryptor.h>
@@ -19,6 +20,7 @@ namespace zov::p12 {
 struct Attributes {
     Attributes(const ZOVASNBMPString& friendlyName, const ZOVASNOctetString& localKeyId);
     Attributes(const P12Item& bag) : Attributes(bag.friendlyName, bag.localKeyId) {}
+    Attributes(const pfx::CertificateBag& bag) : name(bag.name()), id(bag.id()) {}
     explicit Attributes(const ZOVASNBMPString& friendlyName) : Attributes(friendlyName, ZOVASNOctetString()) {}
 
     std::optional<std::string_view> name;
@@ -31,15 +33,16 @@ Tie tieBetween(const Attributes& a, const Attributes& b);
 
 struct Certificate {
     unsigned long order;
-    const ZOVASNP12CertificateBlob& bag;
+    const pfx::CertificateBag& bag;
     bool isPlaceholder;
 
-    const ZOVASNx500Name& subject() const { return bag.certificate.tbsCertificate.subject; }
-    const ZOVASNSubjectPublicKeyInfo& publicKey() const { return bag.certificate.tbsCertificate.subjectPublicKeyInfo; }
+    // Decoded anew each time.
+    std::unique_ptr<ZOVASNx500Name> subject() const { return bag.subject(); }
+    std::unique_ptr<ZOVASNSubjectPublicKeyInfo> publicKey() const { return bag.publicKey(); }
 };
 
 /// Of the request that a placeholder carries.
-void getRequestInfo(const ZOVASNP12CertificateBlob& placeholder, ZOVASNCertificationRequestInfo& info);
+void getRequestInfo(const pfx::CertificateBag& placeholder, ZOVASNCertificationRequestInfo& info);
 
 class Key {
 public:
@@ -69,7 +72,9 @@ using Entries = std::map<unsigned long, Entry>;
 template <class Entry>
 using Selection = std::vector<const Entry*>;
 
-/// Finds entries by the terms that they are filed under. It is built when it is first asked.
+/// Finds entries by the terms that they are filed under. It is built when it is first asked, and keeps no term: only
+/// its hash, and each entry that is found under one is asked for its terms again, so that no other entry is taken for
+/// it.
 template <class Entry>
 class Index {
 public:
@@ -81,56 +86,63 @@ public:
     }
     template <class Test>
     const Entry* first(const std::string& term, Test accepts) {
-        if (const auto* bucket = find(term)) {
-            for (const auto& filed : *bucket) {
-                if (accepts(filed.second)) return filed.second;
-            }
+        for (const Entry* filed : find(term)) {
+            if (accepts(filed)) return filed;
         }
         return nullptr;
     }
     Selection<Entry> anyOf(const Terms& terms) {
-        Bucket merged;
-        for (const std::string& term : terms) {
-            if (const auto* bucket = find(term)) merged.insert(bucket->begin(), bucket->end());
-        }
         Selection<Entry> selected;
-        for (const auto& filed : merged) selected.push_back(filed.second);
-        return selected;
+        for (const std::string& term : terms) std::ranges::copy(find(term), std::back_inserter(selected));
+        return inOrder(std::move(selected));
     }
 
     void add(const Entry& entry) {
-        if (buckets_) file(*buckets_, entry);
+        if (filed_) file(*filed_, entry);
     }
     void remove(const Entry& entry) {
-        if (!buckets_) return;
+        if (!filed_) return;
         for (const std::string& term : termsOf_(entry)) {
-            Bucket& bucket = (*buckets_)[term];
-            bucket.erase(entry.order);
-            if (bucket.empty()) buckets_->erase(term);
+            const auto [begin, end] = filed_->equal_range(hashOf(term));
+            const auto found = std::find_if(begin, end, [&](const auto& filed) { return filed.second == &entry; });
+            if (found != end) filed_->erase(found);
         }
     }
-    void clear() noexcept { buckets_.reset(); }
+    void clear() noexcept { filed_.reset(); }
 
 private:
-    using Bucket = std::map<unsigned long, const Entry*>;
-    using Buckets = std::unordered_map<std::string, Bucket>;
+    using Filed = std::unordered_multimap<std::size_t, const Entry*>;
 
-    void file(Buckets& buckets, const Entry& entry) const {
-        for (std::string& term : termsOf_(entry)) buckets[std::move(term)].emplace(entry.order, &entry);
+    static std::size_t hashOf(const std::string& term) { return std::hash<std::string>()(term); }
+    static Selection<Entry> inOrder(Selection<Entry> selection) {
+        std::ranges::sort(selection, [](const Entry* a, const Entry* b) { return a->order < b->order; });
+        selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
+        return selection;
     }
-    const Bucket* find(const std::string& term) {
-        if (!buckets_) {
-            Buckets built;
+
+    void file(Filed& filed, const Entry& entry) const {
+        for (const std::string& term : termsOf_(entry)) filed.emplace(hashOf(term), &entry);
+    }
+    /// In the order of the file.
+    Selection<Entry> find(const std::string& term) {
+        if (!filed_) {
+            Filed built;
+            built.reserve(entries_.size());
             for (const auto& listed : entries_) file(built, listed.second);
-            buckets_ = std::move(built);
+            filed_ = std::move(built);
         }
-        const auto found = buckets_->find(term);
-        return found == buckets_->end() ? nullptr : &found->second;
+        Selection<Entry> found;
+        const auto [begin, end] = filed_->equal_range(hashOf(term));
+        for (auto filed = begin; filed != end; ++filed) {
+            const Terms terms = termsOf_(*filed->second);
+            if (std::find(terms.begin(), terms.end(), term) != terms.end()) found.push_back(filed->second);
+        }
+        return inOrder(std::move(found));
     }
 
     const Entries<Entry>& entries_;
     Terms (*termsOf_)(const Entry&);
-    std::optional<Buckets> buckets_;
+    std::optional<Filed> filed_;
 };
 
 /// Follows the changes that are made through it. After any other, or one that threw, it has to be told to forget().
@@ -164,6 +176,11 @@ public:
 
     /// The first match for a unique index, or null.
     const Certificate* find(const SearchKey& key);
+    /// Those whose subject or public key is the key's; none for another field.
+    Selection<Certificate> certificatesWith(const SearchKey& key);
+    /// Whether the certificate shows as an item by itself: it is no placeholder, has no key, and no earlier such one
+    /// has its label.
+    bool showsAlone(const Certificate& certificate);
     Selection<Certificate> copiesOf(const ZOVASNx509Certificate& certificate);
     /// The placeholders that may have this label or this request information.
     Selection<Certificate> requestsLike(const ZOVBuffer& label, const ZOVBuffer& info);
@@ -182,7 +199,7 @@ public:
     void remove(const Key& key);
 
 private:
-    void enter(const ZOVASNP12CertificateBlob& bag);
+    void enter(const pfx::CertificateBag& bag);
     void enter(Key key);
     auto certificateIndexes();
     auto keyIndexes();
@@ -195,8 +212,8 @@ private:
 
     Entries<Certificate> certificates_;
     Entries<Key> keys_;
-    Index<Certificate> certificatesByTie_, bySignature_, bySignedPart_, byIssuerAndSerial_, requests_,
-        certificatesByPublicValue_;
+    Index<Certificate> certificatesByTie_, bySignature_, bySignedPart_, byIssuerAndSerial_, bySubject_, byPublicKey_,
+        byLabelText_, requests_, certificatesByPublicValue_;
     Index<Key> keysByTie_, keysByPublicValue_;
 };
 
