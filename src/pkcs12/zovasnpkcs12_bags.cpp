@@ -1,4 +1,5 @@
 // Safe bags and their attributes (RFC 7292, 4.2), and the content that carries them unencrypted.
+#include "asn1/ber.h"
 #include "asn1/elements.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
@@ -141,6 +142,30 @@ void readValue(const ZOVASNSafeBag& bag, ZOVASNObject& value) {
 
 }  // namespace
 
+std::string zov::pfx::sequenceHeader(std::size_t length) {
+    std::string header(1, static_cast<char>(0x30));
+    if (length < 0x80) return header + static_cast<char>(length);
+    std::string octets;
+    for (; length > 0; length >>= 8) octets.insert(octets.begin(), static_cast<char>(length));
+    return header + static_cast<char>(0x80 | octets.size()) + octets;
+}
+
+zov::pfx::Rewriting::Rewriting(Bytes safeContents) : rest_(safeContents) {
+    BerIdentifier id;
+    BerLength length;
+    same_ = readBerIdentifier(rest_, id) == 0 && readBerLength(rest_, length) == 0 && length.definite &&
+            length.value == rest_.size() &&
+            asText(safeContents.first(safeContents.size() - rest_.size())) == sequenceHeader(length.value);
+}
+
+void zov::pfx::Rewriting::certificate(const CertificateBag& bag) {
+    if (!same_) return;
+    ZOVASNBuffer written;
+    writeCertificate(bag, written);
+    same_ = asText(rest_).starts_with(asText(written.bytes()));
+    if (same_) rest_ = rest_.subspan(written.data_len);
+}
+
 ZOVBuffer zov::pfx::sequenceOf(const ZOVASNCBuffer& elements) {
     ZOVASNAny sequence(ASN_SECURE);
     ZOV_CHECK_ASN(setConstructed(sequence, ASN_UNIVERSAL, kSequenceTag, elements));
@@ -207,12 +232,12 @@ int ZOVASNPFX::decodeP12SafeContents(const ZOVASNSafeContents& contents) {
 }
 
 void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags,
-                                    std::optional<ZOVASNBuffer>* rewritten) {
+                                    Rewriting* rewriting) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
     if (contents.size() == 0) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
 
-    const auto notOnlyCertificates = [rewritten] {
-        if (rewritten) rewritten->reset();
+    const auto notOnlyCertificates = [rewriting] {
+        if (rewriting) rewriting->other();
     };
     const auto skip = [&skippedBags, &notOnlyCertificates](const ZOVASNSafeBag& bag) {
         notOnlyCertificates();
@@ -245,7 +270,7 @@ void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& co
             } else if (pfx.internals_->compact) {
                 auto kept = std::make_unique<CertificateBag>(unwrapOctets(value.certValue.value), attributes.name,
                                                              attributes.keyId, attributes.trusted);
-                if (rewritten && *rewritten) writeCertificate(*kept, **rewritten);
+                if (rewriting) rewriting->certificate(*kept);
                 pfx.internals_->appendBag(std::move(kept));
             } else {
                 pfx.addCert(unwrapOctets(value.certValue.value), attributes.name, attributes.keyId, attributes.trusted);

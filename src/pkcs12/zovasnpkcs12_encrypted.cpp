@@ -233,21 +233,18 @@ int ZOVASNPFX::Internals::decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& passw
     ZOV_RETURN_IF_ERROR(contents.read(in));
     EncryptedBags others = {decrypted.protection, {}};
     const std::size_t firstBag = bags.size();
-    std::optional<ZOVASNBuffer> rewritten;
-    if (compact && !element.empty()) rewritten.emplace();
-    readBags(pfx, contents, others.bags, &rewritten);
+    std::optional<Rewriting> rewriting;
+    if (compact && !element.empty()) rewriting.emplace(decrypted.plaintext.bytes());
+    readBags(pfx, contents, others.bags, rewriting ? &*rewriting : nullptr);
     if (!others.bags.empty()) skipped.encryptedBags.push_back(others);
-    if (rewritten && bags.size() > firstBag) {
-        keepSegment(pfx, element, firstBag, {decrypted.protection, password, id, ciphertext.bytes()},
-                    decrypted.plaintext, *rewritten);
+    if (rewriting && rewriting->isSame() && bags.size() > firstBag) {
+        keepSegment(pfx, element, firstBag, {decrypted.protection, password, id, ciphertext.bytes()});
     }
     return 0;
 }
 
 void ZOVASNPFX::Internals::keepSegment(const ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag,
-                                       const Encryption& encryption, const ZOVBuffer& plaintext,
-                                       const ZOVASNBuffer& rewritten) {
-    if (sequenceOf(rewritten).compare(plaintext) != 0) return;
+                                       const Encryption& encryption) {
     ZOVASNAlgorithmID written;
     if (!algorithmAsWritten(encryption.password, encryption.protection, encryption.algorithm, written)) return;
     ZOVASNContentInfo info;

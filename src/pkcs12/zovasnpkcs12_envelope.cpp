@@ -114,24 +114,12 @@ zov::Bytes takeSequence(zov::Bytes& in) {
 
 constexpr std::size_t kHeaderRoom = 6;  // A tag, and a length of up to five octets.
 
-// Fills the room before the elements with the header of a SEQUENCE of them (X.690, 8.1.3), and gives the whole.
+// Fills the room before the elements with the header of a SEQUENCE of them, and gives the whole.
 zov::Bytes sequenceAround(ZOVASNBuffer& room) {
-    const std::size_t length = room.data_len - kHeaderRoom;
-    unsigned char header[kHeaderRoom] = {0x30};
-    std::size_t size = 2;
-    if (length < 0x80) {
-        header[1] = static_cast<unsigned char>(length);
-    } else {
-        std::size_t octets = 0;
-        for (std::size_t rest = length; rest > 0; rest >>= 8) ++octets;
-        header[1] = static_cast<unsigned char>(0x80 | octets);
-        for (std::size_t i = 0; i < octets; ++i)
-            header[2 + i] = static_cast<unsigned char>(length >> (8 * (octets - 1 - i)));
-        size = 2 + octets;
-    }
-    unsigned char* const start = room.data + kHeaderRoom - size;
-    std::copy(header, header + size, start);
-    return {start, length + size};
+    const std::string header = sequenceHeader(room.data_len - kHeaderRoom);
+    unsigned char* const start = room.data + kHeaderRoom - header.size();
+    std::copy(header.begin(), header.end(), start);
+    return {start, room.data_len - kHeaderRoom + header.size()};
 }
 
 // Appends a ContentInfo of the given type, whose content `fill` sets.

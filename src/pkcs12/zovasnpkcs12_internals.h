@@ -74,6 +74,21 @@ ZOVBuffer encodingOf(const ZOVASNP12CrlBlob& item);
 
 /// A SEQUENCE around elements that are already encoded. It is sensitive.
 ZOVBuffer sequenceOf(const ZOVASNCBuffer& elements);
+/// The identifier and length octets of a SEQUENCE with this much content (X.690, 8.1.2, 8.1.3 and 10.1).
+std::string sequenceHeader(std::size_t length);
+
+/// Follows the bags of a SafeContents as they are read, to tell whether encode() would write the same bytes.
+class Rewriting {
+public:
+    explicit Rewriting(Bytes safeContents);
+    void certificate(const CertificateBag& bag);
+    void other() { same_ = false; }
+    bool isSame() const { return same_ && rest_.empty(); }
+
+private:
+    Bytes rest_;
+    bool same_;
+};
 
 /// Appends the bags of the keys in the clear, then those of the certificates.
 void writeKeysAndCertificates(const ZOVASNPFX& pfx, ZOVASNBuffer& bags);
@@ -95,11 +110,10 @@ struct ZOVASNPFX::Internals {
     void appendBag(std::unique_ptr<zov::pfx::CertificateBag> bag);
     void removeBag(unsigned long index);
 
-    /// Adds the items of `contents` to `pfx`, and the encodings of its other bags to `skippedBags`. With `rewritten`,
-    /// the certificate bags are appended to it as encode() would write them; it is left out if a bag of another kind
-    /// comes along.
+    /// Adds the items of `contents` to `pfx`, and the encodings of its other bags to `skippedBags`, while `rewriting`
+    /// follows them.
     static void readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags,
-                         std::optional<ZOVASNBuffer>* rewritten = nullptr);
+                         zov::pfx::Rewriting* rewriting = nullptr);
     /// decodeP12EncryptedData(). In compact mode, an `element` that is not empty is the ContentInfo as the file has
     /// it, which may become a segment.
     int decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNContentInfo& content, zov::Bytes element,
@@ -112,10 +126,9 @@ struct ZOVASNPFX::Internals {
         const ZOVASNAlgorithmID& algorithm;
         zov::Bytes ciphertext;
     };
-    /// Makes the content at `element`, whose certificates are the bags from `firstBag` on, a segment if it is what
-    /// encode() would write but for the salt.
-    void keepSegment(const ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag, const Encryption& encryption,
-                     const ZOVBuffer& plaintext, const ZOVASNBuffer& rewritten);
+    /// Makes the content at `element`, whose bags are all certificates from `firstBag` on and as encode() writes them,
+    /// a segment if the rest of it is what encode() would write but for the salt.
+    void keepSegment(const ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag, const Encryption& encryption);
     /// The encrypted part of a file in compact mode, in `contents`: the certificates, the keys in the clear and the
     /// skipped bags that are as well protected. The segments that can be are written as they are, and `plan` tells
     /// where each content went.
