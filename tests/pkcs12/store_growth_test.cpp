@@ -301,3 +301,45 @@ TEST(Pkcs12Size, AnOpenStoreTakesLittleMoreThanItsFile) {
 }
 
 }  // namespace
+
+TEST_F(Pkcs12Growth, FindsACertificateThatIsNotInDerByWhatItDecodesTo) {
+    // Its critical flag is TRUE as 01 rather than FF: fine for BER, but encoding it anew gives other bytes.
+    std::string ber = ca.der();
+    const std::size_t flag = ber.find(std::string("\x01\x01\xFF", 3));
+    ASSERT_NE(flag, std::string::npos);
+    ber[flag + 2] = 1;
+    ZOVASNx509Certificate decoded;
+    ASSERT_EQ(readInto(decoded, ber), 0);
+    ASSERT_NE(derOf(decoded), ber);
+
+    Store store(storePassword(), image, false);
+    store.insertItem(leaf(0), false);
+    store.insertItem(ZOVCertItem(bufferOf(ber), labelDer("ber")), false);
+    store.insertItem(leaf(1), false);
+    store.commitCurrentVersion();
+    const Store reopened(storePassword(), image, true);
+
+    ZOVASNIssuerAndSerialNumber id;
+    ZOVASNUtility::getIssuerAndSerialNumber(decoded.tbsCertificate.issuer, decoded.tbsCertificate.serialNumber, id);
+    const std::pair<Store::CertUniqueIndex, const ZOVASNObject*> unique[] = {
+        {Store::CERT_INDEX_SIGNATURE, &decoded.signatureValue},
+        {Store::CERT_INDEX_UNSIGNED_CERTIFICATE, &decoded.tbsCertificate},
+        {Store::CERT_INDEX_ISSUER_AND_SERIAL_NUMBER, &id},
+    };
+    const std::pair<Store::CertMultiIndex, const ZOVASNObject*> multiple[] = {
+        {Store::CERT_INDEX_SUBJECT_NAME, &decoded.tbsCertificate.subject},
+        {Store::CERT_INDEX_SUBJECT_PUBLIC_KEY_INFO, &decoded.tbsCertificate.subjectPublicKeyInfo},
+    };
+    for (const Store* each : {static_cast<const Store*>(&store), &reopened}) {
+        for (const auto& [index, key] : unique) {
+            const auto found = own(each->getItem(index, *key));
+            ASSERT_TRUE(found) << index;
+            EXPECT_EQ(bytesOf(found->getCertificateDER()), ber);
+        }
+        for (const auto& [index, key] : multiple) {
+            const auto found = own(each->getItems(index, *key));
+            ASSERT_EQ(found->size(), 1U) << index;
+            EXPECT_EQ(bytesOf((*found)[0]->getCertificateDER()), ber);
+        }
+    }
+}
