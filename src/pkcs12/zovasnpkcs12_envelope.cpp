@@ -297,6 +297,7 @@ std::vector<ZOVASNPFX::Internals::Piece> ZOVASNPFX::Internals::writeSegments(con
                                                                              const ZOVBuffer* salt,
                                                                              ZOVASNBuffer& contents) const {
     const bool samePassword = equalInConstantTime(password.bytes(), segmentPassword.bytes());
+    const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
     const auto segmentOf = [&](std::size_t bag) -> const Segment* {
         const CertificateBag& item = *bags[bag];
         return item.epoch == epoch && item.segment < segments.size() ? &segments[item.segment] : nullptr;
@@ -305,7 +306,8 @@ std::vector<ZOVASNPFX::Internals::Piece> ZOVASNPFX::Internals::writeSegments(con
     const auto reusableFrom = [&](std::size_t first) -> std::size_t {
         const Segment* const segment = segmentOf(first);
         if (!samePassword || !segment || segment->protection.algorithm != protection.algorithm ||
-            segment->protection.iterations != protection.iterations || segment->count > bags.size() - first) {
+            segment->protection.iterations != protection.iterations || segment->count > bags.size() - first ||
+            segment->offset + segment->length > whole.size()) {
             return 0;
         }
         for (std::size_t i = first; i < first + segment->count; ++i) {
@@ -348,7 +350,6 @@ std::vector<ZOVASNPFX::Internals::Piece> ZOVASNPFX::Internals::writeSegments(con
     if (lastFresh != plan.rend()) lastFresh->extras = hasExtras;
     const Piece* const salted = lastFresh == plan.rend() ? nullptr : &*lastFresh;
 
-    const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
     // One reservation, as doubling a large secure buffer would copy it and wipe the old one.
     std::size_t room = skipped.contents.size() + (1UL << 16);
     for (const Piece& piece : plan) {
