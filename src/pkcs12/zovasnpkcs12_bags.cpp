@@ -142,8 +142,8 @@ void readValue(const ZOVASNSafeBag& bag, ZOVASNObject& value) {
 
 }  // namespace
 
-std::string zov::pfx::sequenceHeader(std::size_t length) {
-    std::string header(1, static_cast<char>(0x30));
+std::string zov::pfx::headerOf(unsigned char identifier, std::size_t length) {
+    std::string header(1, static_cast<char>(identifier));
     if (length < 0x80) return header + static_cast<char>(length);
     std::string octets;
     for (; length > 0; length >>= 8) octets.insert(octets.begin(), static_cast<char>(length));

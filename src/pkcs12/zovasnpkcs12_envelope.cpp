@@ -122,6 +122,32 @@ zov::Bytes sequenceAround(ZOVASNBuffer& room) {
     return {start, room.data_len - kHeaderRoom + header.size()};
 }
 
+// The DER of the whole, put together by hand around the AuthenticatedSafe, which is too large to be copied more than
+// once. PFX ::= SEQUENCE { version, authSafe ContentInfo, macData }, and the ContentInfo is of the type data.
+ZOVBuffer fileAround(const ZOVASNPFX& pfx, zov::Bytes authenticatedSafe) {
+    const ZOVBuffer versionDer = ZOVASNUtility::getDEREncoding(pfx.version);
+    const ZOVBuffer typeDer = ZOVASNUtility::getDEREncoding(pfx.authSafe.contentType);
+    const ZOVBuffer macDer = ZOVASNUtility::getDEREncoding(pfx.macData);
+    const std::string octets = headerOf(zov::kOctetStringTag, authenticatedSafe.size());
+    const std::string explicitContent = headerOf(0xA0, octets.size() + authenticatedSafe.size());
+    const std::string info =
+        sequenceHeader(typeDer.size() + explicitContent.size() + octets.size() + authenticatedSafe.size());
+    const std::size_t fields = versionDer.size() + info.size() + typeDer.size() + explicitContent.size() +
+                               octets.size() + authenticatedSafe.size() + macDer.size();
+    const std::string whole = sequenceHeader(fields);
+
+    // Keys in the clear may be among the bags that were skipped.
+    ZOVASNBuffer file(ASN_SECURE);
+    file.reserve(whole.size() + fields);
+    for (const std::string_view part :
+         {std::string_view(whole), zov::asText(versionDer.bytes()), std::string_view(info),
+          zov::asText(typeDer.bytes()), std::string_view(explicitContent), std::string_view(octets),
+          zov::asText(authenticatedSafe), zov::asText(macDer.bytes())}) {
+        file.append(zov::asBytes(part));
+    }
+    return ZOVBuffer(std::move(file));
+}
+
 // Appends a ContentInfo of the given type, whose content `fill` sets.
 template <class Fill>
 void writeContent(ZOVASNBuffer& contents, zov::Arcs type, Fill fill) {
@@ -283,7 +309,7 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
     calculateMAC(mac, password, macAlg, octetsOf(content.data));
     ZOV_CHECK_ASN(macData.mac.digest.set_value(mac.bytes()));
 
-    out = ZOVASNUtility::getDEREncoding(*this);
+    out = fileAround(*this, authenticatedSafe);
     if (internals_->compact) {
         const std::size_t skipped = authenticatedSafe.data() - contents.data;
         internals_->placeSegments(plan, skipped, {encAlg, encIter}, password);
