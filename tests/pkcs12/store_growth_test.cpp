@@ -142,32 +142,39 @@ TEST_F(Pkcs12Growth, AStoreChangedAndCommittedReopensWithExactlyItsItems) {
 }
 
 TEST_F(Pkcs12Growth, WritesAgainTheEncryptedContentsThatDidNotChangeAndOpensslReadsThem) {
-    {
+    for (const bool pqc : {false, true}) {
+        SCOPED_TRACE(pqc);
+        image = ZOVString();
+        {
+            Store store(storePassword(), image, false, {}, pqc);
+            for (int i = 0; i < 8; ++i) store.insertItem(leaf(i), false);
+            store.commitCurrentVersion();
+        }
+        const std::vector<std::string> first = contentsOf(image.view());
+        ASSERT_EQ(first.size(), 1U);
+
         Store store(storePassword(), image, false);
-        for (int i = 0; i < 8; ++i) store.insertItem(leaf(i), false);
-        store.commitCurrentVersion();
+        store.insertItem(leaf(8));
+        const std::vector<std::string> second = contentsOf(image.view());
+        EXPECT_EQ(second.size(), 2U);
+        EXPECT_TRUE(second.front() == first.front());
+
+        // One that loses a certificate is encrypted again; the other stays.
+        store.deleteItem(leaf(3));
+        const std::vector<std::string> third = contentsOf(image.view());
+        EXPECT_EQ(countOf(third, first), 0U);
+        EXPECT_EQ(countOf(third, second), 1U);
+
+        EXPECT_EQ(reopened(),
+                  "cert:host0 cert:host1 cert:host2 cert:host4 cert:host5 cert:host6 cert:host7 cert:host8");
+        // OpenSSL derives the key of a PBES2 content from the password's bytes, and stored files from its BMP form.
+        if (pqc) continue;
+        const std::string listed = bagsListed(dir, image);
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_EQ(contains(listed, "friendlyName: host" + std::to_string(i) + "\n"), i != 3) << i;
+            EXPECT_EQ(contains(listed, "CN = host" + std::to_string(i) + "\n"), i != 3) << i;
+        }
     }
-    const std::vector<std::string> first = contentsOf(image.view());
-    ASSERT_EQ(first.size(), 1U);
-
-    Store store(storePassword(), image, false);
-    store.insertItem(leaf(8));
-    const std::vector<std::string> second = contentsOf(image.view());
-    EXPECT_EQ(second.size(), 2U);
-    EXPECT_TRUE(second.front() == first.front());
-
-    // One that loses a certificate is encrypted again; the other stays.
-    store.deleteItem(leaf(3));
-    const std::vector<std::string> third = contentsOf(image.view());
-    EXPECT_EQ(countOf(third, first), 0U);
-    EXPECT_EQ(countOf(third, second), 1U);
-
-    const std::string listed = bagsListed(dir, image);
-    for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(contains(listed, "friendlyName: host" + std::to_string(i) + "\n"), i != 3) << i;
-        EXPECT_EQ(contains(listed, "CN = host" + std::to_string(i) + "\n"), i != 3) << i;
-    }
-    EXPECT_EQ(reopened(), "cert:host0 cert:host1 cert:host2 cert:host4 cert:host5 cert:host6 cert:host7 cert:host8");
 }
 
 TEST_F(Pkcs12Growth, KeepsFewContentsWhenCertificatesComeOneAtATime) {
