@@ -367,7 +367,8 @@ std::vector<ZOVASNPFX::Internals::Piece> ZOVASNPFX::Internals::writeSegments(con
     const bool strongerGroups =
         std::any_of(skipped.encryptedBags.begin(), skipped.encryptedBags.end(),
                     [&](const EncryptedBags& group) { return protection.isAsStrongAs(group.protection); });
-    const bool hasExtras = pfx.privateKeys.size() > 0 || strongerGroups;
+    // Certificates of the other list, if any were added, go along with the keys.
+    const bool hasExtras = pfx.privateKeys.size() + pfx.certificates.size() > 0 || strongerGroups;
     auto lastFresh = std::find_if(plan.rbegin(), plan.rend(), [](const Piece& piece) { return !piece.reused; });
     if (lastFresh == plan.rend() && hasExtras) {
         plan.push_back({bags.size(), bags.size(), false, true});
