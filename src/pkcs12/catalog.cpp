@@ -2,6 +2,7 @@
 #include "pkcs12/catalog.h"
 
 #include "pkcs12/labels.h"
+#include "pkcs12/zovasnpkcs12_internals.h"
 #include "store/keyitem.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -40,7 +41,15 @@ Terms tieTermsOf(const Entry& entry) {
 
 template <SearchField field>
 Terms searchTermsOf(const Certificate& entry) {
-    return {stringOf(searchValue(field, entry.bag.certificate).bytes())};
+    return {entry.bag.searchTerm(field)};
+}
+
+// Of several certificates with one label that have no key, only the first shows.
+Terms labelTextTermsOf(const Certificate& entry) {
+    if (entry.isPlaceholder) return {};
+    auto text = labelText(entry.bag);
+    if (!text) return {};
+    return {std::string(text->view())};
 }
 
 // A request is filed under its information and its label. Without a name of its own, its label depends on the keys.
@@ -50,7 +59,9 @@ Terms requestTermsOf(const Certificate& entry) {
     if (!entry.isPlaceholder) return {};
     ZOVASNCertificationRequestInfo info;
     getRequestInfo(entry.bag, info);
-    const ZOVBuffer label = storedLabel(encodeLabel(latin1Of(entry.bag.friendlyName)));
+    ZOVASNBMPString name;
+    entry.bag.getFriendlyName(name);
+    const ZOVBuffer label = storedLabel(encodeLabel(latin1Of(name)));
     return {stringOf(ZOVASNUtility::getDEREncoding(info).bytes()), label.empty() ? kAnyLabel : stringOf(label.bytes())};
 }
 
@@ -94,7 +105,7 @@ std::string publicValueOf(const ZOVKRYKey& privateKey) {
     return abscissaOf(key.publicKey.value.bytes());
 }
 
-Terms valueTermsOf(const Certificate& entry) { return {publicValueOf(entry.publicKey())}; }
+Terms valueTermsOf(const Certificate& entry) { return {publicValueOf(*entry.publicKey())}; }
 
 Terms valueTermsOf(const Key& entry) {
     try {
@@ -119,6 +130,12 @@ unsigned int positionIn(const ZOVASNObjectContainer& list, const P12Item& bag) {
     return position;
 }
 
+unsigned long positionIn(const pfx::CertificateBags& list, const pfx::CertificateBag& bag) {
+    unsigned long position = 0;
+    while (position < list.size() && list[position].get() != &bag) ++position;
+    return position;
+}
+
 }  // namespace
 
 Attributes::Attributes(const ZOVASNBMPString& friendlyName, const ZOVASNOctetString& localKeyId)
@@ -130,8 +147,8 @@ Tie tieBetween(const Attributes& a, const Attributes& b) {
     return sameName ? Tie::kName : Tie::kNone;
 }
 
-void getRequestInfo(const ZOVASNP12CertificateBlob& placeholder, ZOVASNCertificationRequestInfo& info) {
-    ZOVKeyCertReqItem(ZOVKeyItem(), placeholder.certificate, ZOVBuffer()).getCertificationRequestInfo(info);
+void getRequestInfo(const pfx::CertificateBag& placeholder, ZOVASNCertificationRequestInfo& info) {
+    ZOVKeyCertReqItem(ZOVKeyItem(), *placeholder.certificate(), ZOVBuffer()).getCertificationRequestInfo(info);
 }
 
 // Keys
@@ -172,14 +189,17 @@ Catalog::Catalog(ZOVASNPFX& pfx, const ZOVPasswordEncryptor& password)
       bySignature_(certificates_, searchTermsOf<SearchField::Signature>),
       bySignedPart_(certificates_, searchTermsOf<SearchField::UnsignedCertificate>),
       byIssuerAndSerial_(certificates_, searchTermsOf<SearchField::IssuerAndSerialNumber>),
+      bySubject_(certificates_, searchTermsOf<SearchField::SubjectName>),
+      byPublicKey_(certificates_, searchTermsOf<SearchField::PublicKey>),
+      byLabelText_(certificates_, labelTextTermsOf),
       requests_(certificates_, requestTermsOf),
       certificatesByPublicValue_(certificates_, valueTermsOf),
       keysByTie_(keys_, tieTermsOf<Key>),
       keysByPublicValue_(keys_, valueTermsOf) {}
 
 auto Catalog::certificateIndexes() {
-    return std::array{&certificatesByTie_, &bySignature_, &bySignedPart_,
-                      &byIssuerAndSerial_, &requests_,    &certificatesByPublicValue_};
+    return std::array{&certificatesByTie_, &bySignature_, &bySignedPart_, &byIssuerAndSerial_,        &bySubject_,
+                      &byPublicKey_,       &byLabelText_, &requests_,     &certificatesByPublicValue_};
 }
 
 auto Catalog::keyIndexes() { return std::array{&keysByTie_, &keysByPublicValue_}; }
@@ -195,7 +215,7 @@ void Catalog::forget() noexcept {
 void Catalog::load() {
     if (loaded_) return;
     forget();
-    for (unsigned long i = 0; i < pfx_.certificates.size(); ++i) enter(*pfx_.certificates[i]);
+    for (const auto& bag : pfx::Compact::certificates(pfx_)) enter(*bag);
     for (unsigned long i = 0; i < pfx_.privateKeys.size(); ++i) enter(Key(nextOrder_++, *pfx_.privateKeys[i]));
     for (unsigned long i = 0; i < pfx_.encryptedPrivateKeys.size(); ++i) {
         enter(Key(nextOrder_++, *pfx_.encryptedPrivateKeys[i], password_));
@@ -203,8 +223,8 @@ void Catalog::load() {
     loaded_ = true;
 }
 
-void Catalog::enter(const ZOVASNP12CertificateBlob& bag) {
-    const Certificate entry{nextOrder_++, bag, ZOVKeyCertReqItem::isCertRequestCertificate(bag.certificate)};
+void Catalog::enter(const pfx::CertificateBag& bag) {
+    const Certificate entry{nextOrder_++, bag, bag.isPlaceholder()};
     const Certificate& entered = certificates_.emplace_hint(certificates_.end(), entry.order, entry)->second;
     for (auto* index : certificateIndexes()) index->add(entered);
 }
@@ -218,8 +238,8 @@ void Catalog::enter(Key key) {
 void Catalog::add(const ZOVBuffer& certificate, const ZOVASNBMPString& name, const ZOVASNOctetString& id,
                   bool trusted) {
     ++revision_;
-    pfx_.addCert(certificate, name, id, trusted);
-    enter(*pfx_.certificates.back());
+    pfx::Compact::add(pfx_, std::make_unique<pfx::CertificateBag>(certificate, name, id, trusted));
+    enter(*pfx::Compact::certificates(pfx_).back());
 }
 
 void Catalog::add(const ZOVASNPrivateKeyInfo& key, const ZOVASNBMPString& name, const ZOVASNOctetString& id) {
@@ -237,7 +257,7 @@ void Catalog::add(const ZOVASNEncryptedPrivateKeyInfo& key, const ZOVASNBMPStrin
 void Catalog::remove(const Certificate& certificate) {
     ++revision_;
     for (auto* index : certificateIndexes()) index->remove(certificate);
-    pfx_.deleteCert(positionIn(pfx_.certificates, certificate.bag));
+    pfx::Compact::remove(pfx_, positionIn(pfx::Compact::certificates(pfx_), certificate.bag));
     certificates_.erase(certificates_.find(certificate.order));
 }
 
@@ -255,7 +275,7 @@ void Catalog::remove(const Key& key) {
 // Questions
 
 unsigned long Catalog::positionOf(const Certificate& certificate) const {
-    return positionIn(pfx_.certificates, certificate.bag);
+    return positionIn(pfx::Compact::certificates(pfx_), certificate.bag);
 }
 
 Selection<Certificate> Catalog::certificatesTiedTo(const Attributes& key) {
@@ -308,9 +328,30 @@ const Certificate* Catalog::find(const SearchKey& key) {
     return certificatesByTie_.first(tieTerms(Attributes(name)).front());
 }
 
+Selection<Certificate> Catalog::certificatesWith(const SearchKey& key) {
+    if (key.value().empty()) return {};
+    const std::string term = stringOf(key.value().bytes());
+    switch (key.field()) {
+        case SearchField::SubjectName: return bySubject_.anyOf({term});
+        case SearchField::PublicKey: return byPublicKey_.anyOf({term});
+        default: return {};
+    }
+}
+
+bool Catalog::showsAlone(const Certificate& certificate) {
+    const auto isAlone = [&](const Certificate& entry) { return !entry.isPlaceholder && !keyOf(entry.bag); };
+    if (!isAlone(certificate)) return false;
+    const Terms text = labelTextTermsOf(certificate);
+    if (text.empty()) return true;
+    const Certificate* const first = byLabelText_.first(
+        text.front(), [&](const Certificate* entry) { return entry->order >= certificate.order || isAlone(*entry); });
+    return first == &certificate;
+}
+
 Selection<Certificate> Catalog::copiesOf(const ZOVASNx509Certificate& certificate) {
     auto copies = bySignature_.anyOf({stringOf(searchValue(SearchField::Signature, certificate).bytes())});
-    std::erase_if(copies, [&](auto* copy) { return ZOVASNObject::compare(copy->bag.certificate, certificate) != 0; });
+    std::erase_if(copies,
+                  [&](auto* copy) { return ZOVASNObject::compare(*copy->bag.certificate(), certificate) != 0; });
     return copies;
 }
 

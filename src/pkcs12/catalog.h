@@ -1,6 +1,7 @@
 // The certificates and keys of a PKCS #12 file, indexed so that no question about one of them has to visit the rest.
 #pragma once
 
+#include "pkcs12/certificatebag.h"
 #include "store/searchkey.h"
 #include "store/termindex.h"
 
@@ -18,6 +19,7 @@ namespace zov::p12 {
 struct Attributes {
     Attributes(const ZOVASNBMPString& friendlyName, const ZOVASNOctetString& localKeyId);
     Attributes(const P12Item& bag) : Attributes(bag.friendlyName, bag.localKeyId) {}
+    Attributes(const pfx::CertificateBag& bag) : name(bag.name()), id(bag.id()) {}
     explicit Attributes(const ZOVASNBMPString& friendlyName) : Attributes(friendlyName, ZOVASNOctetString()) {}
 
     std::optional<std::string_view> name;
@@ -30,15 +32,16 @@ Tie tieBetween(const Attributes& a, const Attributes& b);
 
 struct Certificate {
     unsigned long order;
-    const ZOVASNP12CertificateBlob& bag;
+    const pfx::CertificateBag& bag;
     bool isPlaceholder;
 
-    const ZOVASNx500Name& subject() const { return bag.certificate.tbsCertificate.subject; }
-    const ZOVASNSubjectPublicKeyInfo& publicKey() const { return bag.certificate.tbsCertificate.subjectPublicKeyInfo; }
+    // Decoded anew each time.
+    std::unique_ptr<ZOVASNx500Name> subject() const { return bag.subject(); }
+    std::unique_ptr<ZOVASNSubjectPublicKeyInfo> publicKey() const { return bag.publicKey(); }
 };
 
 /// Of the request that a placeholder carries.
-void getRequestInfo(const ZOVASNP12CertificateBlob& placeholder, ZOVASNCertificationRequestInfo& info);
+void getRequestInfo(const pfx::CertificateBag& placeholder, ZOVASNCertificationRequestInfo& info);
 
 class Key {
 public:
@@ -97,6 +100,11 @@ public:
 
     /// The first match for a unique index, or null.
     const Certificate* find(const SearchKey& key);
+    /// Those whose subject or public key is the key's; none for another field.
+    Selection<Certificate> certificatesWith(const SearchKey& key);
+    /// Whether the certificate shows as an item by itself: it is no placeholder, has no key, and no earlier such one
+    /// has its label.
+    bool showsAlone(const Certificate& certificate);
     Selection<Certificate> copiesOf(const ZOVASNx509Certificate& certificate);
     /// The placeholders that may have this label or this request information.
     Selection<Certificate> requestsLike(const ZOVBuffer& label, const ZOVBuffer& info);
@@ -115,7 +123,7 @@ public:
     void remove(const Key& key);
 
 private:
-    void enter(const ZOVASNP12CertificateBlob& bag);
+    void enter(const pfx::CertificateBag& bag);
     void enter(Key key);
     auto certificateIndexes();
     auto keyIndexes();
@@ -128,8 +136,8 @@ private:
 
     Entries<Certificate> certificates_;
     Entries<Key> keys_;
-    Index<Certificate> certificatesByTie_, bySignature_, bySignedPart_, byIssuerAndSerial_, requests_,
-        certificatesByPublicValue_;
+    Index<Certificate> certificatesByTie_, bySignature_, bySignedPart_, byIssuerAndSerial_, bySubject_, byPublicKey_,
+        byLabelText_, requests_, certificatesByPublicValue_;
     Index<Key> keysByTie_, keysByPublicValue_;
 };
 

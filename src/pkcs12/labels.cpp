@@ -1,6 +1,8 @@
 // Between the friendly names of bags and the labels of items.
 #include "pkcs12/labels.h"
 
+#include "pkcs12/certificatebag.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/store/zovstoreitems.h>
@@ -34,6 +36,17 @@ std::optional<ZOVString> labelText(const ZOVASNBMPString& friendlyName, const ZO
     return textOfName(subject);
 }
 
+std::optional<ZOVString> labelText(const ZOVASNBMPString& friendlyName, const pfx::CertificateBag& bag) {
+    if (auto text = latin1Of(friendlyName)) return text;
+    return textOfName(*bag.subject());
+}
+
+std::optional<ZOVString> labelText(const pfx::CertificateBag& bag) {
+    ZOVASNBMPString name;
+    bag.getFriendlyName(name);
+    return labelText(name, bag);
+}
+
 ZOVBuffer encodeLabel(const std::optional<ZOVString>& text) {
     ZOVASNUTF8String label;
     if (!text || label.set_value_IA5(ZOVASNCBuffer(asBytes(text->view())), true) != 0) return {};
@@ -42,6 +55,12 @@ ZOVBuffer encodeLabel(const std::optional<ZOVString>& text) {
 
 ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const ZOVASNx500Name& subject) {
     const auto text = labelText(friendlyName, subject);
+    if (!text) ZOV_TRACE_MESSAGE(ZOVTrace::DB, "no friendlyName");
+    return encodeLabel(text);
+}
+
+ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const pfx::CertificateBag& bag) {
+    const auto text = labelText(friendlyName, bag);
     if (!text) ZOV_TRACE_MESSAGE(ZOVTrace::DB, "no friendlyName");
     return encodeLabel(text);
 }

@@ -9,6 +9,10 @@
 class ZOVASNx500Name;
 class ZOVStoreItem;
 
+namespace zov::pfx {
+class CertificateBag;
+}
+
 namespace zov::p12 {
 
 /// None for a string that is absent or has a character above U+00FF.
@@ -17,11 +21,15 @@ std::optional<ZOVString> latin1Of(const ZOVASNCharString& string);
 std::optional<ZOVString> textOfName(const ZOVASNx500Name& name);
 /// The friendly name if it is usable, else the subject.
 std::optional<ZOVString> labelText(const ZOVASNBMPString& friendlyName, const ZOVASNx500Name& subject);
+/// The same for the bag's own name, or the one given. The subject is decoded only if it is needed.
+std::optional<ZOVString> labelText(const pfx::CertificateBag& bag);
+std::optional<ZOVString> labelText(const ZOVASNBMPString& friendlyName, const pfx::CertificateBag& bag);
 
 /// A label's DER; empty for none.
 ZOVBuffer encodeLabel(const std::optional<ZOVString>& text);
 /// As encodeLabel, of labelText, and of the friendly name or else "PEMPrivateKey".
 ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const ZOVASNx500Name& subject);
+ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const pfx::CertificateBag& bag);
 ZOVBuffer keyLabel(const ZOVASNBMPString& friendlyName);
 
 /// The label as an item keeps it, which is without trailing zeros.

@@ -15,14 +15,10 @@ namespace {
 constexpr char kSource[] = "zovp12datastore";
 
 ZOVBuffer labelUnder(const ZOVASNBMPString& friendlyName, const Listing& listing) {
-    return storedLabel(certificateLabel(friendlyName, listing.certificate->certificate.tbsCertificate.subject));
+    return storedLabel(certificateLabel(friendlyName, *listing.certificate));
 }
 
-// A bag that a caller has put together was not read from anywhere.
-ZOVBuffer certificateOf(const Listing& listing) {
-    const ZOVASNP12CertificateBlob& bag = *listing.certificate;
-    return bag.encoding.empty() ? exactEncoding(bag.certificate) : bag.encoding;
-}
+ZOVBuffer certificateOf(const Listing& listing) { return listing.certificate->encoding(); }
 
 template <class Item>
 std::unique_ptr<Item> unbuilt() {
@@ -40,14 +36,17 @@ std::vector<Listing> list<ZOVCertItem>(Catalog& catalog) {
     std::set<ZOVString> seen;
     for (const auto& [order, entry] : catalog.certificates()) {
         if (entry.isPlaceholder || catalog.keyOf(entry.bag)) continue;
-        if (!ZOVP12DataStoreImpl::isCertItemExists(entry.bag, seen)) listings.push_back({&entry.bag, nullptr});
+        auto text = labelText(entry.bag);
+        if (!text || seen.insert(std::move(*text)).second) listings.push_back({&entry.bag, nullptr});
     }
     return listings;
 }
 
 template <>
 ZOVBuffer labelOf<ZOVCertItem>(const Listing& listing) {
-    return labelUnder(listing.certificate->friendlyName, listing);
+    ZOVASNBMPString name;
+    listing.certificate->getFriendlyName(name);
+    return labelUnder(name, listing);
 }
 
 template <>
@@ -72,7 +71,8 @@ std::vector<Listing> list<ZOVKeyCertItem>(Catalog& catalog) {
 
 template <>
 ZOVBuffer labelOf<ZOVKeyCertItem>(const Listing& listing) {
-    const ZOVASNBMPString& name = listing.certificate->friendlyName;
+    ZOVASNBMPString name;
+    listing.certificate->getFriendlyName(name);
     return labelUnder(ZOVP12DataStoreImpl::isLabelEmpty(name) ? listing.key->bag.friendlyName : name, listing);
 }
 
@@ -106,13 +106,14 @@ std::vector<Listing> list<ZOVKeyCertReqItem>(Catalog& catalog) {
 
 template <>
 ZOVBuffer labelOf<ZOVKeyCertReqItem>(const Listing& listing) {
-    const ZOVASNBMPString& name = listing.certificate->friendlyName;
+    ZOVASNBMPString name;
+    listing.certificate->getFriendlyName(name);
     return labelUnder(name.is_present() ? name : listing.key->bag.friendlyName, listing);
 }
 
 template <>
 std::unique_ptr<ZOVKeyCertReqItem> build<ZOVKeyCertReqItem>(const Listing& listing) {
-    return std::make_unique<ZOVKeyCertReqItem>(listing.key->item(), listing.certificate->certificate,
+    return std::make_unique<ZOVKeyCertReqItem>(listing.key->item(), *listing.certificate->certificate(),
                                                labelOf<ZOVKeyCertReqItem>(listing));
 }
 

@@ -7,7 +7,7 @@ namespace zov::p12 {
 
 /// The bags that one item is made of. Either may be null, by the kind of item.
 struct Listing {
-    const ZOVASNP12CertificateBlob* certificate;
+    const pfx::CertificateBag* certificate;
     const Key* key;
 };
 

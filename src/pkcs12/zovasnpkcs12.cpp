@@ -134,6 +134,12 @@ ZOVASNPFX& ZOVASNPFX::operator=(const ZOVASNPFX& other) {
         const auto& item = *other.crls[i];
         internals_->addCrl(crls, encodingOf(item), item.friendlyName, item.localKeyId);
     }
+    const Internals& theirs = *other.internals_;
+    internals_->compact = theirs.compact;
+    for (const auto& bag : theirs.bags) internals_->bags.push_back(std::make_unique<CertificateBag>(*bag));
+    internals_->segments = theirs.segments;
+    internals_->epoch = theirs.epoch;
+    internals_->segmentPassword = theirs.segmentPassword;
     internals_->changes.clear();
     return *this;
 }
@@ -146,6 +152,11 @@ void ZOVASNPFX::clear() {
     }
     internals_->changes.clear();
     internals_->skipped = {};
+    internals_->bags.clear();
+    internals_->segments.clear();
+    internals_->segmentPassword = {};
+    // Bags that a transaction still holds must not point into segments to come.
+    ++internals_->epoch;
 }
 
 bool ZOVASNPFX::canChangePassword() const {
@@ -165,6 +176,13 @@ ZOVASNPFX::Transaction::~Transaction() {
     std::vector<Change>& changes = pfx_.internals_->changes;
     for (; !kept_ && changes.size() > firstChange_; changes.pop_back()) {
         Change& change = changes.back();
+        if (change.bags) {
+            CertificateBags& bags = *change.bags;
+            if (change.added) bags.erase(bags.begin() + static_cast<long>(change.index));
+            if (change.removedBag)
+                bags.insert(bags.begin() + static_cast<long>(change.index), std::move(change.removedBag));
+            continue;
+        }
         if (change.added) delete change.list->erase(change.index);
         ZOVASNObject* const removed = change.removed.release();
         if (removed && !change.list->insert(change.index, removed)) change.list->push_back(removed);
@@ -188,6 +206,31 @@ void ZOVASNPFX::Internals::remove(ZOVASNObjectContainer& list, unsigned long ind
         changes.back().removed.reset(list.erase(index));
     }
 }
+
+void ZOVASNPFX::Internals::appendBag(std::unique_ptr<CertificateBag> bag) {
+    if (openTransactions > 0) changes.push_back({nullptr, bags.size(), true, nullptr, &bags});
+    bags.push_back(std::move(bag));
+}
+
+void ZOVASNPFX::Internals::removeBag(unsigned long index) {
+    if (index >= bags.size()) return;
+    const auto position = bags.begin() + static_cast<long>(index);
+    if (openTransactions > 0) {
+        changes.push_back({nullptr, index, false, nullptr, &bags});
+        changes.back().removedBag = std::move(*position);
+    }
+    bags.erase(position);
+}
+
+void zov::pfx::Compact::enable(ZOVASNPFX& pfx) { pfx.internals_->compact = true; }
+
+const CertificateBags& zov::pfx::Compact::certificates(const ZOVASNPFX& pfx) { return pfx.internals_->bags; }
+
+void zov::pfx::Compact::add(ZOVASNPFX& pfx, std::unique_ptr<CertificateBag> bag) {
+    pfx.internals_->appendBag(std::move(bag));
+}
+
+void zov::pfx::Compact::remove(ZOVASNPFX& pfx, unsigned long index) { pfx.internals_->removeBag(index); }
 
 void ZOVASNPFX::Internals::addCrl(ZOVASNP12CrlBlobContainer& list, const ZOVBuffer& crl,
                                   const ZOVASNBMPString& friendlyName, const ZOVASNOctetString& localKeyId) {

@@ -1,4 +1,5 @@
 // Safe bags and their attributes (RFC 7292, 4.2), and the content that carries them unencrypted.
+#include "asn1/ber.h"
 #include "asn1/elements.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
@@ -45,21 +46,21 @@ void addAttribute(ZOVASNSafeBag& bag, zov::Arcs type, const ZOVASNObject& onlyVa
     ZOV_CHECK_ASN(zov::setConstructed(attribute.values, ASN_UNIVERSAL, zov::kSetTag, der.get()));
 }
 
-void writeBag(ZOVASNBuffer& bags, zov::Arcs type, const ZOVASNObject& value, const zov::P12Item& item,
-              bool trusted = false) {
+void writeBag(ZOVASNBuffer& bags, zov::Arcs type, const ZOVASNObject& value, const ZOVASNBMPString& friendlyName,
+              const ZOVASNOctetString& localKeyId, bool trusted = false) {
     ZOVASNSafeBag bag(ASN_SECURE);
     ZOV_CHECK_ASN(bag.bagId.set_value(type));
     ZOVASNBuffer der(ASN_SECURE);
     ZOV_CHECK_ASN(value.write(der));
     ZOVASNUtility::setDEREncoding(der, bag.bagValue.value);
 
-    if (item.friendlyName.is_present()) {
-        traceName(item.friendlyName);
-        addAttribute(bag, ZOVASNOID::VALUE_PKCS9friendlyName, item.friendlyName);
+    if (friendlyName.is_present()) {
+        traceName(friendlyName);
+        addAttribute(bag, ZOVASNOID::VALUE_PKCS9friendlyName, friendlyName);
     }
-    if (item.localKeyId.is_present()) {
-        traceKeyId(item.localKeyId);
-        addAttribute(bag, ZOVASNOID::VALUE_PKCS9localKeyID, item.localKeyId);
+    if (localKeyId.is_present()) {
+        traceKeyId(localKeyId);
+        addAttribute(bag, ZOVASNOID::VALUE_PKCS9localKeyID, localKeyId);
     }
     if (trusted) {
         ZOVASNObjectID usage;
@@ -69,10 +70,24 @@ void writeBag(ZOVASNBuffer& bags, zov::Arcs type, const ZOVASNObject& value, con
     ZOV_CHECK_ASN(bag.write(bags));
 }
 
+void writeBag(ZOVASNBuffer& bags, zov::Arcs type, const ZOVASNObject& value, const zov::P12Item& item,
+              bool trusted = false) {
+    writeBag(bags, type, value, item.friendlyName, item.localKeyId, trusted);
+}
+
 // A CertBag and a CRLBag both hold their X.509 object in an OCTET STRING.
 void wrapInOctets(ZOVASNAny& value, const ZOVBuffer& encoding) {
     value.set_tag(zov::kOctetStringTag);
     ZOV_CHECK_ASN(value.set_value(encoding.get()));
+}
+
+void writeCertificateBag(ZOVASNBuffer& bags, const ZOVBuffer& certificate, const ZOVASNBMPString& friendlyName,
+                         const ZOVASNOctetString& localKeyId, bool trusted) {
+    ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12CertBag");
+    ZOVASNCertBag value;
+    ZOV_CHECK_ASN(value.certId.set_value(ZOVASNOID::VALUE_PKCS9x509Certificate));
+    wrapInOctets(value.certValue.value, certificate);
+    writeBag(bags, ZOVASNOID::VALUE_PKCS12CertBag, value, friendlyName, localKeyId, trusted);
 }
 
 // Reading
@@ -127,6 +142,30 @@ void readValue(const ZOVASNSafeBag& bag, ZOVASNObject& value) {
 
 }  // namespace
 
+std::string zov::pfx::headerOf(unsigned char identifier, std::size_t length) {
+    std::string header(1, static_cast<char>(identifier));
+    if (length < 0x80) return header + static_cast<char>(length);
+    std::string octets;
+    for (; length > 0; length >>= 8) octets.insert(octets.begin(), static_cast<char>(length));
+    return header + static_cast<char>(0x80 | octets.size()) + octets;
+}
+
+zov::pfx::Rewriting::Rewriting(Bytes safeContents) : rest_(safeContents) {
+    BerIdentifier id;
+    BerLength length;
+    same_ = readBerIdentifier(rest_, id) == 0 && readBerLength(rest_, length) == 0 && length.definite &&
+            length.value == rest_.size() &&
+            asText(safeContents.first(safeContents.size() - rest_.size())) == sequenceHeader(length.value);
+}
+
+void zov::pfx::Rewriting::certificate(const CertificateBag& bag) {
+    if (!same_) return;
+    ZOVASNBuffer written;
+    writeCertificate(bag, written);
+    same_ = asText(rest_).starts_with(asText(written.bytes()));
+    if (same_) rest_ = rest_.subspan(written.data_len);
+}
+
 ZOVBuffer zov::pfx::sequenceOf(const ZOVASNCBuffer& elements) {
     ZOVASNAny sequence(ASN_SECURE);
     ZOV_CHECK_ASN(setConstructed(sequence, ASN_UNIVERSAL, kSequenceTag, elements));
@@ -140,13 +179,17 @@ void zov::pfx::writeKeysAndCertificates(const ZOVASNPFX& pfx, ZOVASNBuffer& bags
         writeBag(bags, ZOVASNOID::VALUE_PKCS12KeyBag, item.privateKey, item);
     }
     for (unsigned long i = 0; i < pfx.certificates.size(); ++i) {
-        ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12CertBag");
         const auto& item = *pfx.certificates[i];
-        ZOVASNCertBag value;
-        ZOV_CHECK_ASN(value.certId.set_value(ZOVASNOID::VALUE_PKCS9x509Certificate));
-        wrapInOctets(value.certValue.value, encodingOf(item));
-        writeBag(bags, ZOVASNOID::VALUE_PKCS12CertBag, value, item, item.trusted);
+        writeCertificateBag(bags, encodingOf(item), item.friendlyName, item.localKeyId, item.trusted);
     }
+}
+
+void zov::pfx::writeCertificate(const CertificateBag& bag, ZOVASNBuffer& bags) {
+    ZOVASNBMPString friendlyName;
+    bag.getFriendlyName(friendlyName);
+    ZOVASNOctetString localKeyId;
+    bag.getLocalKeyId(localKeyId);
+    writeCertificateBag(bags, bag.encoding(), friendlyName, localKeyId, bag.isTrusted());
 }
 
 int ZOVASNPFX::encodeP12Data(ZOVASNContentInfo* info) {
@@ -188,11 +231,16 @@ int ZOVASNPFX::decodeP12SafeContents(const ZOVASNSafeContents& contents) {
     return 0;
 }
 
-void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags) {
+void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags,
+                                    Rewriting* rewriting) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
     if (contents.size() == 0) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
 
-    const auto skip = [&skippedBags](const ZOVASNSafeBag& bag) {
+    const auto notOnlyCertificates = [rewriting] {
+        if (rewriting) rewriting->other();
+    };
+    const auto skip = [&skippedBags, &notOnlyCertificates](const ZOVASNSafeBag& bag) {
+        notOnlyCertificates();
         ZOVASNBuffer der(ASN_SECURE);
         ZOV_CHECK_ASN(bag.write(der));
         skippedBags.setSensitiveData();
@@ -202,11 +250,13 @@ void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& co
         const BagAttributes attributes(bag);
         if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12ShroudedKeyBag)) {
             ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12ShroudedKeyBag");
+            notOnlyCertificates();
             ZOVASNEncryptedPrivateKeyInfo key;
             readValue(bag, key);
             pfx.addEncryptedPrivateKey(key, attributes.name, attributes.keyId);
         } else if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12KeyBag)) {
             ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12KeyBag");
+            notOnlyCertificates();
             ZOVASNPrivateKeyInfo key(ASN_SECURE);
             readValue(bag, key);
             pfx.addPrivateKey(key, attributes.name, attributes.keyId);
@@ -214,14 +264,20 @@ void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& co
             ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12CertBag");
             ZOVASNCertBag value;
             readValue(bag, value);
-            if (value.certId.is_equal(ZOVASNOID::VALUE_PKCS9x509Certificate)) {
-                pfx.addCert(unwrapOctets(value.certValue.value), attributes.name, attributes.keyId, attributes.trusted);
-            } else {
+            if (!value.certId.is_equal(ZOVASNOID::VALUE_PKCS9x509Certificate)) {
                 ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "non PKCS9x509Certificate cert ignored");
                 skip(bag);
+            } else if (pfx.internals_->compact) {
+                auto kept = std::make_unique<CertificateBag>(unwrapOctets(value.certValue.value), attributes.name,
+                                                             attributes.keyId, attributes.trusted);
+                if (rewriting) rewriting->certificate(*kept);
+                pfx.internals_->appendBag(std::move(kept));
+            } else {
+                pfx.addCert(unwrapOctets(value.certValue.value), attributes.name, attributes.keyId, attributes.trusted);
             }
         } else if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12CrlBag)) {
             ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12CrlBag");
+            notOnlyCertificates();
             ZOVASNCRLBag value;
             readValue(bag, value);
             if (value.crlId.is_equal(ZOVASNOID::VALUE_PKCS9x509Crl)) {

@@ -5,7 +5,10 @@
 #include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>
+#include <zov/crypto/zovkryutility.h>
 #include <zov/pkcs/pbeparams.h>
+
+#include <optional>
 
 using namespace zov::pfx;
 namespace pbe = zov::pbe;
@@ -130,21 +133,55 @@ ZOVBuffer encryptPbes2(const ZOVBuffer& password, const ZOVBuffer& plaintext, co
     return derived.encrypt(pbe::kAes, plaintext, nullptr);
 }
 
+// EncryptedData ::= SEQUENCE { version, encryptedContentInfo }   (RFC 5652, 8), as the content of `info`.
+void wrapEncrypted(const ZOVASNAlgorithmID& algorithm, zov::Bytes ciphertext, ZOVASNContentInfo& info) {
+    ZOVASNEncryptedData data;
+    ZOVASNEncryptedContentInfo& inner = data.encryptedContentInfo;
+    ZOVASNUtility::asncpy(inner.contentEncryptionAlgorithm, algorithm);
+    ZOV_CHECK_ASN(data.version.set_value(0L));
+    ZOV_CHECK_ASN(inner.contentType.set_value(ZOVASNOID::VALUE_PKCS7DataID));
+    ZOV_CHECK_ASN(inner.encryptedContent.value.set_value(ciphertext));
+
+    ZOVASNUtility::asncpy(info.content.value.encryptedData, data);
+    ZOV_CHECK_ASN(info.content.value.select(ZOVASNContent::ENCRYPTED_DATA));
+}
+
+// The identifier that encryptBags() gives for this protection, with the salt and the vector that `read` has. False if
+// `read` has parts that it would not write.
+bool algorithmAsWritten(const ZOVBuffer& password, const Protection& protection, const ZOVASNAlgorithmID& read,
+                        ZOVASNAlgorithmID& written) {
+    if (protection.algorithm != ZOVASNOID::PKCS5_PBES2) {
+        ZOVASNPKCS12PBEParams parameters;
+        ZOVASNUtility::asncpy(parameters, read.parameters);
+        encryptPkcs12(password, ZOVBuffer(), protection, ZOVASNCBuffer(parameters.salt.bytes()), written);
+        return true;
+    }
+    ZOVASNPKCS5PBES2Params scheme;
+    ZOVASNUtility::asncpy(scheme, read.parameters);
+    ZOVASNPKCS5PBKDF2Params derivation;
+    ZOVASNUtility::asncpy(derivation, scheme.keyDerivationFunc.parameters);
+    ZOVASNOctetString vector;
+    if (zov::copyInto(vector, scheme.encryptionScheme.parameters) != 0 || vector.bytes().size() != kAesBlockSize) {
+        return false;
+    }
+    ZOVASNBuffer parameters;
+    ZOVBuffer iv(vector.bytes());
+    ZOVKRYUtility::generateKey_PBKDF2(password.get(), protection.iterations, ZOVASNCBuffer(derivation.salt.bytes()),
+                                      parameters, &iv, ZOVASNOID::HMACWithSHA384DigestAlgorithm,
+                                      ZOVASNOID::AES256CBCPAD, nullptr);
+    ZOV_CHECK_ASN(written.algorithm.set_value(ZOVASNOID::VALUE_PKCS5_PBES2));
+    ZOVASNUtility::setDEREncoding(parameters, written.parameters);
+    return true;
+}
+
 }  // namespace
 
 void zov::pfx::encryptBags(const ZOVBuffer& password, const ZOVASNCBuffer& bags, const Protection& protection,
                            const ZOVASNCBuffer& salt, ZOVASNContentInfo& info) {
-    ZOVASNEncryptedData data;
-    ZOVASNEncryptedContentInfo& inner = data.encryptedContentInfo;
+    ZOVASNAlgorithmID algorithm;
     const auto encrypt = protection.algorithm == ZOVASNOID::PKCS5_PBES2 ? encryptPbes2 : encryptPkcs12;
-    const ZOVBuffer ciphertext =
-        encrypt(password, sequenceOf(bags), protection, salt, inner.contentEncryptionAlgorithm);
-    ZOV_CHECK_ASN(data.version.set_value(0L));
-    ZOV_CHECK_ASN(inner.contentType.set_value(ZOVASNOID::VALUE_PKCS7DataID));
-    ZOV_CHECK_ASN(inner.encryptedContent.value.set_value(ciphertext.bytes()));
-
-    ZOVASNUtility::asncpy(info.content.value.encryptedData, data);
-    ZOV_CHECK_ASN(info.content.value.select(ZOVASNContent::ENCRYPTED_DATA));
+    const ZOVBuffer ciphertext = encrypt(password, sequenceOf(bags), protection, salt, algorithm);
+    wrapEncrypted(algorithm, ciphertext.bytes(), info);
 }
 
 int ZOVASNPFX::encodeP12EncryptedData(const ZOVBuffer& password, ZOVASNContentInfo* info, ZOVASNOID::Type encAlg,
@@ -165,7 +202,13 @@ int ZOVASNPFX::encodeP12EncryptedData(const ZOVBuffer& password, ZOVASNContentIn
 
 int ZOVASNPFX::decodeP12EncryptedData(const ZOVBuffer& password, const ZOVASNContentInfo* info, ZOVASNOID::Type& encAlg,
                                       long& encIter, ZOVBuffer& salt) {
+    return internals_->decodeEncrypted(*this, password, *info, {}, encAlg, encIter, salt);
+}
+
+int ZOVASNPFX::Internals::decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNContentInfo& content,
+                                          zov::Bytes element, ZOVASNOID::Type& encAlg, long& encIter, ZOVBuffer& salt) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12EncryptedData");
+    const ZOVASNContentInfo* const info = &content;
     const ZOVASNEncryptedData& data = info->content.value.encryptedData;
     long dataVersion = 0;
     ZOV_RETURN_IF_ERROR(data.version.get_value(dataVersion));
@@ -173,7 +216,7 @@ int ZOVASNPFX::decodeP12EncryptedData(const ZOVBuffer& password, const ZOVASNCon
 
     const ZOVASNEncryptedContentInfo& inner = data.encryptedContentInfo;
     if (!inner.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID) || !inner.encryptedContent.is_present()) {
-        internals_->skipped.contents.append(ZOVASNUtility::getDEREncoding(*info));
+        skipped.contents.append(ZOVASNUtility::getDEREncoding(*info));
         return 0;
     }
 
@@ -189,7 +232,31 @@ int ZOVASNPFX::decodeP12EncryptedData(const ZOVBuffer& password, const ZOVASNCon
     ZOVASNCBuffer in = decrypted.plaintext.get();
     ZOV_RETURN_IF_ERROR(contents.read(in));
     EncryptedBags others = {decrypted.protection, {}};
-    Internals::readBags(*this, contents, others.bags);
-    if (!others.bags.empty()) internals_->skipped.encryptedBags.push_back(others);
+    const std::size_t firstBag = bags.size();
+    std::optional<Rewriting> rewriting;
+    if (compact && !element.empty()) rewriting.emplace(decrypted.plaintext.bytes());
+    readBags(pfx, contents, others.bags, rewriting ? &*rewriting : nullptr);
+    if (!others.bags.empty()) skipped.encryptedBags.push_back(others);
+    if (rewriting && rewriting->isSame() && bags.size() > firstBag) {
+        keepSegment(pfx, element, firstBag, {decrypted.protection, password, id, ciphertext.bytes()});
+    }
     return 0;
+}
+
+void ZOVASNPFX::Internals::keepSegment(const ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag,
+                                       const Encryption& encryption) {
+    ZOVASNAlgorithmID written;
+    if (!algorithmAsWritten(encryption.password, encryption.protection, encryption.algorithm, written)) return;
+    ZOVASNContentInfo info;
+    ZOV_CHECK_ASN(info.contentType.set_value(ZOVASNOID::VALUE_PKCS7EncryptedDataID));
+    wrapEncrypted(written, encryption.ciphertext, info);
+    if (zov::asText(ZOVASNUtility::getDEREncoding(info).bytes()) != zov::asText(element)) return;
+
+    const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
+    segments.push_back({encryption.protection, static_cast<std::size_t>(element.data() - whole.data()), element.size(),
+                        bags.size() - firstBag});
+    for (std::size_t i = firstBag; i < bags.size(); ++i) {
+        bags[i]->segment = segments.size() - 1;
+        bags[i]->epoch = epoch;
+    }
 }

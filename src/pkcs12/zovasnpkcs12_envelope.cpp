@@ -112,6 +112,42 @@ zov::Bytes takeSequence(zov::Bytes& in) {
     return content.first(content.size() - in.size() - 2);
 }
 
+constexpr std::size_t kHeaderRoom = 6;  // A tag, and a length of up to five octets.
+
+// Fills the room before the elements with the header of a SEQUENCE of them, and gives the whole.
+zov::Bytes sequenceAround(ZOVASNBuffer& room) {
+    const std::string header = sequenceHeader(room.data_len - kHeaderRoom);
+    unsigned char* const start = room.data + kHeaderRoom - header.size();
+    std::copy(header.begin(), header.end(), start);
+    return {start, room.data_len - kHeaderRoom + header.size()};
+}
+
+// The DER of the whole, put together by hand around the AuthenticatedSafe, which is too large to be copied more than
+// once. PFX ::= SEQUENCE { version, authSafe ContentInfo, macData }, and the ContentInfo is of the type data.
+ZOVBuffer fileAround(const ZOVASNPFX& pfx, zov::Bytes authenticatedSafe) {
+    const ZOVBuffer versionDer = ZOVASNUtility::getDEREncoding(pfx.version);
+    const ZOVBuffer typeDer = ZOVASNUtility::getDEREncoding(pfx.authSafe.contentType);
+    const ZOVBuffer macDer = ZOVASNUtility::getDEREncoding(pfx.macData);
+    const std::string octets = headerOf(zov::kOctetStringTag, authenticatedSafe.size());
+    const std::string explicitContent = headerOf(0xA0, octets.size() + authenticatedSafe.size());
+    const std::string info =
+        sequenceHeader(typeDer.size() + explicitContent.size() + octets.size() + authenticatedSafe.size());
+    const std::size_t fields = versionDer.size() + info.size() + typeDer.size() + explicitContent.size() +
+                               octets.size() + authenticatedSafe.size() + macDer.size();
+    const std::string whole = sequenceHeader(fields);
+
+    // Keys in the clear may be among the bags that were skipped.
+    ZOVASNBuffer file(ASN_SECURE);
+    file.reserve(whole.size() + fields);
+    for (const std::string_view part :
+         {std::string_view(whole), zov::asText(versionDer.bytes()), std::string_view(info),
+          zov::asText(typeDer.bytes()), std::string_view(explicitContent), std::string_view(octets),
+          zov::asText(authenticatedSafe), zov::asText(macDer.bytes())}) {
+        file.append(zov::asBytes(part));
+    }
+    return ZOVBuffer(std::move(file));
+}
+
 // Appends a ContentInfo of the given type, whose content `fill` sets.
 template <class Fill>
 void writeContent(ZOVASNBuffer& contents, zov::Arcs type, Fill fill) {
@@ -189,6 +225,7 @@ int ZOVASNPFX::decode(const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVA
     if (!authSafe.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID)) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
     ZOV_CHECK_ASN(validateMAC(password, macAlg));
     ZOV_CHECK_ASN(macData.iterations.get_value(macIter));
+    internals_->segmentPassword = password;
 
     const auto decodeContent = [&](zov::Bytes element, zov::Bytes fields) {
         ZOVASNContentInfo info(ASN_SECURE);
@@ -205,7 +242,7 @@ int ZOVASNPFX::decode(const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVA
         ZOVASNOID::Type algorithm = encAlg;
         long iterations = encIter;
         ZOVBuffer salt;
-        ZOV_RETURN_IF_ERROR(decodeP12EncryptedData(password, &info, algorithm, iterations, salt));
+        ZOV_RETURN_IF_ERROR(internals_->decodeEncrypted(*this, password, info, element, algorithm, iterations, salt));
         encAlg = algorithm;
         encIter = iterations;
         return 0;
@@ -227,11 +264,13 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
                       const ZOVBuffer* encSalt, ZOVASNOID::Type macAlg, long macIter, const ZOVBuffer* macSalt) {
     const Skipped& skipped = internals_->skipped;
     const bool hasPlain = encryptedPrivateKeys.size() + crls.size() > 0 || !skipped.plainBags.empty();
-    const bool hasEncrypted = certificates.size() + privateKeys.size() > 0;
+    const bool hasEncrypted = certificates.size() + privateKeys.size() + internals_->bags.size() > 0;
     if (!hasPlain && !hasEncrypted && skipped.encryptedBags.empty() && skipped.contents.empty()) return 0;
     checkMacIterations(macIter);
 
+    // The AuthenticatedSafe is built after room for its own header, so that a large one is not copied to get one.
     ZOVASNBuffer contents(ASN_SECURE);
+    contents.appendUninitialized(kHeaderRoom);
     if (hasPlain) {
         writeContent(contents, ZOVASNOID::VALUE_PKCS7DataID, [&](ZOVASNContentInfo& info) { encodeP12Data(&info); });
     }
@@ -243,7 +282,10 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
             encryptBags(password, group.bags.get(), group.protection, saltOrRandom(nullptr).get(), info);
         });
     }
-    if (hasEncrypted) {
+    std::vector<Internals::Piece> plan;
+    if (hasEncrypted && internals_->compact) {
+        plan = internals_->writeSegments(*this, password, {encAlg, encIter}, encSalt, contents);
+    } else if (hasEncrypted) {
         writeContent(contents, ZOVASNOID::VALUE_PKCS7EncryptedDataID, [&](ZOVASNContentInfo& info) {
             encodeP12EncryptedData(password, &info, encAlg, encIter, saltOrRandom(encSalt).get());
         });
@@ -251,9 +293,12 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
     contents.append(skipped.contents.bytes());
 
     ZOVASNContent& content = authSafe.content.value;
+    // The segments point into the content that is about to be replaced.
+    ++internals_->epoch;
     ZOV_CHECK_ASN(version.set_value(kVersion));
     ZOV_CHECK_ASN(authSafe.contentType.set_value(ZOVASNOID::VALUE_PKCS7DataID));
-    ZOV_CHECK_ASN(content.data.set_value(sequenceOf(contents).bytes()));
+    const zov::Bytes authenticatedSafe = sequenceAround(contents);
+    ZOV_CHECK_ASN(content.data.set_value(authenticatedSafe));
     ZOV_CHECK_ASN(content.select(ZOVASNContent::DATA));
 
     ZOV_CHECK_ASN(macData.macSalt.set_value(saltOrRandom(macSalt).bytes()));
@@ -264,6 +309,120 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
     calculateMAC(mac, password, macAlg, octetsOf(content.data));
     ZOV_CHECK_ASN(macData.mac.digest.set_value(mac.bytes()));
 
-    out = ZOVASNUtility::getDEREncoding(*this);
+    out = fileAround(*this, authenticatedSafe);
+    if (internals_->compact) {
+        const std::size_t skipped = authenticatedSafe.data() - contents.data;
+        internals_->placeSegments(plan, skipped, {encAlg, encIter}, password);
+    }
     return 0;
+}
+
+std::vector<ZOVASNPFX::Internals::Piece> ZOVASNPFX::Internals::writeSegments(const ZOVASNPFX& pfx,
+                                                                             const ZOVBuffer& password,
+                                                                             const Protection& protection,
+                                                                             const ZOVBuffer* salt,
+                                                                             ZOVASNBuffer& contents) const {
+    const bool samePassword = equalInConstantTime(password.bytes(), segmentPassword.bytes());
+    const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
+    const auto segmentOf = [&](std::size_t bag) -> const Segment* {
+        const CertificateBag& item = *bags[bag];
+        return item.epoch == epoch && item.segment < segments.size() ? &segments[item.segment] : nullptr;
+    };
+    // A segment is written again if its bags are all there, one after the other, which is how they were read.
+    const auto reusableFrom = [&](std::size_t first) -> std::size_t {
+        const Segment* const segment = segmentOf(first);
+        if (!samePassword || !segment || segment->protection.algorithm != protection.algorithm ||
+            segment->protection.iterations != protection.iterations || segment->count > bags.size() - first ||
+            segment->offset + segment->length > whole.size()) {
+            return 0;
+        }
+        for (std::size_t i = first; i < first + segment->count; ++i) {
+            if (segmentOf(i) != segment) return 0;
+        }
+        return segment->count;
+    };
+
+    std::vector<Piece> plan;
+    for (std::size_t i = 0; i < bags.size();) {
+        const std::size_t reusable = reusableFrom(i);
+        if (reusable > 0) {
+            plan.push_back({i, i + reusable, true, false});
+        } else if (!plan.empty() && !plan.back().reused) {
+            ++plan.back().end;
+        } else {
+            plan.push_back({i, i + 1, false, false});
+        }
+        i = plan.back().end;
+    }
+    // Certificates that come one at a time would each have a content of their own, and so a key to derive when the
+    // file is read. A content that is at most twice as large as the new one after it is encrypted again with it, which
+    // keeps their number logarithmic in that of the certificates.
+    while (plan.size() >= 2 && !plan.back().reused) {
+        Piece& before = plan[plan.size() - 2];
+        if (!before.reused || before.end - before.begin > 2 * (plan.back().end - plan.back().begin)) break;
+        before = {before.begin, plan.back().end, false, false};
+        plan.pop_back();
+    }
+
+    const bool strongerGroups =
+        std::any_of(skipped.encryptedBags.begin(), skipped.encryptedBags.end(),
+                    [&](const EncryptedBags& group) { return protection.isAsStrongAs(group.protection); });
+    // Certificates of the other list, if any were added, go along with the keys.
+    const bool hasExtras = pfx.privateKeys.size() + pfx.certificates.size() > 0 || strongerGroups;
+    auto lastFresh = std::find_if(plan.rbegin(), plan.rend(), [](const Piece& piece) { return !piece.reused; });
+    if (lastFresh == plan.rend() && hasExtras) {
+        plan.push_back({bags.size(), bags.size(), false, true});
+        lastFresh = plan.rbegin();
+    }
+    if (lastFresh != plan.rend()) lastFresh->extras = hasExtras;
+    const Piece* const salted = lastFresh == plan.rend() ? nullptr : &*lastFresh;
+
+    // One reservation, as doubling a large secure buffer would copy it and wipe the old one.
+    std::size_t room = skipped.contents.size() + (1UL << 16);
+    for (const Piece& piece : plan) {
+        if (piece.reused) room += segmentOf(piece.begin)->length;
+        for (std::size_t i = piece.reused ? piece.end : piece.begin; i < piece.end; ++i) {
+            room += 2 * bags[i]->encoding().size() + 1024;
+        }
+    }
+    contents.reserve(room);
+    for (Piece& piece : plan) {
+        piece.offset = contents.data_len;
+        if (piece.reused) {
+            const Segment& segment = *segmentOf(piece.begin);
+            contents.append(whole.subspan(segment.offset, segment.length));
+            piece.length = contents.data_len - piece.offset;
+            continue;
+        }
+        ZOVASNBuffer written(ASN_SECURE);
+        if (piece.extras) writeKeysAndCertificates(pfx, written);
+        for (std::size_t i = piece.begin; i < piece.end; ++i) writeCertificate(*bags[i], written);
+        if (piece.extras) {
+            for (const EncryptedBags& group : skipped.encryptedBags) {
+                if (protection.isAsStrongAs(group.protection)) written.append(group.bags.bytes());
+            }
+        }
+        // A given salt goes where it went when all was in one content. RC4 must not use a key twice.
+        writeContent(contents, ZOVASNOID::VALUE_PKCS7EncryptedDataID, [&](ZOVASNContentInfo& info) {
+            encryptBags(password, written, protection, saltOrRandom(&piece == salted ? salt : nullptr).get(), info);
+        });
+        piece.length = contents.data_len - piece.offset;
+    }
+    return plan;
+}
+
+void ZOVASNPFX::Internals::placeSegments(const std::vector<Piece>& plan, std::size_t before,
+                                         const Protection& protection, const ZOVBuffer& password) {
+    std::vector<Segment> placed;
+    for (const Piece& piece : plan) {
+        // Keys in the clear and skipped bags are written anew each time, and so is the content that has them.
+        const bool isSegment = !piece.extras && piece.end > piece.begin;
+        if (isSegment) placed.push_back({protection, piece.offset - before, piece.length, piece.end - piece.begin});
+        for (std::size_t i = piece.begin; i < piece.end; ++i) {
+            bags[i]->segment = placed.size() - 1;
+            bags[i]->epoch = isSegment ? epoch : 0;
+        }
+    }
+    segments = std::move(placed);
+    segmentPassword = password;
 }

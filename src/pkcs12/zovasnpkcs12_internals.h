@@ -1,6 +1,8 @@
 // What the parts of the PKCS #12 codec share.
 #pragma once
 
+#include "pkcs12/certificatebag.h"
+
 #include <zov/pkcs12/zovasnpkcs12.h>
 
 #include <vector>
@@ -30,12 +32,37 @@ struct Skipped {
     ZOVBuffer contents;  ///< Whole ContentInfos.
 };
 
+using CertificateBags = std::vector<std::unique_ptr<CertificateBag>>;
+
+/// An encrypted content that holds certificate bags alone, as encode() writes it but for the salt. As long as all of
+/// its certificates stay, in their order, and the password and the protection stay too, it is written again as it is.
+struct Segment {
+    Protection protection;
+    std::size_t offset;  ///< Of its ContentInfo, in the content of authSafe.
+    std::size_t length;
+    std::size_t count;  ///< Of its certificates.
+};
+
 /// One step to undo: delete the item at `index` if one was `added` there, then put back the one that was `removed`.
+/// A step in the list of certificate bags has `bags` instead of `list`.
 struct Change {
     ZOVASNObjectContainer* list;
     unsigned long index;
     bool added;
     std::unique_ptr<ZOVASNObject> removed;
+    CertificateBags* bags = nullptr;
+    std::unique_ptr<CertificateBag> removedBag = nullptr;
+};
+
+/// The store's way to the list of certificate bags that stands in for `certificates`, which then stays empty.
+struct Compact {
+    /// Comes before decode(). Nothing of a certificate is kept but its bag, and encode() writes the encrypted contents
+    /// that nothing has changed as they were.
+    static void enable(ZOVASNPFX& pfx);
+    static const CertificateBags& certificates(const ZOVASNPFX& pfx);
+    /// Both can be undone by a transaction, as the other changes.
+    static void add(ZOVASNPFX& pfx, std::unique_ptr<CertificateBag> bag);
+    static void remove(ZOVASNPFX& pfx, unsigned long index);
 };
 
 /// Copies through memory that is wiped. An absent source leaves the target absent.
@@ -47,9 +74,26 @@ ZOVBuffer encodingOf(const ZOVASNP12CrlBlob& item);
 
 /// A SEQUENCE around elements that are already encoded. It is sensitive.
 ZOVBuffer sequenceOf(const ZOVASNCBuffer& elements);
+/// The identifier and length octets of an element with this much content (X.690, 8.1.2, 8.1.3 and 10.1).
+std::string headerOf(unsigned char identifier, std::size_t length);
+inline std::string sequenceHeader(std::size_t length) { return headerOf(0x30, length); }
+
+/// Follows the bags of a SafeContents as they are read, to tell whether encode() would write the same bytes.
+class Rewriting {
+public:
+    explicit Rewriting(Bytes safeContents);
+    void certificate(const CertificateBag& bag);
+    void other() { same_ = false; }
+    bool isSame() const { return same_ && rest_.empty(); }
+
+private:
+    Bytes rest_;
+    bool same_;
+};
 
 /// Appends the bags of the keys in the clear, then those of the certificates.
 void writeKeysAndCertificates(const ZOVASNPFX& pfx, ZOVASNBuffer& bags);
+void writeCertificate(const CertificateBag& bag, ZOVASNBuffer& bags);
 
 /// Encrypts the SafeContents made of `bags` into the content of `info`.
 void encryptBags(const ZOVBuffer& password, const ZOVASNCBuffer& bags, const Protection& protection,
@@ -64,10 +108,51 @@ struct ZOVASNPFX::Internals {
     void addCrl(ZOVASNP12CrlBlobContainer& list, const ZOVBuffer& crl, const ZOVASNBMPString& friendlyName,
                 const ZOVASNOctetString& localKeyId);
 
-    /// Adds the items of `contents` to `pfx`, and the encodings of its other bags to `skippedBags`.
-    static void readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags);
+    void appendBag(std::unique_ptr<zov::pfx::CertificateBag> bag);
+    void removeBag(unsigned long index);
+
+    /// Adds the items of `contents` to `pfx`, and the encodings of its other bags to `skippedBags`, while `rewriting`
+    /// follows them.
+    static void readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags,
+                         zov::pfx::Rewriting* rewriting = nullptr);
+    /// decodeP12EncryptedData(). In compact mode, an `element` that is not empty is the ContentInfo as the file has
+    /// it, which may become a segment.
+    int decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNContentInfo& content, zov::Bytes element,
+                        ZOVASNOID::Type& encAlg, long& encIter, ZOVBuffer& salt);
+
+    /// How an encrypted content that was read is protected.
+    struct Encryption {
+        zov::pfx::Protection protection;
+        const ZOVBuffer& password;
+        const ZOVASNAlgorithmID& algorithm;
+        zov::Bytes ciphertext;
+    };
+    /// Makes the content at `element`, whose bags are all certificates from `firstBag` on and as encode() writes them,
+    /// a segment if the rest of it is what encode() would write but for the salt.
+    void keepSegment(const ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag, const Encryption& encryption);
+    /// The encrypted part of a file in compact mode, in `contents`: the certificates, the keys in the clear and the
+    /// skipped bags that are as well protected. The segments that can be are written as they are, and `plan` tells
+    /// where each content went.
+    struct Piece {
+        std::size_t begin, end;  ///< The bags.
+        bool reused;
+        bool extras;                         ///< With the keys in the clear and the skipped bags.
+        std::size_t offset = 0, length = 0;  ///< In `contents`.
+    };
+    std::vector<Piece> writeSegments(const ZOVASNPFX& pfx, const ZOVBuffer& password,
+                                     const zov::pfx::Protection& protection, const ZOVBuffer* salt,
+                                     ZOVASNBuffer& contents) const;
+    /// After encode() has put `contents` into authSafe, but for its first `before` bytes.
+    void placeSegments(const std::vector<Piece>& plan, std::size_t before, const zov::pfx::Protection& protection,
+                       const ZOVBuffer& password);
 
     zov::pfx::Skipped skipped;
     std::vector<zov::pfx::Change> changes;  // Empty outside a transaction.
     unsigned int openTransactions = 0;
+
+    bool compact = false;
+    zov::pfx::CertificateBags bags;
+    std::vector<zov::pfx::Segment> segments;  // Those that the bags of this epoch point to.
+    unsigned long epoch = 1;
+    ZOVBuffer segmentPassword;  // What the segments are encrypted under.
 };

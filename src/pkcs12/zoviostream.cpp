@@ -4,6 +4,7 @@
 #include "runtime/filedescriptor.h"
 #include "store/replacefile.h"
 
+#include <zov/crypto/zovkryutility.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zoverrors.h>
 #include <zov/runtime/zovsystem.h>
@@ -26,6 +27,8 @@ constexpr int kLockRefused = -1;
 constexpr unsigned int kNewFileMode = 0600;
 // How often an opener starts again because the file was replaced between its open and its lock.
 constexpr int kOpenAttempts = 16;
+
+ZOVBuffer digestOf(zov::Bytes image) { return ZOVKRYUtility::digestData_SHA256(ZOVASNCBuffer(image), nullptr); }
 
 // Guards the callers' strings: a store and its duplicate share theirs, and each store has a mutex of its own.
 std::mutex imageMutex;
@@ -267,14 +270,15 @@ int BinaryFile::read(ZOVBuffer& image) {
     if (const int error = readWhole(file_->file, content)) {
         ZOV_THROW(ZOVException, ZOVDB_ERR_DB_READ_FAILED, ZOVString("could not read file: ") + path_, error);
     }
-    image = lastImage_.emplace(std::move(content));
+    lastDigest_ = digestOf(content.bytes());
+    image = ZOVBuffer(std::move(content));
     return 0;
 }
 
 int BinaryFile::write(const ZOVBuffer& image) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "BinaryFile::write()");
     if (readOnly_) ZOV_THROW(ZOVException, ZOVDB_ERR_DB_WRITE_FAILED, "read only");
-    const ZOVBuffer written(image.bytes(), ASN_SECURE);
+    const ZOVBuffer written = digestOf(image.bytes());
     const std::lock_guard lock(file_->mutex);
     FileDescriptor& file = file_->file;
 
@@ -282,21 +286,23 @@ int BinaryFile::write(const ZOVBuffer& image) {
     ZOVASNBuffer old(ASN_SECURE);
     int error = readWhole(file, old);
     if (error == 0) {
-        if (!isAt(file, realPath_) || (lastImage_ && lastImage_->compare(old) != 0)) refuseToUndo(path_);
+        if (!isAt(file, realPath_) || (lastDigest_ && lastDigest_->compare(digestOf(old.bytes())) != 0)) {
+            refuseToUndo(path_);
+        }
         error = replaceContent(file, realPath_, image.bytes(), old.bytes());
         // Whatever a failure has left in the file is this object's own doing, and must not stop it trying again.
         if (ZOVASNBuffer left(ASN_SECURE); error != 0 && readWhole(file, left) == 0)
-            lastImage_.emplace(std::move(left));
+            lastDigest_ = digestOf(left.bytes());
     }
     if (error != 0)
         ZOV_THROW(ZOVException, ZOVDB_ERR_DB_WRITE_FAILED, ZOVString("could not write file: ") + path_, error);
-    lastImage_ = written;
+    lastDigest_ = written;
     return static_cast<int>(image.size());
 }
 
 BinaryBuf::BinaryBuf(ZOVString& image, bool readOnly) : BinaryIo(readOnly), image_(&image) {
     const std::lock_guard lock(imageMutex);
-    lastImage_.emplace(zov::asBytes(image.view()), ASN_SECURE);
+    lastDigest_ = digestOf(zov::asBytes(image.view()));
 }
 
 BinaryBuf::~BinaryBuf() = default;
@@ -304,15 +310,16 @@ BinaryIo* BinaryBuf::clone() const { return new BinaryBuf(*this); }
 
 int BinaryBuf::read(ZOVBuffer& image) {
     const std::lock_guard lock(imageMutex);
-    image = lastImage_.emplace(zov::asBytes(image_->view()), ASN_SECURE);
+    image = ZOVBuffer(zov::asBytes(image_->view()), ASN_SECURE);
+    lastDigest_ = digestOf(image.bytes());
     return 0;
 }
 
 int BinaryBuf::write(const ZOVBuffer& image) {
-    const ZOVBuffer written(image.bytes(), ASN_SECURE);
+    const ZOVBuffer written = digestOf(image.bytes());
     const std::lock_guard lock(imageMutex);
-    if (image_->view() != zov::asText(lastImage_->bytes())) refuseToUndo("image");
+    if (lastDigest_->compare(digestOf(zov::asBytes(image_->view()))) != 0) refuseToUndo("image");
     *image_ = ZOVString(zov::asText(image.bytes()));
-    lastImage_ = written;
+    lastDigest_ = written;
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "pkcs12/catalog.h"
 #include "pkcs12/labels.h"
+#include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryalgorithmfactory.h>
@@ -53,7 +54,8 @@ bool isDummy(const ZOVASNP12CrlBlob& bag) {
 }
 
 bool holdsCertificateOrKey(const ZOVASNPFX& pfx) {
-    return pfx.certificates.size() + pfx.privateKeys.size() + pfx.encryptedPrivateKeys.size() > 0;
+    return !zov::pfx::Compact::certificates(pfx).empty() ||
+           pfx.privateKeys.size() + pfx.encryptedPrivateKeys.size() > 0;
 }
 
 }  // namespace
@@ -65,7 +67,9 @@ ZOVP12DataStoreImpl::ZOVP12DataStoreImpl(const ZOVPasswordEncryptor& password, b
       password_(password),
       catalog_(std::make_unique<zov::p12::Catalog>(pfx_, password_)),
       readOnly_(readOnly),
-      pqcMode_(pqc) {}
+      pqcMode_(pqc) {
+    zov::pfx::Compact::enable(pfx_);
+}
 
 ZOVP12DataStoreImpl::ZOVP12DataStoreImpl(const ZOVPasswordEncryptor& password, const char* fileName, bool readOnly,
                                          ZOVSharedPtr<const ZOVKRYAlgorithmFactory> factory, bool pqc)

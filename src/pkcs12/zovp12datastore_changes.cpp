@@ -40,7 +40,7 @@ bool fits(const ZOVP12DataStoreImpl& store, const ZOVASNSubjectPublicKeyInfo& pu
 }
 
 bool haveOneKey(const Certificate& a, const Certificate& b) {
-    return ZOVASNObject::compare(a.publicKey(), b.publicKey()) == 0;
+    return ZOVASNObject::compare(*a.publicKey(), *b.publicKey()) == 0;
 }
 
 // In the form in which it comes back out of a bag.
@@ -67,7 +67,7 @@ void checkNewOwners(const ZOVP12DataStoreImpl& store, Catalog& catalog, const ZO
     const Key* const found = catalog.keyOf(newCertificate.bag);
     if (found != &newKey && !found->holds(storedForm(key))) refuseLabel();
     for (const Certificate* owner : catalog.ownersOf(newKey)) {
-        if (owner != &newCertificate && !fits(store, owner->publicKey(), key)) refuseLabel();
+        if (owner != &newCertificate && !fits(store, *owner->publicKey(), key)) refuseLabel();
     }
 }
 
@@ -261,7 +261,9 @@ int ZOVP12DataStoreImpl::insertCertReq(const ZOVKeyCertReqItem& item) {
         ZOV_TRACE_MESSAGE(ZOVTrace::DB, "Unable to insert certificate request into keystore.");
         return status;
     }
-    ZOV_RETURN_IF_ERROR(insertKey(key, pfx_.certificates.back()->localKeyId, true));
+    ZOVASNOctetString keyId;
+    catalog().certificates().rbegin()->second.bag.getLocalKeyId(keyId);
+    ZOV_RETURN_IF_ERROR(insertKey(key, keyId, true));
     pending.keep();
     return 0;
 }
@@ -317,7 +319,7 @@ int ZOVP12DataStoreImpl::insertItem(const ZOVCertItem& item, bool commit) {
 
         if (insertCert(certificate, true) != 0) return false;
         // A key with the identifier was stored with this very certificate, though no signature can show that they fit.
-        const ZOVASNP12CertificateBlob& bag = *pfx_.certificates.back();
+        const zov::pfx::CertificateBag& bag = catalog().certificates().rbegin()->second.bag;
         const Key* const key = catalog().keyOf(bag);
         if (key && tieBetween(bag, key->bag) == Tie::kName) refuseLabel();
         return true;
@@ -328,9 +330,10 @@ int ZOVP12DataStoreImpl::insertItem(const ZOVKeyItem& item, bool commit) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "insertItem(ZOVKeyItem&)");
     return change(commit, [&] {
         for (const Certificate* certificate : catalog().certificatesThatMayFit(storedForm(item))) {
-            if (!fits(*this, certificate->publicKey(), item)) continue;
-            const ZOVBuffer label = certificateLabel(certificate->bag.friendlyName, certificate->subject());
-            const auto pair = makePair(certificate->bag.encoding, item, label);
+            if (!fits(*this, *certificate->publicKey(), item)) continue;
+            ZOVASNBMPString name;
+            certificate->bag.getFriendlyName(name);
+            const auto pair = makePair(certificate->bag.encoding(), item, certificateLabel(name, certificate->bag));
             catalog().remove(*certificate);
             return pair && insertItem(*pair, false) != 0;
         }
@@ -396,7 +399,7 @@ int ZOVP12DataStoreImpl::deleteItem(const ZOVKeyCertItem& item, bool commit) {
         const auto hasKey = [&](const Certificate* entry) { return catalog().keyOf(entry->bag) != nullptr; };
         if (keys.empty() && std::ranges::none_of(certificates, hasKey)) return 0;
         for (const Certificate* certificate : certificates) {
-            if (certificate->bag.localKeyId.is_present()) continue;
+            if (certificate->bag.id()) continue;
             ZOV_TRACE_MESSAGE(ZOVTrace::DB, "Warning, couldn't retrieve localKeyId.");
         }
         removeAll(catalog(), certificates);
@@ -413,7 +416,7 @@ int ZOVP12DataStoreImpl::deleteItem(const ZOVKeyCertReqItem& item, bool commit) 
         for (const Certificate* entry : catalog().certificatesTiedTo(Attributes(name))) {
             const Key* const key = entry->isPlaceholder ? catalog().keyOf(entry->bag) : nullptr;
             if (!key) continue;
-            if (!entry->bag.localKeyId.is_present()) {
+            if (!entry->bag.id()) {
                 ZOV_TRACE_MESSAGE(ZOVTrace::DB, "Unable to compare items by keyId using friendly name only.");
             }
             removeAll(catalog(), keysOfRequest(catalog(), *entry, *key));

@@ -21,6 +21,12 @@ constexpr char kSource[] = "zovp12datastore";
 
 enum Equivalence { kDifferent = 0, kSameLabel = 1, kSameCertificate = 2 };
 
+// A bag that a caller has put together was not read from anywhere.
+zov::pfx::CertificateBag bagOf(const ZOVASNP12CertificateBlob& entry) {
+    return {entry.encoding.empty() ? zov::exactEncoding(entry.certificate) : entry.encoding, entry.friendlyName,
+            entry.localKeyId, entry.trusted};
+}
+
 }  // namespace
 
 // Labels and identifiers
@@ -107,7 +113,8 @@ void ZOVP12DataStoreImpl::processCertificate(const ZOVASNP12CertificateBlob* ent
                                              std::unique_ptr<ZOVCertItem>& item) const {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "processCertificate");
     if (!entry || isCertRequestCertificate(entry->certificate) || catalog().keyOf(*entry)) return;
-    if (auto built = build<ZOVCertItem>({entry, nullptr})) item = std::move(built);
+    const zov::pfx::CertificateBag bag = bagOf(*entry);
+    if (auto built = build<ZOVCertItem>({&bag, nullptr})) item = std::move(built);
 }
 
 void ZOVP12DataStoreImpl::processKeyCertificate(const ZOVASNP12CertificateBlob* entry,
@@ -115,7 +122,9 @@ void ZOVP12DataStoreImpl::processKeyCertificate(const ZOVASNP12CertificateBlob* 
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "processKeyCertificate");
     if (!entry || isCertRequestCertificate(entry->certificate)) return;
     const Key* const key = catalog().keyOf(*entry);
-    if (auto built = key ? build<ZOVKeyCertItem>({entry, key}) : nullptr) item = std::move(built);
+    if (!key) return;
+    const zov::pfx::CertificateBag bag = bagOf(*entry);
+    if (auto built = build<ZOVKeyCertItem>({&bag, key})) item = std::move(built);
 }
 
 // Pairs

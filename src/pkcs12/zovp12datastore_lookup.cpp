@@ -42,7 +42,8 @@ bool matches(const SearchKey& key, const Listing& listing) {
         getRequestInfo(*listing.certificate, info);
         return key.matches(info);
     } else {
-        return listing.certificate && key.matches(listing.certificate->certificate);
+        return listing.certificate && !key.value().empty() &&
+               zov::asText(key.value().bytes()) == listing.certificate->searchTerm(key.field());
     }
 }
 
@@ -61,6 +62,17 @@ auto* buildMatches(const std::vector<Listing>& listings, const SearchKey& key) {
         if (matches<Item>(key, listing)) items->push_back(build<Item>(listing));
     }
     return items.release();
+}
+
+// As processCertificate() and processKeyCertificate(), for a certificate of the store.
+std::unique_ptr<ZOVCertItem> certificateItemOf(Catalog& catalog, const Certificate& entry) {
+    if (entry.isPlaceholder || catalog.keyOf(entry.bag)) return nullptr;
+    return build<ZOVCertItem>({&entry.bag, nullptr});
+}
+
+std::unique_ptr<ZOVKeyCertItem> pairItemOf(Catalog& catalog, const Certificate& entry) {
+    const Key* const key = entry.isPlaceholder ? nullptr : catalog.keyOf(entry.bag);
+    return key ? build<ZOVKeyCertItem>({&entry.bag, key}) : nullptr;
 }
 
 bool findPosition(Catalog& catalog, const SearchKey& key, unsigned long& position) {
@@ -159,17 +171,17 @@ bool ZOVP12DataStoreImpl::findCertIndexByIssuerAndSerialNumber(const ZOVASNObjec
 
 ZOVCertItem* ZOVP12DataStoreImpl::getCertItem(CertUniqueIndex index, const ZOVASNObject& key) const {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "getCertItem");
-    std::unique_ptr<ZOVCertItem> item;
-    if (const Certificate* found = catalog().find(SearchKey(index, key))) processCertificate(&found->bag, item);
-    return item.release();
+    const Certificate* const found = catalog().find(SearchKey(index, key));
+    return found ? certificateItemOf(catalog(), *found).release() : nullptr;
 }
 
 int ZOVP12DataStoreImpl::getKeyCertItem(KeyCertUniqueIndex index, const ZOVASNObject& key,
                                         std::unique_ptr<ZOVKeyCertItem>& item) const {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "getKeyCertItem");
     const Certificate* const found = catalog().find(SearchKey(index, key));
-    if (found) processKeyCertificate(&found->bag, item);
-    return found != nullptr;
+    if (!found) return 0;
+    if (auto built = pairItemOf(catalog(), *found)) item = std::move(built);
+    return 1;
 }
 
 ZOVCertItem* ZOVP12DataStoreImpl::getItem(CertUniqueIndex index, const ZOVASNObject& key) const {
@@ -200,11 +212,21 @@ ZOVKeyItem* ZOVP12DataStoreImpl::getItem(KeyUniqueIndex index, const ZOVASNObjec
 ZOVCertItemContainer* ZOVP12DataStoreImpl::getItems(CertMultiIndex index, const ZOVASNObject& key) const {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "getItems(CertMultiIndex)");
     // Alone among the selections, this one refuses no index, and a wrong key only when there is an item to try it on.
-    const auto listings = list<ZOVCertItem>(catalog());
-    if (listings.empty() || index < CERT_INDEX_ALL || index > CERT_INDEX_SUBJECT_PUBLIC_KEY_INFO) {
+    if (index < CERT_INDEX_ALL || index > CERT_INDEX_SUBJECT_PUBLIC_KEY_INFO)
         return new ZOVCertItemContainer(ZOV_OWNER);
+    if (index == CERT_INDEX_ALL ||
+        !SearchKey::fits(index == CERT_INDEX_SUBJECT_NAME ? SearchField::SubjectName : SearchField::PublicKey, key)) {
+        const auto listings = list<ZOVCertItem>(catalog());
+        if (listings.empty()) return new ZOVCertItemContainer(ZOV_OWNER);
+        return buildMatches<ZOVCertItem>(listings, SearchKey(index, key));
     }
-    return buildMatches<ZOVCertItem>(listings, SearchKey(index, key));
+    // The subject and the public key are indexed, and only the certificates that have them are looked at.
+    const SearchKey search(index, key);
+    auto items = std::make_unique<ZOVCertItemContainer>(ZOV_OWNER);
+    for (const Certificate* entry : catalog().certificatesWith(search)) {
+        if (catalog().showsAlone(*entry)) items->push_back(build<ZOVCertItem>({&entry->bag, nullptr}));
+    }
+    return items.release();
 }
 
 ZOVKeyCertItemContainer* ZOVP12DataStoreImpl::getItems(KeyCertMultiIndex index, const ZOVASNObject& key) const {

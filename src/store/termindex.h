@@ -1,6 +1,9 @@
 // Entries found by the terms that they are filed under, for the stores that keep their items in a list.
 #pragma once
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,7 +20,9 @@ using Entries = std::map<unsigned long, Entry>;
 template <class Entry>
 using Selection = std::vector<const Entry*>;
 
-/// Finds entries by the terms that they are filed under. It is built when it is first asked.
+/// Finds entries by the terms that they are filed under. It is built when it is first asked, and keeps no term: only
+/// its hash, and each entry that is found under one is asked for its terms again, so that no other entry is taken for
+/// it.
 template <class Entry>
 class Index {
 public:
@@ -29,56 +34,63 @@ public:
     }
     template <class Test>
     const Entry* first(const std::string& term, Test accepts) {
-        if (const auto* bucket = find(term)) {
-            for (const auto& filed : *bucket) {
-                if (accepts(filed.second)) return filed.second;
-            }
+        for (const Entry* filed : find(term)) {
+            if (accepts(filed)) return filed;
         }
         return nullptr;
     }
     Selection<Entry> anyOf(const Terms& terms) {
-        Bucket merged;
-        for (const std::string& term : terms) {
-            if (const auto* bucket = find(term)) merged.insert(bucket->begin(), bucket->end());
-        }
         Selection<Entry> selected;
-        for (const auto& filed : merged) selected.push_back(filed.second);
-        return selected;
+        for (const std::string& term : terms) std::ranges::copy(find(term), std::back_inserter(selected));
+        return inOrder(std::move(selected));
     }
 
     void add(const Entry& entry) {
-        if (buckets_) file(*buckets_, entry);
+        if (filed_) file(*filed_, entry);
     }
     void remove(const Entry& entry) {
-        if (!buckets_) return;
+        if (!filed_) return;
         for (const std::string& term : termsOf_(entry)) {
-            Bucket& bucket = (*buckets_)[term];
-            bucket.erase(entry.order);
-            if (bucket.empty()) buckets_->erase(term);
+            const auto [begin, end] = filed_->equal_range(hashOf(term));
+            const auto found = std::find_if(begin, end, [&](const auto& filed) { return filed.second == &entry; });
+            if (found != end) filed_->erase(found);
         }
     }
-    void clear() noexcept { buckets_.reset(); }
+    void clear() noexcept { filed_.reset(); }
 
 private:
-    using Bucket = std::map<unsigned long, const Entry*>;
-    using Buckets = std::unordered_map<std::string, Bucket>;
+    using Filed = std::unordered_multimap<std::size_t, const Entry*>;
 
-    void file(Buckets& buckets, const Entry& entry) const {
-        for (std::string& term : termsOf_(entry)) buckets[std::move(term)].emplace(entry.order, &entry);
+    static std::size_t hashOf(const std::string& term) { return std::hash<std::string>()(term); }
+    static Selection<Entry> inOrder(Selection<Entry> selection) {
+        std::ranges::sort(selection, [](const Entry* a, const Entry* b) { return a->order < b->order; });
+        selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
+        return selection;
     }
-    const Bucket* find(const std::string& term) {
-        if (!buckets_) {
-            Buckets built;
+
+    void file(Filed& filed, const Entry& entry) const {
+        for (const std::string& term : termsOf_(entry)) filed.emplace(hashOf(term), &entry);
+    }
+    /// In the order of the entries.
+    Selection<Entry> find(const std::string& term) {
+        if (!filed_) {
+            Filed built;
+            built.reserve(entries_.size());
             for (const auto& listed : entries_) file(built, listed.second);
-            buckets_ = std::move(built);
+            filed_ = std::move(built);
         }
-        const auto found = buckets_->find(term);
-        return found == buckets_->end() ? nullptr : &found->second;
+        Selection<Entry> found;
+        const auto [begin, end] = filed_->equal_range(hashOf(term));
+        for (auto filed = begin; filed != end; ++filed) {
+            const Terms terms = termsOf_(*filed->second);
+            if (std::find(terms.begin(), terms.end(), term) != terms.end()) found.push_back(filed->second);
+        }
+        return inOrder(std::move(found));
     }
 
     const Entries<Entry>& entries_;
     Terms (*termsOf_)(const Entry&);
-    std::optional<Buckets> buckets_;
+    std::optional<Filed> filed_;
 };
 
 }  // namespace zov

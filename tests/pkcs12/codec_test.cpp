@@ -83,6 +83,7 @@ TEST_F(Pkcs12Codec, EveryProfileGivesBackTheItems) {
         const std::string password = turn > 5 ? "" : "secret";
         const Profile written = {ZOVASNOID::Type(cipher), 3, ZOVASNOID::Type(mac), turn};
         const std::string file = encode(pfx, written, password);
+        EXPECT_EQ(file, derOf(pfx));  // The file is put together by hand.
         EXPECT_NE(file, encode(pfx, written, password));
 
         Profile found;

@@ -7,6 +7,10 @@
 
 class ZOVKRYDigestAlgorithm;
 
+namespace zov::pfx {
+struct Compact;
+}
+
 /// A PKCS #12 file in memory. It belongs to one thread, and does its cryptography with the default factory.
 ///
 /// Every `password` is in the form that p12Convert2Unicode gives. Bags and contents that have no place in the lists,
@@ -128,6 +132,7 @@ public:
 
 private:
     struct Internals;
+    friend struct zov::pfx::Compact;
 
     std::unique_ptr<Internals> internals_;
 };

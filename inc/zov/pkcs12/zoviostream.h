@@ -8,8 +8,8 @@
 
 /// An image that is read whole and replaced whole. An object belongs to one thread; its clones may live on others.
 ///
-/// An object remembers the image that it last read or wrote, and a clone starts with the same memory. Once somebody
-/// else has replaced that image, write() refuses, since it would undo their change.
+/// An object remembers the image that it last read or wrote, by its digest, and a clone starts with the same memory.
+/// Once somebody else has replaced that image, write() refuses, since it would undo their change.
 class ZOV_API BinaryIo {
 public:
     BinaryIo& operator=(const BinaryIo&) = delete;
@@ -29,7 +29,7 @@ protected:
     BinaryIo(const BinaryIo&) = default;
 
     bool readOnly_;
-    std::optional<ZOVBuffer> lastImage_;
+    std::optional<ZOVBuffer> lastDigest_;  ///< SHA-256, so that a large image is not held twice.
 };
 
 /// A file that is open and locked for as long as the object lives.

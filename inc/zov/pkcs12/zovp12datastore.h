@@ -39,7 +39,9 @@ private:
 
 }  // namespace zov
 
-/// Holds the whole file in memory, and replaces it whole at each commit. It belongs to one thread.
+/// Holds the file in memory, each certificate as its bytes, and replaces it whole at each commit. A commit encrypts
+/// again only the contents that changed, as long as the password and the protection are those they were written with;
+/// new certificates then go into contents of their own. It belongs to one thread.
 ///
 /// A key belongs to a certificate when their bags have the same friendly name or the same local key identifier; of
 /// several, the one with the same identifier is the certificate's own. Labels are the friendly names, and must fit in

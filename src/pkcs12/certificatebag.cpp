@@ -1,0 +1,161 @@
+// A certificate bag kept as its bytes.
+#include "pkcs12/certificatebag.h"
+
+#include "asn1/ber.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/pkcs/pkcs7content.h>
+#include <zov/runtime/zovdiagnostics.h>
+#include <zov/store/zovstoreitems.h>
+
+namespace zov::pfx {
+namespace {
+
+constexpr char kSource[] = "zovasnpkcs12";
+
+std::string derOf(const ZOVASNObject& object) {
+    if (!object.is_present()) return {};
+    return std::string(asText(ZOVASNUtility::getDEREncoding(object).bytes()));
+}
+
+// Moves `in` past one element of the definite form, and gives the whole of it.
+Bytes takeElement(Bytes& in) {
+    Bytes rest = in;
+    BerIdentifier id;
+    BerLength length;
+    if (readBerIdentifier(rest, id) != 0 || readBerLength(rest, length) != 0 || !length.definite ||
+        length.value > rest.size()) {
+        ZOV_THROW(ZOVASNException, ASN_INVALID_ENCODING);
+    }
+    const Bytes element = in.first(in.size() - rest.size() + length.value);
+    in = in.subspan(element.size());
+    return element;
+}
+
+// The content octets of an element.
+Bytes contentOf(Bytes element) {
+    BerIdentifier id;
+    BerLength length;
+    readBerIdentifier(element, id);
+    readBerLength(element, length);
+    return element;
+}
+
+// Where the parts that lookups compare lie in a certificate (RFC 5280, 4.1).
+struct Parts {
+    explicit Parts(Bytes der) {
+        Bytes certificate = contentOf(takeElement(der));
+        tbs = takeElement(certificate);
+        takeElement(certificate);  // signatureAlgorithm
+        signature = takeElement(certificate);
+
+        Bytes fields = contentOf(tbs);
+        constexpr unsigned char kVersionTag = 0xA0;
+        if (!fields.empty() && fields[0] == kVersionTag) takeElement(fields);
+        serial = takeElement(fields);
+        takeElement(fields);  // signature
+        issuer = takeElement(fields);
+        takeElement(fields);  // validity
+        subject = takeElement(fields);
+        publicKey = takeElement(fields);
+    }
+
+    Bytes tbs, signature, serial, issuer, subject, publicKey;
+};
+
+std::string textOf(Bytes bytes) { return std::string(asText(bytes)); }
+
+// IssuerAndSerialNumber ::= SEQUENCE { issuer Name, serialNumber CertificateSerialNumber }   (RFC 5652, 10.2.4)
+std::string issuerAndSerial(const Parts& parts) {
+    const std::string fields = textOf(parts.issuer) + textOf(parts.serial);
+    std::string der(1, static_cast<char>(0x30));
+    if (fields.size() < 0x80) {
+        der += static_cast<char>(fields.size());
+    } else {
+        std::string octets;
+        for (std::size_t size = fields.size(); size > 0; size >>= 8) octets.insert(0, 1, static_cast<char>(size));
+        der += static_cast<char>(0x80 | octets.size());
+        der += octets;
+    }
+    return der + fields;
+}
+
+template <class Part>
+std::unique_ptr<Part> decodePart(Bytes der) {
+    auto part = std::make_unique<Part>();
+    ZOVASNCBuffer in(der);
+    ZOV_CHECK_ASN(part->read(in));
+    return part;
+}
+
+}  // namespace
+
+CertificateBag::CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPString& friendlyName,
+                               const ZOVASNOctetString& localKeyId, bool trusted)
+    : friendlyName_(derOf(friendlyName)), localKeyId_(derOf(localKeyId)), trusted_(trusted) {
+    ZOVASNx509Certificate decoded;
+    ZOVASNCBuffer in(certificate.bytes());
+    ZOV_CHECK_ASN(decoded.read(in));
+    encoding_ = in.data_len == 0 ? certificate : ZOVBuffer(certificate.bytes().first(certificate.size() - in.data_len));
+    placeholder_ = ZOVKeyCertReqItem::isCertRequestCertificate(decoded);
+    ZOVASNBuffer der;
+    isDer_ = decoded.write(der) == 0 && asText(der.bytes()) == asText(encoding_.bytes());
+}
+
+std::optional<std::string_view> CertificateBag::contentOf(const std::string& der) {
+    if (der.empty()) return std::nullopt;
+    return asText(pfx::contentOf(asBytes(der)));
+}
+
+void CertificateBag::getFriendlyName(ZOVASNBMPString& name) const {
+    if (friendlyName_.empty()) {
+        name.empty();
+        return;
+    }
+    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(asBytes(friendlyName_)), name);
+}
+
+void CertificateBag::getLocalKeyId(ZOVASNOctetString& id) const {
+    if (localKeyId_.empty()) {
+        id.empty();
+        return;
+    }
+    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(asBytes(localKeyId_)), id);
+}
+
+std::unique_ptr<ZOVASNx509Certificate> CertificateBag::certificate() const {
+    return decodePart<ZOVASNx509Certificate>(encoding_.bytes());
+}
+
+std::unique_ptr<ZOVASNx500Name> CertificateBag::subject() const {
+    if (!isDer_) {
+        auto name = std::make_unique<ZOVASNx500Name>();
+        ZOVASNUtility::asncpy(*name, certificate()->tbsCertificate.subject);
+        return name;
+    }
+    return decodePart<ZOVASNx500Name>(Parts(encoding_.bytes()).subject);
+}
+
+std::unique_ptr<ZOVASNSubjectPublicKeyInfo> CertificateBag::publicKey() const {
+    if (!isDer_) {
+        auto key = std::make_unique<ZOVASNSubjectPublicKeyInfo>();
+        ZOVASNUtility::asncpy(*key, certificate()->tbsCertificate.subjectPublicKeyInfo);
+        return key;
+    }
+    return decodePart<ZOVASNSubjectPublicKeyInfo>(Parts(encoding_.bytes()).publicKey);
+}
+
+std::string CertificateBag::searchTerm(SearchField field) const {
+    if (!isDer_) return textOf(searchValue(field, *certificate()).bytes());
+    const Parts parts(encoding_.bytes());
+    switch (field) {
+        case SearchField::Signature: return textOf(parts.signature);
+        case SearchField::UnsignedCertificate: return textOf(parts.tbs);
+        case SearchField::IssuerAndSerialNumber: return issuerAndSerial(parts);
+        case SearchField::SubjectName: return textOf(parts.subject);
+        case SearchField::PublicKey: return textOf(parts.publicKey);
+        default: return {};
+    }
+}
+
+}  // namespace zov::pfx

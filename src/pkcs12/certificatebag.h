@@ -1,0 +1,60 @@
+// A certificate bag (RFC 7292, 4.2.3) kept as the bytes of its certificate. A store of many certificates then costs
+// little more than its file, and a certificate is decoded only when something asks about more than its bytes show.
+#pragma once
+
+#include "store/searchkey.h"
+
+#include <zov/asn1/asnstrng.h>
+#include <zov/runtime/zovbuffer.h>
+#include <zov/x509/x509.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zov::pfx {
+
+class CertificateBag {
+public:
+    /// Decodes the certificate once, so that a malformed one is refused with ZOVASNException as it always was. Bytes
+    /// after the certificate are not kept.
+    CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPString& friendlyName,
+                   const ZOVASNOctetString& localKeyId, bool trusted);
+
+    /// The bytes that the certificate was read from, over which its signature holds.
+    const ZOVBuffer& encoding() const { return encoding_; }
+    bool isTrusted() const { return trusted_; }
+    /// Whether the certificate stands for a pending request.
+    bool isPlaceholder() const { return placeholder_; }
+
+    /// The content octets of each attribute; none if it is absent.
+    std::optional<std::string_view> name() const { return contentOf(friendlyName_); }
+    std::optional<std::string_view> id() const { return contentOf(localKeyId_); }
+    /// Absent ones stay absent.
+    void getFriendlyName(ZOVASNBMPString& name) const;
+    void getLocalKeyId(ZOVASNOctetString& id) const;
+
+    // Each call decodes anew, and the caller owns the result.
+    std::unique_ptr<ZOVASNx509Certificate> certificate() const;
+    std::unique_ptr<ZOVASNx500Name> subject() const;
+    std::unique_ptr<ZOVASNSubjectPublicKeyInfo> publicKey() const;
+
+    /// As searchValue() of the decoded certificate, but without decoding one that is in DER.
+    std::string searchTerm(SearchField field) const;
+
+    /// Kept by the codec: the encrypted content that the bag is in, if it was read from or written to one in `epoch`.
+    std::size_t segment = 0;
+    unsigned long epoch = 0;
+
+private:
+    static std::optional<std::string_view> contentOf(const std::string& der);
+
+    ZOVBuffer encoding_;
+    std::string friendlyName_;  // DER, empty for none
+    std::string localKeyId_;    // DER, empty for none
+    bool trusted_;
+    bool placeholder_ = false;
+    bool isDer_ = false;  // Encoding the certificate anew gives its bytes, so its parts are where they were read.
+};
+
+}  // namespace zov::pfx
