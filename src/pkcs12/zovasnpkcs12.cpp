@@ -269,7 +269,7 @@ int ZOVASNPFX::addEncryptedPrivateKey(const ZOVASNEncryptedPrivateKeyInfo& key, 
 
 int ZOVASNPFX::addCrl(const ZOVASNCertificateList& crl, const ZOVASNBMPString& friendlyName,
                       const ZOVASNOctetString& localKeyId) {
-    internals_->addCrl(crls, ZOVASNUtility::getDEREncoding(crl), friendlyName, localKeyId);
+    internals_->addCrl(crls, zov::exactEncoding(crl), friendlyName, localKeyId);
     return 0;
 }
 

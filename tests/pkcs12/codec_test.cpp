@@ -276,6 +276,7 @@ TEST_F(Pkcs12Codec, SignedObjectsKeepTheBytesThatWereSigned) {
     ASSERT_NE(derOf(pfx.crls[0]->crl), oddCrl);
     pfx.addCert(pfx.certificates[0]->certificate, name, keyId, false);
     pfx.addCert(bufferOf(odd), name, keyId, false);
+    pfx.addCrl(pfx.crls[0]->crl, name, keyId);
     ZOVASNx509Certificate& edited = pfx.certificates[2]->certificate;
     edited.tbsCertificate.serialNumber.set_value(99L);
 
@@ -285,6 +286,7 @@ TEST_F(Pkcs12Codec, SignedObjectsKeepTheBytesThatWereSigned) {
     EXPECT_EQ(bytesOf(again.certificates[1]->encoding), odd);
     EXPECT_EQ(bytesOf(again.certificates[2]->encoding), derOf(edited));
     EXPECT_EQ(bytesOf(again.crls[0]->encoding), oddCrl);
+    EXPECT_EQ(bytesOf(again.crls[1]->encoding), oddCrl);
 }
 
 TEST_F(Pkcs12Codec, ACopyIsDeepAndWhole) {
