@@ -1,6 +1,8 @@
-// The inputs that several cases share. It includes no outside header, so that the BoringSSL cases, which cannot see
-// OpenSSL's headers, read the same bytes as the others.
+// The inputs and loops that several cases share. It includes no header but Google Benchmark's and the standard ones,
+// so that the BoringSSL cases, which cannot see OpenSSL's headers or ours, read the same bytes as the others.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
@@ -17,6 +19,11 @@ long caBundleSize();
 /// usage, subject alternative names, both key identifiers, authority information access, CRL distribution points and
 /// certificate policies. RSA-2048.
 const std::string& serverCertificate();
+
+/// One iteration decodes every root, and each must decode; the rate counts roots.
+void overRoots(benchmark::State& state, bool (*decode)(const std::string&));
+/// One iteration decodes serverCertificate(), which must decode.
+void overLeaf(benchmark::State& state, bool (*decode)(const std::string&));
 
 /// A leaf, an intermediate and a root, RSA-2048 throughout.
 struct Chain {

@@ -1,14 +1,10 @@
 // Decoding certificates and a very large CRL, and looking serial numbers up in it.
 
+#include "decoding.h"
 #include "fixtures.h"
 #include "support/der.h"
 
-#include <zov/crypto/zovkryutility.h>
 #include <zov/x509/crl.h>
-#include <zov/x509/distributionpoint.h>
-#include <zov/x509/extensionvalues.h>
-#include <zov/x509/keystructures.h>
-#include <zov/x509/policies.h>
 #include <zov/x509/x509.h>
 
 #include <benchmark/benchmark.h>
@@ -24,7 +20,10 @@
 
 namespace {
 
+using bench::decodeCompletely;
 using bench::heapInUse;
+using bench::overLeaf;
+using bench::overRoots;
 using zovtest::viewOf;
 
 const unsigned char* bytesOf(const std::string& text) { return zov::asBytes(text).data(); }
@@ -36,66 +35,6 @@ bool zovAsReceived(const std::string& der) {
     ZOVASNx509Certificate certificate;
     ZOVASNCBuffer in(zov::asBytes(der));
     return certificate.read(in) == 0;
-}
-
-template <class Value>
-bool readValue(const ZOVASNx509Extension& extension) {
-    Value value;
-    ZOVASNCBuffer in(extension.extnValue.bytes());
-    return value.read(in) == 0;
-}
-
-// Every extension that the library has a type for, each read into that type.
-bool readKnownExtension(const ZOVASNx509Extension& extension) {
-    using Names = ZOVASNSequenceOf<ZOVASNGeneralName>;
-    switch (ZOVASNOID::oid2Type(extension.extnID)) {
-        case ZOVASNOID::AuthorityKeyIdentifier: return readValue<ZOVASNXAuthorityKeyID>(extension);
-        case ZOVASNOID::SubjectKeyIdentifier: return readValue<ZOVASNOctetString>(extension);
-        case ZOVASNOID::KeyUsage: return readValue<ZOVASNXKeyUsage>(extension);
-        case ZOVASNOID::PrivateKeyUsagePeriod: return readValue<ZOVASNXPrivateKeyUsagePeriod>(extension);
-        case ZOVASNOID::SubjectAlternativeName:
-        case ZOVASNOID::IssuerAlternativeName: return readValue<Names>(extension);
-        case ZOVASNOID::BasicConstraints: return readValue<ZOVASNXBasicConstraints>(extension);
-        case ZOVASNOID::CRLDistributionPoints: return readValue<ZOVASNSequenceOf<ZOVASNDistributionPoint>>(extension);
-        case ZOVASNOID::ExtendedKeyUsage: return readValue<ZOVASNSequenceOf<ZOVASNObjectID>>(extension);
-        case ZOVASNOID::CertificatePolicies: return readValue<ZOVASNSequenceOf<ZOVASNPolicyInformation>>(extension);
-        case ZOVASNOID::PolicyMappings: return readValue<ZOVASNSequenceOf<ZOVASNPolicyMapping>>(extension);
-        case ZOVASNOID::NameConstraints: return readValue<ZOVASNXNameConstraints>(extension);
-        case ZOVASNOID::PolicyConstraints: return readValue<ZOVASNXPolicyConstraints>(extension);
-        case ZOVASNOID::AuthorityInfoAccess: return readValue<ZOVASNSequenceOf<ZOVASNAccessDescription>>(extension);
-        case ZOVASNOID::inhibitAnyPolicy: return readValue<ZOVASNXinhibitAnyPolicy>(extension);
-        default: return true;
-    }
-}
-
-// The key's numbers: RSA's modulus and exponent, or EC's curve and point.
-bool readKey(const ZOVASNSubjectPublicKeyInfo& key) {
-    switch (ZOVASNOID::oid2Type(key.algorithm.algorithm)) {
-        case ZOVASNOID::RSA: {
-            ZOVASNRSAPublicKey numbers;
-            ZOVKRYUtility::getZOVASNRSAPublicKey(key, numbers);
-            return !numbers.modulus.bytes().empty();
-        }
-        case ZOVASNOID::EC_ecPublicKey: {
-            ZOVASNECParameters curve;
-            ZOVASNBitString point;
-            ZOVKRYUtility::getZOVASNECPublicKey(key, point);
-            return zovtest::readInto(curve, zovtest::derOf(key.algorithm.parameters)) == 0;
-        }
-        default: return false;
-    }
-}
-
-// Names and validity are decoded as the certificate is read; the key and the extensions' values are not.
-bool zovCompletely(const std::string& der) {
-    ZOVASNx509Certificate certificate;
-    ZOVASNCBuffer in(zov::asBytes(der));
-    if (certificate.read(in) != 0 || !readKey(certificate.tbsCertificate.subjectPublicKeyInfo)) return false;
-    const ZOVASNx509Extensions& extensions = certificate.tbsCertificate.extensions.value;
-    for (unsigned int i = 0; i < extensions.size(); ++i) {
-        if (!readKnownExtension(*extensions[i])) return false;
-    }
-    return true;
 }
 
 // OpenSSL
@@ -237,31 +176,12 @@ bool mbedtlsCompletely(const std::string& der) {
 // The cases
 // ------------------------------------------------------------------------------------------------------------
 
-/// One iteration decodes every root.
-void overRoots(benchmark::State& state, bool (*decode)(const std::string&)) {
-    const std::vector<std::string>& ders = bench::roots();
-    for ([[maybe_unused]] auto iteration : state) {
-        for (const std::string& der : ders) {
-            if (!decode(der)) return state.SkipWithError("a root does not decode");
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * std::ssize(ders));
-}
-
-/// One iteration decodes the server certificate.
-void overLeaf(benchmark::State& state, bool (*decode)(const std::string&)) {
-    const std::string& der = bench::serverCertificate();
-    for ([[maybe_unused]] auto iteration : state) {
-        if (!decode(der)) return state.SkipWithError("the certificate does not decode");
-    }
-}
-
 // Each side decodes names, validity, the key's numbers and every extension that it knows into its own type.
-BENCHMARK_CAPTURE(overRoots, zov, zovCompletely)->Name("DecodeCertificate/zov");
+BENCHMARK_CAPTURE(overRoots, zov, decodeCompletely)->Name("DecodeCertificate/zov");
 BENCHMARK_CAPTURE(overRoots, openssl, opensslCompletely)->Name("DecodeCertificate/openssl");
 BENCHMARK_CAPTURE(overRoots, gnutls, gnutlsCompletely)->Name("DecodeCertificate/gnutls");
 BENCHMARK_CAPTURE(overRoots, mbedtls, mbedtlsCompletely)->Name("DecodeCertificate/mbedtls");
-BENCHMARK_CAPTURE(overLeaf, zov, zovCompletely)->Name("DecodeLeaf/zov");
+BENCHMARK_CAPTURE(overLeaf, zov, decodeCompletely)->Name("DecodeLeaf/zov");
 BENCHMARK_CAPTURE(overLeaf, openssl, opensslCompletely)->Name("DecodeLeaf/openssl");
 BENCHMARK_CAPTURE(overLeaf, gnutls, gnutlsCompletely)->Name("DecodeLeaf/gnutls");
 BENCHMARK_CAPTURE(overLeaf, mbedtls, mbedtlsCompletely)->Name("DecodeLeaf/mbedtls");

@@ -21,6 +21,9 @@
 
 namespace {
 
+using bench::overLeaf;
+using bench::overRoots;
+
 const uint8_t* bytesOf(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 
 std::shared_ptr<const bssl::ParsedCertificate> parse(const uint8_t* der, size_t length) {
@@ -59,23 +62,6 @@ bool completely(const std::string& der) {
         if (!bssl::ParseCertificatePoliciesExtension(extension.value, &policies, &errors)) return false;
     }
     return true;
-}
-
-void overRoots(benchmark::State& state, bool (*decode)(const std::string&)) {
-    const std::vector<std::string>& ders = bench::roots();
-    for ([[maybe_unused]] auto iteration : state) {
-        for (const std::string& der : ders) {
-            if (!decode(der)) return state.SkipWithError("a root does not decode");
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * std::ssize(ders));
-}
-
-void overLeaf(benchmark::State& state, bool (*decode)(const std::string&)) {
-    const std::string& der = bench::serverCertificate();
-    for ([[maybe_unused]] auto iteration : state) {
-        if (!decode(der)) return state.SkipWithError("the certificate does not decode");
-    }
 }
 
 BENCHMARK_CAPTURE(overRoots, boringssl, completely)->Name("DecodeCertificate/boringssl");
