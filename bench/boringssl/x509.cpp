@@ -31,37 +31,42 @@ std::shared_ptr<const bssl::ParsedCertificate> parse(const uint8_t* der, size_t 
                                            nullptr);
 }
 
-// What BoringSSL always does: the structure, the validity, and the values of the extensions that it knows, but the
-// key and the names left encoded.
+// What BoringSSL always does: the structure, the validity, the names (read and normalised, to be compared later), and
+// the values of the extensions that it knows; the key is left encoded.
 bool asReceived(const std::string& der) { return parse(bytesOf(der), der.size()) != nullptr; }
 
 bool hasExtension(const bssl::ParsedCertificate& certificate, bssl::der::Input id, bssl::ParsedExtension& found) {
     return certificate.GetExtension(id, &found);
 }
 
-// What it leaves undone of that: the key, the names, and the two extensions whose values it does not read in full.
-bool completely(const std::string& der) {
-    const auto certificate = parse(bytesOf(der), der.size());
-    if (!certificate) return false;
+// What it leaves undone of a complete decoding: the key, and the two extensions whose values it does not read in full.
+// The names are parsed again into their attributes, as ours holds them; Create has read them once already to
+// normalise them, so this second parse makes BoringSSL's figure, if anything, high.
+bool decodeRest(const bssl::ParsedCertificate& certificate) {
     CBS key;
-    CBS_init(&key, certificate->tbs().spki_tlv.data(), certificate->tbs().spki_tlv.size());
+    CBS_init(&key, certificate.tbs().spki_tlv.data(), certificate.tbs().spki_tlv.size());
     const bssl::UniquePtr<EVP_PKEY> decoded(EVP_parse_public_key(&key));
     bssl::RDNSequence subject, issuer;
-    if (!decoded || !bssl::ParseName(certificate->tbs().subject_tlv, &subject) ||
-        !bssl::ParseName(certificate->tbs().issuer_tlv, &issuer)) {
+    if (!decoded || !bssl::ParseName(certificate.tbs().subject_tlv, &subject) ||
+        !bssl::ParseName(certificate.tbs().issuer_tlv, &issuer)) {
         return false;
     }
     bssl::ParsedExtension extension;
-    if (hasExtension(*certificate, bssl::der::Input(bssl::kCrlDistributionPointsOid), extension)) {
+    if (hasExtension(certificate, bssl::der::Input(bssl::kCrlDistributionPointsOid), extension)) {
         std::vector<bssl::ParsedDistributionPoint> points;
         if (!bssl::ParseCrlDistributionPoints(extension.value, &points)) return false;
     }
-    if (hasExtension(*certificate, bssl::der::Input(bssl::kCertificatePoliciesOid), extension)) {
+    if (hasExtension(certificate, bssl::der::Input(bssl::kCertificatePoliciesOid), extension)) {
         std::vector<bssl::PolicyInformation> policies;
         bssl::CertErrors errors;
         if (!bssl::ParseCertificatePoliciesExtension(extension.value, &policies, &errors)) return false;
     }
     return true;
+}
+
+bool completely(const std::string& der) {
+    const auto certificate = parse(bytesOf(der), der.size());
+    return certificate && decodeRest(*certificate);
 }
 
 BENCHMARK_CAPTURE(overRoots, boringssl, completely)->Name("DecodeCertificate/boringssl");
@@ -116,7 +121,8 @@ BENCHMARK(lookUpInBigCrl)->Name("LookUpInBigCrl/boringssl")->Unit(benchmark::kMi
 
 // The CA bundle -------------------------------------------------------------------------------------------------------
 
-// The file is read, its PEM blocks decoded, and each certificate parsed into a trust store.
+// The file is read, its PEM blocks decoded, and each certificate parsed, decoded completely as in DecodeCertificate,
+// and added to a trust store.
 long loadBundle(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -127,7 +133,7 @@ long loadBundle(const std::string& path) {
     long count = 0;
     while (blocks.GetNext()) {
         auto certificate = parse(bytesOf(blocks.data()), blocks.data().size());
-        if (!certificate) return -1;
+        if (!certificate || !decodeRest(*certificate)) return -1;
         store.AddTrustAnchor(std::move(certificate));
         ++count;
     }
