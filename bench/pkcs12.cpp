@@ -95,7 +95,8 @@ void fillStore(benchmark::State& state, std::vector<Item> (*make)(size_t), size_
 
 BENCHMARK_CAPTURE(openStore, zov, countWithZov, 1'000)->Name("OpenPkcs12/zov");
 BENCHMARK_CAPTURE(openStore, openssl, countWithOpenSsl, 1'000)->Name("OpenPkcs12/openssl");
-BENCHMARK_CAPTURE(openStore, large, countWithZov, 10'000)->Name("OpenPkcs12Of10000/zov");
+BENCHMARK_CAPTURE(openStore, small, countWithZov, 1'000)->Name("OpenPkcs12/zov-1000");
+BENCHMARK_CAPTURE(openStore, large, countWithZov, 10'000)->Name("OpenPkcs12/zov-10000");
 BENCHMARK_CAPTURE(fillStore, small, certificates, 1'000)->Name("FillPkcs12Certs/zov-1000");
 BENCHMARK_CAPTURE(fillStore, large, certificates, 10'000)->Name("FillPkcs12Certs/zov-10000");
 BENCHMARK_CAPTURE(fillStore, smallPairs, pairs, 1'000)->Name("FillPkcs12Pairs/zov-1000");
