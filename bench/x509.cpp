@@ -242,42 +242,20 @@ struct MbedtlsCrl {
     bool decoded = false;
 };
 
-// Each iteration decodes the CRL and looks for a serial number that is not listed, which no side can answer early;
-// the heap is noted before the CRL is let go.
-template <class Crl>
-void decodeBigCrl(benchmark::State& state) {
-    const std::string& der = bench::bigCrl();
-    const std::string missing = bench::serialOf(bench::kCrlEntries);
-    const double before = heapInUse();
-    double heap = 0;
-    for ([[maybe_unused]] auto iteration : state) {
-        const Crl crl(der);
-        if (!crl.decoded || crl.lists(missing))
-            return state.SkipWithError("the CRL does not decode, or lists too much");
-        heap = heapInUse();
-    }
-    state.counters["heap/DER"] = (heap - before) / static_cast<double>(der.size());
-}
-
-// The CRL is decoded once, and asked once before the clock starts, so that an index built at the first look-up (as
-// OpenSSL sorts its entries) is not counted. One iteration is one look-up of the next of bench::wantedSerials().
-template <class Crl>
-void lookUpInBigCrl(benchmark::State& state) {
-    const Crl crl(bench::bigCrl());
-    const std::vector<bench::Wanted>& wanted = bench::wantedSerials();
-    if (!crl.decoded || crl.lists(bench::serialOf(bench::kCrlEntries))) return state.SkipWithError("no CRL");
-    size_t next = 0;
-    for ([[maybe_unused]] auto iteration : state) {
-        const bench::Wanted& serial = wanted[next++ % wanted.size()];
-        if (crl.lists(serial.serial) != serial.listed) return state.SkipWithError("a wrong answer");
-    }
-}
-
-BENCHMARK(decodeBigCrl<ZovCrl>)->Name("DecodeBigCrl/zov")->Unit(benchmark::kMillisecond);
-BENCHMARK(decodeBigCrl<OpensslCrl>)->Name("DecodeBigCrl/openssl")->Unit(benchmark::kMillisecond);
-BENCHMARK(decodeBigCrl<MbedtlsCrl>)->Name("DecodeBigCrl/mbedtls")->Unit(benchmark::kMillisecond);
-BENCHMARK(lookUpInBigCrl<ZovCrl>)->Name("LookUpInBigCrl/zov")->Unit(benchmark::kMicrosecond);
-BENCHMARK(lookUpInBigCrl<OpensslCrl>)->Name("LookUpInBigCrl/openssl")->Unit(benchmark::kMicrosecond);
-BENCHMARK(lookUpInBigCrl<MbedtlsCrl>)->Name("LookUpInBigCrl/mbedtls")->Unit(benchmark::kMicrosecond);
+// Each side decodes the CRL as it would for a look-up, and makes its one look-up. Ours keeps the entries as bytes,
+// and the look-up reads every one of them once to build the index that later look-ups use. OpenSSL makes an object of
+// each entry as it decodes, and the look-up sorts them. mbedTLS makes an object of each entry, in a list that the
+// look-up walks. BoringSSL, in its own file, keeps the entries as bytes and reads them at every look-up.
+BENCHMARK(bench::decodeBigCrl<ZovCrl>)->Name("DecodeBigCrl/zov")->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::decodeBigCrl<OpensslCrl>)->Name("DecodeBigCrl/openssl")->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::decodeBigCrl<MbedtlsCrl>)->Name("DecodeBigCrl/mbedtls")->Unit(benchmark::kMillisecond);
+// Each side answers the same 1,000 serial numbers in each iteration. mbedTLS walks its list at every look-up, so a
+// single repetition of it is enough: its spread is far below its distance from the others.
+BENCHMARK(bench::lookUpInBigCrl<ZovCrl>)->Name("LookUpInBigCrl/zov")->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::lookUpInBigCrl<OpensslCrl>)->Name("LookUpInBigCrl/openssl")->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::lookUpInBigCrl<MbedtlsCrl>)
+    ->Name("LookUpInBigCrl/mbedtls")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(1);
 
 }  // namespace

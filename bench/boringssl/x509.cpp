@@ -91,33 +91,10 @@ struct Crl {
     bool decoded = false;
 };
 
-void decodeBigCrl(benchmark::State& state) {
-    const std::string& der = bench::bigCrl();
-    const std::string missing = bench::serialOf(bench::kCrlEntries);
-    const double before = bench::heapInUse();
-    double heap = 0;
-    for ([[maybe_unused]] auto iteration : state) {
-        const Crl crl(der);
-        if (!crl.decoded || crl.lists(missing))
-            return state.SkipWithError("the CRL does not decode, or lists too much");
-        heap = bench::heapInUse();
-    }
-    state.counters["heap/DER"] = (heap - before) / static_cast<double>(der.size());
-}
-
-void lookUpInBigCrl(benchmark::State& state) {
-    const Crl crl(bench::bigCrl());
-    const std::vector<bench::Wanted>& wanted = bench::wantedSerials();
-    if (!crl.decoded || crl.lists(bench::serialOf(bench::kCrlEntries))) return state.SkipWithError("no CRL");
-    size_t next = 0;
-    for ([[maybe_unused]] auto iteration : state) {
-        const bench::Wanted& serial = wanted[next++ % wanted.size()];
-        if (crl.lists(serial.serial) != serial.listed) return state.SkipWithError("a wrong answer");
-    }
-}
-
-BENCHMARK(decodeBigCrl)->Name("DecodeBigCrl/boringssl")->Unit(benchmark::kMillisecond);
-BENCHMARK(lookUpInBigCrl)->Name("LookUpInBigCrl/boringssl")->Unit(benchmark::kMicrosecond);
+BENCHMARK(bench::decodeBigCrl<Crl>)->Name("DecodeBigCrl/boringssl")->Unit(benchmark::kMillisecond);
+// One pass over the 1,000 serial numbers reads the whole list a thousand times, so a single repetition is enough: its
+// spread is far below its distance from the others.
+BENCHMARK(bench::lookUpInBigCrl<Crl>)->Name("LookUpInBigCrl/boringssl")->Unit(benchmark::kMillisecond)->Repetitions(1);
 
 // The CA bundle -------------------------------------------------------------------------------------------------------
 
