@@ -130,7 +130,7 @@ private:
                 std::string text = cell ? timeText(cell->seconds) : "";
                 if (cell && ours && cell != ours) {
                     char ratio[16];
-                    std::snprintf(ratio, sizeof ratio, " (%.2f)", cell->seconds / ours->seconds);
+                    std::snprintf(ratio, sizeof ratio, " (%.3g)", cell->seconds / ours->seconds);
                     text += ratio;
                 }
                 std::printf(" %s", padded(text, 20).c_str());
@@ -142,7 +142,7 @@ private:
                     continue;
                 }
                 std::printf("%-28s %s", ("  " + variant.who).c_str(), padded(timeText(variant.seconds), 20).c_str());
-                if (ours) std::printf(" %.2f of zov's time", variant.seconds / ours->seconds);
+                if (ours) std::printf(" %.3g of zov's time", variant.seconds / ours->seconds);
                 std::printf("\n");
             }
         }
