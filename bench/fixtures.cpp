@@ -95,6 +95,23 @@ const std::string& serverCertificate() {
     return der;
 }
 
+void overRoots(benchmark::State& state, bool (*decode)(const std::string&)) {
+    const std::vector<std::string>& ders = roots();
+    for ([[maybe_unused]] auto iteration : state) {
+        for (const std::string& der : ders) {
+            if (!decode(der)) return state.SkipWithError("a root does not decode");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * std::ssize(ders));
+}
+
+void overLeaf(benchmark::State& state, bool (*decode)(const std::string&)) {
+    const std::string& der = serverCertificate();
+    for ([[maybe_unused]] auto iteration : state) {
+        if (!decode(der)) return state.SkipWithError("the certificate does not decode");
+    }
+}
+
 const Chain& chain() {
     static const Chain made{pki().root.der(), pki().intermediate.der(), pki().leaf.der()};
     return made;

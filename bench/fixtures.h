@@ -1,6 +1,8 @@
-// The inputs that several cases share. It includes no outside header, so that the BoringSSL cases, which cannot see
-// OpenSSL's headers, read the same bytes as the others.
+// The inputs and loops that several cases share. It includes no header but Google Benchmark's and the standard ones,
+// so that the BoringSSL cases, which cannot see OpenSSL's headers or ours, read the same bytes as the others.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
@@ -18,6 +20,11 @@ long caBundleSize();
 /// certificate policies. RSA-2048.
 const std::string& serverCertificate();
 
+/// One iteration decodes every root, and each must decode; the rate counts roots.
+void overRoots(benchmark::State& state, bool (*decode)(const std::string&));
+/// One iteration decodes serverCertificate(), which must decode.
+void overLeaf(benchmark::State& state, bool (*decode)(const std::string&));
+
 /// A leaf, an intermediate and a root, RSA-2048 throughout.
 struct Chain {
     std::string root, intermediate, leaf;
@@ -27,10 +34,10 @@ const Chain& chain();
 constexpr unsigned long kCrlEntries = 1'000'000;
 /// Sixteen bytes, in no order, different for each number. The CRL lists the numbers below kCrlEntries.
 std::string serialOf(unsigned long number);
-/// A v1 CRL of kCrlEntries entries.
+/// A v2 CRL of kCrlEntries entries, without extensions.
 const std::string& bigCrl();
-/// The serial numbers that a look-up case asks for in turn: listed ones spread over the whole list, and as many that
-/// are not listed, shuffled so that any run of them has both kinds.
+/// The serial numbers that every look-up case asks for, all of them in each iteration: listed ones spread over the
+/// whole list, and as many that are not listed, shuffled.
 struct Wanted {
     std::string serial;
     bool listed;
@@ -48,5 +55,46 @@ const SignedMessage& p256();
 
 /// The heap in use, from the allocator's own counts.
 double heapInUse();
+
+/// The counter by which a case that does several units of work in one iteration says how many; the table gives its
+/// time per unit.
+constexpr char kUnitsPerIteration[] = "units/iteration";
+
+// The CRL cases of every side, over a `Crl` that is made from the DER, says whether it `decoded`, and answers
+// `lists(serial)`.
+
+/// Each iteration decodes bigCrl() and looks for a serial number that is not listed, which no side can answer early;
+/// the heap is noted before the CRL is let go.
+template <class Crl>
+void decodeBigCrl(benchmark::State& state) {
+    const std::string& der = bigCrl();
+    const std::string missing = serialOf(kCrlEntries);
+    const double before = heapInUse();
+    double heap = 0;
+    for ([[maybe_unused]] auto iteration : state) {
+        const Crl crl(der);
+        if (!crl.decoded || crl.lists(missing))
+            return state.SkipWithError("the CRL does not decode, or lists too much");
+        heap = heapInUse();
+    }
+    state.counters["heap/DER"] = (heap - before) / static_cast<double>(der.size());
+}
+
+/// The CRL is decoded once, and asked once before the clock starts, so that an index built at the first look-up (as
+/// ours builds one and OpenSSL sorts its entries) is not counted. Each iteration looks up every one of
+/// wantedSerials(), so that every side answers the same ones, and the time is given per look-up.
+template <class Crl>
+void lookUpInBigCrl(benchmark::State& state) {
+    const Crl crl(bigCrl());
+    const std::vector<Wanted>& wanted = wantedSerials();
+    if (!crl.decoded || crl.lists(serialOf(kCrlEntries))) return state.SkipWithError("no CRL");
+    for ([[maybe_unused]] auto iteration : state) {
+        for (const Wanted& serial : wanted) {
+            if (crl.lists(serial.serial) != serial.listed) return state.SkipWithError("a wrong answer");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * std::ssize(wanted));
+    state.counters[kUnitsPerIteration] = static_cast<double>(wanted.size());
+}
 
 }  // namespace bench

@@ -29,7 +29,9 @@ Inputs makeInputs() {
 }
 
 // Both sides take over the request's subject, key and extensions, add a random serial number, the validity and the two
-// key identifiers, sign and encode. Neither checks the request's signature.
+// key identifiers, sign and encode. Neither checks the request's signature. OpenSSL also decodes two keys that ours
+// copies as bytes: the request's, which it encodes again into the certificate, and the CA certificate's, which
+// d2i_X509 decodes though the CA's key identifier comes from its extension; so OpenSSL's figure is if anything high.
 bool issueWithZov(const Inputs& in) {
     ZOVASNCertificationRequest request;
     ZOVASNx509Certificate ca, issued;

@@ -1,10 +1,13 @@
 // Runs the cases, each named <Work>/<who>, and ends with a table: a row for each work and a column for each side, with
 // every peer's time also as a multiple of ours, so that a ratio above 1 says how many times as fast we are. Cases
 // named <Work>/zov-<N> measure one work at several sizes; their rows give each size's time as a multiple of the
-// smallest, so that growth reads at a glance.
+// smallest, so that growth reads at a glance. A case that does several units of work in each iteration, such as 1,000
+// look-ups, says how many in the counter bench::kUnitsPerIteration, and its time is given per unit.
 //
 // Each case runs three times unless --benchmark_repetitions says otherwise, and the fastest repetition counts: it is
 // the least disturbed.
+
+#include "fixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,7 +87,11 @@ private:
                 {}};
         // The rates that SetItemsProcessed adds say nothing that the time does not.
         for (const auto& [counter, value] : run.counters) {
-            if (counter != "items_per_second" && counter != "bytes_per_second") row.counters[counter] = value.value;
+            if (counter == bench::kUnitsPerIteration) {
+                row.seconds /= value.value;
+            } else if (counter != "items_per_second" && counter != "bytes_per_second") {
+                row.counters[counter] = value.value;
+            }
         }
         for (Row& known : rows_) {
             if (known.work != row.work || known.who != row.who) continue;
@@ -123,7 +130,7 @@ private:
                 std::string text = cell ? timeText(cell->seconds) : "";
                 if (cell && ours && cell != ours) {
                     char ratio[16];
-                    std::snprintf(ratio, sizeof ratio, " (%.2f)", cell->seconds / ours->seconds);
+                    std::snprintf(ratio, sizeof ratio, " (%.3g)", cell->seconds / ours->seconds);
                     text += ratio;
                 }
                 std::printf(" %s", padded(text, 20).c_str());
@@ -135,7 +142,7 @@ private:
                     continue;
                 }
                 std::printf("%-28s %s", ("  " + variant.who).c_str(), padded(timeText(variant.seconds), 20).c_str());
-                if (ours) std::printf(" %.2f of zov's time", variant.seconds / ours->seconds);
+                if (ours) std::printf(" %.3g of zov's time", variant.seconds / ours->seconds);
                 std::printf("\n");
             }
         }

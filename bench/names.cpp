@@ -19,7 +19,10 @@ OpenSslName decodeWithOpenSsl(const std::string& der) {
     return {d2i_X509_NAME(nullptr, &cursor, static_cast<long>(der.size())), X509_NAME_free};
 }
 
-// A name meets itself, as it does in a chain: no comparison can stop early.
+// CompareNames: each side decodes a subject twice from its DER and compares the two copies, as a chain's issuer meets
+// its issuer's subject; a name meets itself, so no comparison can stop early. Both fold case and spaces in the
+// directory strings (RFC 5280, 7.1): ours as it compares, attribute by attribute, and OpenSSL as it decodes, into a
+// canonical encoding that X509_NAME_cmp then compares as bytes.
 bool compareWithZov(const std::string& der) {
     ZOVASNx500Name a, b;
     return decode(a, der) && decode(b, der) && ZOVASNx500Name::compare(a, b) == 0;
@@ -30,6 +33,10 @@ bool compareWithOpenSsl(const std::string& der) {
     return a && b && X509_NAME_cmp(a.get(), b.get()) == 0;
 }
 
+// PrintName: each side decodes a subject from its DER and writes it as RFC 2253 text, last RDN first, with the
+// bytes above 0x7F of its UTF-8 escaped as \hh. The two texts differ only in the case of those hexadecimal digits, and
+// in the keyword of a type beyond RFC 2253's list, for which OpenSSL writes its short name and ours its own keyword or
+// the dotted number.
 bool printWithZov(const std::string& der) {
     ZOVASNx500Name name;
     return decode(name, der) && name.getRFC2253String(false, ZOV_UTF8_STRING).length() > 0;

@@ -1,5 +1,6 @@
 // Opening a bundle of certificates and going through it.
 
+#include "decoding.h"
 #include "fixtures.h"
 #include "support/pki.h"
 
@@ -19,11 +20,28 @@ long countCertificates(const ZOVDataStore& store) {
     return count;
 }
 
+// Each certificate taken from the store and decoded as completely as d2i_X509 decodes it: names, validity, the key's
+// numbers and the extensions' values. -1 if one does not decode.
+long decodeCertificates(const ZOVDataStore& store) {
+    const std::unique_ptr<ZOVDataStore::Iterator> iterator(store.getCertIterator());
+    long count = 0;
+    while (const std::unique_ptr<ZOVCertItem> item{store.getNextCertItem(*iterator)}) {
+        const ZOVSharedPtr<ZOVASNx509Certificate> certificate = item->getCertificate();
+        if (!certificate || !bench::decodeContents(*certificate)) return -1;
+        ++count;
+    }
+    return count;
+}
+
 long zovBundle(const std::string& path) {
+    return decodeCertificates(ZOVPemDataStore(ZOVPasswordEncryptor(), path.c_str(), nullptr, true));
+}
+
+long zovPemChain(const std::string& path) {
     return countCertificates(ZOVPemDataStore(ZOVPasswordEncryptor(), path.c_str(), nullptr, true));
 }
 
-long zovPkcs7Bundle(const std::string& path) { return countCertificates(ZOVP7DataStore(path.c_str(), nullptr, true)); }
+long zovPkcs7Chain(const std::string& path) { return countCertificates(ZOVP7DataStore(path.c_str(), nullptr, true)); }
 
 long opensslBundle(const std::string& path) {
     const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
@@ -38,8 +56,9 @@ void loadRepeatedly(benchmark::State& state, long (*load)(const std::string&), c
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// Each side reads the system's roots from one PEM file and decodes every certificate: ours opens the file as a PEM
-// store and takes each certificate from it, OpenSSL loads it into an X509_STORE.
+// Each side reads the system's roots from one PEM file and decodes every certificate completely, the key's numbers
+// and the extensions' values included: ours opens the file as a PEM store, takes each certificate from it and decodes
+// the rest, and OpenSSL loads the file into an X509_STORE, where d2i_X509 decodes as much.
 void LoadCaBundle(benchmark::State& state, long (*load)(const std::string&)) {
     loadRepeatedly(state, load, bench::caBundlePath(), bench::caBundleSize());
 }
@@ -60,7 +79,7 @@ void loadChain(benchmark::State& state, long count, bool asPkcs7) {
     const TempDir dir;
     dir.write("pem", text);
     if (asPkcs7) dir.run("openssl crl2pkcs7 -nocrl -certfile pem -outform DER -out pkcs7");
-    loadRepeatedly(state, asPkcs7 ? zovPkcs7Bundle : zovBundle, dir / (asPkcs7 ? "pkcs7" : "pem"), count);
+    loadRepeatedly(state, asPkcs7 ? zovPkcs7Chain : zovPemChain, dir / (asPkcs7 ? "pkcs7" : "pem"), count);
 }
 
 void LoadPemChain(benchmark::State& state, long count) { loadChain(state, count, false); }

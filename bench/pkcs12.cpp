@@ -1,5 +1,6 @@
 // Opening and filling a PKCS #12 store.
 
+#include "decoding.h"
 #include "support/items.h"
 
 #include <zov/pkcs12/zovp12datastore.h>
@@ -50,11 +51,16 @@ ZOVString fileOf(const auto& items) {
     return image;
 }
 
+// Each certificate taken from the store and decoded as completely as d2i_X509 decodes it. None if one does not decode.
 size_t countWithZov(ZOVString& image) {
     const ZOVP12DataStoreImpl store(password(), image, true);
     const std::unique_ptr<ZOVDataStore::Iterator> iterator(store.getCertIterator());
     size_t count = 0;
-    while (std::unique_ptr<ZOVCertItem>(store.getNextCertItem(*iterator))) ++count;
+    while (const std::unique_ptr<ZOVCertItem> item{store.getNextCertItem(*iterator)}) {
+        const ZOVSharedPtr<ZOVASNx509Certificate> certificate = item->getCertificate();
+        if (!certificate || !bench::decodeContents(*certificate)) return 0;
+        ++count;
+    }
     return count;
 }
 
@@ -68,8 +74,10 @@ size_t countWithOpenSsl(ZOVString& image) {
     return static_cast<size_t>(count);
 }
 
-// Each side decrypts a file of 1,000 certificates under triple DES, checks its MAC and decodes every certificate.
-// The rate of entries stays level as long as the time is linear.
+// Each side checks the MAC of a file of certificates under triple DES, decrypts it and decodes every certificate
+// completely, the key's numbers and the extensions' values included: ours takes each from the store and decodes the
+// rest, and OpenSSL's PKCS12_parse hands each out from d2i_X509, which decodes as much. The rate of entries stays
+// level as long as the time is linear.
 void openStore(benchmark::State& state, size_t (*count)(ZOVString&), size_t entries) {
     ZOVString image = fileOf(certificates(entries));
     for ([[maybe_unused]] auto iteration : state) {
@@ -87,7 +95,8 @@ void fillStore(benchmark::State& state, std::vector<Item> (*make)(size_t), size_
 
 BENCHMARK_CAPTURE(openStore, zov, countWithZov, 1'000)->Name("OpenPkcs12/zov");
 BENCHMARK_CAPTURE(openStore, openssl, countWithOpenSsl, 1'000)->Name("OpenPkcs12/openssl");
-BENCHMARK_CAPTURE(openStore, large, countWithZov, 10'000)->Name("OpenPkcs12Of10000/zov");
+BENCHMARK_CAPTURE(openStore, small, countWithZov, 1'000)->Name("OpenPkcs12/zov-1000");
+BENCHMARK_CAPTURE(openStore, large, countWithZov, 10'000)->Name("OpenPkcs12/zov-10000");
 BENCHMARK_CAPTURE(fillStore, small, certificates, 1'000)->Name("FillPkcs12Certs/zov-1000");
 BENCHMARK_CAPTURE(fillStore, large, certificates, 10'000)->Name("FillPkcs12Certs/zov-10000");
 BENCHMARK_CAPTURE(fillStore, smallPairs, pairs, 1'000)->Name("FillPkcs12Pairs/zov-1000");

@@ -1,8 +1,14 @@
-// One signature, each time from the key's DER. Ours decodes the key and signs or verifies through its provider.
+// One signature, each time from the key's DER. Ours decodes the key and signs or verifies through its provider, which
+// builds each curve once per process.
 //
 // OpenSSL takes its fastest public road from DER, measured against d2i_PUBKEY, d2i_AutoPrivateKey and an
-// OSSL_DECODER_CTX made once: the key-type decoders (d2i_RSA_PUBKEY, d2i_EC_PUBKEY, and the PKCS #8 wrapper around
-// d2i_RSAPrivateKey or d2i_ECPrivateKey) with RSA_sign, RSA_verify, ECDSA_sign and ECDSA_verify over a SHA-256 digest.
+// OSSL_DECODER_CTX made once: for RSA the key-type decoders (d2i_RSA_PUBKEY, and the PKCS #8 wrapper around
+// d2i_RSAPrivateKey) with RSA_sign and RSA_verify over a SHA-256 digest. For P-256 it too builds the curve (EC_GROUP)
+// once, and each key takes a copy of it (EC_KEY_set_group), which costs about a tenth of building it: the PKCS #8
+// wrapper around d2i_ECPrivateKey onto such a key, and the SubjectPublicKeyInfo read part by part with its point put
+// onto one by o2i_ECPublicKey, which checks that the point is on the curve; then ECDSA_sign and ECDSA_verify. Measured
+// beside that road, d2i_EC_PUBKEY builds the curve at every call and takes about six times as long, and
+// d2i_X509_PUBKEY with X509_PUBKEY_get0_param decodes the whole key through the provider first, about forty times.
 // The floor is those same calls with the key decoded beforehand: the arithmetic and the digest, which no side avoids.
 
 #define OPENSSL_SUPPRESS_DEPRECATED  // The key-type decoders and the low-level calls are deprecated, and fastest.
@@ -38,12 +44,51 @@ Owned<RSA> rsaPublic(const std::string& der) {
     return {d2i_RSA_PUBKEY(nullptr, &cursor, std::ssize(der)), RSA_free};
 }
 
-Owned<EC_KEY> ecPublic(const std::string& der) {
-    const unsigned char* cursor = bytesOf(der);
-    return {d2i_EC_PUBKEY(nullptr, &cursor, std::ssize(der)), EC_KEY_free};
+const EC_GROUP* p256Curve() {
+    static const Owned<EC_GROUP> curve(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1), EC_GROUP_free);
+    return curve.get();
 }
 
-// PKCS #8 around the key of its type; for EC the curve comes from the wrapper's parameters (RFC 5915, 3).
+// An empty key with a copy of the curve.
+Owned<EC_KEY> keyOnP256() {
+    Owned<EC_KEY> key(EC_KEY_new(), EC_KEY_free);
+    if (key && EC_KEY_set_group(key.get(), p256Curve()) != 1) key.reset();
+    return key;
+}
+
+// ECParameters as a named curve, and that curve P-256 (RFC 5480, 2.1.1).
+bool namesP256(const X509_ALGOR* algorithm) {
+    int type = 0;
+    const void* curve = nullptr;
+    X509_ALGOR_get0(nullptr, &type, &curve, algorithm);
+    return type == V_ASN1_OBJECT &&
+           OBJ_obj2nid(static_cast<const ASN1_OBJECT*>(curve)) == EC_GROUP_get_curve_name(p256Curve());
+}
+
+// SubjectPublicKeyInfo ::= SEQUENCE { algorithm AlgorithmIdentifier, subjectPublicKey BIT STRING }   (RFC 5280, 4.1)
+Owned<EC_KEY> ecPublic(const std::string& der) {
+    const unsigned char* cursor = bytesOf(der);
+    long length = 0;
+    int tag = 0, tagClass = 0;
+    if (ASN1_get_object(&cursor, &length, &tag, &tagClass, std::ssize(der)) != V_ASN1_CONSTRUCTED ||
+        tag != V_ASN1_SEQUENCE || tagClass != V_ASN1_UNIVERSAL) {
+        return {nullptr, EC_KEY_free};
+    }
+    const unsigned char* const end = cursor + length;
+    const Owned<X509_ALGOR> algorithm(d2i_X509_ALGOR(nullptr, &cursor, end - cursor), X509_ALGOR_free);
+    const Owned<ASN1_BIT_STRING> point(d2i_ASN1_BIT_STRING(nullptr, &cursor, end - cursor), ASN1_BIT_STRING_free);
+    if (!algorithm || !point || cursor != end || end != bytesOf(der) + der.size()) return {nullptr, EC_KEY_free};
+    const ASN1_OBJECT* type = nullptr;
+    X509_ALGOR_get0(&type, nullptr, nullptr, algorithm.get());
+    if (OBJ_obj2nid(type) != NID_X9_62_id_ecPublicKey || !namesP256(algorithm.get())) return {nullptr, EC_KEY_free};
+    Owned<EC_KEY> key = keyOnP256();
+    EC_KEY* onto = key.get();
+    const unsigned char* octets = ASN1_STRING_get0_data(point.get());
+    if (onto == nullptr || o2i_ECPublicKey(&onto, &octets, ASN1_STRING_length(point.get())) == nullptr) key.reset();
+    return key;
+}
+
+// PKCS #8 around the key of its type; for EC the curve is named by the wrapper's parameters (RFC 5915, 3).
 template <class Key>
 Owned<Key> privateKey(const std::string& der) {
     const unsigned char* cursor = bytesOf(der);
@@ -56,13 +101,12 @@ Owned<Key> privateKey(const std::string& der) {
     if constexpr (std::is_same_v<Key, RSA>) {
         return {d2i_RSAPrivateKey(nullptr, &inner, length), RSA_free};
     } else {
-        int type = 0;
-        const void* curve = nullptr;
-        X509_ALGOR_get0(nullptr, &type, &curve, algorithm);
-        if (type != V_ASN1_OBJECT) return {nullptr, nullptr};
-        EC_KEY* key = EC_KEY_new_by_curve_name(OBJ_obj2nid(static_cast<const ASN1_OBJECT*>(curve)));
-        if (key != nullptr && d2i_ECPrivateKey(&key, &inner, length) == nullptr) key = nullptr;
-        return {key, EC_KEY_free};
+        if (!namesP256(algorithm)) return {nullptr, nullptr};
+        // Onto a key that has the curve already; d2i_ECPrivateKey leaves it to the caller when it fails.
+        Owned<EC_KEY> key = keyOnP256();
+        EC_KEY* onto = key.get();
+        if (onto == nullptr || d2i_ECPrivateKey(&onto, &inner, length) == nullptr) key.reset();
+        return key;
     }
 }
 

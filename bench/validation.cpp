@@ -1,6 +1,7 @@
 // Each side decodes a leaf and an intermediate and validates them to a root that it holds: RSA-2048, no revocation,
-// and nothing kept between runs but the trusted root. The floor is the two signature checks alone, with the
-// certificates decoded beforehand.
+// and nothing kept between runs but the trusted root. OpenSSL's d2i_X509 also decodes the leaf's key, which no check
+// here needs and ours leaves encoded, so OpenSSL's figure is if anything high. The floor is the two signature checks
+// alone, with the certificates decoded beforehand.
 
 #include "support/validation.h"
 #include "fixtures.h"

@@ -1,14 +1,10 @@
 // Decoding certificates and a very large CRL, and looking serial numbers up in it.
 
+#include "decoding.h"
 #include "fixtures.h"
 #include "support/der.h"
 
-#include <zov/crypto/zovkryutility.h>
 #include <zov/x509/crl.h>
-#include <zov/x509/distributionpoint.h>
-#include <zov/x509/extensionvalues.h>
-#include <zov/x509/keystructures.h>
-#include <zov/x509/policies.h>
 #include <zov/x509/x509.h>
 
 #include <benchmark/benchmark.h>
@@ -24,7 +20,10 @@
 
 namespace {
 
+using bench::decodeCompletely;
 using bench::heapInUse;
+using bench::overLeaf;
+using bench::overRoots;
 using zovtest::viewOf;
 
 const unsigned char* bytesOf(const std::string& text) { return zov::asBytes(text).data(); }
@@ -36,66 +35,6 @@ bool zovAsReceived(const std::string& der) {
     ZOVASNx509Certificate certificate;
     ZOVASNCBuffer in(zov::asBytes(der));
     return certificate.read(in) == 0;
-}
-
-template <class Value>
-bool readValue(const ZOVASNx509Extension& extension) {
-    Value value;
-    ZOVASNCBuffer in(extension.extnValue.bytes());
-    return value.read(in) == 0;
-}
-
-// Every extension that the library has a type for, each read into that type.
-bool readKnownExtension(const ZOVASNx509Extension& extension) {
-    using Names = ZOVASNSequenceOf<ZOVASNGeneralName>;
-    switch (ZOVASNOID::oid2Type(extension.extnID)) {
-        case ZOVASNOID::AuthorityKeyIdentifier: return readValue<ZOVASNXAuthorityKeyID>(extension);
-        case ZOVASNOID::SubjectKeyIdentifier: return readValue<ZOVASNOctetString>(extension);
-        case ZOVASNOID::KeyUsage: return readValue<ZOVASNXKeyUsage>(extension);
-        case ZOVASNOID::PrivateKeyUsagePeriod: return readValue<ZOVASNXPrivateKeyUsagePeriod>(extension);
-        case ZOVASNOID::SubjectAlternativeName:
-        case ZOVASNOID::IssuerAlternativeName: return readValue<Names>(extension);
-        case ZOVASNOID::BasicConstraints: return readValue<ZOVASNXBasicConstraints>(extension);
-        case ZOVASNOID::CRLDistributionPoints: return readValue<ZOVASNSequenceOf<ZOVASNDistributionPoint>>(extension);
-        case ZOVASNOID::ExtendedKeyUsage: return readValue<ZOVASNSequenceOf<ZOVASNObjectID>>(extension);
-        case ZOVASNOID::CertificatePolicies: return readValue<ZOVASNSequenceOf<ZOVASNPolicyInformation>>(extension);
-        case ZOVASNOID::PolicyMappings: return readValue<ZOVASNSequenceOf<ZOVASNPolicyMapping>>(extension);
-        case ZOVASNOID::NameConstraints: return readValue<ZOVASNXNameConstraints>(extension);
-        case ZOVASNOID::PolicyConstraints: return readValue<ZOVASNXPolicyConstraints>(extension);
-        case ZOVASNOID::AuthorityInfoAccess: return readValue<ZOVASNSequenceOf<ZOVASNAccessDescription>>(extension);
-        case ZOVASNOID::inhibitAnyPolicy: return readValue<ZOVASNXinhibitAnyPolicy>(extension);
-        default: return true;
-    }
-}
-
-// The key's numbers: RSA's modulus and exponent, or EC's curve and point.
-bool readKey(const ZOVASNSubjectPublicKeyInfo& key) {
-    switch (ZOVASNOID::oid2Type(key.algorithm.algorithm)) {
-        case ZOVASNOID::RSA: {
-            ZOVASNRSAPublicKey numbers;
-            ZOVKRYUtility::getZOVASNRSAPublicKey(key, numbers);
-            return !numbers.modulus.bytes().empty();
-        }
-        case ZOVASNOID::EC_ecPublicKey: {
-            ZOVASNECParameters curve;
-            ZOVASNBitString point;
-            ZOVKRYUtility::getZOVASNECPublicKey(key, point);
-            return zovtest::readInto(curve, zovtest::derOf(key.algorithm.parameters)) == 0;
-        }
-        default: return false;
-    }
-}
-
-// Names and validity are decoded as the certificate is read; the key and the extensions' values are not.
-bool zovCompletely(const std::string& der) {
-    ZOVASNx509Certificate certificate;
-    ZOVASNCBuffer in(zov::asBytes(der));
-    if (certificate.read(in) != 0 || !readKey(certificate.tbsCertificate.subjectPublicKeyInfo)) return false;
-    const ZOVASNx509Extensions& extensions = certificate.tbsCertificate.extensions.value;
-    for (unsigned int i = 0; i < extensions.size(); ++i) {
-        if (!readKnownExtension(*extensions[i])) return false;
-    }
-    return true;
 }
 
 // OpenSSL
@@ -237,31 +176,12 @@ bool mbedtlsCompletely(const std::string& der) {
 // The cases
 // ------------------------------------------------------------------------------------------------------------
 
-/// One iteration decodes every root.
-void overRoots(benchmark::State& state, bool (*decode)(const std::string&)) {
-    const std::vector<std::string>& ders = bench::roots();
-    for ([[maybe_unused]] auto iteration : state) {
-        for (const std::string& der : ders) {
-            if (!decode(der)) return state.SkipWithError("a root does not decode");
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * std::ssize(ders));
-}
-
-/// One iteration decodes the server certificate.
-void overLeaf(benchmark::State& state, bool (*decode)(const std::string&)) {
-    const std::string& der = bench::serverCertificate();
-    for ([[maybe_unused]] auto iteration : state) {
-        if (!decode(der)) return state.SkipWithError("the certificate does not decode");
-    }
-}
-
 // Each side decodes names, validity, the key's numbers and every extension that it knows into its own type.
-BENCHMARK_CAPTURE(overRoots, zov, zovCompletely)->Name("DecodeCertificate/zov");
+BENCHMARK_CAPTURE(overRoots, zov, decodeCompletely)->Name("DecodeCertificate/zov");
 BENCHMARK_CAPTURE(overRoots, openssl, opensslCompletely)->Name("DecodeCertificate/openssl");
 BENCHMARK_CAPTURE(overRoots, gnutls, gnutlsCompletely)->Name("DecodeCertificate/gnutls");
 BENCHMARK_CAPTURE(overRoots, mbedtls, mbedtlsCompletely)->Name("DecodeCertificate/mbedtls");
-BENCHMARK_CAPTURE(overLeaf, zov, zovCompletely)->Name("DecodeLeaf/zov");
+BENCHMARK_CAPTURE(overLeaf, zov, decodeCompletely)->Name("DecodeLeaf/zov");
 BENCHMARK_CAPTURE(overLeaf, openssl, opensslCompletely)->Name("DecodeLeaf/openssl");
 BENCHMARK_CAPTURE(overLeaf, gnutls, gnutlsCompletely)->Name("DecodeLeaf/gnutls");
 BENCHMARK_CAPTURE(overLeaf, mbedtls, mbedtlsCompletely)->Name("DecodeLeaf/mbedtls");
@@ -322,42 +242,20 @@ struct MbedtlsCrl {
     bool decoded = false;
 };
 
-// Each iteration decodes the CRL and looks for a serial number that is not listed, which no side can answer early;
-// the heap is noted before the CRL is let go.
-template <class Crl>
-void decodeBigCrl(benchmark::State& state) {
-    const std::string& der = bench::bigCrl();
-    const std::string missing = bench::serialOf(bench::kCrlEntries);
-    const double before = heapInUse();
-    double heap = 0;
-    for ([[maybe_unused]] auto iteration : state) {
-        const Crl crl(der);
-        if (!crl.decoded || crl.lists(missing))
-            return state.SkipWithError("the CRL does not decode, or lists too much");
-        heap = heapInUse();
-    }
-    state.counters["heap/DER"] = (heap - before) / static_cast<double>(der.size());
-}
-
-// The CRL is decoded once, and asked once before the clock starts, so that an index built at the first look-up (as
-// OpenSSL sorts its entries) is not counted. One iteration is one look-up of the next of bench::wantedSerials().
-template <class Crl>
-void lookUpInBigCrl(benchmark::State& state) {
-    const Crl crl(bench::bigCrl());
-    const std::vector<bench::Wanted>& wanted = bench::wantedSerials();
-    if (!crl.decoded || crl.lists(bench::serialOf(bench::kCrlEntries))) return state.SkipWithError("no CRL");
-    size_t next = 0;
-    for ([[maybe_unused]] auto iteration : state) {
-        const bench::Wanted& serial = wanted[next++ % wanted.size()];
-        if (crl.lists(serial.serial) != serial.listed) return state.SkipWithError("a wrong answer");
-    }
-}
-
-BENCHMARK(decodeBigCrl<ZovCrl>)->Name("DecodeBigCrl/zov")->Unit(benchmark::kMillisecond);
-BENCHMARK(decodeBigCrl<OpensslCrl>)->Name("DecodeBigCrl/openssl")->Unit(benchmark::kMillisecond);
-BENCHMARK(decodeBigCrl<MbedtlsCrl>)->Name("DecodeBigCrl/mbedtls")->Unit(benchmark::kMillisecond);
-BENCHMARK(lookUpInBigCrl<ZovCrl>)->Name("LookUpInBigCrl/zov")->Unit(benchmark::kMicrosecond);
-BENCHMARK(lookUpInBigCrl<OpensslCrl>)->Name("LookUpInBigCrl/openssl")->Unit(benchmark::kMicrosecond);
-BENCHMARK(lookUpInBigCrl<MbedtlsCrl>)->Name("LookUpInBigCrl/mbedtls")->Unit(benchmark::kMicrosecond);
+// Each side decodes the CRL as it would for a look-up, and makes its one look-up. Ours keeps the entries as bytes,
+// and the look-up reads every one of them once to build the index that later look-ups use. OpenSSL makes an object of
+// each entry as it decodes, and the look-up sorts them. mbedTLS makes an object of each entry, in a list that the
+// look-up walks. BoringSSL, in its own file, keeps the entries as bytes and reads them at every look-up.
+BENCHMARK(bench::decodeBigCrl<ZovCrl>)->Name("DecodeBigCrl/zov")->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::decodeBigCrl<OpensslCrl>)->Name("DecodeBigCrl/openssl")->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::decodeBigCrl<MbedtlsCrl>)->Name("DecodeBigCrl/mbedtls")->Unit(benchmark::kMillisecond);
+// Each side answers the same 1,000 serial numbers in each iteration. mbedTLS walks its list at every look-up, so a
+// single repetition of it is enough: its spread is far below its distance from the others.
+BENCHMARK(bench::lookUpInBigCrl<ZovCrl>)->Name("LookUpInBigCrl/zov")->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::lookUpInBigCrl<OpensslCrl>)->Name("LookUpInBigCrl/openssl")->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::lookUpInBigCrl<MbedtlsCrl>)
+    ->Name("LookUpInBigCrl/mbedtls")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(1);
 
 }  // namespace

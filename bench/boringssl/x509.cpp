@@ -21,6 +21,9 @@
 
 namespace {
 
+using bench::overLeaf;
+using bench::overRoots;
+
 const uint8_t* bytesOf(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 
 std::shared_ptr<const bssl::ParsedCertificate> parse(const uint8_t* der, size_t length) {
@@ -28,32 +31,32 @@ std::shared_ptr<const bssl::ParsedCertificate> parse(const uint8_t* der, size_t 
                                            nullptr);
 }
 
-// What BoringSSL always does: the structure, the validity, and the values of the extensions that it knows, but the
-// key and the names left encoded.
+// What BoringSSL always does: the structure, the validity, the names (read and normalised, to be compared later), and
+// the values of the extensions that it knows; the key is left encoded.
 bool asReceived(const std::string& der) { return parse(bytesOf(der), der.size()) != nullptr; }
 
 bool hasExtension(const bssl::ParsedCertificate& certificate, bssl::der::Input id, bssl::ParsedExtension& found) {
     return certificate.GetExtension(id, &found);
 }
 
-// What it leaves undone of that: the key, the names, and the two extensions whose values it does not read in full.
-bool completely(const std::string& der) {
-    const auto certificate = parse(bytesOf(der), der.size());
-    if (!certificate) return false;
+// What it leaves undone of a complete decoding: the key, and the two extensions whose values it does not read in full.
+// The names are parsed again into their attributes, as ours holds them; Create has read them once already to
+// normalise them, so this second parse makes BoringSSL's figure, if anything, high.
+bool decodeRest(const bssl::ParsedCertificate& certificate) {
     CBS key;
-    CBS_init(&key, certificate->tbs().spki_tlv.data(), certificate->tbs().spki_tlv.size());
+    CBS_init(&key, certificate.tbs().spki_tlv.data(), certificate.tbs().spki_tlv.size());
     const bssl::UniquePtr<EVP_PKEY> decoded(EVP_parse_public_key(&key));
     bssl::RDNSequence subject, issuer;
-    if (!decoded || !bssl::ParseName(certificate->tbs().subject_tlv, &subject) ||
-        !bssl::ParseName(certificate->tbs().issuer_tlv, &issuer)) {
+    if (!decoded || !bssl::ParseName(certificate.tbs().subject_tlv, &subject) ||
+        !bssl::ParseName(certificate.tbs().issuer_tlv, &issuer)) {
         return false;
     }
     bssl::ParsedExtension extension;
-    if (hasExtension(*certificate, bssl::der::Input(bssl::kCrlDistributionPointsOid), extension)) {
+    if (hasExtension(certificate, bssl::der::Input(bssl::kCrlDistributionPointsOid), extension)) {
         std::vector<bssl::ParsedDistributionPoint> points;
         if (!bssl::ParseCrlDistributionPoints(extension.value, &points)) return false;
     }
-    if (hasExtension(*certificate, bssl::der::Input(bssl::kCertificatePoliciesOid), extension)) {
+    if (hasExtension(certificate, bssl::der::Input(bssl::kCertificatePoliciesOid), extension)) {
         std::vector<bssl::PolicyInformation> policies;
         bssl::CertErrors errors;
         if (!bssl::ParseCertificatePoliciesExtension(extension.value, &policies, &errors)) return false;
@@ -61,21 +64,9 @@ bool completely(const std::string& der) {
     return true;
 }
 
-void overRoots(benchmark::State& state, bool (*decode)(const std::string&)) {
-    const std::vector<std::string>& ders = bench::roots();
-    for ([[maybe_unused]] auto iteration : state) {
-        for (const std::string& der : ders) {
-            if (!decode(der)) return state.SkipWithError("a root does not decode");
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * std::ssize(ders));
-}
-
-void overLeaf(benchmark::State& state, bool (*decode)(const std::string&)) {
-    const std::string& der = bench::serverCertificate();
-    for ([[maybe_unused]] auto iteration : state) {
-        if (!decode(der)) return state.SkipWithError("the certificate does not decode");
-    }
+bool completely(const std::string& der) {
+    const auto certificate = parse(bytesOf(der), der.size());
+    return certificate && decodeRest(*certificate);
 }
 
 BENCHMARK_CAPTURE(overRoots, boringssl, completely)->Name("DecodeCertificate/boringssl");
@@ -100,37 +91,15 @@ struct Crl {
     bool decoded = false;
 };
 
-void decodeBigCrl(benchmark::State& state) {
-    const std::string& der = bench::bigCrl();
-    const std::string missing = bench::serialOf(bench::kCrlEntries);
-    const double before = bench::heapInUse();
-    double heap = 0;
-    for ([[maybe_unused]] auto iteration : state) {
-        const Crl crl(der);
-        if (!crl.decoded || crl.lists(missing))
-            return state.SkipWithError("the CRL does not decode, or lists too much");
-        heap = bench::heapInUse();
-    }
-    state.counters["heap/DER"] = (heap - before) / static_cast<double>(der.size());
-}
-
-void lookUpInBigCrl(benchmark::State& state) {
-    const Crl crl(bench::bigCrl());
-    const std::vector<bench::Wanted>& wanted = bench::wantedSerials();
-    if (!crl.decoded || crl.lists(bench::serialOf(bench::kCrlEntries))) return state.SkipWithError("no CRL");
-    size_t next = 0;
-    for ([[maybe_unused]] auto iteration : state) {
-        const bench::Wanted& serial = wanted[next++ % wanted.size()];
-        if (crl.lists(serial.serial) != serial.listed) return state.SkipWithError("a wrong answer");
-    }
-}
-
-BENCHMARK(decodeBigCrl)->Name("DecodeBigCrl/boringssl")->Unit(benchmark::kMillisecond);
-BENCHMARK(lookUpInBigCrl)->Name("LookUpInBigCrl/boringssl")->Unit(benchmark::kMicrosecond);
+BENCHMARK(bench::decodeBigCrl<Crl>)->Name("DecodeBigCrl/boringssl")->Unit(benchmark::kMillisecond);
+// One pass over the 1,000 serial numbers reads the whole list a thousand times, so a single repetition is enough: its
+// spread is far below its distance from the others.
+BENCHMARK(bench::lookUpInBigCrl<Crl>)->Name("LookUpInBigCrl/boringssl")->Unit(benchmark::kMillisecond)->Repetitions(1);
 
 // The CA bundle -------------------------------------------------------------------------------------------------------
 
-// The file is read, its PEM blocks decoded, and each certificate parsed into a trust store.
+// The file is read, its PEM blocks decoded, and each certificate parsed, decoded completely as in DecodeCertificate,
+// and added to a trust store.
 long loadBundle(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -141,7 +110,7 @@ long loadBundle(const std::string& path) {
     long count = 0;
     while (blocks.GetNext()) {
         auto certificate = parse(bytesOf(blocks.data()), blocks.data().size());
-        if (!certificate) return -1;
+        if (!certificate || !decodeRest(*certificate)) return -1;
         store.AddTrustAnchor(std::move(certificate));
         ++count;
     }
