@@ -172,6 +172,7 @@ void ZOVASNObject::invalidate_encoding() const {
 }
 
 void ZOVASNObject::invalidate_value(ZOVASNInvalidateType kind) {
+    if (decoding_) return;
     markPresent(false);
     if (kind != ASN_INVALIDATE_THIS_ONLY) touched_ = false;
     invalidate_encoding();
@@ -179,6 +180,7 @@ void ZOVASNObject::invalidate_value(ZOVASNInvalidateType kind) {
 }
 
 void ZOVASNObject::set_value_valid() {
+    if (decoding_) return;
     if (!present_) {
         markPresent(true);
         markTouched();
@@ -240,7 +242,11 @@ int ZOVASNObject::read(ZOVASNCBuffer& in) {
     if (id.tagClass != class_) set_class(id.tagClass);
     constructed_ = id.constructed;
     moveCursor(in, rest);
+    // read() has made the object absent and settles its presence below, so the bookkeeping that a decode_value does
+    // as a setter would only be done twice.
+    decoding_ = true;
     status = readElement(in);
+    decoding_ = false;
     if (status == 0) {
         set_value_valid();
     } else {

@@ -206,6 +206,7 @@ private:
     bool present_ : 1 = false;
     bool touched_ : 1 = false;   // Something at or below was present since the subtree was last invalidated.
     bool batching_ : 1 = false;  // Changes below are not reported one by one; see Batch.
+    bool decoding_ : 1 = false;  // Inside read(), which settles the presence once for the whole element.
     mutable bool encodingValid_ : 1 = false;
     bool constructed_ : 1 = false;
     bool indefinite_ : 1 = false;
