@@ -206,7 +206,6 @@ private:
     bool present_ : 1 = false;
     bool touched_ : 1 = false;   // Something at or below was present since the subtree was last invalidated.
     bool batching_ : 1 = false;  // Changes below are not reported one by one; see Batch.
-    bool decoding_ : 1 = false;  // Inside read(), which settles the presence once for the whole element.
     mutable bool encodingValid_ : 1 = false;
     bool constructed_ : 1 = false;
     bool indefinite_ : 1 = false;
@@ -219,6 +218,7 @@ private:
     bool indefinitePermitted_ : 1 = false;
     bool deferParentCheck_ : 1 = false;
     bool bug56_ : 1 = false;
+    bool decoding_ : 1 = false;  // Inside read(), which settles the presence once for the whole element.
 };
 
 /// The base of the value classes: primitive form and definite length only, unless a subclass permits more.
