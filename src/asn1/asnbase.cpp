@@ -245,8 +245,14 @@ int ZOVASNObject::read(ZOVASNCBuffer& in) {
     // read() has made the object absent and settles its presence below, so the bookkeeping that a decode_value does
     // as a setter would only be done twice.
     decoding_ = true;
-    status = readElement(in);
-    decoding_ = false;
+    {
+        // A decode_value of a derived class may throw.
+        struct Done {
+            ZOVASNObject& object;
+            ~Done() { object.decoding_ = false; }
+        } done{*this};
+        status = readElement(in);
+    }
     if (status == 0) {
         set_value_valid();
     } else {
