@@ -36,13 +36,15 @@ TEST(EngineThreads, ShareTheIndexOfOneCachedCrl) {
     entries += entryFor(revoked);
     const Engine engine({root.der()}, {ca.der()}, {crlBy(root), crlBy(ca, {.entries = entries})});
     ZOVCRLCacheManager cache(**engine.settings().getCrlDSList()->begin(), 0, 0);
+    // Threads share DER, never decoded certificates.
+    const std::string goodDer = good.der(), revokedDer = revoked.der();
 
     const auto work = [&](std::unique_ptr<ZOVValidator> validator, std::unique_ptr<ZOVCRLCacheManager> mine) {
         validator->getValMethod()->getCrlDSList()->clear();
         validator->getValMethod()->getCrlDSList()->insert(mine.get());
         for (int i = 0; i < 10; ++i) {
-            EXPECT_EQ(validator->validateCertificate(*decoded<ZOVASNx509Certificate>(good.der()), nullptr), 0);
-            EXPECT_EQ(validator->validateCertificate(*decoded<ZOVASNx509Certificate>(revoked.der()), nullptr),
+            EXPECT_EQ(validator->validateCertificate(*decoded<ZOVASNx509Certificate>(goodDer), nullptr), 0);
+            EXPECT_EQ(validator->validateCertificate(*decoded<ZOVASNx509Certificate>(revokedDer), nullptr),
                       ZOVVAL_ERR_REVOKED_CERT);
         }
     };
