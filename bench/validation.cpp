@@ -3,10 +3,11 @@
 // here needs and ours leaves encoded, so OpenSSL's figure is if anything high. The floor is the two signature checks
 // alone, with the certificates decoded beforehand.
 
-#include "support/validation.h"
 #include "fixtures.h"
+#include "support/forging.h"
 
 #include <zov/crypto/zovkryutility.h>
+#include <zov/revocation/zovcrlcachemgr.h>
 
 #include <benchmark/benchmark.h>
 #include <openssl/x509.h>
@@ -62,6 +63,38 @@ void signaturesAlone(benchmark::State& state) {
     });
 }
 
+// A leaf whose CA's CRL lists a million others, on one validator from run to run, as a server would keep it: from a
+// memory source, and from a CRL cache in front of it.
+struct BigCrlPki {
+    Identity root = makeCa("CN=Root"), ca = makeCa("CN=CA", &root), leaf = makeLeaf(ca);
+    std::string rootCrl = crlBy(root), caCrl = [this] {
+        const std::string date = tlv(0x17, "240229130509Z");
+        std::string entries;
+        for (unsigned long i = 0; i < bench::kCrlEntries; ++i)
+            entries += tlv(0x30, tlv(0x02, bench::serialOf(i)) + date);
+        return crlBy(ca, {.entries = entries});
+    }();
+};
+
+const BigCrlPki& bigCrlPki() {
+    static const BigCrlPki made;
+    return made;
+}
+
+void withBigCrl(benchmark::State& state, bool cached) {
+    const BigCrlPki& pki = bigCrlPki();
+    const Engine engine({pki.root.der()}, {pki.ca.der()}, {pki.rootCrl, pki.caCrl});
+    ZOVDataSource* const pool = *engine.settings().getCrlDSList()->begin();
+    ZOVCRLCacheManager cache(*pool, 0, 0);
+    if (cached) {
+        engine.settings().getCrlDSList()->clear();
+        engine.settings().getCrlDSList()->insert(&cache);
+    }
+    repeat(state, [&] { return engine.validate(pki.leaf.der()) == 0; });
+}
+
+BENCHMARK_CAPTURE(withBigCrl, memory, false)->Name("ValidateWithBigCrl/zov")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(withBigCrl, cache, true)->Name("ValidateWithCachedBigCrl/zov")->Unit(benchmark::kMillisecond);
 BENCHMARK(withZov)->Name("ValidateChain/zov");
 BENCHMARK(withZov)->Name("ValidateChain/zov-8-threads")->Threads(8)->UseRealTime();
 BENCHMARK(withOpenSsl)->Name("ValidateChain/openssl");

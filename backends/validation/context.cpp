@@ -142,14 +142,21 @@ const Context::Fetched& Context::fetch(const GeneralName& place, Lists kind) {
         },
         [&](const ZOVDataSource&, const ZOVASNCRLContainer& answer) {
             // A memory source answers every unknown name and every URI with a copy of all that it has.
-            const std::size_t known = lists_.size();
+            bool kept = false;
             for (unsigned long i = 0; i < answer.size(); ++i) {
                 if (!answer[i]->is_present()) continue;
-                const auto [list, isFirst] = lists_.try_emplace(ZOVASNUtility::getDEREncoding(*answer[i]), answer[i]);
-                if (isFirst) budget_.crls.spend();
-                found.push_back(list->second);
+                CrlBytes bytes = bytesOf(*answer[i]);
+                auto& same = lists_[bytes.rest];
+                auto known =
+                    std::find_if(same.begin(), same.end(), [&](const auto& each) { return each.first == bytes; });
+                if (known == same.end()) {
+                    budget_.crls.spend();
+                    known = same.emplace(same.end(), std::move(bytes), answer[i]);
+                    kept = true;
+                }
+                found.push_back(known->second);
             }
-            return lists_.size() > known;
+            return kept;
         });
     return found;
 }
@@ -202,14 +209,16 @@ bool Context::isSignedByItself(const Certificate& certificate) {
 
 bool Context::isSignedBy(const Crl& crl, const Certificate& key) {
     return verifyOnce(&crl, key, [&](const ZOVKRYAlgorithmFactory* factory) {
-        try {
-            return ZOVKRYUtility::verifyData(key.tbs().subjectPublicKeyInfo, crl.decoded.signatureAlgorithm,
-                                             ZOVASNUtility::getDEREncoding(crl.decoded.tbsCertList).get(),
-                                             crl.decoded.signatureValue, factory);
-        } catch (const ZOVException& failure) {
-            ZOV_TRACE_EXCEPTION(ZOVTrace::VAL, failure);
-            return false;
-        }
+        return crl.isSignedBy(key, factory, [&]() -> std::optional<bool> {
+            try {
+                return ZOVKRYUtility::verifyData(key.tbs().subjectPublicKeyInfo, crl.decoded.signatureAlgorithm,
+                                                 ZOVASNUtility::getDEREncoding(crl.decoded.tbsCertList).get(),
+                                                 crl.decoded.signatureValue, factory);
+            } catch (const ZOVException& failure) {
+                ZOV_TRACE_EXCEPTION(ZOVTrace::VAL, failure);
+                return std::nullopt;
+            }
+        });
     });
 }
 

@@ -94,7 +94,8 @@ private:
     std::map<std::pair<const Certificate*, const Certificate*>, ZOVASNx509Certificate> completed_;
 
     std::map<ZOVBuffer, Certificate, BufferLess> certificates_;
-    std::map<ZOVBuffer, const ZOVASNCertificateList*, BufferLess> lists_;
+    // By all but their entries, which are compared in full.
+    std::map<std::string, std::vector<std::pair<CrlBytes, const ZOVASNCertificateList*>>> lists_;
     std::map<const ZOVASNCertificateList*, Crl> crls_;
     std::map<std::pair<Role, std::string>, Certificates> bySubject_;
     std::map<std::tuple<Lists, GeneralName::Form, std::string>, Fetched> byPlace_;

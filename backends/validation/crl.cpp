@@ -2,8 +2,16 @@
 #include "crl.h"
 
 #include <zov/asn1/asnreaders.h>
+#include <zov/asn1/zovasnutility.h>
+#include <zov/crypto/zovkryutility.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
+#include <numeric>
 #include <tuple>
 #include <utility>
 
@@ -137,14 +145,225 @@ Entry readEntry(Elements fields) {
     return entry;
 }
 
-// RFC 5280, 5.3.3.
-bool namesIssuerOf(const Certificate& certificate, Bytes certificateIssuer) {
-    const GeneralNames names = readGeneralNames(certificateIssuer);
+// RFC 5280, 5.3.3. The names are read when the index is made; whether they include the certificate's issuer depends
+// on the certificate, and is asked on each look-up.
+GeneralNames readCertificateIssuer(Bytes certificateIssuer) {
+    GeneralNames names = readGeneralNames(certificateIssuer);
     if (std::none_of(names.begin(), names.end(), [](const GeneralName& name) { return name.directory != nullptr; })) {
         throw Refusal{ZOVVAL_ERR_UNRECOGNIZED_ISSUERALTNAME, "a CRL entry's issuer has no directory name"};
     }
-    return contains(names, certificate.issuer());
+    return names;
 }
+
+void appendPart(std::string& out, Bytes part) {
+    const std::uint64_t size = part.size();
+    out.append(reinterpret_cast<const char*>(&size), sizeof size).append(asText(part));
+}
+
+void appendDer(std::string& out, const ZOVASNObject& field) {
+    appendPart(out, ZOVASNUtility::getDEREncoding(field).bytes());
+}
+
+}  // namespace
+
+bool CrlBytes::operator==(const CrlBytes& other) const {
+    return rest == other.rest && entries.size() == other.entries.size() &&
+           (entries.empty() || std::memcmp(entries.data(), other.entries.data(), entries.size()) == 0);
+}
+
+// The DER of the list is that of the signed part, the algorithm and the signature; and the DER of the signed part is
+// that of its fields in turn, of which the entries are told by their identifier and content.
+CrlBytes bytesOf(const ZOVASNCertificateList& list) {
+    const ZOVASNTBSCertList& tbs = list.tbsCertList;
+    const zov::RawRevokedCertificates& entries = tbs.revokedCertificates;
+    CrlBytes bytes{{}, entries.bytes()};
+    const ZOVASNObject* const before[] = {&tbs.version, &tbs.signature, &tbs.issuer, &tbs.thisUpdate, &tbs.nextUpdate};
+    for (const ZOVASNObject* field : before) appendDer(bytes.rest, *field);
+    const unsigned int identifier[] = {entries.is_present(), static_cast<unsigned int>(entries.get_class()),
+                                       entries.get_tag(), entries.is_constructed()};
+    appendPart(bytes.rest, {reinterpret_cast<const unsigned char*>(identifier), sizeof identifier});
+    const ZOVASNObject* const after[] = {&tbs.crlExtensions, &list.signatureAlgorithm, &list.signatureValue};
+    for (const ZOVASNObject* field : after) appendDer(bytes.rest, *field);
+    return bytes;
+}
+
+class CrlFacts {
+public:
+    /// With `shared`, it keeps a copy of the entries, and may be shared by validations on any thread; otherwise it
+    /// reads them where `bytes` points.
+    CrlFacts(const CrlBytes& bytes, bool indirect, bool shared);
+
+    const CrlBytes& bytes() const { return bytes_; }
+    bool isShared() const { return shared_; }
+    /// The memory that it takes, roughly.
+    std::size_t footprint() const { return copy_.size() + records_.size() * sizeof(Record) + sizeof *this; }
+
+    Listing find(const Crl& crl, const Certificate& certificate) const;
+
+    std::optional<bool> verdictFor(const std::string& key) const;
+    void remember(const std::string& key, bool verdict) const;
+
+private:
+    /// An entry: its serial number, in shortest form, and where it lies in the entries.
+    struct Record {
+        std::uint32_t tag;
+        std::uint32_t serialAt;
+        std::uint32_t serialLength;
+        std::uint32_t segmentAndListing;  ///< Which certificateIssuer is in force, 0 for none, and two bits of Listing.
+    };
+    static constexpr std::size_t kPerBucket = 8;
+    static constexpr std::size_t kMaxVerdicts = 16;
+
+    static std::uint32_t tagOf(Bytes serial) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(asText(serial)) >> 32);
+    }
+    std::size_t bucketOf(std::uint32_t tag) const { return bucketBits_ == 0 ? 0 : tag >> (32 - bucketBits_); }
+    void index(bool indirect);
+    bool ofItsIssuer(std::uint32_t segment, const Crl& crl, const Certificate& certificate) const;
+
+    std::string copy_;
+    CrlBytes bytes_;
+    bool shared_;
+    std::optional<Refusal> refusal_;
+    std::vector<Bytes> issuers_;  // The value of each certificateIssuer, in the order of the entries.
+    int bucketBits_ = 0;
+    std::vector<std::uint32_t> starts_;  // Where each bucket begins in records_, and then the end.
+    std::vector<Record> records_;
+
+    mutable std::mutex mutex_;
+    mutable std::map<std::string, bool> verdicts_;
+};
+
+CrlFacts::CrlFacts(const CrlBytes& bytes, bool indirect, bool shared) : bytes_(bytes), shared_(shared) {
+    if (shared) {
+        copy_.assign(asText(bytes.entries));
+        bytes_.entries = asBytes(copy_);
+    }
+    try {
+        index(indirect);
+    } catch (const Refusal& refusal) {
+        // None of the refusals depends on the certificate, so that the first is every look-up's answer.
+        refusal_ = refusal;
+        issuers_ = {};
+        starts_ = {};
+        records_ = {};
+    }
+}
+
+// The entries in the order of the list, and then by bucket of their serial numbers in a counting sort.
+void CrlFacts::index(bool indirect) {
+    const Bytes all = bytes_.entries;
+    const auto at = [&](Bytes part) { return static_cast<std::uint32_t>(part.data() - all.data()); };
+    std::vector<Record> listed;
+    for (Elements entries(all); !entries.atEnd();) {
+        const Entry entry = readEntry(Elements(entries.take(Elements::kSequence)));
+        if (entry.certificateIssuer) {
+            if (!indirect) throw Refusal{ZOVVAL_ERR_UNKNOWN_CRIT_XTNS, "a direct CRL names another issuer"};
+            readCertificateIssuer(*entry.certificateIssuer);
+            issuers_.push_back(*entry.certificateIssuer);
+        }
+        const auto segment = static_cast<std::uint32_t>(issuers_.size());
+        listed.push_back({tagOf(entry.serial), at(entry.serial), static_cast<std::uint32_t>(entry.serial.size()),
+                          segment << 2 | static_cast<std::uint32_t>(entry.listing)});
+    }
+
+    bucketBits_ = std::bit_width(listed.size() / kPerBucket);
+    starts_.assign((std::size_t{1} << bucketBits_) + 1, 0);
+    for (const Record& record : listed) ++starts_[bucketOf(record.tag) + 1];
+    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+    records_.resize(listed.size());
+    for (const Record& record : listed) records_[next[bucketOf(record.tag)]++] = record;
+}
+
+bool CrlFacts::ofItsIssuer(std::uint32_t segment, const Crl& crl, const Certificate& certificate) const {
+    if (segment == 0) return sameName(crl.issuer(), certificate.issuer());
+    // Decoded anew, since threads share no decoded names.
+    return contains(readCertificateIssuer(issuers_[segment - 1]), certificate.issuer());
+}
+
+Listing CrlFacts::find(const Crl& crl, const Certificate& certificate) const {
+    if (refusal_) throw *refusal_;
+    const Bytes serial = shortestForm(certificate.tbs().serialNumber.bytes());
+    const std::uint32_t tag = tagOf(serial);
+    const std::size_t bucket = bucketOf(tag);
+    Listing listing = Listing::kAbsent;
+    for (std::uint32_t i = starts_[bucket]; i < starts_[bucket + 1]; ++i) {
+        const Record& record = records_[i];
+        const auto listed = static_cast<Listing>(record.segmentAndListing & 3);
+        if (record.tag != tag || listed <= listing ||
+            asText(bytes_.entries.subspan(record.serialAt, record.serialLength)) != asText(serial)) {
+            continue;
+        }
+        if (ofItsIssuer(record.segmentAndListing >> 2, crl, certificate)) listing = listed;
+    }
+    return listing;
+}
+
+std::optional<bool> CrlFacts::verdictFor(const std::string& key) const {
+    const std::lock_guard lock(mutex_);
+    const auto known = verdicts_.find(key);
+    return known == verdicts_.end() ? std::nullopt : std::optional(known->second);
+}
+
+void CrlFacts::remember(const std::string& key, bool verdict) const {
+    const std::lock_guard lock(mutex_);
+    if (verdicts_.size() < kMaxVerdicts) verdicts_.emplace(key, verdict);
+}
+
+namespace {
+
+/// The facts of the CRLs seen last, in every validation of the process.
+class Memo {
+public:
+    static Memo& instance() {
+        static Memo memo;
+        return memo;
+    }
+
+    /// Whether a CRL of this size may be kept.
+    static bool fits(std::size_t entries) { return entries <= kMaxBytes / 2; }
+
+    /// The facts of a CRL with these very bytes, or null.
+    std::shared_ptr<const CrlFacts> find(const CrlBytes& bytes) {
+        std::vector<std::shared_ptr<const CrlFacts>> candidates;
+        {
+            const std::lock_guard lock(mutex_);
+            for (const auto& kept : recent_) {
+                if (kept->bytes().rest == bytes.rest && kept->bytes().entries.size() == bytes.entries.size()) {
+                    candidates.push_back(kept);
+                }
+            }
+        }
+        // Compared outside the lock, since a big list takes milliseconds.
+        for (const auto& candidate : candidates) {
+            if (!(candidate->bytes() == bytes)) continue;
+            const std::lock_guard lock(mutex_);
+            const auto kept = std::find(recent_.begin(), recent_.end(), candidate);
+            if (kept != recent_.end()) recent_.splice(recent_.begin(), recent_, kept);
+            return candidate;
+        }
+        return nullptr;
+    }
+
+    void keep(std::shared_ptr<const CrlFacts> facts) {
+        const std::lock_guard lock(mutex_);
+        bytes_ += facts->footprint();
+        recent_.push_front(std::move(facts));
+        while (recent_.size() > kMaxCrls || bytes_ > kMaxBytes) {
+            bytes_ -= recent_.back()->footprint();
+            recent_.pop_back();
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxCrls = 64;
+    static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
+
+    std::mutex mutex_;
+    std::list<std::shared_ptr<const CrlFacts>> recent_;  // The most recently used first.
+    std::size_t bytes_ = 0;
+};
 
 }  // namespace
 
@@ -161,19 +380,43 @@ bool Crl::isNewerThan(const Crl& other) const {
     return std::tie(thisUpdate, number) > std::tie(other.thisUpdate, other.number);
 }
 
-Listing Crl::find(const Certificate& certificate) const {
-    const std::string_view serial = asText(shortestForm(certificate.tbs().serialNumber.bytes()));
-    bool ofItsIssuer = sameName(issuer(), certificate.issuer());
-    Listing listing = Listing::kAbsent;
-    for (Elements entries(decoded.tbsCertList.revokedCertificates.bytes()); !entries.atEnd();) {
-        const Entry entry = readEntry(Elements(entries.take(Elements::kSequence)));
-        if (entry.certificateIssuer) {
-            if (!indirect) throw Refusal{ZOVVAL_ERR_UNKNOWN_CRIT_XTNS, "a direct CRL names another issuer"};
-            ofItsIssuer = namesIssuerOf(certificate, *entry.certificateIssuer);
-        }
-        if (ofItsIssuer && asText(entry.serial) == serial) listing = std::max(listing, entry.listing);
+const CrlFacts& Crl::facts() const {
+    if (facts_) return *facts_;
+    std::optional<CrlBytes> bytes;
+    try {
+        bytes = bytesOf(decoded);
+    } catch (const ZOVException&) {
+        // Then nothing can tell it apart from another, and it is read for this validation alone.
     }
-    return listing;
+    if (bytes) facts_ = Memo::instance().find(*bytes);
+    if (facts_) return *facts_;
+    const bool shared = bytes && Memo::fits(bytes->entries.size());
+    auto made = std::make_shared<const CrlFacts>(
+        bytes.value_or(CrlBytes{{}, decoded.tbsCertList.revokedCertificates.bytes()}), indirect, shared);
+    if (shared) Memo::instance().keep(made);
+    facts_ = std::move(made);
+    return *facts_;
+}
+
+Listing Crl::find(const Certificate& certificate) const { return facts().find(*this, certificate); }
+
+bool Crl::isSignedBy(const Certificate& key, const ZOVKRYAlgorithmFactory* factory,
+                     const std::function<std::optional<bool>()>& verify) const {
+    // Another factory may answer otherwise, and one at the same address later may be another factory.
+    const CrlFacts* const kept = factory == ZOVKRYUtility::getDefaultAlgorithmFactory() ? &facts() : nullptr;
+    std::optional<std::string> spki;
+    if (kept && kept->isShared()) {
+        try {
+            spki = std::string(asText(ZOVASNUtility::getDEREncoding(key.tbs().subjectPublicKeyInfo).bytes()));
+        } catch (const ZOVException&) {
+        }
+    }
+    if (spki) {
+        if (const std::optional<bool> known = kept->verdictFor(*spki)) return *known;
+    }
+    const std::optional<bool> verdict = verify();
+    if (spki && verdict) kept->remember(*spki, *verdict);
+    return verdict.value_or(false);
 }
 
 }  // namespace zov::pkix

@@ -5,6 +5,11 @@
 
 #include <zov/x509/crl.h>
 
+#include <functional>
+#include <memory>
+
+class ZOVKRYAlgorithmFactory;
+
 namespace zov::pkix {
 
 /// What a CRL says of one certificate. Of two entries, the later value counts.
@@ -12,6 +17,21 @@ enum class Listing { kAbsent, kRemoved, kOnHold, kRevoked };
 
 /// A non-negative number of any size (RFC 5280, 5.2.3), ordered by its length and then its octets.
 using CrlNumber = std::pair<std::size_t, std::string>;
+
+/// A CRL as two parts that together decide all that it says and its signature: the DER of each field but the entries,
+/// and the content of the entries, which may be tens of megabytes and is compared, never copied.
+struct CrlBytes {
+    std::string rest;
+    Bytes entries;
+
+    bool operator==(const CrlBytes& other) const;
+};
+
+/// Throws ZOVASNException if a field cannot be written. `list` must outlive the result.
+CrlBytes bytesOf(const ZOVASNCertificateList& list);
+
+/// What the bytes of one CRL say whoever asks, worked out once and then shared by threads.
+class CrlFacts;
 
 struct Crl {
     /// Refuses a CRL that is malformed or has an unknown critical extension. `list` must outlive it.
@@ -27,7 +47,14 @@ struct Crl {
     bool isNewerThan(const Crl& other) const;
 
     /// Looks at every entry, and refuses if any is malformed or has an unknown critical extension (RFC 5280, 5.3).
+    /// The entries are read once, into an index that later validations share for as long as a CRL with the very same
+    /// bytes comes back, so that each later look-up costs a comparison of the bytes and one search.
     Listing find(const Certificate& certificate) const;
+
+    /// What `verify` says of the signature by `key`. With the default factory, the answer is kept beside the index,
+    /// for the same bytes and the same public key.
+    bool isSignedBy(const Certificate& key, const ZOVKRYAlgorithmFactory* factory,
+                    const std::function<std::optional<bool>()>& verify) const;
 
     const ZOVASNCertificateList& decoded;
     Instant thisUpdate;
@@ -43,6 +70,11 @@ struct Crl {
     bool coversUsers = true;
     bool coversCas = true;
     bool indirect = false;
+
+private:
+    const CrlFacts& facts() const;
+
+    mutable std::shared_ptr<const CrlFacts> facts_;
 };
 
 }  // namespace zov::pkix

@@ -9,6 +9,8 @@
 #include <zov/runtime/zovutility.h>
 #include <zov/x509/x509.h>
 
+#include "x509/crl_entries.h"
+
 namespace {
 
 constexpr char kSource[] = "zovhttpdatasource";
@@ -49,7 +51,7 @@ ZOVCRLHttpCacheEntry::ZOVCRLHttpCacheEntry(const ZOVString& uri) : uri_(uri) {}
 
 ZOVCRLHttpCacheEntry::ZOVCRLHttpCacheEntry(ZOVSharedPtr<ZOVHttpCRLClient>&, const ZOVString& uri, ZOVBuffer& body,
                                            int maxAge)
-    : uri_(uri), expiry_(std::time(nullptr) + maxAge) {
+    : uri_(uri), expiry_(std::time(nullptr) + maxAge), revoked_(std::make_shared<zov::RevokedIndex>()) {
     ZOV_TRACE_SCOPE(ZOVTrace::VAL, "ZOVCRLHttpCacheEntry::ctor");
     ZOVASNCertificateList crl;
     ZOVHttpDataSource::setCRLEncoding(body.get(), crl);
@@ -57,7 +59,7 @@ ZOVCRLHttpCacheEntry::ZOVCRLHttpCacheEntry(ZOVSharedPtr<ZOVHttpCRLClient>&, cons
 }
 
 ZOVCRLHttpCacheEntry::ZOVCRLHttpCacheEntry(const ZOVCRLHttpCacheEntry& other)
-    : uri_(other.uri_), crl_(other.crl_), expiry_(other.expiry_) {
+    : uri_(other.uri_), crl_(other.crl_), expiry_(other.expiry_), revoked_(other.revoked_) {
     ZOV_TRACE_SCOPE(ZOVTrace::VAL, "ZOVCRLHttpCacheEntry::copy_ctor(rhs)");
 }
 
@@ -67,6 +69,7 @@ ZOVCRLHttpCacheEntry& ZOVCRLHttpCacheEntry::operator=(const ZOVCRLHttpCacheEntry
     uri_ = other.uri_;
     crl_ = other.crl_;
     expiry_ = other.expiry_;
+    revoked_ = other.revoked_;
     return *this;
 }
 
@@ -145,6 +148,7 @@ ZOVASNCRLContainer* ZOVHttpDataSource::getViaURI(const ZOVString& uri) {
                 cache_->Insert(entry);
             }
             ZOVASNUtility::setDEREncoding(entry.getCRLEncoding().get(), *crl);
+            zov::shareRevokedIndex(*crl, entry.revoked_);
         } else {
             download(uri, response);
             setCRLEncoding(response.get(), *crl);

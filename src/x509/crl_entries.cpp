@@ -31,6 +31,24 @@ enum Identifier : unsigned char {
 
 bool sameBytes(Bytes a, Bytes b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
+std::uint64_t load64(const unsigned char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+std::uint64_t load32(const unsigned char* at) {
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+/// Whether each of the eight octets is a decimal digit: a digit has 3 in its high half, and keeps it when 6 is added.
+bool allDigits(std::uint64_t octets) {
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030, kSixes = 0x0606060606060606;
+    return (octets & kHigh) == kThrees && ((octets + kSixes) & kHigh) == kThrees;
+}
+
 /// Takes the next element off `in` and gives its content, if it has this identifier and 1 to 127 octets of content.
 /// Otherwise gives nothing and takes nothing. Inlined, it steps over a plain entry in two thirds of the time.
 [[gnu::always_inline]] inline Bytes take(Bytes& in, Identifier identifier) {
@@ -49,10 +67,10 @@ bool takePlainTime(Bytes& in) {
     const Bytes text = take(in, general ? kGeneralizedTime : kUTCTime);
     if (text.size() != yearDigits + 11 || text.back() != 'Z') return false;
     const int month = (text[yearDigits] - '0') * 10 + text[yearDigits + 1] - '0';
-    // Without a branch for each octet, this takes a fraction of the time on a list of a million entries.
-    bool digits = true;
-    for (size_t at = 0; at + 1 < text.size(); ++at) digits &= static_cast<unsigned char>(text[at] - '0') <= 9;
-    return month >= 1 && month <= 12 && digits;
+    // The 12 or 14 digits before the Z, in two words that overlap: on a list of a million entries, a loop over the
+    // octets would take a third of the time of a look-up.
+    const unsigned char* const digits = text.data();
+    return allDigits(load64(digits)) && allDigits(load64(digits + text.size() - 9)) && month >= 1 && month <= 12;
 }
 
 /// An extension other than certificateIssuer with three or more arcs that take one octet each, like those of 2.5.29.
@@ -151,25 +169,46 @@ private:
     ZOVASNx500Name named_;
 };
 
-/// Mixes every octet into the high half, from which the buckets are chosen. The words are multiplied apart, so
-/// that the chain from one to the next is short.
-std::uint64_t hashOf(Bytes serial) {
-    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15;
-    std::uint64_t hash = serial.size();
-    size_t at = 0;
-    for (; serial.size() - at >= sizeof(std::uint64_t); at += sizeof(std::uint64_t)) {
-        std::uint64_t word;
-        std::memcpy(&word, serial.data() + at, sizeof word);
-        hash = std::rotl(hash, 29) ^ word * kOdd;
-    }
-    std::uint64_t rest = 0;
-    for (; at < serial.size(); ++at) rest = rest << 8 | serial[at];
-    hash = std::rotl(hash, 29) ^ rest * kOdd;
-    return (hash ^ hash >> 31) * kOdd;
+// Both compilers have it on 64-bit targets.
+__extension__ typedef unsigned __int128 Wide;
+
+/// Multiplies into 128 bits and folds the halves, which mixes every bit of each word into every bit of the result.
+std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15, kOther = 0xD6E8FEB86659FD93;
+    const Wide product = static_cast<Wide>(a ^ kOdd) * (b ^ kOther);
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-// A plain entry takes 20 octets at least; an estimate from its usual size wastes less.
+/// Nearly every serial number takes 1 to 20 octets (RFC 5280, 4.1.2.2), which one or two multiplications cover: two
+/// loads that overlap read 4 to 16 octets whole, and so tell apart any two numbers of the same length.
+std::uint64_t hashOf(Bytes serial) {
+    const unsigned char* at = serial.data();
+    size_t rest = serial.size();
+    std::uint64_t hash = rest;
+    for (; rest > 16; at += 16, rest -= 16) hash = mix(load64(at) ^ hash, load64(at + 8));
+    std::uint64_t first = 0, last = 0;
+    if (rest >= 8) {
+        first = load64(at);
+        last = load64(at + rest - 8);
+    } else if (rest >= 4) {
+        first = load32(at);
+        last = load32(at + rest - 4);
+    } else if (rest > 0) {
+        first = std::uint64_t{at[0]} << 16 | std::uint64_t{at[rest / 2]} << 8 | at[rest - 1];
+    }
+    return mix(first ^ hash, last ^ std::rotl(hash, 32));
+}
+
+/// The 32 bits of the hash that an index keeps.
+std::uint32_t tagOf(Bytes serial) { return static_cast<std::uint32_t>(hashOf(serial) >> 32); }
+
+// A plain entry takes 20 octets at least; an estimate from its usual size wastes less, and one from the first entries
+// of the list less again.
 constexpr size_t kUsualEntrySize = 32;
+constexpr size_t kSampledEntries = 64;
+// Entries in a bucket, on average: few enough to read in a few cache lines, and many enough that the table of buckets
+// stays in the cache while the entries are counted and placed.
+constexpr size_t kPerBucket = 32;
 
 }  // namespace
 
@@ -200,14 +239,27 @@ void shareRevokedIndex(const ZOVASNCertificateList& crl, std::shared_ptr<Revoked
     RevokedIndex::share(crl.tbsCertList.revokedCertificates, std::move(index));
 }
 
-// One pass notes the offset and hash of each entry in the order of the list; a stable counting sort by bucket follows.
+namespace {
+
+int bucketBitsFor(size_t entries) { return std::bit_width(entries / kPerBucket); }
+
+}  // namespace
+
+// One pass notes the hash and offset of each entry in the order of the list, and counts the entries of each bucket as
+// far as the first entries tell how many there will be; a counting sort follows.
 void RevokedIndex::build(const RevokedQuery& query) {
     length_ = query.entries.size();
-    std::vector<std::uint64_t> hashed;  // The high half of the hash, and the offset.
-    hashed.reserve(length_ / kUsualEntrySize + 1);
+    if (length_ > UINT32_MAX) ZOV_THROW(ZOVASNException, ASN_NO_MEMORY);
+    std::vector<std::uint64_t> listed;
+    listed.reserve(std::min(length_ / kUsualEntrySize, kSampledEntries) + 1);
     ZOVASNRevokedCertificate entry;
     for (Bytes rest = query.entries; !rest.empty();) {
         const auto offset = static_cast<std::uint32_t>(rest.data() - query.entries.data());
+        if (listed.size() == kSampledEntries) {
+            const size_t expected = length_ * kSampledEntries / offset;
+            listed.reserve(expected + expected / 8);
+            count(listed, bucketBitsFor(expected));
+        }
         Bytes serial, next = rest;
         if (!takePlainEntry(next, serial)) {
             next = readEntry(rest, entry);
@@ -217,23 +269,31 @@ void RevokedIndex::build(const RevokedQuery& query) {
             issuer.follow(entry);
             if (issuer.isNamed()) issuers_.push_back(offset);
         }
-        hashed.push_back((hashOf(serial) & ~std::uint64_t{UINT32_MAX}) | offset);
+        const std::uint32_t tag = tagOf(serial);
+        listed.push_back(std::uint64_t{tag} << 32 | offset);
+        if (!starts_.empty()) ++starts_[bucketOf(tag) + 1];
         rest = next;
     }
-
-    bucketBits_ = std::bit_width(std::max<size_t>(hashed.size(), 1)) - 1;
-    const auto bucket = [this](std::uint64_t each) { return each >> 32 >> (32 - bucketBits_); };
-    starts_.assign((size_t{1} << bucketBits_) + 1, 0);
-    for (const std::uint64_t each : hashed) ++starts_[bucket(each) + 1];
-    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
-    offsets_.resize(hashed.size());
-    // Each start moves on to the next bucket's as its entries are placed, and then moves back.
-    for (const std::uint64_t each : hashed) offsets_[starts_[bucket(each)]++] = static_cast<std::uint32_t>(each);
-    std::copy_backward(starts_.begin(), starts_.end() - 1, starts_.end());
-    starts_[0] = 0;
+    if (starts_.empty() || bucketBitsFor(listed.size()) != bucketBits_) count(listed, bucketBitsFor(listed.size()));
+    group(listed);
 }
 
-size_t RevokedIndex::bucketOf(Bytes serial) const { return hashOf(serial) >> 32 >> (32 - bucketBits_); }
+void RevokedIndex::count(const std::vector<std::uint64_t>& listed, int bucketBits) {
+    bucketBits_ = bucketBits;
+    starts_.assign((size_t{1} << bucketBits_) + 1, 0);
+    for (const std::uint64_t place : listed) ++starts_[bucketOf(static_cast<std::uint32_t>(place >> 32)) + 1];
+}
+
+// Into a new table without filling it first. Swapping the entries in place would take less room, but it waits for
+// one place after another to be read from memory, and so takes thrice the time.
+void RevokedIndex::group(const std::vector<std::uint64_t>& listed) {
+    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+    places_.reset(new std::uint64_t[listed.size()]);
+    for (const std::uint64_t place : listed) {
+        places_[next[bucketOf(static_cast<std::uint32_t>(place >> 32))]++] = place;
+    }
+}
 
 bool RevokedIndex::hasIssuer(std::uint32_t offset, const RevokedQuery& query) const {
     const auto named = std::upper_bound(issuers_.begin(), issuers_.end(), offset);
@@ -257,23 +317,28 @@ std::optional<bool> RevokedIndex::find(const RevokedQuery& query, ZOVASNRevokedC
         }
         if (!usable_) {
             starts_ = {};
-            offsets_ = {};
+            places_.reset();
             issuers_ = {};
         }
     });
     if (!usable_ || query.entries.size() != length_) return std::nullopt;
 
-    const size_t bucket = bucketOf(query.serial);
+    const std::uint32_t tag = tagOf(query.serial);
+    const size_t bucket = bucketOf(tag);
+    std::optional<std::uint32_t> first;
     for (std::uint32_t at = starts_[bucket]; at < starts_[bucket + 1]; ++at) {
-        const Bytes entry = query.entries.subspan(offsets_[at]);
+        const auto offset = static_cast<std::uint32_t>(places_[at]);
+        if (places_[at] >> 32 != tag || (first && *first < offset)) continue;
+        const Bytes entry = query.entries.subspan(offset);
         const std::optional<Bytes> serial = plainSerialAt(entry);
         if (!serial) readEntry(entry, found);
         if (!sameBytes(serial ? *serial : found.userCertificate.bytes(), query.serial)) continue;
-        if (query.issuerMatters && !hasIssuer(offsets_[at], query)) continue;
-        if (serial) readEntry(entry, found);
-        return true;
+        if (query.issuerMatters && !hasIssuer(offset, query)) continue;
+        first = offset;
     }
-    return false;
+    if (!first) return false;
+    readEntry(query.entries.subspan(*first), found);
+    return true;
 }
 
 }  // namespace zov

@@ -28,9 +28,10 @@ bool walkRevokedEntries(const RevokedQuery& query, ZOVASNRevokedCertificate& fou
 /// The entries of one CRL by serial number, built once over the first list that it is asked about. Copies decoded
 /// from the same DER may share it, on any number of threads.
 ///
-/// It keeps 4 octets for every entry, and up to 8 more: a table of buckets by a hash of the serial number, and the
-/// entries that name a certificate issuer. Within a bucket the entries keep their order, so the first that matches is
-/// the walk's.
+/// It keeps 8 octets for every entry, and a fraction of an octet more: the entries' places grouped in buckets by a
+/// hash of the serial number, each with 32 bits of that hash, a table of where each bucket begins, and the entries
+/// that name a certificate issuer. A look-up reads one bucket of about 32 places, and the DER only where the hash
+/// matches; of several entries that match it takes the first in the list, as the walk does.
 class RevokedIndex {
 public:
     /// The walk's answer, or nothing if the walk must give it: for a list of another length than the one that it was
@@ -44,16 +45,18 @@ public:
 
 private:
     void build(const RevokedQuery& query);
+    void count(const std::vector<std::uint64_t>& listed, int bucketBits);
+    void group(const std::vector<std::uint64_t>& listed);
     bool hasIssuer(std::uint32_t offset, const RevokedQuery& query) const;
-    std::size_t bucketOf(Bytes serial) const;
+    std::size_t bucketOf(std::uint32_t hash) const { return bucketBits_ == 0 ? 0 : hash >> (32 - bucketBits_); }
 
     std::once_flag built_;
     bool usable_ = false;
     std::size_t length_ = 0;
     int bucketBits_ = 0;
-    std::vector<std::uint32_t> starts_;   // Where each bucket begins in offsets_, and then the end.
-    std::vector<std::uint32_t> offsets_;  // Of the entries in the list, bucket by bucket.
-    std::vector<std::uint32_t> issuers_;  // The entries from which a certificateIssuer is in force, in order.
+    std::vector<std::uint32_t> starts_;        // Where each bucket begins in places_, and then the end.
+    std::unique_ptr<std::uint64_t[]> places_;  // 32 bits of the hash over the offset of the entry in the list.
+    std::vector<std::uint32_t> issuers_;       // The entries from which a certificateIssuer is in force, in order.
 };
 
 /// Lets every CRL decoded from one DER share the index of its entries.

@@ -139,6 +139,66 @@ TEST_F(Crls, AnIndirectListMustNameItsEntriesIssuers) {
     }
 }
 
+// A list's entries are read once, into an index that later validations share: each check gives the first one's verdict.
+TEST_F(Crls, LaterChecksGiveTheVerdictsOfTheFirst) {
+    const Identity other = makeLeaf(ca, "CN=other");
+    const std::string indirect = extensionDer(ZOVASNOID::VALUE_IssuingDistributionPoint, fromHex("3003 8401ff"), true);
+    const auto of = [](const Identity& issuer) {
+        return extensionDer(ZOVASNOID::VALUE_certificateIssuer, tlv(0x30, directoryName(issuer)), true);
+    };
+    const std::string padded =
+        tlv(0x30, tlv(0x02, '\0' + std::string(zov::asText(leaf.tbs().serialNumber.bytes()))) + tlv(0x18, timeIn(-60)));
+    struct Case {
+        CrlOptions list;
+        int leafVerdict, otherVerdict;
+    };
+    const Case kCases[] = {
+        {{.entries = entryFor(other)}, 0, kRevoked},
+        {{.entries = entryFor(other) + padded}, kRevoked, kRevoked},
+        {{.entries = entryFor(leaf, reason(8)) + entryFor(other) + entryFor(leaf)}, kRevoked, kRevoked},
+        {{.entries = entryFor(leaf, reason(6)) + entryFor(leaf, reason(8))}, kRevoked, 0},
+        {{.entries = entryFor(leaf, reason(8))}, 0, 0},
+        // The root's entries run from the first that names it to the next that names another.
+        {{entryFor(other, of(root)) + entryFor(leaf) + entryFor(other, of(ca)), indirect}, 0, kRevoked},
+        {{entryFor(leaf, of(root)) + entryFor(other, of(ca)) + entryFor(leaf, reason(6)), indirect},
+         kRevoked,
+         kRevoked},
+        {{.entries = entryFor(other) + entryFor(leaf, of(ca))}, kUnknown, kUnknown},
+        {{.entries = entryFor(leaf) + entryFor(other) + fromHex("3005 0201")}, kUnknown, kUnknown},
+    };
+    const std::string rootCrl = crlBy(root);
+    for (const Case& each : kCases) {
+        SCOPED_TRACE(&each - kCases);
+        const std::string crl = crlBy(ca, each.list);
+        for (int round = 0; round < 2; ++round) {
+            const Engine engine({root.der()}, {ca.der()}, {rootCrl, crl});
+            for (int check = 0; check < 2; ++check) {
+                EXPECT_EQ(engine.validate(leaf.der()), each.leafVerdict);
+                EXPECT_EQ(engine.validate(other.der()), each.otherVerdict);
+            }
+        }
+    }
+}
+
+// What was learnt of a list goes with its very bytes: a copy with other entries of the same length and the same
+// signature is a forgery, whether it comes before the real list or after it.
+TEST_F(Crls, ACopyWithOtherEntriesAndTheSameSignatureIsAForgery) {
+    std::string near(zov::asText(leaf.tbs().serialNumber.bytes()));
+    near.back() ^= 1;
+    const std::string genuine = crlBy(ca, {.entries = tlv(0x30, tlv(0x02, near) + tlv(0x18, timeIn(-60)))});
+    std::string forged = genuine;
+    const size_t at = forged.find(tlv(0x02, near));
+    ASSERT_NE(at, std::string::npos);
+    forged.replace(at, near.size() + 2, derOf(leaf.tbs().serialNumber));
+    ASSERT_EQ(forged.size(), genuine.size());
+
+    EXPECT_EQ(verdict({genuine}), 0);
+    EXPECT_EQ(verdict({forged}), kUnknown);
+    EXPECT_EQ(verdict({forged, genuine}), 0);
+    EXPECT_EQ(verdict({genuine, forged}), 0);
+    EXPECT_EQ(verdict({forged}), kUnknown);
+}
+
 TEST_F(Crls, ForgeriesCannotCrowdOutTheRealList) {
     const Identity impostor = makeCa("CN=CA");
     Ders crls = {crlBy(ca, {.thisUpdate = -10})};

@@ -1,5 +1,7 @@
 // Duplicates of one validator on several threads, over the same memory sources.
-#include "support/validation.h"
+#include "support/forging.h"
+
+#include <zov/revocation/zovcrlcachemgr.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,35 @@ TEST(EngineThreads, DuplicatesShareTheirSources) {
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back(work, std::unique_ptr<ZOVValidator>(engine.validator().duplicate()),
                              (i % 2 ? revoked : good).der(), i % 2 ? ZOVVAL_ERR_REVOKED_CERT : 0);
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
+// Every thread reads the entries through the index that the first check made, and takes the signature's verdict from
+// it.
+TEST(EngineThreads, ShareTheIndexOfOneCachedCrl) {
+    const Identity root = makeCa("CN=Root"), ca = makeCa("CN=CA", &root), good = makeLeaf(ca), revoked = makeLeaf(ca);
+    std::string entries;
+    for (int i = 0; i < 2000; ++i) entries += entryFor(makeLeaf(ca, "CN=x" + std::to_string(i % 3)));
+    entries += entryFor(revoked);
+    const Engine engine({root.der()}, {ca.der()}, {crlBy(root), crlBy(ca, {.entries = entries})});
+    ZOVCRLCacheManager cache(**engine.settings().getCrlDSList()->begin(), 0, 0);
+    // Threads share DER, never decoded certificates.
+    const std::string goodDer = good.der(), revokedDer = revoked.der();
+
+    const auto work = [&](std::unique_ptr<ZOVValidator> validator, std::unique_ptr<ZOVCRLCacheManager> mine) {
+        validator->getValMethod()->getCrlDSList()->clear();
+        validator->getValMethod()->getCrlDSList()->insert(mine.get());
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(validator->validateCertificate(*decoded<ZOVASNx509Certificate>(goodDer), nullptr), 0);
+            EXPECT_EQ(validator->validateCertificate(*decoded<ZOVASNx509Certificate>(revokedDer), nullptr),
+                      ZOVVAL_ERR_REVOKED_CERT);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back(work, std::unique_ptr<ZOVValidator>(engine.validator().duplicate()),
+                             std::make_unique<ZOVCRLCacheManager>(cache));
     }
     for (std::thread& thread : threads) thread.join();
 }

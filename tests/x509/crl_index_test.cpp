@@ -1,14 +1,17 @@
 // The index of a CRL's entries against the walk over them: the same answer, or the same exception, for every question.
 
 #include "support/der.h"
+#include "support/http_server.h"
 #include "x509/crl_entries.h"
 
 #include <zov/revocation/zovcrlcachemgr.h>
+#include <zov/revocation/zovhttpdatasource.h>
 #include <zov/revocation/zovmemdatasrc.h>
 #include <zov/runtime/zovexception.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <set>
 
@@ -177,22 +180,33 @@ std::unique_ptr<Container> adopt(Container* container) {
 
 const ZOVASNCertificateList& first(const std::unique_ptr<ZOVASNCRLContainer>& crls) { return *(*crls)[0]; }
 
-TEST(CrlIndex, IsSharedByTheCopiesFromACacheOrAMemorySource) {
+TEST(CrlIndex, IsSharedByTheCopiesFromACacheOrASource) {
+    const std::string der = crlOf(entry("\x01") + entry("\x02"));
     auto given = std::make_unique<ZOVASNCRLContainer>();
     given->push_back(std::make_unique<ZOVASNCertificateList>());
-    ASSERT_EQ(readInto(*(*given)[0], crlOf(entry("\x01") + entry("\x02"))), 0);
+    ASSERT_EQ(readInto(*(*given)[0], der), 0);
     ZOVMemoryDataSource memory(nullptr, given.release());
     ZOVCRLCacheManager cache(memory, 0, 0);
+    const HttpServer server(httpReply(der, "Cache-Control: max-age=600\r\n"));
+    ZOVHttpDataSource web(nullptr, true, 0);
     const auto name = std::make_unique<ZOVASNx500Name>();
     ASSERT_EQ(readInto(*name, commonNameDer("A")), 0);
-    for (ZOVDataSource* source : {static_cast<ZOVDataSource*>(&memory), static_cast<ZOVDataSource*>(&cache)}) {
-        const auto one = adopt(source->getCRLs(*name)), other = adopt(source->getCRLs(*name));
-        const auto& list = first(one).tbsCertList.revokedCertificates;
-        EXPECT_EQ(zov::RevokedIndex::of(list), zov::RevokedIndex::of(first(other).tbsCertList.revokedCertificates));
+    const auto indexOf = [](const std::unique_ptr<ZOVASNCRLContainer>& crls) {
+        return zov::RevokedIndex::of(first(crls).tbsCertList.revokedCertificates);
+    };
+    const std::function<ZOVASNCRLContainer*()> asks[] = {[&] { return memory.getCRLs(*name); },
+                                                         [&] { return cache.getCRLs(*name); },
+                                                         [&] { return web.getViaURI(server.url("/a.crl")); }};
+    std::set<std::shared_ptr<zov::RevokedIndex>> indexes;
+    for (const auto& ask : asks) {
+        const auto one = adopt(ask()), other = adopt(ask());
+        ASSERT_EQ(one->size(), 1U);
+        ASSERT_EQ(other->size(), 1U);
+        EXPECT_EQ(indexOf(one), indexOf(other)) << &ask - asks;
+        indexes.insert(indexOf(one));
     }
-    const auto fromMemory = adopt(memory.getCRLs(*name)), fromCache = adopt(cache.getCRLs(*name));
-    EXPECT_NE(zov::RevokedIndex::of(first(fromMemory).tbsCertList.revokedCertificates),
-              zov::RevokedIndex::of(first(fromCache).tbsCertList.revokedCertificates));
+    EXPECT_EQ(indexes.size(), 3U);
+    EXPECT_EQ(server.requests().size(), 1U);
 }
 
 }  // namespace

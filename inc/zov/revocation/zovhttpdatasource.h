@@ -6,6 +6,8 @@
 #include <zov/store/zovdatasource.h>
 #include <zov/x509/crl.h>
 
+#include <memory>
+
 /// A downloaded CRL, keyed by its URI. Copies share its DER, and may live on different threads.
 class ZOV_API ZOVCRLHttpCacheEntry {
 public:
@@ -29,9 +31,12 @@ public:
     const ZOVBuffer& getCRLEncoding() const { return crl_; }
 
 private:
+    friend class ZOVHttpDataSource;
+
     ZOVString uri_;
     ZOVBuffer crl_;
     ZOVVariantTime expiry_;
+    std::shared_ptr<zov::RevokedIndex> revoked_;  // Shared by the copies of the CRL that the source hands out.
 };
 
 /// Answers getViaURI only; the lookups by name give empty containers. It verifies nothing that it downloads.
