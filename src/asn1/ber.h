@@ -17,6 +17,18 @@ enum UniversalTag : unsigned int {
     kSetTag = 17,
 };
 
+/// Identifier octets of universal elements as DER writes them (X.690, 8.1.2): the tag number, and 0x20 for a
+/// constructed one. For walks that step over elements in place.
+enum UniversalIdentifier : unsigned char {
+    kBooleanIdentifier = 0x01,
+    kIntegerIdentifier = 0x02,
+    kOctetStringIdentifier = 0x04,
+    kObjectIdIdentifier = 0x06,
+    kUtcTimeIdentifier = 0x17,
+    kGeneralizedTimeIdentifier = 0x18,
+    kSequenceIdentifier = 0x30,
+};
+
 struct BerIdentifier {
     unsigned int tag = 0;
     int tagClass = 0;

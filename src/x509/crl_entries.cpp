@@ -5,6 +5,8 @@
 
 #include "x509/crl_entries.h"
 
+#include "asn1/ber.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/generalname.h>
@@ -18,16 +20,6 @@ namespace zov {
 namespace {
 
 constexpr char kSource[] = "x509";
-
-enum Identifier : unsigned char {
-    kBoolean = 0x01,
-    kInteger = 0x02,
-    kOctetString = 0x04,
-    kObjectID = 0x06,
-    kUTCTime = 0x17,
-    kGeneralizedTime = 0x18,
-    kSequence = 0x30
-};
 
 bool sameBytes(Bytes a, Bytes b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
@@ -51,7 +43,7 @@ bool allDigits(std::uint64_t octets) {
 
 /// Takes the next element off `in` and gives its content, if it has this identifier and 1 to 127 octets of content.
 /// Otherwise gives nothing and takes nothing. Inlined, it steps over a plain entry in two thirds of the time.
-[[gnu::always_inline]] inline Bytes take(Bytes& in, Identifier identifier) {
+[[gnu::always_inline]] inline Bytes take(Bytes& in, UniversalIdentifier identifier) {
     if (in.size() < 2 || in[0] != identifier) return {};
     const size_t length = in[1];
     if (length == 0 || length > 127 || length > in.size() - 2) return {};
@@ -62,9 +54,9 @@ bool allDigits(std::uint64_t octets) {
 
 /// The two forms of RFC 5280, 4.1.2.5.
 bool takePlainTime(Bytes& in) {
-    const bool general = !in.empty() && in[0] == kGeneralizedTime;
+    const bool general = !in.empty() && in[0] == kGeneralizedTimeIdentifier;
     const size_t yearDigits = general ? 4 : 2;
-    const Bytes text = take(in, general ? kGeneralizedTime : kUTCTime);
+    const Bytes text = take(in, general ? kGeneralizedTimeIdentifier : kUtcTimeIdentifier);
     if (text.size() != yearDigits + 11 || text.back() != 'Z') return false;
     const int month = (text[yearDigits] - '0') * 10 + text[yearDigits + 1] - '0';
     // The 12 or 14 digits before the Z, in two words that overlap: on a list of a million entries, a loop over the
@@ -76,19 +68,20 @@ bool takePlainTime(Bytes& in) {
 /// An extension other than certificateIssuer with three or more arcs that take one octet each, like those of 2.5.29.
 bool takePlainExtension(Bytes& in) {
     static constexpr unsigned char kCertificateIssuer[] = {0x55, 0x1D, 0x1D};
-    Bytes fields = take(in, kSequence);
-    const Bytes id = take(fields, kObjectID);
+    Bytes fields = take(in, kSequenceIdentifier);
+    const Bytes id = take(fields, kObjectIdIdentifier);
     if (id.size() < 2 || sameBytes(id, kCertificateIssuer)) return false;
     if (std::any_of(id.begin(), id.end(), [](unsigned char octet) { return octet > 0x7F; })) return false;
-    return take(fields, kBoolean).size() <= 1 && !take(fields, kOctetString).empty() && fields.empty();
+    return take(fields, kBooleanIdentifier).size() <= 1 && !take(fields, kOctetStringIdentifier).empty() &&
+           fields.empty();
 }
 
 /// Whether the next entry is plain and names no issuer; only then is `in` of further use. Gives its serial number.
 bool takePlainEntry(Bytes& in, Bytes& serial) {
-    Bytes fields = take(in, kSequence);
-    serial = take(fields, kInteger);
+    Bytes fields = take(in, kSequenceIdentifier);
+    serial = take(fields, kIntegerIdentifier);
     if (serial.empty() || !takePlainTime(fields)) return false;
-    for (Bytes extensions = take(fields, kSequence); !extensions.empty();) {
+    for (Bytes extensions = take(fields, kSequenceIdentifier); !extensions.empty();) {
         if (!takePlainExtension(extensions)) return false;
     }
     return fields.empty();
@@ -102,8 +95,8 @@ Bytes skipUnrelatedEntries(Bytes entries, Bytes serial) {
 
 /// The serial number of an entry that has been read before, where it can be had without the engine.
 std::optional<Bytes> plainSerialAt(Bytes entry) {
-    Bytes fields = take(entry, kSequence);
-    const Bytes serial = take(fields, kInteger);
+    Bytes fields = take(entry, kSequenceIdentifier);
+    const Bytes serial = take(fields, kIntegerIdentifier);
     return serial.empty() ? std::nullopt : std::optional(serial);
 }
 
