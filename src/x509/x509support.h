@@ -15,8 +15,9 @@ class ZOVASNTBSCertificate;
 class ZOVASNTBSCertList;
 class ZOVASNBuffer;
 
-/// The bytes that the signed part of a CRL was last read from, BER included, or nothing.
-const ZOVASNBuffer& savedEncodingOf(const ZOVASNTBSCertList& tbs);
+/// The bytes that the signed part of a CRL was last read from, BER included, or nothing. They are put together anew
+/// from the entries as they stand, so a list changed since gives bytes that no longer decode to it.
+ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
 
 namespace zov {
 
