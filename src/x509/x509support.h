@@ -15,8 +15,8 @@ class ZOVASNTBSCertificate;
 class ZOVASNTBSCertList;
 class ZOVASNBuffer;
 
-/// The bytes that the signed part of a CRL was last read from, BER included, or nothing. They are put together anew
-/// from the entries as they stand, so a list changed since gives bytes that no longer decode to it.
+/// The bytes that the signed part of a CRL was last read from, BER included, or nothing. They are put together from
+/// what surrounded the entries and the entries themselves, so once the entries have changed there are none.
 ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
 
 namespace zov {
