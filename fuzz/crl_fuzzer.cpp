@@ -1,4 +1,5 @@
-// Reads, writes, dumps and flattens a CRL, and checks the search of its raw form against the entries of the other.
+// Reads, writes, dumps and flattens a CRL, and checks the search of its raw form against the entries of the other, and
+// that the bytes which a store item keeps of it read back as the same CRL.
 // Seeds: x509/PKITS_data/crls/*.crl
 // Seeds: x509/custom/crl_*.der
 
@@ -7,6 +8,7 @@
 #include "support/flattened.h"
 
 #include <zov/runtime/zovexception.h>
+#include <zov/store/zovstoreitems.h>
 #include <zov/x509/crl.h>
 
 #include <cstdlib>
@@ -16,6 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const auto decoded = zovtest::exercise<ZOVASNCertificateListEx>({data, size});
     if (!raw) return 0;
     zovtest::exerciseFlattening(ZOVASNUtility::getData, *raw);
+    try {
+        const ZOVBuffer kept = ZOVCrlItem(*raw, ZOVBuffer()).getCrlDER();
+        ZOVASNCertificateList again;
+        if (zovtest::readInto(again, zov::asText(kept.bytes())) != 0 || ZOVASNObject::compare(again, *raw) != 0) {
+            std::abort();
+        }
+    } catch (const ZOVASNException&) {
+        // A CRL that reads but cannot be written.
+    }
 
     const ZOVASNTBSCertList& body = raw->tbsCertList;
     const unsigned int count = decoded ? decoded->tbsCertList.revokedCertificates.size() : 0;

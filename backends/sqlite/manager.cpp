@@ -60,10 +60,34 @@ Index indexAt(const std::array<Index, N>& indexes, int number) {
     return indexes.at(static_cast<size_t>(number) - 1);
 }
 
+// The record with the CRL in it as it was signed, where encoding it anew would drop an explicit DEFAULT. The CRL is
+// read back from there, so the record keeps its form.
+ZOVBuffer withCrlAsSigned(const ZOVASNCRLRecord& record, const ZOVBuffer& asSigned) {
+    ZOVASNBuffer fields;
+    int status = 0;
+    for (const ZOVASNObject* const field : record.children()) {
+        status = field == &record.crl ? fields.append(asSigned.bytes()) : field->write(fields);
+        if (status != 0) break;
+    }
+    ZOVASNAny element;
+    element.set_class(record.get_class());
+    element.set_tag(record.get_tag());
+    element.set_generate_constructed(true);
+    if (status == 0) status = element.set_value(fields);
+    if (status != 0) ZOV_THROW(ZOVASNException, status, "Unable to encode a CRL record");
+    return ZOVASNUtility::getDEREncoding(element);
+}
+
 // A certificate that was not signed in DER would not survive being encoded with its record, so it follows once more.
 template <class Record>
 ZOVBuffer encode(const Record& record) {
     ZOVBuffer content = ZOVASNUtility::getDEREncoding(record);
+    if constexpr (std::is_same_v<Record, ZOVASNCRLRecord>) {
+        const ZOVBuffer asSigned = ZOVCrlItem(record.crl, ZOVBuffer()).getCrlDER();
+        if (asSigned.compare(ZOVASNUtility::getDEREncoding(record.crl)) != 0) {
+            content = withCrlAsSigned(record, asSigned);
+        }
+    }
     content.setSensitiveData();
     if constexpr (std::is_same_v<Record, ZOVASNKeyRecord>) {
         const ZOVBuffer asSigned = ZOVCertItem(record.getCertificate(), ZOVBuffer()).getCertificateDER();

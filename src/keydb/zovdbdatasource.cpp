@@ -58,7 +58,8 @@ ZOVASNCRLContainer* ZOVDBDataSource::getCRLs(const ZOVASNx500Name& issuer) {
     if (!manager_->isCRLTableEnabled()) return found.release();
     const auto records = zov::owned(manager_->getCRLRecords(ZOVDBManager::CRL_RECORD_ISSUER_NAME, issuer));
     for (unsigned long i = 0; records && i < records->size(); ++i) {
-        found->push_back(zov::copyNew<ZOVASNCertificateList>((*records)[i]->crl));
+        // A copy encoded anew would drop an explicit DEFAULT, and with it the signature.
+        found->push_back(zov::decodeNew<ZOVASNCertificateList>(zov::exactEncoding((*records)[i]->crl)));
     }
     return found.release();
 }

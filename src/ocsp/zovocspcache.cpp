@@ -170,7 +170,8 @@ int ZOVOcspCache::cacheResponse(const ZOVASNOcspRequest& request, const ZOVASNOc
     int result = 0;
     unsigned int answered = 0;
     for (const ZOVASNOcspRequestItem& item : request.tbsRequest.requestList) {
-        const zov::OcspAnswer answer = zov::findAnswer(item.reqCert, basic, false);
+        // As the checks chose, or a "good" could be kept that an answer under another issuer key hash outweighed.
+        const zov::OcspAnswer answer = zov::findAnswer(item.reqCert, basic, response.keyHashMismatchAllowed);
         if (answer.single) ++answered;
         if (!answer.single || answer.stale) continue;
         try {

@@ -25,6 +25,15 @@ namespace {
 constexpr char kSource[] = "zovpemdatastore";
 constexpr std::string_view kCrlLabel = "CRL";
 
+/// The label of a CRL item: the IA5 text of `label`, or "PEMCRL", as a UTF8String.
+ZOVBuffer crlLabelOf(const ZOVASNBMPString& label) {
+    ZOVASNBuffer text;
+    if (label.get_value_IA5(text) != 0) text.assign(zov::asBytes("PEMCRL"));
+    ZOVASNUTF8String name;
+    if (const int status = name.set_value_IA5(text, true)) ZOV_THROW(ZOVASNException, status, "UTF8");
+    return ZOVASNUtility::getDEREncoding(name);
+}
+
 [[noreturn]] void refuseText() { ZOV_THROW(ZOVException, ZOV_ERR_INVALID_DATA, "not PEM encoding"); }
 
 // RSAPrivateKey opens with the modulus and the public exponent, however many primes follow (RFC 8017, A.1.2). Other
@@ -124,8 +133,8 @@ private:
     bool takeCrl(const PemBlock& block) {
         ZOVASNCertificateList crl;
         const zov::Bytes der = decodeBody(block, crl);
-        const ZOVSharedPtr<ZOVCrlItem> item = createItem(unnamed_, crl);
-        *item = ZOVCrlItem(ZOVBuffer(der), item->getLabelDER());
+        // The item holds the bytes as they came, which are what was signed; the decoding only vouches for them.
+        const ZOVSharedPtr<ZOVCrlItem> item(std::make_unique<ZOVCrlItem>(ZOVBuffer(der), crlLabelOf(unnamed_)));
         store_.crlItems_.push_back(item);
         // The toolkits that write "X509 CRL" do not read "CRL".
         if (block.label != kCrlLabel) store_.crlLabels_.emplace(ZOVBuffer(der), block.label);
@@ -278,11 +287,7 @@ ZOVKeyItem* ZOVPemDataStore::createKeyItem(const ZOVASNBMPString& label, const Z
 
 ZOVSharedPtr<ZOVCrlItem> ZOVPemDataStore::createItem(const ZOVASNBMPString& label, const ZOVASNCertificateList& crl) {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "createItem(crl)");
-    ZOVASNBuffer text;
-    if (label.get_value_IA5(text) != 0) text.assign(zov::asBytes("PEMCRL"));
-    ZOVASNUTF8String name;
-    if (const int status = name.set_value_IA5(text, true)) ZOV_THROW(ZOVASNException, status, "UTF8");
-    return ZOVSharedPtr<ZOVCrlItem>(std::make_unique<ZOVCrlItem>(crl, ZOVASNUtility::getDEREncoding(name)));
+    return ZOVSharedPtr<ZOVCrlItem>(std::make_unique<ZOVCrlItem>(crl, crlLabelOf(label)));
 }
 
 ZOVCertItem* ZOVPemDataStore::createCertItem(const ZOVCertItemContainer& existing,

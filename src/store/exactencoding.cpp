@@ -16,19 +16,20 @@ constexpr char kSource[] = "zovstoreitems";
 const ZOVASNBuffer& savedEncodingOf(const ZOVASNTBSCertificate& tbs) { return tbs.savedEncoding; }
 
 template <class Body>
-bool needsSavedEncoding(const Body& tbs) {
-    if (savedEncodingOf(tbs).data_len == 0) return false;
+bool needsSavedEncoding(const Body& tbs, const ZOVASNBuffer& saved) {
+    if (saved.data_len == 0) return false;
     ZOVASNBuffer der;
-    return tbs.write(der) == 0 && ZOVASNCBuffer::compare(der, savedEncodingOf(tbs)) != 0 &&
-           zov::savedEncodingIsCurrent(tbs);
+    return tbs.write(der) == 0 && ZOVASNCBuffer::compare(der, saved) != 0 && zov::savedEncodingIsCurrent(tbs);
 }
 
 // Certificates and CRLs alike are the signed part, the algorithm and the signature (RFC 5280, 4.1 and 5.1).
 template <class Signed, class Body>
 ZOVBuffer encodeAsSigned(const Signed& object, const Body& tbs) {
-    if (!object.is_present() || !needsSavedEncoding(tbs)) return ZOVASNUtility::getDEREncoding(object);
+    // A certificate's bytes are held; a CRL's are put together once here.
+    const ZOVASNBuffer& saved = savedEncodingOf(tbs);
+    if (!object.is_present() || !needsSavedEncoding(tbs, saved)) return ZOVASNUtility::getDEREncoding(object);
     ZOVASNBuffer content;
-    content.append(savedEncodingOf(tbs));
+    content.append(saved);
     ZOV_CHECK_ASN(object.signatureAlgorithm.write(content));
     ZOV_CHECK_ASN(object.signatureValue.write(content));
 

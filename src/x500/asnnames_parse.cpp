@@ -51,24 +51,29 @@ int storeMailOrWith(ZOVASNCharString& string, const ZOVASNCBuffer& text, const Z
     return isMail ? string.set_value_IA5(text, false) : (string.*Set)(text);
 }
 
-// UTF8String is the string type for new names (RFC 5280, 4.1.2.4).
-int storeAsUtf8(ZOVASNCharString& string, const ZOVASNCBuffer& universal, const ZOVASNObjectID&) {
+// UTF8String is the string type for new names (RFC 5280, 4.1.2.4). The value is stored as the UTF-8 form of the same
+// setter stores it, so that characters which Latin-1 lacks make the same value there as in UTF-8 text.
+template <StringSetter StoreUtf8>
+int storeAsUtf8(ZOVASNCharString& string, const ZOVASNCBuffer& universal, const ZOVASNObjectID& type) {
     ZOVASNBuffer utf8;
     ZOV_RETURN_IF_ERROR(zovasn_U2UTF8(universal, utf8));
-    return string.set_value_UTF8(utf8);
+    return StoreUtf8(string, utf8, type);
 }
 
 int appendBytes(const ZOVASNCBuffer& bytes, ZOVASNBuffer& out) { return out.append(bytes); }
 
-constexpr InputCodeset kLatin1Widened{zov::kUniversalUnits, storeAsUtf8, zovasn_UTF82U};
+constexpr StringSetter kStoreUtf8 = storeWith<&ZOVASNCharString::set_value_UTF8>;
+constexpr StringSetter kStorePkixUtf8 = storeMailOrWith<&ZOVASNCharString::set_value_UTF8>;
+
+constexpr InputCodeset kLatin1Widened{zov::kUniversalUnits, storeAsUtf8<kStoreUtf8>, zovasn_UTF82U};
+constexpr InputCodeset kPkixLatin1Widened{zov::kUniversalUnits, storeAsUtf8<kStorePkixUtf8>, zovasn_UTF82U};
 constexpr InputCodeset kIA5{zov::kByteUnits, storeInFirstFit, zovasn_UTF82IA5, false, &kLatin1Widened};
-constexpr InputCodeset kUTF8{zov::kByteUnits, storeWith<&ZOVASNCharString::set_value_UTF8>, appendBytes, true};
+constexpr InputCodeset kUTF8{zov::kByteUnits, kStoreUtf8, appendBytes, true};
 constexpr InputCodeset kBMP{zov::kBmpUnits, storeWith<&ZOVASNCharString::set_value_BMP>, zovasn_UTF82BMP};
 constexpr InputCodeset kUniversal{zov::kUniversalUnits, storeWith<&ZOVASNCharString::set_value_Univ>, zovasn_UTF82U};
 constexpr InputCodeset kPkixIA5{zov::kByteUnits, storeMailOrWith<&ZOVASNCharString::set_value_ps_or_utf8>,
-                                zovasn_UTF82IA5, false, &kLatin1Widened};
-constexpr InputCodeset kPkixUTF8{zov::kByteUnits, storeMailOrWith<&ZOVASNCharString::set_value_UTF8>, appendBytes,
-                                 true};
+                                zovasn_UTF82IA5, false, &kPkixLatin1Widened};
+constexpr InputCodeset kPkixUTF8{zov::kByteUnits, kStorePkixUtf8, appendBytes, true};
 
 int appendAsIA5(NameText text, ZOVASNBuffer& out) {
     const ZOVASNCBuffer view(text.bytes());

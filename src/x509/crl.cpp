@@ -5,6 +5,7 @@
 #include "asn1/elements.h"
 #include "x509/x509support.h"
 
+#include <cstdint>
 #include <ostream>
 
 namespace {
@@ -71,6 +72,7 @@ bool zov::RawRevokedCertificates::check_type(unsigned int tag, int tagClass) con
 
 void zov::RawRevokedCertificates::invalidate_value(ZOVASNInvalidateType kind) {
     index_.reset();
+    ++changes_;
     ZOVASNAny::invalidate_value(kind);
 }
 
@@ -80,25 +82,63 @@ zov::TBSCertListOf<Entries>::TBSCertListOf(ZOVASNSecurityType security) : ZOVASN
                       optional(revokedCertificates), optional(crlExtensions));
 }
 
-ZOVASNTBSCertList::ZOVASNTBSCertList(ZOVASNSecurityType security) : TBSCertListOf(security) {}
+ZOVASNTBSCertList::ZOVASNTBSCertList(ZOVASNSecurityType security) : TBSCertListOf(security) {
+    // The entries keep their content octets, so read() need only keep what surrounds them.
+    revokedCertificates.set_postread([](ZOVASNObject* entries, ZOVASNCBuffer& in, int status) {
+        if (auto* const tbs = dynamic_cast<ZOVASNTBSCertList*>(entries->get_parent())) {
+            tbs->entriesEnd_ = status == 0 && entries->is_present() ? in.data : nullptr;
+        }
+    });
+}
 ZOVASNTBSCertList::~ZOVASNTBSCertList() = default;
 ZOV_ASN_DEFINE_IDENTITY(ZOVASNTBSCertList)
 
 int ZOVASNTBSCertList::read(ZOVASNCBuffer& in) {
     const zov::Bytes unread = in.bytes();
+    entriesEnd_ = nullptr;
     const int status = TBSCertListOf::read(in);
     // A failed read consumes nothing.
-    savedEncoding_.assign(unread.first(unread.size() - in.data_len));
+    const zov::Bytes consumed = unread.first(unread.size() - in.data_len);
+    const std::size_t entries = revokedCertificates.bytes().size();
+    // The list has a definite length, so its content octets end where its element does. An end outside the bytes
+    // read wraps round to a large offset.
+    const std::uintptr_t end =
+        reinterpret_cast<std::uintptr_t>(entriesEnd_) - reinterpret_cast<std::uintptr_t>(consumed.data());
+    entriesInside_ = entriesEnd_ && end <= consumed.size() && end >= entries;
+    entriesEnd_ = nullptr;
+    entriesChanges_ = revokedCertificates.changes_;
+    if (entriesInside_) {
+        receivedHead_.assign(consumed.first(end - entries));
+        receivedTail_.assign(consumed.subspan(end));
+    } else {
+        receivedHead_.assign(consumed);
+        receivedTail_.clear();
+    }
     return status;
 }
 
-const ZOVASNBuffer& savedEncodingOf(const ZOVASNTBSCertList& tbs) { return tbs.savedEncoding_; }
+ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs) {
+    ZOVASNBuffer saved;
+    // Entries changed since are not the ones that were signed, and what was signed is no longer at hand.
+    if (!tbs.entriesAsRead()) return saved;
+    if (!tbs.entriesInside_) {
+        saved.assign(tbs.receivedHead_.bytes());
+        return saved;
+    }
+    const zov::Bytes entries = tbs.revokedCertificates.bytes();
+    saved.reserve(std::size_t{tbs.receivedHead_.data_len} + entries.size() + tbs.receivedTail_.data_len);
+    saved.append(tbs.receivedHead_.bytes());
+    saved.append(entries);
+    saved.append(tbs.receivedTail_.bytes());
+    return saved;
+}
 
 bool zov::savedEncodingIsCurrent(const ZOVASNTBSCertList& tbs) {
-    if (savedEncodingOf(tbs).data_len == 0) return false;
+    const ZOVASNBuffer bytes = savedEncodingOf(tbs);
+    if (bytes.data_len == 0) return false;
     ZOVASNTBSCertList saved;
-    ZOVASNCBuffer view = savedEncodingOf(tbs);
-    return saved.read(view) == 0 && ZOVASNObject::compare(saved, tbs) == 0;
+    ZOVASNCBuffer view = bytes;
+    return saved.read(view) == 0 && view.data_len == 0 && ZOVASNObject::compare(saved, tbs) == 0;
 }
 
 ZOVASNCertificateList::ZOVASNCertificateList(ZOVASNSecurityType security) : ZOVASNSequence(security) {

@@ -15,8 +15,9 @@ class ZOVASNTBSCertificate;
 class ZOVASNTBSCertList;
 class ZOVASNBuffer;
 
-/// The bytes that the signed part of a CRL was last read from, BER included, or nothing.
-const ZOVASNBuffer& savedEncodingOf(const ZOVASNTBSCertList& tbs);
+/// The bytes that the signed part of a CRL was last read from, BER included, or nothing. They are put together from
+/// what surrounded the entries and the entries themselves, so once the entries have changed there are none.
+ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
 
 namespace zov {
 

@@ -1,5 +1,6 @@
 // The key-database store, its records and its data sources, over the real back end.
 #include "support/expect.h"
+#include "support/forging.h"
 #include "support/genpkey.h"
 #include "support/keydb.h"
 #include "support/names.h"
@@ -208,6 +209,23 @@ TEST_F(KeyDbStore, ACertificateThatWasNotSignedInDerKeepsItsBytes) {
     const auto found = own(ZOVDBDataSource(*store.getdbManager()).getCACertificates(ca.tbs().subject));
     ASSERT_EQ(found->size(), 1U);
     EXPECT_EQ(bytesOf(ZOVCertItem(*found->front(), ZOVBuffer()).getCertificateDER()), der);
+}
+
+TEST_F(KeyDbStore, ACrlThatWasNotSignedInDerKeepsItsBytes) {
+    const TempDir dir;
+    dir.write("ca.pem", ca.pem());
+    // A CRL number whose `critical FALSE` is spelled out, which DER would leave out.
+    const std::string der = crlBy(
+        ca, {.entries = entryFor(makeLeaf(ca)), .extensions = tlv(0x30, fromHex("0603 551d14 010100 0403 020101"))});
+    store.insertItem(ZOVCrlItem(bufferOf(der), labelDer("odd")));
+    const auto item = byLabel(store, Store::CRL_INDEX_LABEL, "odd");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(bytesOf(item->getCrlDER()), der);
+    dir.write("crl.der", bytesOf(item->getCrlDER()));
+    EXPECT_EQ(dir.run("openssl crl -inform DER -in crl.der -CAfile ca.pem -noout 2>&1"), "verify OK\n");
+    const auto found = own(ZOVDBDataSource(*store.getdbManager()).getCRLs(ca.tbs().subject));
+    ASSERT_EQ(found->size(), 1U);
+    EXPECT_EQ(bytesOf(ZOVCrlItem(*found->front(), ZOVBuffer()).getCrlDER()), der);
 }
 
 TEST_F(KeyDbStore, NamesMatchAsCompareSaysWhateverTheT61SwitchWas) {

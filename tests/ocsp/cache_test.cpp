@@ -16,8 +16,10 @@ struct OcspCache : testing::Test {
         return singleResponse(leaf, ca, status, nextUpdate);
     }
     /// Stores the single responses, and gives what the cache then says of the leaf.
-    int after(const std::string& singles, unsigned long maxAge = 0) {
-        EXPECT_EQ(cache.cacheResponse(*request, *decodedResponse(ocspResponse(ca, singles)), maxAge), 0);
+    int after(const std::string& singles, unsigned long maxAge = 0, bool keyHashMayDiffer = false) {
+        const auto response = decodedResponse(ocspResponse(ca, singles));
+        response->keyHashMismatchAllowed = keyHashMayDiffer;
+        EXPECT_EQ(cache.cacheResponse(*request, *response, maxAge), 0);
         return cache.getResponseStatus(*request, nullptr);
     }
 
@@ -48,11 +50,17 @@ TEST_F(OcspCache, KeepsOnlyTheAnswerThatDecides) {
         {"good, then revoked", says(kOcspGood) + says(kOcspRevoked), kRevoked},
         {"good, then unknown", says(kOcspGood) + says(kOcspUnknown), kMiss},
         {"one that cannot be kept first", says(kOcspRevoked, "") + says(kOcspGood), kMiss},
+        {"good, then revoked under another issuer's key",
+         says(kOcspGood) + singleResponse(leaf, namesake, kOcspRevoked), 0},
     };
     for (const auto& c : cases) {
         cache.reset();
         EXPECT_EQ(after(c.singles), c.status) << c.what;
     }
+    // Where the checks count that answer too, they say revoked: the cache keeps it, under the key hash that it bears.
+    cache.reset();
+    EXPECT_EQ(after(says(kOcspGood) + singleResponse(leaf, namesake, kOcspRevoked), 0, true), kMiss);
+    EXPECT_EQ(cache.getResponseStatus(*requestAbout(leaf, namesake), nullptr), kRevoked);
     EXPECT_EQ(cache.cacheResponse(*request, *decodedResponse(fromHex("3003 0a0103")), 0), ASN_INVALID_VALUE);
 }
 

@@ -1,5 +1,6 @@
 // Opening a PEM store: blocks, labels, keys and pairs.
 #include "fixtures.h"
+#include "support/forging.h"
 #include "support/genpkey.h"
 #include "support/heapwatch.h"
 
@@ -206,6 +207,25 @@ TEST(PemReading, StreamIsReadToItsEnd) {
     ZOVPemDataStore withKey = pemFromBytes(keyPem(ca));
     withKey.ZOVPemDataStore_is(passwordOf(""), more, "given");
     EXPECT_EQ(labelsIn<ZOVKeyCertItem>(withKey), Strings{"CN=Test CA"});
+}
+
+// A CRL is decoded to be vouched for, and its item holds the bytes as they came: it is not encoded again, nor, when
+// it is not DER, decoded a second time to see whether its bytes still stand.
+TEST(PemReading, ACrlIsKeptWithoutBeingEncodedAgain) {
+    const Identity ca = makeCa(), leaf = makeLeaf(ca);
+    std::string entries;
+    for (int i = 0; i < 100; ++i) entries += entryFor(leaf);
+    // A CRL number whose `critical FALSE` is spelled out, which DER leaves out.
+    const std::string crl =
+        crlBy(ca, {.entries = entries, .extensions = tlv(0x30, fromHex("0603 551d14 010100 0403 020101"))});
+    const std::string text = pemOf("X509 CRL", crl);
+    const HeapWatch watch(entries);
+    const ZOVPemDataStore store = pemFromBytes(text);
+    // At most the body as decoded from base64, and the CRL decoded from it, are let go.
+    EXPECT_LE(watch.leaks(), 2);
+    const std::vector<ZOVCrlItem> items = itemsIn<ZOVCrlItem>(store);
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(bytesOf(items[0].getCrlDER()), crl);
 }
 
 TEST(PemReading, NoKeyIsLeftInFreedMemory) {

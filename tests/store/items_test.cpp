@@ -57,31 +57,57 @@ TEST(StoreItems, CertificateKeepsItsSignedBytesUntilItIsChanged) {
     EXPECT_EQ(bytesOf(ZOVCertItem(certificate, ZOVBuffer()).getCertificateDER()), derOf(certificate));
 }
 
+// The element again with its length in four octets, which BER allows and DER does not.
+std::string withLongLength(std::string_view element) {
+    const std::size_t header = element[1] & 0x80 ? 2 + (element[1] & 0x7F) : 2;
+    const std::size_t length = element.size() - header;
+    std::string out{element[0], '\x84'};
+    for (const int shift : {24, 16, 8, 0}) out += static_cast<char>(length >> shift);
+    return out.append(element.substr(header));
+}
+
 TEST(StoreItems, CrlKeepsItsSignedBytesUntilItIsChanged) {
     const TempDir dir;
-    const Identity ca = makeCa();
+    const Identity ca = makeCa(), leaf = makeLeaf(ca), other = makeLeaf(ca);
     dir.write("ca.pem", ca.pem());
-    // A CRL number whose `critical FALSE` is spelled out, and signed so.
-    const std::string received = crlBy(ca, {.extensions = tlv(0x30, fromHex("0603 551d14 010100 0403 020101"))});
-    ZOVASNCertificateList crl;
-    ASSERT_EQ(readInto(crl, received), 0);
-    ASSERT_NE(derOf(crl), received);
+    // Extensions whose `critical FALSE` is spelled out, which DER leaves out, and signed so.
+    const std::string crlNumber = tlv(0x30, fromHex("0603 551d14 010100 0403 020101"));
+    const std::string reason = tlv(0x30, fromHex("0603 551d15 010100 0403 0a0101"));
+    ZOVASNCertificateList plain;
+    ASSERT_EQ(readInto(plain, crlBy(ca, {.entries = entryFor(leaf) + entryFor(other)})), 0);
+    const std::string cases[] = {
+        crlBy(ca, {.extensions = crlNumber}),
+        crlBy(ca, {.entries = entryFor(leaf) + entryFor(other, reason), .extensions = crlNumber}),
+        signedBy(ca, withLongLength(derOf(plain.tbsCertList)), plain.signatureAlgorithm),
+    };
     const auto verifies = [&](const ZOVCrlItem& item) {
         dir.write("crl.der", bytesOf(item.getCrlDER()));
         return dir.run("openssl crl -inform DER -in crl.der -CAfile ca.pem -noout 2>&1") == "verify OK\n";
     };
+    for (const std::string& received : cases) {
+        SCOPED_TRACE(&received - cases);
+        ZOVASNCertificateList crl;
+        ASSERT_EQ(readInto(crl, received), 0);
+        ASSERT_NE(derOf(crl), received);
 
-    const ZOVCrlItem item(crl, ZOVBuffer());
-    EXPECT_EQ(bytesOf(item.getCrlDER()), received);
-    EXPECT_TRUE(verifies(item));
-    ZOVASNCertificateList again;
-    item.getCrl(again);
-    EXPECT_EQ(bytesOf(ZOVCrlItem(again, ZOVBuffer()).getCrlDER()), received);
+        const ZOVCrlItem item(crl, ZOVBuffer());
+        EXPECT_EQ(bytesOf(item.getCrlDER()), received);
+        EXPECT_TRUE(verifies(item));
+        ZOVASNCertificateList again;
+        item.getCrl(again);
+        EXPECT_EQ(bytesOf(ZOVCrlItem(again, ZOVBuffer()).getCrlDER()), received);
 
-    crl.tbsCertList.thisUpdate.add_hours(-1);
-    const ZOVCrlItem changed(crl, ZOVBuffer());
-    EXPECT_EQ(bytesOf(changed.getCrlDER()), derOf(crl));
-    EXPECT_FALSE(verifies(changed));
+        crl.tbsCertList.thisUpdate.add_hours(-1);
+        const ZOVCrlItem changed(crl, ZOVBuffer());
+        EXPECT_EQ(bytesOf(changed.getCrlDER()), derOf(crl));
+        EXPECT_FALSE(verifies(changed));
+    }
+
+    // Entries of the same length in another order, which would fit between the bytes that surround them.
+    ZOVASNCertificateList crl;
+    ASSERT_EQ(readInto(crl, cases[1]), 0);
+    crl.tbsCertList.revokedCertificates.set_value(viewOf(entryFor(other, reason) + entryFor(leaf)));
+    EXPECT_EQ(bytesOf(ZOVCrlItem(crl, ZOVBuffer()).getCrlDER()), derOf(crl));
 }
 
 TEST(StoreItems, CopiesShareNoDecodedCertificate) {

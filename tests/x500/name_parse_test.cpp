@@ -298,6 +298,26 @@ TEST(NameParse, HexPairsSpellUtf8InEveryCodeset) {
     EXPECT_EQ(encodingOf(onlyAva(name).value), element(kUtf8, "é中"));
     EXPECT_EQ(name.set_value_IA5(viewOf("CN=\\e4\\b8")), ASN_CANT_CONVERT);
 
+    // The setter that chooses the string type by the attribute's, for mail, country, serial number, dnQualifier and
+    // domainComponent: pairs choose as the characters do when written in Latin-1, or in UTF-8 where Latin-1 lacks them.
+    const struct {
+        const char* value;
+        std::string latin1, utf8;
+    } spelled[] = {{R"(\55\53)", "US", "US"}, {R"(a\c3\a9@x)", "a\xE9@x", "aé@x"}, {R"(a\e4\b8\ad@x)", "", "a中@x"}};
+    for (const char* type : {"1.2.840.113549.1.9.1=", "0.9.2342.19200300.100.1.3=", "2.5.4.6=", "2.5.4.5=", "2.5.4.46=",
+                             "0.9.2342.19200300.100.1.25="}) {
+        for (const auto& c : spelled) {
+            for (const bool asUtf8 : {false, true}) {
+                SCOPED_TRACE(type + (c.value + " as UTF-8: "s) + (asUtf8 ? "yes" : "no"));
+                ZOVASNAVA ava, plain;
+                ASSERT_EQ(ava.set_value_b6404(viewOf(type + std::string(c.value)), asUtf8), 0);
+                const bool inLatin1 = !asUtf8 && !c.latin1.empty();
+                ASSERT_EQ(plain.set_value_b6404(viewOf(type + (inLatin1 ? c.latin1 : c.utf8)), !inLatin1), 0);
+                EXPECT_EQ(encodingOf(ava.value), encodingOf(plain.value));
+            }
+        }
+    }
+
     // In a lone RDN the backslash also opens quotes, but a pair is still one escaped byte.
     ZOVASNRDN rdn;
     ASSERT_EQ(rdn.set_value_UTF8(viewOf(R"(CN=\c3\bc\2c,OU=x)")), 0);

@@ -2,6 +2,7 @@
 
 #include "support/der.h"
 #include "support/expect.h"
+#include "support/heapwatch.h"
 #include "support/trace.h"
 
 #include <zov/x509/crl.h>
@@ -133,6 +134,19 @@ TEST(Crl, ASecondReadLeavesNothingOfTheFirst) {
     EXPECT_EQ(dumpOf(crl),
               " Issuer [CN=A]\n thisUpdate: 2024/02/29 13:05:09\n nextUpdate: <not present>\n crlExtensions: {  }");
     EXPECT_EQ(derOf(crl), crlWith(""));
+}
+
+// The entries are the bulk of a large CRL. The bytes that were signed are kept too, but only what surrounds them.
+TEST(Crl, HoldsItsEntriesOnce) {
+    std::string entries;
+    for (int i = 0; i < 1000; ++i) entries += entry(std::to_string(100000 + i));
+    const std::string der = listing(entries);
+    const HeapWatch watch(entries);
+    {
+        ZOVASNCertificateList crl;
+        ASSERT_EQ(readInto(crl, der), 0);
+    }
+    EXPECT_EQ(watch.leaks(), 1);
 }
 
 TEST(Crl, EntriesCanBeAddedToEitherForm) {

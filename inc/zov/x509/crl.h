@@ -32,6 +32,8 @@ public:
     ~ZOVASNRevokedCertificates() override;
 };
 
+class ZOVASNTBSCertList;
+
 namespace zov {
 
 class RevokedIndex;
@@ -47,7 +49,9 @@ public:
 
 private:
     friend class RevokedIndex;
+    friend class ::ZOVASNTBSCertList;
     mutable std::shared_ptr<RevokedIndex> index_;
+    unsigned int changes_ = 0;  // Every new value, and every loss of one, counts.
 };
 
 /// The components of TBSCertList (RFC 5280, 5.1.2), with the entries held as `Entries`.
@@ -87,9 +91,16 @@ public:
                                 const ZOVASNx500Name& certificateIssuer) const;
 
 private:
-    friend const ZOVASNBuffer& savedEncodingOf(const ZOVASNTBSCertList& tbs);
+    friend ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
+    bool entriesAsRead() const { return revokedCertificates.changes_ == entriesChanges_; }
 
-    ZOVASNBuffer savedEncoding_;
+    // The bytes last read, without a second copy of the entries: what precedes their content octets, and what follows
+    // them. With `entriesInside_` false, `receivedHead_` is all of it.
+    ZOVASNBuffer receivedHead_;
+    ZOVASNBuffer receivedTail_;
+    bool entriesInside_ = false;
+    unsigned int entriesChanges_ = 0;
+    const unsigned char* entriesEnd_ = nullptr;  // Only while reading.
 };
 
 /// CertificateList (RFC 5280, 5.1) with its entries as bytes.
