@@ -224,7 +224,10 @@ bool ZOVASNObject::is_default_value() const {
 
 int ZOVASNObject::read(ZOVASNCBuffer& in) {
     const zov::Bytes start = in.bytes();
-    invalidate_value(ASN_INVALIDATE_ALL);
+    // Elements that a decode has just made hold nothing, and their parent is not listening, so there is nothing to
+    // invalidate; the presence is settled below either way.
+    const bool parentListens = parent_ && !parent_->batching_;
+    if (present_ || touched_ || encodingValid_ || parentListens) invalidate_value(ASN_INVALIDATE_ALL);
     constructed_ = indefinite_ = false;
     call_preread(in);
 

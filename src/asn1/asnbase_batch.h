@@ -36,7 +36,8 @@ int ZOVASNComposite::decode_content(ZOVASNCBuffer& in, unsigned int length, Deco
         const Batch batch(*this);
         status = decodeChildren(content);
     }
-    check_valid(false);
+    // Inside read(), which settles the presence from the status, a recheck would change nothing.
+    if (!decoding_) check_valid(false);
 
     if (status != 0) return status;
     if (content.data_len > length) return ASN_NO_MORE_DATA;  // A child read past the end.
