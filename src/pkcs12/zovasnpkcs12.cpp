@@ -139,7 +139,7 @@ ZOVASNPFX& ZOVASNPFX::operator=(const ZOVASNPFX& other) {
     for (const auto& bag : theirs.bags) internals_->bags.push_back(std::make_unique<CertificateBag>(*bag));
     internals_->segments = theirs.segments;
     internals_->epoch = theirs.epoch;
-    internals_->segmentPassword = theirs.segmentPassword;
+    internals_->segmentPasswordTag = theirs.segmentPasswordTag;
     internals_->changes.clear();
     return *this;
 }
@@ -154,7 +154,7 @@ void ZOVASNPFX::clear() {
     internals_->skipped = {};
     internals_->bags.clear();
     internals_->segments.clear();
-    internals_->segmentPassword = {};
+    internals_->segmentPasswordTag = {};
     // Bags that a transaction still holds must not point into segments to come.
     ++internals_->epoch;
 }

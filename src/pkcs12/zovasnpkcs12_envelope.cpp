@@ -1,6 +1,7 @@
 // The envelope of a PKCS #12 file: its version, its list of contents and its MAC (RFC 7292, 4, 5.1 and B).
 #include "asn1/ber.h"
 #include "crypto/iterationcount.h"
+#include "crypto/kernelrandom.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -10,6 +11,8 @@
 #include <zov/crypto/zovkryutility.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <sstream>
 
 using namespace zov::pfx;
@@ -69,6 +72,19 @@ bool equalInConstantTime(zov::Bytes a, zov::Bytes b) {
     unsigned char difference = 0;
     for (std::size_t i = 0; i < a.size(); ++i) difference |= a[i] ^ b[i];
     return difference == 0;
+}
+
+// A commit writes the encrypted contents that it read again only under the same password. To tell, the file keeps an
+// HMAC of the password under a key drawn once for the process, never the password itself. Empty if the kernel gives
+// no key: then nothing is taken for the same password, and every content is encrypted anew.
+ZOVBuffer passwordTagOf(const ZOVBuffer& password) {
+    static const std::optional<std::array<unsigned char, 32>> key = [] {
+        std::array<unsigned char, 32> drawn{};
+        return zov::fillFromKernel(drawn.data(), drawn.size()) == 0 ? std::optional(drawn) : std::nullopt;
+    }();
+    if (!key) return {};
+    return ZOVKRYUtility::digestData_SHA256(ZOVASNCBuffer(key->data(), key->size()), ZOVASNCBuffer(password.bytes()),
+                                            nullptr);
 }
 
 ZOVASNCBuffer octetsOf(const ZOVASNOctetString& string) {
@@ -225,7 +241,7 @@ int ZOVASNPFX::decode(const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVA
     if (!authSafe.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID)) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
     ZOV_CHECK_ASN(validateMAC(password, macAlg));
     ZOV_CHECK_ASN(macData.iterations.get_value(macIter));
-    internals_->segmentPassword = password;
+    internals_->segmentPasswordTag = passwordTagOf(password);
 
     const auto decodeContent = [&](zov::Bytes element, zov::Bytes fields) {
         ZOVASNContentInfo info(ASN_SECURE);
@@ -322,7 +338,8 @@ std::vector<ZOVASNPFX::Internals::Piece> ZOVASNPFX::Internals::writeSegments(con
                                                                              const Protection& protection,
                                                                              const ZOVBuffer* salt,
                                                                              ZOVASNBuffer& contents) const {
-    const bool samePassword = equalInConstantTime(password.bytes(), segmentPassword.bytes());
+    const ZOVBuffer tag = passwordTagOf(password);
+    const bool samePassword = !tag.empty() && equalInConstantTime(tag.bytes(), segmentPasswordTag.bytes());
     const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
     const auto segmentOf = [&](std::size_t bag) -> const Segment* {
         const CertificateBag& item = *bags[bag];
@@ -424,5 +441,5 @@ void ZOVASNPFX::Internals::placeSegments(const std::vector<Piece>& plan, std::si
         }
     }
     segments = std::move(placed);
-    segmentPassword = password;
+    segmentPasswordTag = passwordTagOf(password);
 }

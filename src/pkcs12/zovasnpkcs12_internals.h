@@ -154,5 +154,5 @@ struct ZOVASNPFX::Internals {
     zov::pfx::CertificateBags bags;
     std::vector<zov::pfx::Segment> segments;  // Those that the bags of this epoch point to.
     unsigned long epoch = 1;
-    ZOVBuffer segmentPassword;  // What the segments are encrypted under.
+    ZOVBuffer segmentPasswordTag;  // Of what the segments are encrypted under: see passwordTagOf.
 };
