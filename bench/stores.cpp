@@ -81,10 +81,12 @@ std::string copyOf(const std::string& file, const std::string& name) {
     return copy;
 }
 
-// The certificates are asked for at random, so that no cache favours one.
+// The certificates are asked for at random, so that no cache favours one. The first question, which may build an
+// index, is not timed: it is part of opening, and would otherwise weigh on short runs.
 template <class Store>
 void findRandomly(benchmark::State& state, const Store& store, long size, bool (*find)(const Store&, long)) {
     std::minstd_rand random;
+    if (!find(store, 0)) return state.SkipWithError("a certificate was not found");
     for ([[maybe_unused]] auto iteration : state) {
         if (!find(store, static_cast<long>(random() % static_cast<unsigned long>(size)))) {
             return state.SkipWithError("a certificate was not found");
@@ -126,12 +128,19 @@ void findPkcs12BySubject(benchmark::State& state, long size) {
     findRandomly<ZOVDataStore>(state, store, size, bySubject);
 }
 
-// One certificate more, and the file written anew.
+// One certificate more in a store just opened, and the file written anew; the same work at every size, since later
+// commits of one store would find its indexes made. Opening and closing are not timed.
 void commitPkcs12(benchmark::State& state, long size) {
-    const std::string file = copyOf(pkcs12File(size), "commit.p12");
-    ZOVP12DataStoreImpl store(password(), file.c_str(), false);
-    long next = size;
-    for ([[maybe_unused]] auto iteration : state) store.insertItem(maker().item(next++), true);
+    for ([[maybe_unused]] auto iteration : state) {
+        state.PauseTiming();
+        const std::string file = copyOf(pkcs12File(size), "commit.p12");
+        auto store = std::make_unique<ZOVP12DataStoreImpl>(password(), file.c_str(), false);
+        state.ResumeTiming();
+        store->insertItem(maker().item(size), true);
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
 }
 
 // PEM
