@@ -33,14 +33,14 @@ void CertIndex::spoil() noexcept {
     entries_.clear();
 }
 
-void CertIndex::erase(unsigned long position) noexcept {
+void CertIndex::erase(const std::vector<bool>& removed) noexcept {
     if (!usable_) return;
     bySubject_.clear();
     bySignature_.clear();
     try {
         Entries<Entry> renumbered;
         for (auto& [order, entry] : entries_) {
-            if (order == position) continue;
+            if (order < removed.size() && removed[order]) continue;
             entry.order = renumbered.size();
             renumbered.emplace_hint(renumbered.end(), entry.order, std::move(entry));
         }

@@ -5,6 +5,8 @@
 
 #include <zov/runtime/zovbuffer.h>
 
+#include <vector>
+
 class ZOVASNx509Certificate;
 
 namespace zov::pem {
@@ -25,8 +27,8 @@ public:
     void append(const ZOVASNx509Certificate& certificate, bool exact) noexcept;
     /// For one that joined undecoded.
     void spoil() noexcept;
-    /// Follows the removal of the certificate at `position`, in time linear in the list.
-    void erase(unsigned long position) noexcept;
+    /// Follows the removal of the certificates whose position is marked, in time linear in the list.
+    void erase(const std::vector<bool>& removed) noexcept;
 
     /// Whether it can answer for a list of this size.
     bool isUsable(unsigned long size) const { return usable_ && entries_.size() == size; }

@@ -15,6 +15,7 @@
 #include <zov/x509/keystructures.h>
 
 #include <istream>
+#include <vector>
 
 using zov::owned;
 using zov::PemBlock;
@@ -188,10 +189,14 @@ private:
         return stored;
     }
 
+    /// Pairs each key, in turn, with the first certificate left that it belongs to. Paired certificates leave the list
+    /// and the index together at the end, even when a pairing throws: taking each out as it paired renumbered the index
+    /// each time, so that a file of certificates followed by their keys read in quadratic time.
     void pairStoredItems() {
         ZOVKeyItemContainer& keys = store_.keyItems_;
-        for (unsigned long at = 0; at < keys.size() && store_.certItems_.size() > 0;) {
-            if (pairWithFirstCertificate(*keys[at])) {
+        Pairing pairing(store_, store_.certItems_.size());
+        for (unsigned long at = 0; at < keys.size() && pairing.left > 0;) {
+            if (pairWithFirstCertificate(*keys[at], pairing)) {
                 delete keys.erase(at);
             } else {
                 ++at;
@@ -199,14 +204,34 @@ private:
         }
     }
 
-    bool pairWithFirstCertificate(const ZOVKeyItem& item) {
+    struct Pairing {
+        Pairing(ZOVPemDataStore& store, unsigned long size) : store(store), paired(size, false), left(size) {}
+        Pairing(const Pairing&) = delete;
+        Pairing& operator=(const Pairing&) = delete;
+        ~Pairing() {
+            // From the back, so that the positions still to go stay where they are, and each erase ends the list.
+            for (unsigned long at = paired.size(); at-- > 0;) {
+                if (paired[at]) delete store.certItems_.erase(at);
+            }
+            if (left < paired.size()) store.certIndex_->erase(paired);
+        }
+
+        ZOVPemDataStore& store;
+        std::vector<bool> paired;
+        unsigned long left;
+        /// Every certificate before it is paired.
+        unsigned long first = 0;
+    };
+
+    bool pairWithFirstCertificate(const ZOVKeyItem& item, Pairing& pairing) {
         ZOVASNP12PrivateKeyInfoBlob key(ASN_SECURE);
         item.getKeyInfo(key.privateKey);
-        ZOVCertItemContainer& certificates = store_.certItems_;
-        for (unsigned long at = 0; at < certificates.size(); ++at) {
-            if (!storePair(*certificates[at], key)) continue;
-            delete certificates.erase(at);
-            store_.certIndex_->erase(at);
+        const ZOVCertItemContainer& certificates = store_.certItems_;
+        for (unsigned long at = pairing.first; at < certificates.size(); ++at) {
+            if (pairing.paired[at] || !storePair(*certificates[at], key)) continue;
+            pairing.paired[at] = true;
+            --pairing.left;
+            while (pairing.first < pairing.paired.size() && pairing.paired[pairing.first]) ++pairing.first;
             return true;
         }
         return false;

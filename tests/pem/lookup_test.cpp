@@ -124,6 +124,23 @@ TEST(PemSubjects, FollowPairingInsertionAndCopies) {
     EXPECT_EQ(store.getItemCount(Store::CERT_INDEX_SUBJECT_NAME, unset), 0U);
 }
 
+// Keys after all the certificates pair as they would beside them, and the index follows every certificate that leaves.
+TEST(PemSubjects, KeysAfterTheirCertificatesReadAsKeysBesideThem) {
+    const Identity a = makeCa("CN=a"), b = makeCa("CN=b"), c = makeCa("CN=c"), d = makeCa("CN=d"), e = makeCa("CN=e");
+    const auto key = [](const Identity& identity) { return pemOf("PRIVATE KEY", identity.keyDer()); };
+    const std::string apart = a.pem() + b.pem() + c.pem() + d.pem() + e.pem() + key(a) + key(c) + key(d);
+    const std::string beside = a.pem() + key(a) + b.pem() + c.pem() + key(c) + d.pem() + key(d) + e.pem();
+    for (const std::string* text : {&apart, &beside}) {
+        SCOPED_TRACE(text == &apart ? "apart" : "beside");
+        const ZOVPemDataStore store = pemFromBytes(*text);
+        EXPECT_EQ(certificatesIn(store), (Strings{b.der(), e.der()}));
+        EXPECT_EQ(labelsIn<ZOVKeyCertItem>(store), (Strings{"CN=a", "CN=c", "CN=d"}));
+        EXPECT_EQ(withSubject(store, b), Strings{b.der()});
+        EXPECT_EQ(withSubject(store, e), Strings{e.der()});
+        EXPECT_EQ(withSubject(store, c), Strings{});
+    }
+}
+
 TEST(PemSubjects, SubclassIterationAndUndecodableItemsDecide) {
     // Hides every certificate from its iteration, and so from its searches.
     class Hiding : public ZOVPemDataStore {
