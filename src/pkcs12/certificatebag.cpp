@@ -2,6 +2,7 @@
 #include "pkcs12/certificatebag.h"
 
 #include "asn1/ber.h"
+#include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/pkcs/pkcs7content.h>
@@ -68,16 +69,7 @@ std::string textOf(Bytes bytes) { return std::string(asText(bytes)); }
 // IssuerAndSerialNumber ::= SEQUENCE { issuer Name, serialNumber CertificateSerialNumber }   (RFC 5652, 10.2.4)
 std::string issuerAndSerial(const Parts& parts) {
     const std::string fields = textOf(parts.issuer) + textOf(parts.serial);
-    std::string der(1, static_cast<char>(0x30));
-    if (fields.size() < 0x80) {
-        der += static_cast<char>(fields.size());
-    } else {
-        std::string octets;
-        for (std::size_t size = fields.size(); size > 0; size >>= 8) octets.insert(0, 1, static_cast<char>(size));
-        der += static_cast<char>(0x80 | octets.size());
-        der += octets;
-    }
-    return der + fields;
+    return zov::pfx::sequenceHeader(fields.size()) + fields;
 }
 
 template <class Part>
@@ -85,6 +77,15 @@ std::unique_ptr<Part> decodePart(Bytes der) {
     auto part = std::make_unique<Part>();
     ZOVASNCBuffer in(der);
     ZOV_CHECK_ASN(part->read(in));
+    return part;
+}
+
+// A part of a certificate in DER is read where it lies; one in BER has to be had from the whole certificate.
+template <class Part>
+std::unique_ptr<Part> partOf(bool isDer, Bytes der, Part ZOVASNTBSCertificate::*field, Bytes Parts::*where) {
+    if (isDer) return decodePart<Part>(Parts(der).*where);
+    auto part = std::make_unique<Part>();
+    ZOVASNUtility::asncpy(*part, decodePart<ZOVASNx509Certificate>(der)->tbsCertificate.*field);
     return part;
 }
 
@@ -128,21 +129,11 @@ std::unique_ptr<ZOVASNx509Certificate> CertificateBag::certificate() const {
 }
 
 std::unique_ptr<ZOVASNx500Name> CertificateBag::subject() const {
-    if (!isDer_) {
-        auto name = std::make_unique<ZOVASNx500Name>();
-        ZOVASNUtility::asncpy(*name, certificate()->tbsCertificate.subject);
-        return name;
-    }
-    return decodePart<ZOVASNx500Name>(Parts(encoding_.bytes()).subject);
+    return partOf(isDer_, encoding_.bytes(), &ZOVASNTBSCertificate::subject, &Parts::subject);
 }
 
 std::unique_ptr<ZOVASNSubjectPublicKeyInfo> CertificateBag::publicKey() const {
-    if (!isDer_) {
-        auto key = std::make_unique<ZOVASNSubjectPublicKeyInfo>();
-        ZOVASNUtility::asncpy(*key, certificate()->tbsCertificate.subjectPublicKeyInfo);
-        return key;
-    }
-    return decodePart<ZOVASNSubjectPublicKeyInfo>(Parts(encoding_.bytes()).publicKey);
+    return partOf(isDer_, encoding_.bytes(), &ZOVASNTBSCertificate::subjectPublicKeyInfo, &Parts::publicKey);
 }
 
 std::string CertificateBag::searchTerm(SearchField field) const {
