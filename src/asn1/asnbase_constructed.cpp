@@ -161,12 +161,19 @@ int ZOVASNChoice::read(ZOVASNCBuffer& in) {
     if (alternative()) alternative()->emptyi();  // Its turn may not come, and its elements must not outlive it.
     clear_selection();
     const Members alternatives = children();
-    for (unsigned int i = 0; i < alternatives.size(); ++i) {
-        if (alternatives[i]->read(in) == 0) {
-            selected_ = static_cast<int>(i);
-            set_value_valid();
-            return call_postread(in, 0);
+    int chosen = -1;
+    {
+        // With nothing selected a report from an alternative changes nothing here, and an alternative that holds
+        // nothing then has nothing to undo before it looks at the identifier: the choice settles its presence below.
+        const Batch batch(*this);
+        for (unsigned int i = 0; i < alternatives.size() && chosen < 0; ++i) {
+            if (alternatives[i]->read(in) == 0) chosen = static_cast<int>(i);
         }
+    }
+    if (chosen >= 0) {
+        selected_ = chosen;
+        set_value_valid();
+        return call_postread(in, 0);
     }
     const bool mayBeAbsent = !alternatives.empty() && (is_optional() || is_defaultable());
     return call_postread(in, mayBeAbsent ? 0 : ASN_WRONG_TYPE);

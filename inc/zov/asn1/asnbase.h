@@ -182,6 +182,7 @@ protected:
 private:
     friend class ZOVASNComposite;
     friend class ZOVASNAny;
+    friend class ZOVASNChoice;
 
     struct Hooks {
         PreRead before = nullptr;
