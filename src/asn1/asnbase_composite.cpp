@@ -133,11 +133,17 @@ bool ZOVASNComposite::is_valid(bool recheck) const {
     return ZOVASNObject::is_valid(false);
 }
 
-// read() starts with this at every level; skipping what is untouched keeps that from growing with the depth.
+// read() starts with this at every level; skipping what is untouched keeps that from growing with the depth. A
+// child that has no value, no cached encoding and nothing below it that had one has nothing to lose either: a DEFAULT
+// makes a fresh schema object touched, and most of its components are such children.
 void ZOVASNComposite::invalidate_value(ZOVASNInvalidateType kind) {
     if (kind != ASN_INVALIDATE_THIS_ONLY && touched_) {
         const Batch batch(*this);
-        for (ZOVASNObject* child : children()) child->invalidate_value(ASN_INVALIDATE_FROM_PARENT);
+        for (ZOVASNObject* child : children()) {
+            if (child->present_ || child->touched_ || child->encodingValid_) {
+                child->invalidate_value(ASN_INVALIDATE_FROM_PARENT);
+            }
+        }
     }
     ZOVASNObject::invalidate_value(kind == ASN_INVALIDATE_THIS_ONLY ? kind : ASN_INVALIDATE_ALL);
 }
