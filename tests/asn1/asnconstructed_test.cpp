@@ -130,6 +130,30 @@ TEST(AsnChoice, SelectsByReadingOrOnRequest) {
     EXPECT_EQ(writeHex(either), "");
 }
 
+// Reading a CHOICE again must reach the encoding cached above it, and a component that a DEFAULT made touched must
+// not keep a value that the next input lacks.
+TEST(AsnChoice, ReadingAgainReachesTheEnclosingEncoding) {
+    struct Holder : ZOVASNSequence {
+        Holder() { register_children(either, optional(with_default(flag, true))); }
+        Either either;
+        ZOVASNBoolean flag;
+    } holder;
+    ASSERT_EQ(readHex(holder, "3008 3003020107 010100"), 0);
+    EXPECT_EQ(writeHex(holder), "30083003020107010100");
+
+    ASSERT_EQ(readHex(holder.either, "020102"), 0);
+    EXPECT_EQ(holder.either.selected(), 0);
+    EXPECT_EQ(writeHex(holder), "3006020102010100");
+
+    EXPECT_EQ(readHex(holder.either, "0101ff"), ASN_WRONG_TYPE);
+    EXPECT_FALSE(holder.is_present());
+    EXPECT_EQ(writeHex(holder), failure(ASN_VALUE_NOT_SET));
+
+    ASSERT_EQ(readHex(holder, "3005 3003020108"), 0);
+    EXPECT_FALSE(holder.flag.is_present());
+    EXPECT_EQ(writeHex(holder), "30053003020108");
+}
+
 TEST(AsnChoice, HasNoTagOrContentOfItsOwn) {
     Either either;
     ASSERT_EQ(readHex(either, "020101"), 0);
