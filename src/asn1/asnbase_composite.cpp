@@ -137,7 +137,7 @@ bool ZOVASNComposite::is_valid(bool recheck) const {
 // child that has no value, no cached encoding and nothing below it that had one has nothing to lose either: a DEFAULT
 // makes a fresh schema object touched, and most of its components are such children.
 void ZOVASNComposite::invalidate_value(ZOVASNInvalidateType kind) {
-    if (kind != ASN_INVALIDATE_THIS_ONLY && touched_) {
+    if (kind != ASN_INVALIDATE_THIS_ONLY && touched_ && count_ != 0) {
         const Batch batch(*this);
         for (ZOVASNObject* child : children()) {
             if (child->present_ || child->touched_ || child->encodingValid_) {
