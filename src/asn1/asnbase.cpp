@@ -256,11 +256,17 @@ int ZOVASNObject::read(ZOVASNCBuffer& in) {
         } done{*this};
         status = readElement(in);
     }
-    if (status == 0) {
-        set_value_valid();
-    } else {
+    if (status != 0) {
         invalidate_value(ASN_INVALIDATE_ALL);
         moveCursor(in, start);
+    } else if (parentListens) {
+        set_value_valid();
+    } else if (!present_) {
+        // What set_value_valid does where nobody listens: the report would be ignored, and the encodings that it
+        // drops go no further up than a parent that is decoding.
+        markPresent(true);
+        markTouched();
+        if (!batching_) encodingValid_ = false;
     }
     return call_postread(in, status);
 }
