@@ -222,6 +222,26 @@ bool ZOVASNObject::is_default_value() const {
 
 // Reading
 
+// Everything that follows the identifier octets. Every element passes through here, so it is part of read().
+[[gnu::always_inline]] inline int ZOVASNObject::readElement(ZOVASNCBuffer& in) {
+    if (constructed_ && !encoding_constructed_permitted()) return ASN_MUST_BE_PRIMITIVE;
+    if (!constructed_ && !encoding_primitive_permitted()) return ASN_MUST_BE_CONSTRUCTED;
+
+    zov::Bytes rest = in.bytes();
+    zov::BerLength length;
+    ZOV_RETURN_IF_ERROR(zov::readBerLength(rest, length));
+    indefinite_ = !length.definite;
+    if (indefinite_ && !encoding_indefinite_permitted()) return ASN_INDEFINITE_NOT_ALLOWED;
+    if (length.value > rest.size()) return ASN_NO_MORE_DATA;
+
+    moveCursor(in, rest);
+    ZOV_RETURN_IF_ERROR(decode_value(in, length.value));
+    if (length.definite) return 0;
+    if (!ZOVASNCBuffer::check_EOC(in)) return ASN_INVALID_ENCODING;
+    in.advance(2);
+    return 0;
+}
+
 int ZOVASNObject::read(ZOVASNCBuffer& in) {
     const zov::Bytes start = in.bytes();
     // Elements that a decode has just made hold nothing, and their parent is not listening, so there is nothing to
@@ -269,26 +289,6 @@ int ZOVASNObject::read(ZOVASNCBuffer& in) {
         if (!batching_) encodingValid_ = false;
     }
     return call_postread(in, status);
-}
-
-// Everything that follows the identifier octets.
-int ZOVASNObject::readElement(ZOVASNCBuffer& in) {
-    if (constructed_ && !encoding_constructed_permitted()) return ASN_MUST_BE_PRIMITIVE;
-    if (!constructed_ && !encoding_primitive_permitted()) return ASN_MUST_BE_CONSTRUCTED;
-
-    zov::Bytes rest = in.bytes();
-    zov::BerLength length;
-    ZOV_RETURN_IF_ERROR(zov::readBerLength(rest, length));
-    indefinite_ = !length.definite;
-    if (indefinite_ && !encoding_indefinite_permitted()) return ASN_INDEFINITE_NOT_ALLOWED;
-    if (length.value > rest.size()) return ASN_NO_MORE_DATA;
-
-    moveCursor(in, rest);
-    ZOV_RETURN_IF_ERROR(decode_value(in, length.value));
-    if (length.definite) return 0;
-    if (!ZOVASNCBuffer::check_EOC(in)) return ASN_INVALID_ENCODING;
-    in.advance(2);
-    return 0;
 }
 
 // Writing
