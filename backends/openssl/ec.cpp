@@ -20,8 +20,11 @@ public:
     /// Null unless the ECParameters name a curve that OpenSSL has.
     static Curve* namedBy(const ZOVASNObject& parameters) {
         ZOVASNBuffer der;
-        if (parameters.write(der) != 0) return nullptr;
-        return find([&](const Curve& curve) { return asText(curve.parameters()) == asText(der.bytes()); });
+        return parameters.write(der) == 0 ? namedBy(der.bytes()) : nullptr;
+    }
+    /// The same for the DER of the ECParameters.
+    static Curve* namedBy(Bytes parameters) {
+        return find([&](const Curve& curve) { return asText(curve.parameters()) == asText(parameters); });
     }
     static Curve* numbered(int nid) {
         return find([&](const Curve& curve) { return curve.nid_ == nid; });
@@ -75,21 +78,29 @@ private:
     std::atomic<const EC_GROUP*> group_{nullptr};
 };
 
+// OpenSSL tests that the point is on the curve. It also takes infinity, under which anybody could sign.
+EcKey keyAt(Curve& curve, Bytes point) {
+    EcKey imported = curve.newKey(ZOVKRY_ERR_INVALID_KEY);
+    checkKey(EC_KEY_oct2key(imported.get(), dataOf(point), point.size(), nullptr) == 1 &&
+             !EC_POINT_is_at_infinity(EC_KEY_get0_group(imported.get()), EC_KEY_get0_public_key(imported.get())));
+    return imported;
+}
+
 EcKey importPublic(const ZOVKRYKey& key) {
+    // DER is read in place; other encodings go through the general decoder.
+    static const EncodedIdentifiers identifiers({ZOVASNOID::EC_ecPublicKey});
+    if (const auto parts = strictParts(key, identifiers)) {
+        if (Curve* const curve = Curve::namedBy(parts->parameters)) return keyAt(*curve, parts->key);
+    }
     ZOVASNSubjectPublicKeyInfo info;
     unwrap(key, info, {ZOVASNOID::EC_ecPublicKey});
     Curve* const curve = Curve::namedBy(info.algorithm.parameters);
     checkKey(curve != nullptr);
-    EcKey imported = curve->newKey(ZOVKRY_ERR_INVALID_KEY);
     // A point is whole octets (RFC 5480, 2.2); with unused bits, a changed encoding would pass for the same key.
     unsigned char* bits = nullptr;
     unsigned int bitCount = 0;
     checkKey(info.subjectPublicKey.get_value(bits, bitCount) == 0 && bitCount % 8 == 0);
-    // OpenSSL tests that the point is on the curve. It also takes infinity, under which anybody could sign.
-    const Bytes point = info.subjectPublicKey.bytes();
-    checkKey(EC_KEY_oct2key(imported.get(), dataOf(point), point.size(), nullptr) == 1 &&
-             !EC_POINT_is_at_infinity(EC_KEY_get0_group(imported.get()), EC_KEY_get0_public_key(imported.get())));
-    return imported;
+    return keyAt(*curve, info.subjectPublicKey.bytes());
 }
 
 // Without the public point, which neither signing nor agreement needs.

@@ -14,20 +14,50 @@ namespace {
 
 constexpr std::initializer_list<ZOVASNOID::Type> kIdentifiers = {ZOVASNOID::RSA, ZOVASNOID::RSASSAPSSSignature};
 
-void unwrapPublic(const ZOVKRYKey& key, ZOVASNRSAPublicKey& numbers) {
+// RSAPublicKey ::= SEQUENCE { modulus INTEGER, publicExponent INTEGER }   (RFC 8017, A.1.1), as the INTEGERs' contents.
+struct PublicNumbers {
+    Bytes modulus;
+    Bytes exponent;
+};
+
+// Nothing unless the key is DER and its parameters are NULL or absent, the forms of RFC 8017 (A.1) and RFC 4055 (1.2)
+// for a key without restrictions; anything else is for the general decoder.
+std::optional<PublicNumbers> strictNumbers(const ZOVKRYKey& key) {
+    static const EncodedIdentifiers identifiers(kIdentifiers);
+    static constexpr unsigned char kNull[] = {0x05, 0x00};
+    const auto parts = strictParts(key, identifiers);
+    if (!parts || !(parts->parameters.empty() || asText(parts->parameters) == asText(kNull))) return {};
+    DerReader outer(parts->key);
+    const auto sequence = outer.take(0x30);
+    if (!sequence || !outer.atEnd()) return {};
+    DerReader fields(*sequence);
+    const auto modulus = fields.take(0x02);
+    const auto exponent = fields.take(0x02);
+    if (!modulus || !exponent || !fields.atEnd()) return {};
+    return PublicNumbers{*modulus, *exponent};
+}
+
+// Calls `use(const PublicNumbers&)`. DER is read in place; other encodings go through the general decoder.
+template <class Use>
+auto withPublicNumbers(const ZOVKRYKey& key, Use use) {
+    const auto usable = [](const PublicNumbers& numbers) {
+        // RFC 8017, 3.1. OpenSSL would take the exponent 1, with which encrypting hides nothing and anybody can sign.
+        checkKey(!BN_is_one(toPositive(numbers.exponent).get()));
+        return numbers;
+    };
+    if (const auto numbers = strictNumbers(key)) return use(usable(*numbers));
     ZOVASNSubjectPublicKeyInfo info;
     unwrap(key, info, kIdentifiers);
-    checkKey(decode(info.subjectPublicKey.bytes(), numbers));
-    // RFC 8017, 3.1. OpenSSL would take the exponent 1, with which encrypting hides nothing and anybody can sign.
-    checkKey(!BN_is_one(toPositive(numbers.publicExponent.bytes()).get()));
+    ZOVASNRSAPublicKey decoded;
+    checkKey(decode(info.subjectPublicKey.bytes(), decoded));
+    return use(usable({decoded.modulus.bytes(), decoded.publicExponent.bytes()}));
 }
 
 PKey importPublic(const ZOVKRYKey& key) {
-    ZOVASNRSAPublicKey numbers;
-    unwrapPublic(key, numbers);
-    return importKey(
-        "RSA", EVP_PKEY_PUBLIC_KEY,
-        {{OSSL_PKEY_PARAM_RSA_N, numbers.modulus.bytes()}, {OSSL_PKEY_PARAM_RSA_E, numbers.publicExponent.bytes()}});
+    return withPublicNumbers(key, [](const PublicNumbers& numbers) {
+        return importKey("RSA", EVP_PKEY_PUBLIC_KEY,
+                         {{OSSL_PKEY_PARAM_RSA_N, numbers.modulus}, {OSSL_PKEY_PARAM_RSA_E, numbers.exponent}});
+    });
 }
 
 PKey importPrivate(const ZOVKRYKey& key) {
@@ -198,13 +228,13 @@ ZOVKRYSignatureAlgorithm* newRsaSignature(Hash hash, const ZOVKRYKey& key) {
 
 ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key) {
     if (isForeign(key)) return nullptr;
-    ZOVASNRSAPublicKey numbers;
-    unwrapPublic(key, numbers);
-    Number modulus = toPositive(numbers.modulus.bytes());
-    Number exponent = toPositive(numbers.publicExponent.bytes());
     Handle<RSA, RSA_free> imported(RSA_new());
     checkKey(imported != nullptr);
-    RSA_set0_key(imported.get(), modulus.release(), exponent.release(), nullptr);
+    withPublicNumbers(key, [&](const PublicNumbers& numbers) {
+        Number modulus = toPositive(numbers.modulus);
+        Number exponent = toPositive(numbers.exponent);
+        RSA_set0_key(imported.get(), modulus.release(), exponent.release(), nullptr);
+    });
 
     const int digestType = EVP_MD_get_type(fetch(hash));
     return new Verification(hash, [digestType, rsa = std::move(imported)](Bytes digest, Bytes signature) {

@@ -179,6 +179,84 @@ TEST(ProviderKeys, UnusableOnesAreRefusedByTheMaker) {
     EXPECT_EQ(provider.make_ECDSAWithSHA256_SignatureAlgorithm(onToken), nullptr);
 }
 
+// DER is read in place and every other encoding by the general decoder; a key must mean the same on either road.
+TEST(ProviderKeys, ReadTheSameInDerAsInOtherEncodings) {
+    enum Outcome { VERIFIES, MISMATCH, REFUSED };
+    const GenpkeyPair rsa(kRsa), ec(kP256);
+    const auto outcome = [](auto make, const std::string& signature) {
+        try {
+            return owned(make())->verifyData(viewOf(kMessage), viewOf(signature)) ? VERIFIES : MISMATCH;
+        } catch (const ZOVKRYException& refusal) {
+            EXPECT_EQ(refusal.getError(), ZOVKRY_ERR_INVALID_KEY);
+            return REFUSED;
+        }
+    };
+    // A length in two octets, where DER has the shortest form.
+    const auto longForm = [](unsigned char identifier, const std::string& content) {
+        return static_cast<char>(identifier) + fromHex("82") + static_cast<char>(content.size() >> 8) +
+               static_cast<char>(content.size()) + content;
+    };
+    const auto info = [](const std::string& algorithm, const std::string& bits) {
+        return tlv(0x30, tlv(0x30, algorithm) + tlv(0x03, bits));
+    };
+
+    const std::string rsaSignature = openSslSigns(rsa, "-sha256");
+    const std::string numbers = KeyFields(rsa.publicKey).value;
+    ZOVASNRSAPublicKey parsed;
+    ASSERT_EQ(readInto(parsed, numbers), 0);
+    const std::string n = tlv(0x02, zov::asText(parsed.modulus.bytes()));
+    const std::string e = tlv(0x02, zov::asText(parsed.publicExponent.bytes()));
+    const std::string rsaId = identifierDer(OID::VALUE_RSA), null = fromHex("0500");
+    const struct {
+        const char* shape;
+        std::string der;
+        Outcome expected;
+    } rsaCases[] = {
+        {"DER", info(rsaId + null, '\0' + numbers), VERIFIES},
+        {"no parameters", info(rsaId, '\0' + numbers), VERIFIES},
+        {"PSS identifier", info(identifierDer(OID::VALUE_RSASSAPSSSignature), '\0' + numbers), VERIFIES},
+        {"other parameters", info(rsaId + fromHex("3000"), '\0' + numbers), VERIFIES},
+        {"long lengths", longForm(0x30, tlv(0x30, rsaId + null) + longForm(0x03, '\0' + numbers)), VERIFIES},
+        {"indefinite length", fromHex("3080") + tlv(0x30, rsaId + null) + tlv(0x03, '\0' + numbers) + fromHex("0000"),
+         VERIFIES},
+        {"padded modulus", info(rsaId + null, '\0' + tlv(0x30, tlv(0x02, '\0' + n.substr(3)) + e)), VERIFIES},
+        {"unused bits", info(rsaId + null, '\1' + numbers), MISMATCH},
+        {"third INTEGER", info(rsaId + null, '\0' + tlv(0x30, n + e + fromHex("020101"))), REFUSED},
+        {"modulus alone", info(rsaId + null, '\0' + tlv(0x30, n)), REFUSED},
+        {"numbers in a SET", info(rsaId + null, '\0' + tlv(0x31, n + e)), REFUSED},
+        {"two parameters", info(rsaId + null + null, '\0' + numbers), REFUSED},
+        {"EC identifier", info(identifierDer(OID::VALUE_EC_ecPublicKey) + null, '\0' + numbers), REFUSED},
+        {"cut short", info(rsaId + null, '\0' + numbers).substr(0, 60), REFUSED},
+    };
+    for (const auto& row : rsaCases) {
+        const Key key(Key::TYPE_PUBLIC, Key::ALGORITHM_RSA, Key::FORMAT_ASNSUBJECTPUBLICKEYINFO_DER, viewOf(row.der));
+        EXPECT_EQ(outcome([&] { return realProvider().make_SHA256WithRSA_VerificationAlgorithm(key); }, rsaSignature),
+                  row.expected)
+            << row.shape;
+    }
+
+    const std::string ecSignature = openSslSigns(ec, "-sha256");
+    const KeyFields point(ec.publicKey);
+    const std::string ecId = identifierDer(OID::VALUE_EC_ecPublicKey) + point.parameters;
+    const struct {
+        const char* shape;
+        std::string der;
+        Outcome expected;
+    } ecCases[] = {
+        {"DER", info(ecId, '\0' + point.value), VERIFIES},
+        {"long lengths", longForm(0x30, tlv(0x30, ecId) + longForm(0x03, '\0' + point.value)), VERIFIES},
+        {"unused bits", info(ecId, '\1' + point.value), REFUSED},
+        {"no curve", info(identifierDer(OID::VALUE_EC_ecPublicKey), '\0' + point.value), REFUSED},
+        {"two curves", info(ecId + point.parameters, '\0' + point.value), REFUSED},
+    };
+    for (const auto& row : ecCases) {
+        const Key key(Key::TYPE_PUBLIC, Key::ALGORITHM_EC, Key::FORMAT_ASNSUBJECTPUBLICKEYINFO_DER, viewOf(row.der));
+        EXPECT_EQ(outcome([&] { return realProvider().make_ECDSAWithSHA256_VerificationAlgorithm(key); }, ecSignature),
+                  row.expected)
+            << row.shape;
+    }
+}
+
 TEST(ProviderKeys, DsaNumbersUnderWhichAnybodyCouldSignAreRefused) {
     const std::string p = std::string(127, '\x45') + '\x47';
     const auto verificationWith = [&](const std::string& g, const std::string& y) {
