@@ -119,6 +119,10 @@ int ZOVASNBoolean::encode_value(ZOVASNBuffer& out) const {
 }
 
 int ZOVASNBoolean::get_value(bool& value) const {
+    if (!is_present() && pending_ != kNoPendingDefault) {
+        value = pending_ == kPendingTrue;
+        return 0;
+    }
     const ZOVASNBoolean* const holder = value_or_default(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
     value = holder->value_;
@@ -132,7 +136,47 @@ int ZOVASNBoolean::set_value(bool value) {
     return 0;
 }
 
-int ZOVASNBoolean::set_default_value(bool value) { return install_default<ZOVASNBoolean>(value); }
+// Most DEFAULT booleans, such as an extension's `critical`, are never asked for their DEFAULT as an object, so only the
+// value is kept until then: a decoded extension then costs no allocation for it.
+int ZOVASNBoolean::set_default_value(bool value) {
+    ZOVASNObject::set_default_value(nullptr);
+    pending_ = value ? kPendingTrue : kPendingFalse;
+    return 0;
+}
+
+void ZOVASNBoolean::set_default_value(ZOVASNObject* value) {
+    pending_ = kNoPendingDefault;
+    ZOVASNObject::set_default_value(value);
+}
+
+void ZOVASNBoolean::makeDefault() const {
+    if (pending_ == kNoPendingDefault) return;
+    auto* const self = const_cast<ZOVASNBoolean*>(this);
+    self->install_default<ZOVASNBoolean>(pending_ == kPendingTrue);
+}
+
+ZOVASNObject* ZOVASNBoolean::get_default_value() const {
+    makeDefault();
+    return ZOVASNObject::get_default_value();
+}
+
+bool ZOVASNBoolean::is_defaultable() const { return pending_ != kNoPendingDefault || ZOVASNObject::is_defaultable(); }
+
+// The same answer as comparing the encodings, which are 0x00 and 0xFF.
+bool ZOVASNBoolean::is_default_value() const {
+    if (pending_ == kNoPendingDefault) return ZOVASNObject::is_default_value();
+    return !is_present() || value_ == (pending_ == kPendingTrue);
+}
+
+void ZOVASNBoolean::set_tag(unsigned int tag) {
+    makeDefault();
+    ZOVASNObject::set_tag(tag);
+}
+
+void ZOVASNBoolean::set_class(int tagClass) {
+    makeDefault();
+    ZOVASNObject::set_class(tagClass);
+}
 
 // NULL
 

@@ -86,6 +86,53 @@ TEST(AsnBooleanAndNull, ContentHasOneLength) {
     EXPECT_EQ(writeHex(null), "0500");
 }
 
+// A DEFAULT given by value is kept as the value until an object is asked for; it must answer as the object would.
+TEST(AsnBoolean, ADefaultGivenByValueAnswersAsItsObject) {
+    for (const bool fallback : {false, true}) {
+        SCOPED_TRACE(fallback);
+        ZOVASNBoolean flag;
+        ZOVASNInteger number;
+        ZOVASNSequence both;
+        flag.set_tag(1);
+        ASSERT_EQ(flag.set_default_value(fallback), 0);
+        both.register_children(number, flag);
+        ASSERT_EQ(number.set_value(7L), 0);
+        EXPECT_TRUE(flag.is_defaultable());
+        EXPECT_TRUE(flag.is_default_value());
+        bool value = !fallback;
+        ASSERT_EQ(flag.get_value(value), 0);
+        EXPECT_EQ(value, fallback);
+        EXPECT_EQ(writeHex(both), "3003020107");
+
+        ASSERT_EQ(flag.set_value(fallback), 0);
+        EXPECT_TRUE(flag.is_default_value());
+        EXPECT_EQ(writeHex(both), "3003020107");
+        both.set_bug56mode(true);
+        EXPECT_EQ(writeHex(both), fallback ? "30060201070101ff" : "3006020107010100");
+        both.set_bug56mode(false);
+        ASSERT_EQ(flag.set_value(!fallback), 0);
+        EXPECT_FALSE(flag.is_default_value());
+        EXPECT_EQ(writeHex(both), fallback ? "3006020107010100" : "30060201070101ff");
+
+        // The object keeps the identifier that the owner had when the DEFAULT was given.
+        flag.set_tag(2);
+        const auto* const made = dynamic_cast<const ZOVASNBoolean*>(flag.get_default_value());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->get_tag(), 1u);
+        ASSERT_EQ(made->get_value(value), 0);
+        EXPECT_EQ(value, fallback);
+        EXPECT_EQ(made->get_parent(), &flag);
+
+        // An object given later replaces the value.
+        auto replacement = std::make_unique<ZOVASNBoolean>();
+        replacement->set_value(!fallback);
+        flag.set_default_value(replacement.release());
+        flag.empty();
+        ASSERT_EQ(flag.get_value(value), 0);
+        EXPECT_EQ(value, !fallback);
+    }
+}
+
 TEST(AsnOctetString, JoinsSegments) {
     std::string bottomless;
     for (int i = 0; i < 200000; ++i) bottomless += "2480";

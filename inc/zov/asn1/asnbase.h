@@ -154,10 +154,10 @@ protected:
     void defer_parent_check() noexcept { deferParentCheck_ = true; }
     /// For an override of read() that does not end in the inherited one. The second returns `status`.
     void call_preread(ZOVASNCBuffer& in) {
-        if (hooks_ && hooks_->before) hooks_->before(this, in);
+        if (rare_ && rare_->before) rare_->before(this, in);
     }
     int call_postread(ZOVASNCBuffer& in, int status) {
-        if (hooks_ && hooks_->after) hooks_->after(this, in, status);
+        if (rare_ && rare_->after) rare_->after(this, in, status);
         return status;
     }
 
@@ -183,12 +183,16 @@ private:
     friend class ZOVASNComposite;
     friend class ZOVASNAny;
 
-    struct Hooks {
+    // What few objects have, kept out of line so that the others are smaller.
+    struct Rare {
+        std::unique_ptr<ZOVASNObject> defaultValue;
         PreRead before = nullptr;
         PostRead after = nullptr;
     };
     class Batch;
 
+    Rare& rare();
+    ZOVASNObject* ownDefault() const noexcept { return rare_ ? rare_->defaultValue.get() : nullptr; }
     void markPresent(bool present) noexcept;
     void markTouched() noexcept;
     void notifyParent();
@@ -196,8 +200,7 @@ private:
     int appendContent(ZOVASNBuffer& out) const;
 
     ZOVASNObject* parent_ = nullptr;
-    std::unique_ptr<ZOVASNObject> default_;
-    std::unique_ptr<Hooks> hooks_;
+    std::unique_ptr<Rare> rare_;
     mutable std::unique_ptr<unsigned char[]> cache_;  // A composite's content octets, after their count.
     unsigned int tag_ = 0;
     int class_ = ASN_UNIVERSAL;

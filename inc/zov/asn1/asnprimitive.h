@@ -68,8 +68,22 @@ public:
     using ZOVASNObject::set_default_value;
     int set_default_value(bool value);
 
+    /// A DEFAULT given by value is made into an object only when one is asked for.
+    void set_default_value(ZOVASNObject* value) override;
+    ZOVASNObject* get_default_value() const override;
+    bool is_defaultable() const override;
+    bool is_default_value() const override;
+    void set_tag(unsigned int tag) override;
+    void set_class(int tagClass) override;
+
 private:
-    bool value_ = false;
+    enum PendingDefault : unsigned char { kNoPendingDefault, kPendingFalse, kPendingTrue };
+
+    // Makes the pending DEFAULT an object, with the identifier that it would have had from the start.
+    void makeDefault() const;
+
+    bool value_ : 1 = false;
+    PendingDefault pending_ : 2 = kNoPendingDefault;
 };
 
 /// Always present, so even an OPTIONAL one is written.
