@@ -10,6 +10,8 @@
 #include <iosfwd>
 #include <memory>
 
+class ZOVASNAny;
+
 /// How far an invalidation travels.
 enum ZOVASNInvalidateType {
     ASN_INVALIDATE_FROM_PARENT = 0,  ///< It comes from above, so a simple object does not report back.
@@ -188,6 +190,8 @@ private:
         std::unique_ptr<ZOVASNObject> defaultValue;
         PreRead before = nullptr;
         PostRead after = nullptr;
+        int (*anyPreparse)(ZOVASNAny*) = nullptr;  // Those of ZOVASNAny, before a read and before a write.
+        int (*anyPreencode)(ZOVASNAny*) = nullptr;
     };
     class Batch;
 
