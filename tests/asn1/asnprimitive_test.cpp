@@ -133,6 +133,43 @@ TEST(AsnBoolean, ADefaultGivenByValueAnswersAsItsObject) {
     }
 }
 
+// The same for a number, which is kept as such only where its one content octet holds it.
+TEST(AsnInteger, ADefaultGivenByValueAnswersAsItsObject) {
+    const struct {
+        long fallback;
+        const char* equal;   // The DEFAULT as an element, which DER leaves out.
+        const char* longer;  // The same number with a redundant octet, which is not the DEFAULT's encoding.
+    } cases[] = {{0, "020100", "02020000"},
+                 {-1, "0201ff", "0202ffff"},
+                 {127, "02017f", "0202007f"},
+                 {1000, "020203e8", "02030003e8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fallback);
+        ZOVASNInteger number;
+        ASSERT_EQ(number.set_default_value(c.fallback), 0);
+        EXPECT_TRUE(number.is_defaultable());
+        EXPECT_TRUE(number.is_default_value());
+        long value = 5;
+        ASSERT_EQ(number.get_value(value), 0);
+        EXPECT_EQ(value, c.fallback);
+
+        ASSERT_EQ(readHex(number, c.equal), 0);
+        EXPECT_TRUE(number.is_default_value());
+        EXPECT_EQ(writeHex(number), "");
+        ASSERT_EQ(readHex(number, c.longer), 0);
+        EXPECT_FALSE(number.is_default_value());
+        EXPECT_EQ(writeHex(number), c.longer);
+
+        number.set_tag(9);
+        const auto* const made = dynamic_cast<const ZOVASNInteger*>(number.get_default_value());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->get_tag(), 2u);
+        EXPECT_EQ(made->get_parent(), &number);
+        EXPECT_EQ(toHex(std::string(reinterpret_cast<const char*>(made->bytes().data()), made->bytes().size())),
+                  std::string(c.equal).substr(4));
+    }
+}
+
 TEST(AsnOctetString, JoinsSegments) {
     std::string bottomless;
     for (int i = 0; i < 200000; ++i) bottomless += "2480";
