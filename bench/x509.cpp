@@ -63,7 +63,8 @@ void zovRoots(benchmark::State& state) {
 
 void zovLeaf(benchmark::State& state) {
     overLeaf(state, decodeCompletely);
-    state.counters["heap/DER"] = heldPerDer({bench::serverCertificate()});
+    // Many copies, so that what the allocator keeps cached from the timed loop is a small part of the figure.
+    state.counters["heap/DER"] = heldPerDer(std::vector<std::string>(100, bench::serverCertificate()));
 }
 
 // OpenSSL
