@@ -17,6 +17,8 @@
 #include <openssl/x509v3.h>
 
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,34 @@ bool zovAsReceived(const std::string& der) {
     ZOVASNx509Certificate certificate;
     ZOVASNCBuffer in(zov::asBytes(der));
     return certificate.read(in) == 0;
+}
+
+// The heap that the decoded certificates hold while all of them are alive, over their DER. Measured once, outside
+// the timed loop, so that the time is that of the peers' loop.
+double heldPerDer(const std::vector<std::string>& ders) {
+    std::vector<std::unique_ptr<ZOVASNx509Certificate>> decoded;
+    decoded.reserve(ders.size());
+    const double before = heapInUse();
+    for (const std::string& der : ders) {
+        decoded.push_back(std::make_unique<ZOVASNx509Certificate>());
+        ZOVASNCBuffer in(zov::asBytes(der));
+        if (decoded.back()->read(in) != 0 || !bench::decodeContents(*decoded.back())) return 0;
+    }
+    const double held = heapInUse() - before;
+    const auto total = std::accumulate(ders.begin(), ders.end(), 0.0,
+                                       [](double sum, const std::string& der) { return sum + std::ssize(der); });
+    return held / total;
+}
+
+void zovRoots(benchmark::State& state) {
+    overRoots(state, decodeCompletely);
+    state.counters["heap/DER"] = heldPerDer(bench::roots());
+}
+
+void zovLeaf(benchmark::State& state) {
+    overLeaf(state, decodeCompletely);
+    // Many copies, so that what the allocator keeps cached from the timed loop is a small part of the figure.
+    state.counters["heap/DER"] = heldPerDer(std::vector<std::string>(100, bench::serverCertificate()));
 }
 
 // OpenSSL
@@ -177,11 +207,12 @@ bool mbedtlsCompletely(const std::string& der) {
 // ------------------------------------------------------------------------------------------------------------
 
 // Each side decodes names, validity, the key's numbers and every extension that it knows into its own type.
-BENCHMARK_CAPTURE(overRoots, zov, decodeCompletely)->Name("DecodeCertificate/zov");
+// Ours also reports the heap that a decoded certificate holds, as a multiple of its DER.
+BENCHMARK(zovRoots)->Name("DecodeCertificate/zov");
 BENCHMARK_CAPTURE(overRoots, openssl, opensslCompletely)->Name("DecodeCertificate/openssl");
 BENCHMARK_CAPTURE(overRoots, gnutls, gnutlsCompletely)->Name("DecodeCertificate/gnutls");
 BENCHMARK_CAPTURE(overRoots, mbedtls, mbedtlsCompletely)->Name("DecodeCertificate/mbedtls");
-BENCHMARK_CAPTURE(overLeaf, zov, decodeCompletely)->Name("DecodeLeaf/zov");
+BENCHMARK(zovLeaf)->Name("DecodeLeaf/zov");
 BENCHMARK_CAPTURE(overLeaf, openssl, opensslCompletely)->Name("DecodeLeaf/openssl");
 BENCHMARK_CAPTURE(overLeaf, gnutls, gnutlsCompletely)->Name("DecodeLeaf/gnutls");
 BENCHMARK_CAPTURE(overLeaf, mbedtls, mbedtlsCompletely)->Name("DecodeLeaf/mbedtls");

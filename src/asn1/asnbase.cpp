@@ -79,7 +79,7 @@ bool ZOVASNObject::is_indefinite_length() const { return indefinite_; }
 bool ZOVASNObject::is_polymorphic() const { return false; }
 bool ZOVASNObject::should_generate_constructed() const { return generateConstructed_; }
 bool ZOVASNObject::is_optional() const { return optional_; }
-bool ZOVASNObject::is_defaultable() const { return default_ != nullptr; }
+bool ZOVASNObject::is_defaultable() const { return ownDefault() != nullptr; }
 bool ZOVASNObject::is_encoding_valid() const { return encodingValid_; }
 bool ZOVASNObject::is_present() const { return present_; }
 bool ZOVASNObject::is_valid(bool) const { return is_present() || is_defaultable() || is_optional(); }
@@ -124,15 +124,18 @@ void ZOVASNObject::set_secure(ZOVASNSecurityType security) {
     invalidate_encoding();
 }
 
+ZOVASNObject::Rare& ZOVASNObject::rare() {
+    if (!rare_) rare_ = std::make_unique<Rare>();
+    return *rare_;
+}
+
 int ZOVASNObject::set_preread(PreRead hook) {
-    if (!hooks_) hooks_ = std::make_unique<Hooks>();
-    hooks_->before = hook;
+    rare().before = hook;
     return 0;
 }
 
 int ZOVASNObject::set_postread(PostRead hook) {
-    if (!hooks_) hooks_ = std::make_unique<Hooks>();
-    hooks_->after = hook;
+    rare().after = hook;
     return 0;
 }
 
@@ -153,7 +156,7 @@ void ZOVASNObject::markPresent(bool present) noexcept {
     present_ = present;
     if (!parent_) return;
     parent_->absentChildren_ += present ? -1 : 1;
-    if (!present && parent_->ownsElements_ && this != parent_->default_.get()) {
+    if (!present && parent_->ownsElements_ && this != parent_->ownDefault()) {
         static_cast<ZOVASNComposite*>(parent_)->lastEmptied_ = this;
     }
 }
@@ -201,13 +204,13 @@ int ZOVASNObject::empty() {
 
 // DEFAULT values
 
-ZOVASNObject* ZOVASNObject::get_default_value() const { return default_.get(); }
+ZOVASNObject* ZOVASNObject::get_default_value() const { return ownDefault(); }
 
 void ZOVASNObject::set_default_value(ZOVASNObject* value) {
     invalidate_encoding();
-    if (value == default_.get()) return;
-    default_.reset(value);
-    if (default_) default_->set_parent(this);
+    if (value == ownDefault()) return;
+    rare().defaultValue.reset(value);
+    if (value) value->set_parent(this);
 }
 
 bool ZOVASNObject::is_default_value() const {

@@ -59,9 +59,17 @@ int ZOVASNComposite::register_child_before(ZOVASNObject* child) {
     return 0;
 }
 
+// What adopt does, for components that are only ever appended: every constructor of a schema class comes here, so
+// nothing is moved and no call is made per component but the parent's.
 void ZOVASNComposite::registerAll(std::initializer_list<ZOVASNObject*> children) {
     reserve(static_cast<unsigned int>(children.size()));
-    for (ZOVASNObject* child : children) adopt(child, count_);
+    for (ZOVASNObject* child : children) {
+        const unsigned int index = count_++;
+        children_[index] = child;
+        child->set_parent(this);
+        if (secure_) child->set_secure(ASN_SECURE);
+        if (!child->present_) lastInvalid_ = index;
+    }
     invalidate_encoding();
     check_valid(false);
 }

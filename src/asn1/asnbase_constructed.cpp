@@ -251,12 +251,12 @@ int ZOVASNAny::set_syntax(ZOVASNObject* syntax) {
 }
 
 int ZOVASNAny::set_preparse(Hook hook) {
-    preparse_ = hook;
+    rare().anyPreparse = hook;
     return 0;
 }
 
 int ZOVASNAny::set_preencode(Hook hook) {
-    preencode_ = hook;
+    rare().anyPreencode = hook;
     invalidate_encoding();
     return 0;
 }
@@ -303,7 +303,7 @@ int ZOVASNAny::encode_value(ZOVASNBuffer& out) const {
 
 int ZOVASNAny::read(ZOVASNCBuffer& in) {
     call_preread(in);
-    if (preparse_) ZOV_RETURN_IF_ERROR(preparse_(this));
+    if (rare_ && rare_->anyPreparse) ZOV_RETURN_IF_ERROR(rare_->anyPreparse(this));
     if (syntax_) return call_postread(in, syntax_->read(in));
 
     const int status = ZOVASNObject::read(in);
@@ -312,7 +312,7 @@ int ZOVASNAny::read(ZOVASNCBuffer& in) {
 }
 
 int ZOVASNAny::write(ZOVASNBuffer& out) const {
-    if (preencode_) ZOV_RETURN_IF_ERROR(preencode_(const_cast<ZOVASNAny*>(this)));
+    if (rare_ && rare_->anyPreencode) ZOV_RETURN_IF_ERROR(rare_->anyPreencode(const_cast<ZOVASNAny*>(this)));
     return syntax_ ? syntax_->write(out) : ZOVASNObject::write(out);
 }
 

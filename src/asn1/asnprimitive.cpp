@@ -4,6 +4,7 @@
 
 #include "asn1/leaf.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -39,6 +40,10 @@ int ZOVASNInteger::decode_value(ZOVASNCBuffer& in, unsigned int length) {
 int ZOVASNInteger::encode_value(ZOVASNBuffer& out) const { return zov::appendLeaf(out, *this, value_); }
 
 int ZOVASNInteger::get_value(long& value) const {
+    if (!is_present() && hasPendingDefault_) {
+        value = pendingDefault_;
+        return 0;
+    }
     const ZOVASNInteger* const holder = value_or_default(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
     if (holder->value_.size() > sizeof number_) return ASN_VALUE_OVERFLOW;
@@ -94,7 +99,49 @@ int ZOVASNInteger::set_value_strict(const ZOVASNCBuffer& octets) {
     return set_value(view);
 }
 
-int ZOVASNInteger::set_default_value(long value) { return install_default<ZOVASNInteger>(value); }
+// Such DEFAULTs, a version above all, are seldom asked for as an object, so only the number is kept until then: a
+// decoded certificate then costs no allocation for its version's.
+int ZOVASNInteger::set_default_value(long value) {
+    if (value < SCHAR_MIN || value > SCHAR_MAX) return install_default<ZOVASNInteger>(value);
+    ZOVASNObject::set_default_value(nullptr);
+    pendingDefault_ = static_cast<signed char>(value);
+    hasPendingDefault_ = true;
+    return 0;
+}
+
+void ZOVASNInteger::set_default_value(ZOVASNObject* value) {
+    hasPendingDefault_ = false;
+    ZOVASNObject::set_default_value(value);
+}
+
+void ZOVASNInteger::makeDefault() const {
+    if (!hasPendingDefault_) return;
+    auto* const self = const_cast<ZOVASNInteger*>(this);
+    self->install_default<ZOVASNInteger>(long{pendingDefault_});
+}
+
+ZOVASNObject* ZOVASNInteger::get_default_value() const {
+    makeDefault();
+    return ZOVASNObject::get_default_value();
+}
+
+bool ZOVASNInteger::is_defaultable() const { return hasPendingDefault_ || ZOVASNObject::is_defaultable(); }
+
+// The same answer as comparing the encodings: the DEFAULT's is the one octet of the number.
+bool ZOVASNInteger::is_default_value() const {
+    if (!hasPendingDefault_) return ZOVASNObject::is_default_value();
+    return !is_present() || (value_.size() == 1 && static_cast<signed char>(value_.data()[0]) == pendingDefault_);
+}
+
+void ZOVASNInteger::set_tag(unsigned int tag) {
+    makeDefault();
+    ZOVASNObject::set_tag(tag);
+}
+
+void ZOVASNInteger::set_class(int tagClass) {
+    makeDefault();
+    ZOVASNObject::set_class(tagClass);
+}
 
 int ZOVASNInteger::set_default_value(const unsigned char* octets, unsigned int length) {
     return install_default<ZOVASNInteger>(octets, length);
@@ -119,6 +166,10 @@ int ZOVASNBoolean::encode_value(ZOVASNBuffer& out) const {
 }
 
 int ZOVASNBoolean::get_value(bool& value) const {
+    if (!is_present() && pending_ != kNoPendingDefault) {
+        value = pending_ == kPendingTrue;
+        return 0;
+    }
     const ZOVASNBoolean* const holder = value_or_default(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
     value = holder->value_;
@@ -132,7 +183,47 @@ int ZOVASNBoolean::set_value(bool value) {
     return 0;
 }
 
-int ZOVASNBoolean::set_default_value(bool value) { return install_default<ZOVASNBoolean>(value); }
+// Most DEFAULT booleans, such as an extension's `critical`, are never asked for their DEFAULT as an object, so only the
+// value is kept until then: a decoded extension then costs no allocation for it.
+int ZOVASNBoolean::set_default_value(bool value) {
+    ZOVASNObject::set_default_value(nullptr);
+    pending_ = value ? kPendingTrue : kPendingFalse;
+    return 0;
+}
+
+void ZOVASNBoolean::set_default_value(ZOVASNObject* value) {
+    pending_ = kNoPendingDefault;
+    ZOVASNObject::set_default_value(value);
+}
+
+void ZOVASNBoolean::makeDefault() const {
+    if (pending_ == kNoPendingDefault) return;
+    auto* const self = const_cast<ZOVASNBoolean*>(this);
+    self->install_default<ZOVASNBoolean>(pending_ == kPendingTrue);
+}
+
+ZOVASNObject* ZOVASNBoolean::get_default_value() const {
+    makeDefault();
+    return ZOVASNObject::get_default_value();
+}
+
+bool ZOVASNBoolean::is_defaultable() const { return pending_ != kNoPendingDefault || ZOVASNObject::is_defaultable(); }
+
+// The same answer as comparing the encodings, which are 0x00 and 0xFF.
+bool ZOVASNBoolean::is_default_value() const {
+    if (pending_ == kNoPendingDefault) return ZOVASNObject::is_default_value();
+    return !is_present() || value_ == (pending_ == kPendingTrue);
+}
+
+void ZOVASNBoolean::set_tag(unsigned int tag) {
+    makeDefault();
+    ZOVASNObject::set_tag(tag);
+}
+
+void ZOVASNBoolean::set_class(int tagClass) {
+    makeDefault();
+    ZOVASNObject::set_class(tagClass);
+}
 
 // NULL
 

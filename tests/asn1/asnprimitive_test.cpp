@@ -86,6 +86,90 @@ TEST(AsnBooleanAndNull, ContentHasOneLength) {
     EXPECT_EQ(writeHex(null), "0500");
 }
 
+// A DEFAULT given by value is kept as the value until an object is asked for; it must answer as the object would.
+TEST(AsnBoolean, ADefaultGivenByValueAnswersAsItsObject) {
+    for (const bool fallback : {false, true}) {
+        SCOPED_TRACE(fallback);
+        ZOVASNBoolean flag;
+        ZOVASNInteger number;
+        ZOVASNSequence both;
+        flag.set_tag(1);
+        ASSERT_EQ(flag.set_default_value(fallback), 0);
+        both.register_children(number, flag);
+        ASSERT_EQ(number.set_value(7L), 0);
+        EXPECT_TRUE(flag.is_defaultable());
+        EXPECT_TRUE(flag.is_default_value());
+        bool value = !fallback;
+        ASSERT_EQ(flag.get_value(value), 0);
+        EXPECT_EQ(value, fallback);
+        EXPECT_EQ(writeHex(both), "3003020107");
+
+        ASSERT_EQ(flag.set_value(fallback), 0);
+        EXPECT_TRUE(flag.is_default_value());
+        EXPECT_EQ(writeHex(both), "3003020107");
+        both.set_bug56mode(true);
+        EXPECT_EQ(writeHex(both), fallback ? "30060201070101ff" : "3006020107010100");
+        both.set_bug56mode(false);
+        ASSERT_EQ(flag.set_value(!fallback), 0);
+        EXPECT_FALSE(flag.is_default_value());
+        EXPECT_EQ(writeHex(both), fallback ? "3006020107010100" : "30060201070101ff");
+
+        // The object keeps the identifier that the owner had when the DEFAULT was given.
+        flag.set_tag(2);
+        const auto* const made = dynamic_cast<const ZOVASNBoolean*>(flag.get_default_value());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->get_tag(), 1u);
+        ASSERT_EQ(made->get_value(value), 0);
+        EXPECT_EQ(value, fallback);
+        EXPECT_EQ(made->get_parent(), &flag);
+
+        // An object given later replaces the value.
+        auto replacement = std::make_unique<ZOVASNBoolean>();
+        replacement->set_value(!fallback);
+        flag.set_default_value(replacement.release());
+        flag.empty();
+        ASSERT_EQ(flag.get_value(value), 0);
+        EXPECT_EQ(value, !fallback);
+    }
+}
+
+// The same for a number, which is kept as such only where its one content octet holds it.
+TEST(AsnInteger, ADefaultGivenByValueAnswersAsItsObject) {
+    const struct {
+        long fallback;
+        const char* equal;   // The DEFAULT as an element, which DER leaves out.
+        const char* longer;  // The same number with a redundant octet, which is not the DEFAULT's encoding.
+    } cases[] = {{0, "020100", "02020000"},
+                 {-1, "0201ff", "0202ffff"},
+                 {127, "02017f", "0202007f"},
+                 {1000, "020203e8", "02030003e8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fallback);
+        ZOVASNInteger number;
+        ASSERT_EQ(number.set_default_value(c.fallback), 0);
+        EXPECT_TRUE(number.is_defaultable());
+        EXPECT_TRUE(number.is_default_value());
+        long value = 5;
+        ASSERT_EQ(number.get_value(value), 0);
+        EXPECT_EQ(value, c.fallback);
+
+        ASSERT_EQ(readHex(number, c.equal), 0);
+        EXPECT_TRUE(number.is_default_value());
+        EXPECT_EQ(writeHex(number), "");
+        ASSERT_EQ(readHex(number, c.longer), 0);
+        EXPECT_FALSE(number.is_default_value());
+        EXPECT_EQ(writeHex(number), c.longer);
+
+        number.set_tag(9);
+        const auto* const made = dynamic_cast<const ZOVASNInteger*>(number.get_default_value());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->get_tag(), 2u);
+        EXPECT_EQ(made->get_parent(), &number);
+        EXPECT_EQ(toHex(std::string(reinterpret_cast<const char*>(made->bytes().data()), made->bytes().size())),
+                  std::string(c.equal).substr(4));
+    }
+}
+
 TEST(AsnOctetString, JoinsSegments) {
     std::string bottomless;
     for (int i = 0; i < 200000; ++i) bottomless += "2480";

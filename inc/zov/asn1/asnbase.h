@@ -10,6 +10,8 @@
 #include <iosfwd>
 #include <memory>
 
+class ZOVASNAny;
+
 /// How far an invalidation travels.
 enum ZOVASNInvalidateType {
     ASN_INVALIDATE_FROM_PARENT = 0,  ///< It comes from above, so a simple object does not report back.
@@ -154,10 +156,10 @@ protected:
     void defer_parent_check() noexcept { deferParentCheck_ = true; }
     /// For an override of read() that does not end in the inherited one. The second returns `status`.
     void call_preread(ZOVASNCBuffer& in) {
-        if (hooks_ && hooks_->before) hooks_->before(this, in);
+        if (rare_ && rare_->before) rare_->before(this, in);
     }
     int call_postread(ZOVASNCBuffer& in, int status) {
-        if (hooks_ && hooks_->after) hooks_->after(this, in, status);
+        if (rare_ && rare_->after) rare_->after(this, in, status);
         return status;
     }
 
@@ -184,12 +186,18 @@ private:
     friend class ZOVASNAny;
     friend class ZOVASNChoice;
 
-    struct Hooks {
+    // What few objects have, kept out of line so that the others are smaller.
+    struct Rare {
+        std::unique_ptr<ZOVASNObject> defaultValue;
         PreRead before = nullptr;
         PostRead after = nullptr;
+        int (*anyPreparse)(ZOVASNAny*) = nullptr;  // Those of ZOVASNAny, before a read and before a write.
+        int (*anyPreencode)(ZOVASNAny*) = nullptr;
     };
     class Batch;
 
+    Rare& rare();
+    ZOVASNObject* ownDefault() const noexcept { return rare_ ? rare_->defaultValue.get() : nullptr; }
     void markPresent(bool present) noexcept;
     void markTouched() noexcept;
     void notifyParent();
@@ -197,8 +205,7 @@ private:
     int appendContent(ZOVASNBuffer& out) const;
 
     ZOVASNObject* parent_ = nullptr;
-    std::unique_ptr<ZOVASNObject> default_;
-    std::unique_ptr<Hooks> hooks_;
+    std::unique_ptr<Rare> rare_;
     mutable std::unique_ptr<unsigned char[]> cache_;  // A composite's content octets, after their count.
     unsigned int tag_ = 0;
     int class_ = ASN_UNIVERSAL;

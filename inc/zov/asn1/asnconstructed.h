@@ -233,8 +233,6 @@ private:
 
     zov::LeafBytes raw_;
     ZOVASNObject* syntax_ = nullptr;
-    Hook preparse_ = nullptr;
-    Hook preencode_ = nullptr;
 };
 
 /// A placeholder that is always present, and reads and writes nothing.

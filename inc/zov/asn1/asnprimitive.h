@@ -41,9 +41,22 @@ public:
     /// Recomputes the number that get_value(long&) gives from the content octets.
     int update_int_val();
 
+    /// A DEFAULT given as a number of one content octet is made into an object only when one is asked for.
+    void set_default_value(ZOVASNObject* value) override;
+    ZOVASNObject* get_default_value() const override;
+    bool is_defaultable() const override;
+    bool is_default_value() const override;
+    void set_tag(unsigned int tag) override;
+    void set_class(int tagClass) override;
+
 private:
+    // Makes the pending DEFAULT an object, with the identifier that it would have had from the start.
+    void makeDefault() const;
+
     zov::LeafBytes value_;
     int number_ = 0;  // Meaningful for up to four content octets.
+    signed char pendingDefault_ = 0;
+    bool hasPendingDefault_ = false;
 };
 
 class ZOV_API ZOVASNEnumerated : public ZOVASNInteger {
@@ -68,8 +81,22 @@ public:
     using ZOVASNObject::set_default_value;
     int set_default_value(bool value);
 
+    /// A DEFAULT given by value is made into an object only when one is asked for.
+    void set_default_value(ZOVASNObject* value) override;
+    ZOVASNObject* get_default_value() const override;
+    bool is_defaultable() const override;
+    bool is_default_value() const override;
+    void set_tag(unsigned int tag) override;
+    void set_class(int tagClass) override;
+
 private:
-    bool value_ = false;
+    enum PendingDefault : unsigned char { kNoPendingDefault, kPendingFalse, kPendingTrue };
+
+    // Makes the pending DEFAULT an object, with the identifier that it would have had from the start.
+    void makeDefault() const;
+
+    bool value_ : 1 = false;
+    PendingDefault pending_ : 2 = kNoPendingDefault;
 };
 
 /// Always present, so even an OPTIONAL one is written.
