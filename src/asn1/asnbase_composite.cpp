@@ -59,17 +59,11 @@ int ZOVASNComposite::register_child_before(ZOVASNObject* child) {
     return 0;
 }
 
-// What adopt does, for components that are only ever appended: every constructor of a schema class comes here, so
-// nothing is moved and no call is made per component but the parent's.
+// Every constructor of a schema class comes here: the components are appended under one reservation and one check of
+// the parent, not one each.
 void ZOVASNComposite::registerAll(std::initializer_list<ZOVASNObject*> children) {
     reserve(static_cast<unsigned int>(children.size()));
-    for (ZOVASNObject* child : children) {
-        const unsigned int index = count_++;
-        children_[index] = child;
-        child->set_parent(this);
-        if (secure_) child->set_secure(ASN_SECURE);
-        if (!child->present_) lastInvalid_ = index;
-    }
+    for (ZOVASNObject* child : children) adopt(child, count_);
     invalidate_encoding();
     check_valid(false);
 }
