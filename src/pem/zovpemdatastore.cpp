@@ -3,6 +3,7 @@
 
 #include "pem/certindex.h"
 #include "pem/items.h"
+#include "store/pem.h"
 #include "store/replacefile.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -12,7 +13,7 @@
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovutility.h>
 
-#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -26,14 +27,17 @@ void copyItems(const zov::ItemContainer<Item>& from, zov::ItemContainer<Item>& t
 }
 
 // No key that the reader stores has an encrypted form.
-void writeKey(std::ostream& out, const ZOVKeyItem& item, const ZOVPasswordEncryptor& password) {
+ZOVBuffer encryptedKey(const ZOVKeyItem& item, const ZOVPasswordEncryptor& password) {
     ZOVASNPrivateKeyInfo key(ASN_SECURE);
     item.getKeyInfo(key);
     ZOVASNEncryptedPrivateKeyInfo encrypted;
     ZOVKRYUtility::getEncryptedPrivateKeyInfo(ZOVP12DataStoreImpl::DefaultEncryptionAlgorithm, key,
                                               password.getPassword().get(), encrypted, nullptr);
-    ZOVUtility::pemdump(out, ZOVASNUtility::getDEREncoding(encrypted).get(), "ENCRYPTED PRIVATE KEY");
+    return ZOVASNUtility::getDEREncoding(encrypted);
 }
+
+constexpr std::string_view kCertificateLabel = "CERTIFICATE";
+constexpr std::string_view kKeyLabel = "ENCRYPTED PRIVATE KEY";
 
 void traceNotWritten(const ZOVString& fileName, const char* what, int error) {
     ZOV_TRACE_EVENT(ZOVTrace::DB, ZOVTrace::EXCEPTION,
@@ -159,30 +163,58 @@ void ZOVPemDataStore::writeBack(ZOVBuffer (*encode)(const ZOVPemDataStore&)) noe
 }
 
 ZOVBuffer ZOVPemDataStore::encodeText(const ZOVPemDataStore& store) {
-    std::ostringstream out;
-    // Otherwise a stream that runs out of memory just stops growing, and half a text would replace the file.
-    out.exceptions(std::ios::badbit | std::ios::failbit);
-    const auto writeAsRead = [&](const ZOVBuffer& der, std::string_view label) {
+    // The keys are encrypted first, so that the text is reserved at its full length: a secure buffer that grew would
+    // copy and wipe all that it held each time.
+    std::vector<ZOVBuffer> pairKeys, loneKeys;
+    pairKeys.reserve(store.keyCertItems_.size());
+    loneKeys.reserve(store.keyItems_.size());
+    for (const ZOVKeyCertItem* item : store.keyCertItems_)
+        pairKeys.push_back(encryptedKey(item->getKeyItem(), store.password_));
+    for (const ZOVKeyItem* item : store.keyItems_) loneKeys.push_back(encryptedKey(*item, store.password_));
+
+    std::vector<ZOVBuffer> certificates;
+    certificates.reserve(store.certItems_.size());
+    for (unsigned long at = 0; at < store.certItems_.size(); ++at) {
+        certificates.push_back(zov::pem::checkedDER(store.certItems_, *store.certIndex_, at));
+    }
+    const auto asRead = [&](const ZOVBuffer& der) -> const ZOVBuffer& {
         const auto longBody = store.longBodies_.find(der);
-        ZOVUtility::pemdump(out, (longBody == store.longBodies_.end() ? der : longBody->second).get(),
-                            ZOVConstString(label.data(), label.size()));
+        return longBody == store.longBodies_.end() ? der : longBody->second;
+    };
+    const auto crlLabel = [&](const ZOVBuffer& der) -> std::string_view {
+        const auto label = store.crlLabels_.find(der);
+        return label == store.crlLabels_.end() ? "CRL" : label->second;
     };
 
-    for (unsigned long at = 0; at < store.certItems_.size(); ++at) {
-        writeAsRead(zov::pem::checkedDER(store.certItems_, *store.certIndex_, at), "CERTIFICATE");
+    size_t length = store.unreadBlocks_.size();
+    const auto count = [&](const ZOVBuffer& der, std::string_view label) {
+        length += zov::pemLength(der.size(), label.size());
+    };
+    for (const ZOVBuffer& der : certificates) count(asRead(der), kCertificateLabel);
+    for (unsigned long at = 0; at < pairKeys.size(); ++at) {
+        count(asRead(store.keyCertItems_[at]->getCertItem().getCertificateDER()), kCertificateLabel);
+        count(pairKeys[at], kKeyLabel);
     }
-    for (const ZOVKeyCertItem* item : store.keyCertItems_) {
-        writeAsRead(item->getCertItem().getCertificateDER(), "CERTIFICATE");
-        writeKey(out, item->getKeyItem(), store.password_);
-    }
-    for (const ZOVKeyItem* item : store.keyItems_) writeKey(out, *item, store.password_);
+    for (const ZOVBuffer& der : loneKeys) count(der, kKeyLabel);
     for (const ZOVSharedPtr<ZOVCrlItem>& item : store.crlItems_) {
         const ZOVBuffer der = item->getCrlDER();
-        const auto label = store.crlLabels_.find(der);
-        writeAsRead(der, label == store.crlLabels_.end() ? "CRL" : label->second);
+        count(asRead(der), crlLabel(der));
     }
 
-    // The unread blocks may hold plain keys, so they stay out of the stream.
-    ZOVBuffer text(zov::asBytes(out.view()), ASN_SECURE);
-    return text.append(store.unreadBlocks_);
+    // The unread blocks may hold plain keys.
+    ZOVASNBuffer text(ASN_SECURE);
+    text.reserve(length);
+    const auto write = [&](const ZOVBuffer& der, std::string_view label) { zov::appendPem(text, der.get(), label); };
+    for (const ZOVBuffer& der : certificates) write(asRead(der), kCertificateLabel);
+    for (unsigned long at = 0; at < pairKeys.size(); ++at) {
+        write(asRead(store.keyCertItems_[at]->getCertItem().getCertificateDER()), kCertificateLabel);
+        write(pairKeys[at], kKeyLabel);
+    }
+    for (const ZOVBuffer& der : loneKeys) write(der, kKeyLabel);
+    for (const ZOVSharedPtr<ZOVCrlItem>& item : store.crlItems_) {
+        const ZOVBuffer der = item->getCrlDER();
+        write(asRead(der), crlLabel(der));
+    }
+    text.append(store.unreadBlocks_.get());
+    return ZOVBuffer(std::move(text));
 }

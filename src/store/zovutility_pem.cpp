@@ -266,10 +266,19 @@ int ZOVUtility::parseSMIME(ZOVASNBuffer& body, const ZOVBuffer& message) {
     return static_cast<int>(body.data_len);
 }
 
-void ZOVUtility::pemdump(std::ostream& out, const ZOVASNCBuffer& bytes, const ZOVConstString& label) {
-    const ZOVBuffer encoded = ZOVKRYUtility::encodeData_BASE64(bytes, nullptr);
+void zov::appendPem(ZOVASNBuffer& out, const ZOVASNCBuffer& der, std::string_view label) {
+    const ZOVBuffer encoded = ZOVKRYUtility::encodeData_BASE64(der, nullptr);
     const std::string_view text = zov::asText(encoded.bytes());
-    out << kBegin << ' ' << label.view() << "-----";
-    for (size_t at = 0; at < text.size(); at += kLineLength) out << '\n' << text.substr(at, kLineLength);
-    out << '\n' << kEnd << ' ' << label.view() << "-----\n";
+    if (der.isSecure()) out.security = ASN_SECURE;
+    out.reserve(pemLength(der.data_len, label.size()));
+    const auto put = [&](std::string_view part) { out.append(zov::asBytes(part)); };
+    put(kBegin), put(" "), put(label), put("-----\n");
+    for (size_t at = 0; at < text.size(); at += kLineLength) put(text.substr(at, kLineLength)), put("\n");
+    put(kEnd), put(" "), put(label), put("-----\n");
+}
+
+void ZOVUtility::pemdump(std::ostream& out, const ZOVASNCBuffer& bytes, const ZOVConstString& label) {
+    ZOVASNBuffer text(bytes.security);
+    zov::appendPem(text, bytes, label.view());
+    out.write(reinterpret_cast<const char*>(text.data), text.data_len);
 }
