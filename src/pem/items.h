@@ -2,11 +2,10 @@
 #pragma once
 
 #include "pem/certindex.h"
+#include "pem/hashchains.h"
 
 #include <zov/runtime/zovexception.h>
 #include <zov/store/zovitemcontainers.h>
-
-#include <set>
 
 namespace zov::pem {
 
@@ -53,9 +52,12 @@ public:
     void append(std::unique_ptr<ZOVCertItem> item, const ZOVASNx509Certificate& certificate);
 
 private:
+    bool isTaken(const ZOVBuffer& label) const;
+
     ZOVCertItemContainer& items_;
     CertIndex& index_;
-    std::set<ZOVBuffer, BufferLess> labels_;
+    /// The labels of the items, which hold them, by hash.
+    HashChains labels_;
 };
 
 }  // namespace zov::pem
