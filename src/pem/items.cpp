@@ -75,15 +75,16 @@ std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& 
     return owned(ZOVPemDataStore::createCertItem(namesakes, certificate, unnamed));
 }
 
-std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& certificate, Bytes der) const {
+std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& certificate,
+                                                   const ZOVBuffer& der) const {
     // The label that createCertItem starts from. Only a taken one needs its walk, and the item that it makes would
     // encode the whole certificate just to be thrown away.
     const ZOVASNBMPString unnamed;
     const ZOVBuffer label = ZOVP12DataStoreImpl::labelFromFN(unnamed, certificate.tbsCertificate.subject);
     if (label.empty()) return nullptr;
-    if (!isTaken(label)) return std::make_unique<ZOVCertItem>(ZOVBuffer(der), label);
+    if (!isTaken(label)) return std::make_unique<ZOVCertItem>(der, label);
     auto item = make(certificate);
-    if (item) *item = ZOVCertItem(ZOVBuffer(der), item->getLabelDER());
+    if (item) *item = ZOVCertItem(der, item->getLabelDER());
     return item;
 }
 

@@ -46,8 +46,8 @@ public:
 
     /// An item whose label is meant for the end of the list; null if it can have none.
     std::unique_ptr<ZOVCertItem> make(const ZOVASNx509Certificate& certificate) const;
-    /// The same, holding the very bytes that the certificate was decoded from.
-    std::unique_ptr<ZOVCertItem> make(const ZOVASNx509Certificate& certificate, Bytes der) const;
+    /// The same, holding the very bytes that the certificate was decoded from, and no others.
+    std::unique_ptr<ZOVCertItem> make(const ZOVASNx509Certificate& certificate, const ZOVBuffer& der) const;
     /// The item must have been made from `certificate`.
     void append(std::unique_ptr<ZOVCertItem> item, const ZOVASNx509Certificate& certificate);
 

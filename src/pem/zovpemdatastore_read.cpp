@@ -199,7 +199,9 @@ private:
         const zov::Bytes der = decodeBody(block, *certificate);
         // What follows a "TRUSTED CERTIFICATE" may say that it is not to be trusted at all.
         if (block.kind == ZOV_PEM_OTHER && der.size() != block.body.size()) return false;
-        pending_ = certificates_.make(*certificate, der);
+        // A body that is the certificate and no secret is shared rather than copied.
+        const bool whole = der.size() == block.body.size() && !block.body.isSensitiveData();
+        pending_ = certificates_.make(*certificate, whole ? block.body : ZOVBuffer(der));
         if (!pending_) return false;
         pendingCertificate_ = std::move(certificate);
         last_ = pending_.get();
@@ -408,7 +410,7 @@ void ZOVPemDataStore::readTextOrCertificate(zov::Bytes input, const char* label)
     ZOVASNx509Certificate certificate(ASN_SECURE);
     const zov::Bytes rest = zov::pem::decodeFirst(input, certificate);
     zov::pem::CertListBuilder certificates(certItems_, *certIndex_);
-    auto item = certificates.make(certificate, input.first(input.size() - rest.size()));
+    auto item = certificates.make(certificate, ZOVBuffer(input.first(input.size() - rest.size())));
     if (!item || !zov::pem::isPadding(rest)) rewriteLosesData_ = true;
     if (item) certificates.append(std::move(item), certificate);
 }
