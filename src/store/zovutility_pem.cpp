@@ -270,10 +270,13 @@ void zov::appendPem(ZOVASNBuffer& out, const ZOVASNCBuffer& der, std::string_vie
     const ZOVBuffer encoded = ZOVKRYUtility::encodeData_BASE64(der, nullptr);
     const std::string_view text = zov::asText(encoded.bytes());
     if (der.isSecure()) out.security = ASN_SECURE;
-    out.reserve(pemLength(der.data_len, label.size()));
-    const auto put = [&](std::string_view part) { out.append(zov::asBytes(part)); };
+    const size_t lines = (text.size() + kLineLength - 1) / kLineLength;
+    const size_t length = 2 * (label.size() + 6) + kBegin.size() + kEnd.size() + 2 + text.size() + lines;
+    // Written in place: appending each line on its own would cost a call or two per 64 characters.
+    char* at = reinterpret_cast<char*>(out.appendUninitialized(length));
+    const auto put = [&](std::string_view part) { at = std::copy(part.begin(), part.end(), at); };
     put(kBegin), put(" "), put(label), put("-----\n");
-    for (size_t at = 0; at < text.size(); at += kLineLength) put(text.substr(at, kLineLength)), put("\n");
+    for (size_t start = 0; start < text.size(); start += kLineLength) put(text.substr(start, kLineLength)), put("\n");
     put(kEnd), put(" "), put(label), put("-----\n");
 }
 
