@@ -9,17 +9,16 @@
 
 namespace zov::pem {
 
-CertIndex::CertIndex(const CertIndex& other) : entries_(other.entries_), usable_(other.usable_) {}
-
 void CertIndex::append(const ZOVASNx509Certificate& certificate, bool exact) noexcept {
     if (!usable_) return;
+    const size_t start = subjects_.size();
     try {
-        const unsigned long order = entries_.size();
-        Entry entry{order, std::string(asText(searchValue(SearchField::SubjectName, certificate).bytes())),
-                    digestOf(searchValue(SearchField::Signature, certificate)), exact};
-        const Entry& entered = entries_.emplace(order, std::move(entry)).first->second;
-        bySubject_.add(entered);
-        bySignature_.add(entered);
+        const ZOVBuffer subject = searchValue(SearchField::SubjectName, certificate);
+        const size_t signature = hashOf(asText(searchValue(SearchField::Signature, certificate).bytes()));
+        subjects_.append(asText(subject.bytes()));
+        entries_.push_back({start, subject.size(), signature, exact});
+        if (subjectsFiled_) bySubject_.add(subjectHashOf(entries_.back()));
+        if (signaturesFiled_) bySignature_.add(signatureHashOf(entries_.back()));
     } catch (...) {
         // An index that missed one certificate would give wrong answers, while the list gives slow right ones.
         spoil();
@@ -28,23 +27,32 @@ void CertIndex::append(const ZOVASNx509Certificate& certificate, bool exact) noe
 
 void CertIndex::spoil() noexcept {
     usable_ = false;
+    subjectsFiled_ = signaturesFiled_ = false;
     bySubject_.clear();
     bySignature_.clear();
-    entries_.clear();
+    entries_ = {};
+    subjects_ = {};
 }
 
 void CertIndex::erase(const std::vector<bool>& removed) noexcept {
     if (!usable_) return;
+    subjectsFiled_ = signaturesFiled_ = false;
     bySubject_.clear();
     bySignature_.clear();
     try {
-        Entries<Entry> renumbered;
-        for (auto& [order, entry] : entries_) {
-            if (order < removed.size() && removed[order]) continue;
-            entry.order = renumbered.size();
-            renumbered.emplace_hint(renumbered.end(), entry.order, std::move(entry));
+        std::vector<Entry> kept;
+        std::string subjects;
+        kept.reserve(entries_.size());
+        subjects.reserve(subjects_.size());
+        for (unsigned long at = 0; at < entries_.size(); ++at) {
+            if (at < removed.size() && removed[at]) continue;
+            Entry entry = entries_[at];
+            entry.subjectAt = subjects.size();
+            subjects.append(subjectOf(entries_[at]));
+            kept.push_back(entry);
         }
-        entries_.swap(renumbered);
+        entries_.swap(kept);
+        subjects_.swap(subjects);
     } catch (...) {
         spoil();
     }
@@ -55,23 +63,33 @@ bool CertIndex::isExact(unsigned long position, unsigned long size) const {
 }
 
 std::vector<unsigned long> CertIndex::withSubject(const ZOVBuffer& subject) {
-    return positionsOf(bySubject_.anyOf({std::string(asText(subject.bytes()))}));
+    file(bySubject_, subjectsFiled_, &CertIndex::subjectHashOf);
+    if (!subjectsFiled_) return {};
+    const std::string_view wanted = asText(subject.bytes());
+    std::vector<unsigned long> positions = bySubject_.positionsOf(hashOf(wanted));
+    std::erase_if(positions, [&](unsigned long at) { return subjectOf(entries_[at]) != wanted; });
+    return positions;
 }
 
 std::vector<unsigned long> CertIndex::maySignLike(const ZOVBuffer& signature) {
-    return positionsOf(bySignature_.anyOf({digestOf(signature)}));
+    file(bySignature_, signaturesFiled_, &CertIndex::signatureHashOf);
+    if (!signaturesFiled_) return {};
+    return bySignature_.positionsOf(hashOf(asText(signature.bytes())));
 }
 
-std::string CertIndex::digestOf(const ZOVBuffer& signature) {
-    const size_t digest = std::hash<std::string_view>()(asText(signature.bytes()));
-    return {reinterpret_cast<const char*>(&digest), sizeof digest};
-}
+size_t CertIndex::hashOf(std::string_view bytes) { return std::hash<std::string_view>()(bytes); }
 
-std::vector<unsigned long> CertIndex::positionsOf(const Selection<Entry>& selection) {
-    std::vector<unsigned long> positions;
-    positions.reserve(selection.size());
-    for (const Entry* entry : selection) positions.push_back(entry->order);
-    return positions;
+void CertIndex::file(HashChains& table, bool& filed, size_t (CertIndex::*termOf)(const Entry&) const) {
+    if (filed || !usable_) return;
+    try {
+        table.clear();
+        table.reserve(entries_.size());
+        for (const Entry& entry : entries_) table.add((this->*termOf)(entry));
+        filed = true;
+    } catch (...) {
+        table.clear();
+        throw;
+    }
 }
 
 }  // namespace zov::pem

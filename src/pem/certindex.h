@@ -1,10 +1,12 @@
 // The certificates of a PEM or PKCS #7 store by subject and by signature, so that a look-up decodes none of the others.
 #pragma once
 
-#include "store/termindex.h"
+#include "pem/hashchains.h"
 
 #include <zov/runtime/zovbuffer.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 class ZOVASNx509Certificate;
@@ -12,14 +14,15 @@ class ZOVASNx509Certificate;
 namespace zov::pem {
 
 /// Mirrors the store's list of certificates without a key: entry n is the certificate at position n. The terms are
-/// taken while the certificate is decoded anyway, since decoding them all again would cost what a walk does.
+/// taken while the certificate is decoded anyway, since decoding them all again would cost what a walk does. The
+/// tables by subject and by signature are built at the first question that needs them.
 ///
 /// A certificate whose terms cannot be had spoils it for good; a question must then walk the list, which decodes every
 /// item and throws what it throws.
 class CertIndex {
 public:
     CertIndex() = default;
-    CertIndex(const CertIndex& other);
+    CertIndex(const CertIndex& other) = default;
     CertIndex& operator=(const CertIndex&) = delete;
 
     /// For the certificate that has just joined the end of the list, decoded from the item's bytes. They are `exact` if
@@ -41,21 +44,30 @@ public:
 
 private:
     struct Entry {
-        unsigned long order;
-        std::string subject;
+        /// Where its subject's DER starts in `subjects_`.
+        size_t subjectAt;
+        size_t subjectLength;
         /// A digest: the caller compares the certificates themselves.
-        std::string signature;
+        size_t signature;
         bool exact;
     };
 
-    static Terms subjectOf(const Entry& entry) { return {entry.subject}; }
-    static Terms signatureOf(const Entry& entry) { return {entry.signature}; }
-    static std::string digestOf(const ZOVBuffer& signature);
-    static std::vector<unsigned long> positionsOf(const Selection<Entry>& selection);
+    std::string_view subjectOf(const Entry& entry) const {
+        return {subjects_.data() + entry.subjectAt, entry.subjectLength};
+    }
+    static size_t hashOf(std::string_view bytes);
+    /// Builds them if they are not, and keeps them up to date once they are.
+    void file(HashChains& table, bool& filed, size_t (CertIndex::*termOf)(const Entry&) const);
+    size_t subjectHashOf(const Entry& entry) const { return hashOf(subjectOf(entry)); }
+    size_t signatureHashOf(const Entry& entry) const { return entry.signature; }
 
-    Entries<Entry> entries_;
-    Index<Entry> bySubject_{entries_, subjectOf};
-    Index<Entry> bySignature_{entries_, signatureOf};
+    std::vector<Entry> entries_;
+    /// The subjects, one after the other, rather than a string each.
+    std::string subjects_;
+    HashChains bySubject_;
+    HashChains bySignature_;
+    bool subjectsFiled_ = false;
+    bool signaturesFiled_ = false;
     bool usable_ = true;
 };
 

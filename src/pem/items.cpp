@@ -10,6 +10,8 @@
 #include <zov/x509/x509.h>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 namespace zov::pem {
 namespace {
@@ -47,35 +49,55 @@ void applyLabel(ZOVStoreItem& item, const char* label) {
     if (label && text.set_value_UTF8(label) == 0) item.setLabel(text);
 }
 
+namespace {
+
+size_t hashOf(const ZOVBuffer& label) { return std::hash<std::string_view>()(asText(label.bytes())); }
+
+}  // namespace
+
 CertListBuilder::CertListBuilder(ZOVCertItemContainer& items, CertIndex& index) : items_(items), index_(index) {
-    for (const ZOVCertItem* item : items) labels_.insert(item->getLabelDER());
+    labels_.reserve(items.size());
+    for (const ZOVCertItem* item : items) labels_.add(hashOf(item->getLabelDER()));
+}
+
+bool CertListBuilder::isTaken(const ZOVBuffer& label) const {
+    return labels_.anyOf(hashOf(label),
+                         [&](unsigned long at) { return items_[at]->getLabelDER().compare(label) == 0; });
 }
 
 std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& certificate) const {
     const ZOVASNBMPString unnamed;
     ZOVCertItemContainer namesakes;
     auto item = owned(ZOVPemDataStore::createCertItem(namesakes, certificate, unnamed));
-    if (!item || !labels_.contains(item->getLabelDER())) return item;
+    if (!item || !isTaken(item->getLabelDER())) return item;
     // Only labels are compared, so the item can stand in for the one that has its label already.
     namesakes.push_back(std::move(item));
     return owned(ZOVPemDataStore::createCertItem(namesakes, certificate, unnamed));
 }
 
-std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& certificate, Bytes der) const {
+std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& certificate,
+                                                   const ZOVBuffer& der) const {
     // The label that createCertItem starts from. Only a taken one needs its walk, and the item that it makes would
     // encode the whole certificate just to be thrown away.
     const ZOVASNBMPString unnamed;
     const ZOVBuffer label = ZOVP12DataStoreImpl::labelFromFN(unnamed, certificate.tbsCertificate.subject);
     if (label.empty()) return nullptr;
-    if (!labels_.contains(label)) return std::make_unique<ZOVCertItem>(ZOVBuffer(der), label);
+    if (!isTaken(label)) return std::make_unique<ZOVCertItem>(der, label);
     auto item = make(certificate);
-    if (item) *item = ZOVCertItem(ZOVBuffer(der), item->getLabelDER());
+    if (item) *item = ZOVCertItem(der, item->getLabelDER());
     return item;
 }
 
 void CertListBuilder::append(std::unique_ptr<ZOVCertItem> item, const ZOVASNx509Certificate& certificate) {
-    labels_.insert(item->getLabelDER());
+    const size_t label = hashOf(item->getLabelDER());
     items_.push_back(std::move(item));
+    try {
+        labels_.add(label);
+    } catch (...) {
+        // The item is in, and a label that the table misses would be given twice.
+        delete items_.erase(items_.size() - 1);
+        throw;
+    }
     // The items that are made here hold what the certificate was decoded from, or its exact encoding.
     index_.append(certificate, true);
 }

@@ -2,11 +2,10 @@
 #pragma once
 
 #include "pem/certindex.h"
+#include "pem/hashchains.h"
 
 #include <zov/runtime/zovexception.h>
 #include <zov/store/zovitemcontainers.h>
-
-#include <set>
 
 namespace zov::pem {
 
@@ -47,15 +46,18 @@ public:
 
     /// An item whose label is meant for the end of the list; null if it can have none.
     std::unique_ptr<ZOVCertItem> make(const ZOVASNx509Certificate& certificate) const;
-    /// The same, holding the very bytes that the certificate was decoded from.
-    std::unique_ptr<ZOVCertItem> make(const ZOVASNx509Certificate& certificate, Bytes der) const;
+    /// The same, holding the very bytes that the certificate was decoded from, and no others.
+    std::unique_ptr<ZOVCertItem> make(const ZOVASNx509Certificate& certificate, const ZOVBuffer& der) const;
     /// The item must have been made from `certificate`.
     void append(std::unique_ptr<ZOVCertItem> item, const ZOVASNx509Certificate& certificate);
 
 private:
+    bool isTaken(const ZOVBuffer& label) const;
+
     ZOVCertItemContainer& items_;
     CertIndex& index_;
-    std::set<ZOVBuffer, BufferLess> labels_;
+    /// The labels of the items, which hold them, by hash.
+    HashChains labels_;
 };
 
 }  // namespace zov::pem

@@ -3,6 +3,7 @@
 
 #include "pem/certindex.h"
 #include "pem/items.h"
+#include "store/pem.h"
 #include "store/replacefile.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -12,7 +13,8 @@
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovutility.h>
 
-#include <sstream>
+#include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -26,14 +28,17 @@ void copyItems(const zov::ItemContainer<Item>& from, zov::ItemContainer<Item>& t
 }
 
 // No key that the reader stores has an encrypted form.
-void writeKey(std::ostream& out, const ZOVKeyItem& item, const ZOVPasswordEncryptor& password) {
+ZOVBuffer encryptedKey(const ZOVKeyItem& item, const ZOVPasswordEncryptor& password) {
     ZOVASNPrivateKeyInfo key(ASN_SECURE);
     item.getKeyInfo(key);
     ZOVASNEncryptedPrivateKeyInfo encrypted;
     ZOVKRYUtility::getEncryptedPrivateKeyInfo(ZOVP12DataStoreImpl::DefaultEncryptionAlgorithm, key,
                                               password.getPassword().get(), encrypted, nullptr);
-    ZOVUtility::pemdump(out, ZOVASNUtility::getDEREncoding(encrypted).get(), "ENCRYPTED PRIVATE KEY");
+    return ZOVASNUtility::getDEREncoding(encrypted);
 }
+
+constexpr std::string_view kCertificateLabel = "CERTIFICATE";
+constexpr std::string_view kKeyLabel = "ENCRYPTED PRIVATE KEY";
 
 void traceNotWritten(const ZOVString& fileName, const char* what, int error) {
     ZOV_TRACE_EVENT(ZOVTrace::DB, ZOVTrace::EXCEPTION,
@@ -94,7 +99,7 @@ ZOVPemDataStore::ZOVPemDataStore(const ZOVPemDataStore& other)
 
 ZOVPemDataStore::~ZOVPemDataStore() {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "~ZOVPemDataStore()");
-    writeBack(encodeText);
+    writeTextBack();
 }
 
 ZOVDataStore* ZOVPemDataStore::duplicate() const {
@@ -146,43 +151,102 @@ int ZOVPemDataStore::insertItem(const ZOVCertItem& item) {
     return 1;
 }
 
-void ZOVPemDataStore::writeBack(ZOVBuffer (*encode)(const ZOVPemDataStore&)) noexcept {
-    if (!std::exchange(dirty_, false) || fileName_.empty()) return;
+namespace {
+
+template <class Replace>
+void replaceTracingFailure(const ZOVString& fileName, Replace replace) noexcept {
     try {
-        const int error = zov::replaceFile(path_, encode(*this).bytes()).error;
-        if (error != 0) traceNotWritten(fileName_, "errno", error);
+        const int error = replace().error;
+        if (error != 0) traceNotWritten(fileName, "errno", error);
     } catch (const ZOVException& e) {
-        traceNotWritten(fileName_, "error", e.getError());
+        traceNotWritten(fileName, "error", e.getError());
     } catch (...) {
-        traceNotWritten(fileName_, "error", ZOVDB_ERR_DB_WRITE_FAILED);
+        traceNotWritten(fileName, "error", ZOVDB_ERR_DB_WRITE_FAILED);
     }
 }
 
-ZOVBuffer ZOVPemDataStore::encodeText(const ZOVPemDataStore& store) {
-    std::ostringstream out;
-    // Otherwise a stream that runs out of memory just stops growing, and half a text would replace the file.
-    out.exceptions(std::ios::badbit | std::ios::failbit);
-    const auto writeAsRead = [&](const ZOVBuffer& der, std::string_view label) {
-        const auto longBody = store.longBodies_.find(der);
-        ZOVUtility::pemdump(out, (longBody == store.longBodies_.end() ? der : longBody->second).get(),
-                            ZOVConstString(label.data(), label.size()));
-    };
+}  // namespace
 
-    for (unsigned long at = 0; at < store.certItems_.size(); ++at) {
-        writeAsRead(zov::pem::checkedDER(store.certItems_, *store.certIndex_, at), "CERTIFICATE");
-    }
-    for (const ZOVKeyCertItem* item : store.keyCertItems_) {
-        writeAsRead(item->getCertItem().getCertificateDER(), "CERTIFICATE");
-        writeKey(out, item->getKeyItem(), store.password_);
-    }
-    for (const ZOVKeyItem* item : store.keyItems_) writeKey(out, *item, store.password_);
-    for (const ZOVSharedPtr<ZOVCrlItem>& item : store.crlItems_) {
-        const ZOVBuffer der = item->getCrlDER();
-        const auto label = store.crlLabels_.find(der);
-        writeAsRead(der, label == store.crlLabels_.end() ? "CRL" : label->second);
+void ZOVPemDataStore::writeBack(ZOVBuffer (*encode)(const ZOVPemDataStore&)) noexcept {
+    if (!std::exchange(dirty_, false) || fileName_.empty()) return;
+    replaceTracingFailure(fileName_, [&] { return zov::replaceFile(path_, encode(*this).bytes()); });
+}
+
+/// Certificates, pairs, lone keys, CRLs and the unread blocks, as PEM blocks. The keys are encrypted before the file is
+/// made, and the blocks go to it through one buffer of a fixed size: a text held whole would cost the pages of a second
+/// copy of the file.
+class ZOVPemDataStore::TextWriter {
+public:
+    explicit TextWriter(const ZOVPemDataStore& store) : store_(store) {
+        pairKeys_.reserve(store.keyCertItems_.size());
+        loneKeys_.reserve(store.keyItems_.size());
+        for (const ZOVKeyCertItem* item : store.keyCertItems_) {
+            pairKeys_.push_back(encryptedKey(item->getKeyItem(), store.password_));
+        }
+        for (const ZOVKeyItem* item : store.keyItems_) loneKeys_.push_back(encryptedKey(*item, store.password_));
+        visit(
+            [&](const ZOVBuffer& der, std::string_view label) { length_ += zov::pemLength(der.size(), label.size()); });
+        length_ += store.unreadBlocks_.size();
     }
 
-    // The unread blocks may hold plain keys, so they stay out of the stream.
-    ZOVBuffer text(zov::asBytes(out.view()), ASN_SECURE);
-    return text.append(store.unreadBlocks_);
+    size_t length() const { return length_; }
+
+    bool writeTo(const zov::FileDescriptor& file) {
+        // Certificates, CRLs and encrypted keys are no secrets; the unread blocks, which may be, go straight to the
+        // file.
+        ZOVASNBuffer piece;
+        piece.reserve(kPiece + kPiece / 4);
+        int error = 0;
+        const auto flush = [&] {
+            if (error == 0 && !file.writeAll(piece.bytes())) error = errno;
+            piece.truncate(0);
+        };
+        visit([&](const ZOVBuffer& der, std::string_view label) {
+            zov::appendPem(piece, der.get(), label);
+            if (piece.data_len >= kPiece) flush();
+        });
+        flush();
+        if (error == 0 && !file.writeAll(store_.unreadBlocks_.bytes())) error = errno;
+        errno = error;
+        return error == 0;
+    }
+
+private:
+    static constexpr unsigned int kPiece = 1 << 18;
+
+    /// Calls `block` with each DER and its label, in the order of the file.
+    template <class Block>
+    void visit(Block block) const {
+        const auto asRead = [&](const ZOVBuffer& der) -> const ZOVBuffer& {
+            const auto longBody = store_.longBodies_.find(der);
+            return longBody == store_.longBodies_.end() ? der : longBody->second;
+        };
+        for (unsigned long at = 0; at < store_.certItems_.size(); ++at) {
+            block(asRead(zov::pem::checkedDER(store_.certItems_, *store_.certIndex_, at)), kCertificateLabel);
+        }
+        for (unsigned long at = 0; at < pairKeys_.size(); ++at) {
+            block(asRead(store_.keyCertItems_[at]->getCertItem().getCertificateDER()), kCertificateLabel);
+            block(pairKeys_[at], kKeyLabel);
+        }
+        for (const ZOVBuffer& der : loneKeys_) block(der, kKeyLabel);
+        for (const ZOVSharedPtr<ZOVCrlItem>& item : store_.crlItems_) {
+            const ZOVBuffer der = item->getCrlDER();
+            const auto label = store_.crlLabels_.find(der);
+            block(asRead(der), label == store_.crlLabels_.end() ? "CRL" : label->second);
+        }
+    }
+
+    const ZOVPemDataStore& store_;
+    std::vector<ZOVBuffer> pairKeys_;
+    std::vector<ZOVBuffer> loneKeys_;
+    size_t length_ = 0;
+};
+
+void ZOVPemDataStore::writeTextBack() noexcept {
+    if (!std::exchange(dirty_, false) || fileName_.empty()) return;
+    replaceTracingFailure(fileName_, [&] {
+        TextWriter text(*this);
+        return zov::replaceFile(path_, text.length(),
+                                [&](const zov::FileDescriptor& file) { return text.writeTo(file); });
+    });
 }

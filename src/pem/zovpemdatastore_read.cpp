@@ -14,7 +14,13 @@
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/keystructures.h>
 
+#include <algorithm>
 #include <istream>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 using zov::owned;
@@ -39,11 +45,8 @@ ZOVBuffer crlLabelOf(const ZOVASNBMPString& label) {
 
 // RSAPrivateKey opens with the modulus and the public exponent, however many primes follow (RFC 8017, A.1.2). Other
 // private keys need not hold their public key at all.
-bool statesPublicKey(const ZOVASNPrivateKeyInfo& key, const ZOVASNSubjectPublicKeyInfo& publicKey) {
+bool readRSAPublicPart(const ZOVASNPrivateKeyInfo& key, ZOVASNInteger& modulus, ZOVASNInteger& exponent) {
     if (!zov::namesRSAKey(key.privateKeyAlgorithm)) return false;
-    ZOVASNRSAPublicKey stated;
-    if (!zov::pem::succeeds([&] { zov::decodeRSAPublicKey(publicKey, stated); })) return false;
-
     zov::Bytes rest = key.privateKey.bytes();
     zov::BerIdentifier outer;
     zov::BerLength length;
@@ -52,10 +55,83 @@ bool statesPublicKey(const ZOVASNPrivateKeyInfo& key, const ZOVASNSubjectPublicK
         return false;
     }
     ZOVASNCBuffer content(rest);
-    ZOVASNInteger version, modulus, exponent;
-    return version.read(content) == 0 && modulus.read(content) == 0 && exponent.read(content) == 0 &&
-           ZOVASNObject::compare(modulus, stated.modulus) == 0 &&
+    ZOVASNInteger version;
+    return version.read(content) == 0 && modulus.read(content) == 0 && exponent.read(content) == 0;
+}
+
+bool statesPublicKey(const ZOVASNPrivateKeyInfo& key, const ZOVASNSubjectPublicKeyInfo& publicKey) {
+    if (!zov::namesRSAKey(key.privateKeyAlgorithm)) return false;
+    ZOVASNRSAPublicKey stated;
+    if (!zov::pem::succeeds([&] { zov::decodeRSAPublicKey(publicKey, stated); })) return false;
+    ZOVASNInteger modulus, exponent;
+    return readRSAPublicPart(key, modulus, exponent) && ZOVASNObject::compare(modulus, stated.modulus) == 0 &&
            ZOVASNObject::compare(exponent, stated.publicExponent) == 0;
+}
+
+// What both halves of a pair show, so that a key is tried only with the certificates that show the same: the RSA
+// modulus, or the x coordinate of the EC point. A certificate of either kind that shows nothing is tried with every key
+// of its kind.
+constexpr std::string_view kModulus = "n", kAbscissa = "x", kNoModulus = "?n", kNoAbscissa = "?x";
+
+std::string modulusValue(const ZOVASNInteger& modulus) {
+    std::string value(kModulus);
+    const std::string_view digits = zov::asText(modulus.bytes());
+    return value.append(digits.substr(std::min(digits.find_first_not_of('\0'), digits.size())));
+}
+
+// The forms 2 and 3 are compressed, and the others have both coordinates (SEC 1, 2.3.3).
+std::string abscissaValue(zov::Bytes point) {
+    if (point.size() < 2) return std::string(kNoAbscissa);
+    const zov::Bytes coordinates = point.subspan(1);
+    return std::string(kAbscissa).append(
+        zov::asText(point[0] < 4 ? coordinates : coordinates.first(coordinates.size() / 2)));
+}
+
+/// None if isPrivateComponentOf could not make the key either.
+std::optional<ZOVKRYKey::Algorithm> algorithmOf(const auto& key) {
+    try {
+        return ZOVKRYKey(key).getAlgorithm();
+    } catch (const ZOVException&) {
+        return std::nullopt;
+    }
+}
+
+/// Those of a public key. A modulus is read whatever the algorithm says, since statesPublicKey reads it so too.
+std::vector<std::string> publicValuesOf(const ZOVASNSubjectPublicKeyInfo& info) {
+    std::vector<std::string> values;
+    const zov::Bytes bits = info.subjectPublicKey.bytes();
+    ZOVASNRSAPublicKey rsa;
+    ZOVASNCBuffer in(bits);
+    const std::optional<ZOVKRYKey::Algorithm> algorithm = algorithmOf(info);
+    if (rsa.read(in) == 0) {
+        values.push_back(modulusValue(rsa.modulus));
+    } else if (algorithm == ZOVKRYKey::ALGORITHM_RSA) {
+        values.emplace_back(kNoModulus);
+    }
+    if (algorithm == ZOVKRYKey::ALGORITHM_EC) values.push_back(abscissaValue(bits));
+    return values;
+}
+
+/// The values that a certificate must show to pair with the key, if the key shows any. They are `conclusive` if no
+/// other certificate could pair with it.
+struct KeyValues {
+    std::string shown;
+    std::string_view unknown;
+    bool conclusive;
+};
+
+std::optional<KeyValues> publicValuesOf(const ZOVASNPrivateKeyInfo& key) {
+    const std::optional<ZOVKRYKey::Algorithm> algorithm = algorithmOf(key);
+    ZOVASNInteger modulus, exponent;
+    // A key that cannot be made here pairs only as statesPublicKey says, by its modulus.
+    if ((!algorithm || algorithm == ZOVKRYKey::ALGORITHM_RSA) && readRSAPublicPart(key, modulus, exponent)) {
+        return KeyValues{modulusValue(modulus), kNoModulus, true};
+    }
+    // The point that ECPrivateKey states (RFC 5915, 3) need not be that of its private key, which alone signs.
+    ZOVASNECPrivateKey ec(ASN_SECURE);
+    ZOVASNCBuffer in(key.privateKey.bytes(), ASN_SECURE);
+    if (algorithm != ZOVKRYKey::ALGORITHM_EC || ec.read(in) != 0 || !ec.publicKey.is_present()) return std::nullopt;
+    return KeyValues{abscissaValue(ec.publicKey.value.bytes()), kNoAbscissa, false};
 }
 
 }  // namespace
@@ -123,7 +199,9 @@ private:
         const zov::Bytes der = decodeBody(block, *certificate);
         // What follows a "TRUSTED CERTIFICATE" may say that it is not to be trusted at all.
         if (block.kind == ZOV_PEM_OTHER && der.size() != block.body.size()) return false;
-        pending_ = certificates_.make(*certificate, der);
+        // A body that is the certificate and no secret is shared rather than copied.
+        const bool whole = der.size() == block.body.size() && !block.body.isSensitiveData();
+        pending_ = certificates_.make(*certificate, whole ? block.body : ZOVBuffer(der));
         if (!pending_) return false;
         pendingCertificate_ = std::move(certificate);
         last_ = pending_.get();
@@ -191,7 +269,8 @@ private:
 
     /// Pairs each key, in turn, with the first certificate left that it belongs to. Paired certificates leave the list
     /// and the index together at the end, even when a pairing throws: taking each out as it paired renumbered the index
-    /// each time, so that a file of certificates followed by their keys read in quadratic time.
+    /// each time, so that a file of certificates followed by their keys read in quadratic time. A key that shows its
+    /// public value is tried only with the certificates that show the same, so that keys in any order take linear time.
     void pairStoredItems() {
         ZOVKeyItemContainer& keys = store_.keyItems_;
         Pairing pairing(store_, store_.certItems_.size());
@@ -216,25 +295,65 @@ private:
             if (left < paired.size()) store.certIndex_->erase(paired);
         }
 
+        /// In ascending order, the certificates that show `shown` or, among those of its kind, nothing.
+        std::vector<unsigned long> showing(const KeyValues& values) {
+            if (!byValue) fileByValue();
+            const auto positionsOf = [&](std::string_view value) {
+                const auto found = byValue->find(std::string(value));
+                return found == byValue->end() ? std::span<const unsigned long>() : std::span(found->second);
+            };
+            const std::span<const unsigned long> shown = positionsOf(values.shown);
+            const std::span<const unsigned long> unknown = positionsOf(values.unknown);
+            std::vector<unsigned long> positions;
+            positions.reserve(shown.size() + unknown.size());
+            std::merge(shown.begin(), shown.end(), unknown.begin(), unknown.end(), std::back_inserter(positions));
+            return positions;
+        }
+
+        void fileByValue() {
+            byValue.emplace();
+            const ZOVCertItemContainer& certificates = store.certItems_;
+            for (unsigned long at = 0; at < certificates.size(); ++at) {
+                if (paired[at]) continue;
+                ZOVASNx509Certificate certificate;
+                certificates[at]->getCertificate(certificate);
+                for (std::string& value : publicValuesOf(certificate.tbsCertificate.subjectPublicKeyInfo)) {
+                    (*byValue)[std::move(value)].push_back(at);
+                }
+            }
+        }
+
         ZOVPemDataStore& store;
         std::vector<bool> paired;
         unsigned long left;
         /// Every certificate before it is paired.
         unsigned long first = 0;
+        /// The certificates by the values that their public keys show, filed for the first key that shows one.
+        std::optional<std::unordered_map<std::string, std::vector<unsigned long>>> byValue;
     };
 
     bool pairWithFirstCertificate(const ZOVKeyItem& item, Pairing& pairing) {
         ZOVASNP12PrivateKeyInfoBlob key(ASN_SECURE);
         item.getKeyInfo(key.privateKey);
-        const ZOVCertItemContainer& certificates = store_.certItems_;
-        for (unsigned long at = pairing.first; at < certificates.size(); ++at) {
-            if (pairing.paired[at] || !storePair(*certificates[at], key)) continue;
-            pairing.paired[at] = true;
-            --pairing.left;
-            while (pairing.first < pairing.paired.size() && pairing.paired[pairing.first]) ++pairing.first;
-            return true;
+        const std::optional<KeyValues> values = publicValuesOf(key.privateKey);
+        if (values) {
+            for (const unsigned long at : pairing.showing(*values)) {
+                if (pairAt(at, key, pairing)) return true;
+            }
+            if (values->conclusive) return false;
+        }
+        for (unsigned long at = pairing.first; at < pairing.paired.size(); ++at) {
+            if (pairAt(at, key, pairing)) return true;
         }
         return false;
+    }
+
+    bool pairAt(unsigned long at, const ZOVASNP12PrivateKeyInfoBlob& key, Pairing& pairing) {
+        if (pairing.paired[at] || !storePair(*store_.certItems_[at], key)) return false;
+        pairing.paired[at] = true;
+        --pairing.left;
+        while (pairing.first < pairing.paired.size() && pairing.paired[pairing.first]) ++pairing.first;
+        return true;
     }
 
     /// Gives the part of the body that the object takes.
@@ -291,7 +410,7 @@ void ZOVPemDataStore::readTextOrCertificate(zov::Bytes input, const char* label)
     ZOVASNx509Certificate certificate(ASN_SECURE);
     const zov::Bytes rest = zov::pem::decodeFirst(input, certificate);
     zov::pem::CertListBuilder certificates(certItems_, *certIndex_);
-    auto item = certificates.make(certificate, input.first(input.size() - rest.size()));
+    auto item = certificates.make(certificate, ZOVBuffer(input.first(input.size() - rest.size())));
     if (!item || !zov::pem::isPadding(rest)) rewriteLosesData_ = true;
     if (item) certificates.append(std::move(item), certificate);
 }

@@ -28,4 +28,12 @@ ZOVUtility::PemStatus readPemBlock(std::string_view& input, PemBlock& block);
 /// Whether text from between blocks holds what is left of one, as when its BEGIN line was glued to the line before.
 bool holdsDamagedBlock(std::string_view text);
 
+/// Appends the block that ZOVUtility::pemdump writes, in lines of 64 characters. The buffer becomes secure if `der` is.
+void appendPem(ZOVASNBuffer& out, const ZOVASNCBuffer& der, std::string_view label);
+/// The length of what appendPem appends for `derLength` bytes under a label of `labelLength` characters.
+constexpr size_t pemLength(size_t derLength, size_t labelLength) {
+    const size_t base64 = (derLength + 2) / 3 * 4;
+    return 2 * labelLength + 32 + base64 + (base64 + 63) / 64;
+}
+
 }  // namespace zov

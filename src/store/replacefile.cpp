@@ -108,9 +108,12 @@ ZOVString resolvePath(const ZOVString& path) {
     return {};
 }
 
-FileReplacement replaceFile(const ZOVString& path, Bytes content, int (*prepare)(int descriptor)) {
+namespace {
+
+FileReplacement replaceWith(const ZOVString& path, size_t length, int (*prepare)(int descriptor),
+                            const std::function<bool(const FileDescriptor& file)>& write) {
     // Before anything can be `refused`, for writing in place would run into the limit too.
-    if (exceedsFileSizeLimit(content.size())) return failed(EFBIG);
+    if (exceedsFileSizeLimit(length)) return failed(EFBIG);
     const std::string target(resolvePath(path).view());
     if (target.empty()) return failed(errno);
     const std::string directory = directoryOf(target);
@@ -123,10 +126,22 @@ FileReplacement replaceFile(const ZOVString& path, Bytes content, int (*prepare)
 
     if (const int error = prepare ? prepare(file.get()) : 0) return failed(error);
     if (const int error = copyPermissions(target.c_str(), file.get())) return failedToPlace(error);
-    if (!file.writeAll(content) || fsync(file.get()) != 0) return failed(errno);
+    if (!write(file) || fsync(file.get()) != 0) return failed(errno);
     if (!name.renameTo(target)) return failedToPlace(errno);
     const int error = syncDirectory(directory, file);
     return {error, false, std::move(file)};
+}
+
+}  // namespace
+
+FileReplacement replaceFile(const ZOVString& path, Bytes content, int (*prepare)(int descriptor)) {
+    return replaceWith(path, content.size(), prepare,
+                       [&](const FileDescriptor& file) { return file.writeAll(content); });
+}
+
+FileReplacement replaceFile(const ZOVString& path, size_t length,
+                            const std::function<bool(const FileDescriptor& file)>& write) {
+    return replaceWith(path, length, nullptr, write);
 }
 
 }  // namespace zov

@@ -5,6 +5,8 @@
 
 #include <zov/runtime/zovstring.h>
 
+#include <functional>
+
 namespace zov {
 
 struct FileReplacement {
@@ -24,6 +26,10 @@ struct FileReplacement {
 /// `prepare` gets the temporary file while it is still empty, say to lock it, and returns 0 or an errno value.
 [[nodiscard]] FileReplacement replaceFile(const ZOVString& path, Bytes content,
                                           int (*prepare)(int descriptor) = nullptr);
+/// The same for content that `write` gives the temporary file in pieces, `length` bytes in all, so that no copy of it
+/// all need be held. It returns false, with errno set, if a write fails, and may throw, which removes the file too.
+[[nodiscard]] FileReplacement replaceFile(const ZOVString& path, size_t length,
+                                          const std::function<bool(const FileDescriptor& file)>& write);
 
 /// The absolute path, free of symbolic links, of a file that need not exist yet. Empty, with errno set, if its
 /// directory cannot be reached. A store resolves its path when it opens, so that a later chdir cannot redirect it.

@@ -266,10 +266,22 @@ int ZOVUtility::parseSMIME(ZOVASNBuffer& body, const ZOVBuffer& message) {
     return static_cast<int>(body.data_len);
 }
 
-void ZOVUtility::pemdump(std::ostream& out, const ZOVASNCBuffer& bytes, const ZOVConstString& label) {
-    const ZOVBuffer encoded = ZOVKRYUtility::encodeData_BASE64(bytes, nullptr);
+void zov::appendPem(ZOVASNBuffer& out, const ZOVASNCBuffer& der, std::string_view label) {
+    const ZOVBuffer encoded = ZOVKRYUtility::encodeData_BASE64(der, nullptr);
     const std::string_view text = zov::asText(encoded.bytes());
-    out << kBegin << ' ' << label.view() << "-----";
-    for (size_t at = 0; at < text.size(); at += kLineLength) out << '\n' << text.substr(at, kLineLength);
-    out << '\n' << kEnd << ' ' << label.view() << "-----\n";
+    if (der.isSecure()) out.security = ASN_SECURE;
+    const size_t lines = (text.size() + kLineLength - 1) / kLineLength;
+    const size_t length = 2 * (label.size() + 6) + kBegin.size() + kEnd.size() + 2 + text.size() + lines;
+    // Written in place: appending each line on its own would cost a call or two per 64 characters.
+    char* at = reinterpret_cast<char*>(out.appendUninitialized(length));
+    const auto put = [&](std::string_view part) { at = std::copy(part.begin(), part.end(), at); };
+    put(kBegin), put(" "), put(label), put("-----\n");
+    for (size_t start = 0; start < text.size(); start += kLineLength) put(text.substr(start, kLineLength)), put("\n");
+    put(kEnd), put(" "), put(label), put("-----\n");
+}
+
+void ZOVUtility::pemdump(std::ostream& out, const ZOVASNCBuffer& bytes, const ZOVConstString& label) {
+    ZOVASNBuffer text(bytes.security);
+    zov::appendPem(text, bytes, label.view());
+    out.write(reinterpret_cast<const char*>(text.data), text.data_len);
 }

@@ -4,6 +4,8 @@
 #include "support/genpkey.h"
 #include "support/heapwatch.h"
 
+#include <zov/x509/keystructures.h>
+
 #include <sstream>
 
 using namespace zovtest;
@@ -141,6 +143,68 @@ TEST(PemReading, KeyThatCannotSignHereSpoilsNothing) {
         const ZOVPemDataStore unrelated = pemFromBytes(certificate + pemOf("PRIVATE KEY", stranger.privateDer) + rest);
         EXPECT_EQ(labelsIn<ZOVCertItem>(unrelated), (Strings{"CN=mine", "CN=other"}));
         EXPECT_EQ(itemsIn<ZOVKeyItem>(unrelated).size(), 1U);
+    }
+}
+
+// The PKCS#8 of an EC key whose ECPrivateKey states `point`, or no point if it is empty (RFC 5915, 3).
+std::string ecKeyStating(const Identity& identity, std::string_view point) {
+    ZOVASNPrivateKeyInfo info(ASN_SECURE);
+    ZOVASNECPrivateKey key(ASN_SECURE);
+    EXPECT_EQ(readInto(info, identity.keyDer()), 0);
+    EXPECT_EQ(readInto(key, zov::asText(info.privateKey.bytes())), 0);
+    std::string content = tlv(0x02, "\x01") + tlv(0x04, zov::asText(key.privateKey.bytes()));
+    if (key.parameters.is_present()) content += derOf(key.parameters);
+    if (!point.empty()) content += tlv(0xA1, tlv(0x03, '\0' + std::string(point)));
+    return tlv(0x30, tlv(0x02, std::string(1, '\0')) + derOf(info.privateKeyAlgorithm) + tlv(0x04, tlv(0x30, content)));
+}
+
+std::string pointOf(const Identity& identity) {
+    return std::string(zov::asText(identity.tbs().subjectPublicKeyInfo.subjectPublicKey.bytes()));
+}
+
+// However the keys stand to their certificates, each pairs with the first certificate left that is its own: whether it
+// is found by its modulus or point, stated no point, stated that of another key, or has no certificate at all.
+TEST(PemReading, KeysPairAlikeInEveryOrder) {
+    const GenpkeyPair rsa("RSA -pkeyopt rsa_keygen_bits:1024");
+    const ZOVKRYKeyPair rsaKeys(rsa.publicKey, rsa.privateKey);
+    std::vector<Identity> identities;
+    std::vector<std::string> keys;
+    for (int n = 0; n < 24; ++n) {
+        identities.push_back(makeIdentity("CN=" + std::to_string(n), nullptr, {}, n == 0 ? rsaKeys : makeKeys()));
+        keys.push_back(identities.back().keyDer());
+    }
+    keys[1] = ecKeyStating(identities[1], "");
+    keys[2] = ecKeyStating(identities[2], pointOf(identities[3]));
+    keys[3] = ecKeyStating(identities[3], pointOf(identities[3]));
+    // A second certificate of the first key, which the first takes, and a key without a certificate.
+    const Identity again = makeIdentity("CN=again", nullptr, {}, rsaKeys);
+    const std::string stranger = pemOf("PRIVATE KEY", makeIdentity("CN=stranger", nullptr).keyDer());
+
+    std::string beside, certificates, inOrder = stranger, reversed;
+    for (size_t n = 0; n < identities.size(); ++n) {
+        const std::string key = pemOf("PRIVATE KEY", keys[n]);
+        beside += identities[n].pem() + key;
+        certificates += identities[n].pem();
+        inOrder += key;
+        reversed.insert(0, key);
+    }
+    beside += again.pem() + stranger;
+    certificates += again.pem();
+    reversed += stranger;
+
+    Strings expectedPairs;
+    for (size_t n = 0; n < 24; ++n) expectedPairs.push_back("CN=" + std::to_string(n));
+    std::sort(expectedPairs.begin(), expectedPairs.end());
+    const std::string orders[] = {beside, inOrder + certificates, certificates + inOrder, reversed + certificates,
+                                  certificates + reversed};
+    for (const std::string& text : orders) {
+        SCOPED_TRACE(&text - orders);
+        const ZOVPemDataStore store = pemFromBytes(text);
+        Strings pairs = labelsIn<ZOVKeyCertItem>(store);
+        std::sort(pairs.begin(), pairs.end());
+        EXPECT_EQ(pairs, expectedPairs);
+        EXPECT_EQ(labelsIn<ZOVCertItem>(store), Strings{"CN=again"});
+        EXPECT_EQ(itemsIn<ZOVKeyItem>(store).size(), 1U);
     }
 }
 

@@ -177,6 +177,7 @@ public:
 private:
     friend class ZOVP7DataStore;
     class Reader;
+    class TextWriter;
 
     void useFactory(ZOVSharedPtr<const ZOVKRYAlgorithmFactory> factory);
     /// Makes the file the store's own, and gives what ZOVUtility::readBinaryFile gives.
@@ -185,7 +186,8 @@ private:
     void readTextOrCertificate(zov::Bytes input, const char* label);
     /// Replaces the file by what `encode` gives, if the store has changed since it was read or last written.
     void writeBack(ZOVBuffer (*encode)(const ZOVPemDataStore&)) noexcept;
-    static ZOVBuffer encodeText(const ZOVPemDataStore& store);
+    /// The same with the PEM text, which goes to the file in pieces.
+    void writeTextBack() noexcept;
 
     ZOVCertItemContainer certItems_;
     /// Follows certItems_, position for position.

@@ -1,0 +1,55 @@
+// The table of positions by hash under the certificate and label indexes of the PEM and PKCS #7 stores.
+#include "pem/hashchains.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using zov::pem::HashChains;
+using Positions = std::vector<unsigned long>;
+
+// Each table grows through several rehashes, with hashes that share a slot's low bits, runs of one hash, and a hash
+// that every other position has: what a look-up gives must stay what a walk over the list gives.
+TEST(HashChains, GivesEveryPositionOfAHashInOrderThroughEveryRehash) {
+    const struct {
+        const char* name;
+        size_t (*hashAt)(size_t);
+    } cases[] = {
+        {"distinct", [](size_t at) { return at * 7919; }},
+        {"same low bits", [](size_t at) { return at << 40; }},
+        {"runs", [](size_t at) { return at / 37; }},
+        {"one in two", [](size_t at) { return at % 2 == 0 ? size_t{42} : at; }},
+        {"all one", [](size_t) { return size_t{0}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HashChains table;
+        std::map<size_t, Positions> expected;
+        for (size_t at = 0; at < 3000; ++at) {
+            table.add(c.hashAt(at));
+            expected[c.hashAt(at)].push_back(at);
+            // Right after each rehash, and at the end.
+            if ((at & (at + 1)) != 0 && at != 2999) continue;
+            for (const auto& [hash, positions] : expected) ASSERT_EQ(table.positionsOf(hash), positions) << at;
+        }
+        EXPECT_EQ(table.size(), 3000U);
+        EXPECT_EQ(table.positionsOf(c.hashAt(0) + 1), expected[c.hashAt(0) + 1]);
+
+        // The walk stops at the first position that the visitor accepts, from the latest back.
+        Positions visited;
+        EXPECT_TRUE(table.anyOf(c.hashAt(2999), [&](unsigned long at) {
+            visited.push_back(at);
+            return visited.size() == 2;
+        }) == (expected[c.hashAt(2999)].size() >= 2));
+        EXPECT_EQ(visited.front(), 2999U);
+
+        table.clear();
+        EXPECT_EQ(table.positionsOf(c.hashAt(0)), Positions{});
+        table.add(c.hashAt(5));
+        EXPECT_EQ(table.positionsOf(c.hashAt(5)), Positions{0});
+    }
+}
+
+}  // namespace
