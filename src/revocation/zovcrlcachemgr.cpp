@@ -28,7 +28,7 @@ ZOVDNCRLEntry::ZOVDNCRLEntry(const ZOVVariantTime& expiry, const ZOVASNCRLContai
     if (!crls) ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT, "crlContPtr is NULL");
     crlList_.reserve(crls->size());
     for (unsigned long i = 0; i < crls->size(); ++i) {
-        crlList_.push_back(zov::SharedCrl::make(zov::exactEncoding(*(*crls)[i])));
+        crlList_.push_back(zov::SharedCrl::of(*(*crls)[i], zov::exactEncoding(*(*crls)[i])));
         // The caller of the first look-up goes on with these very CRLs.
         zov::shareRevokedIndex(*(*crls)[i], crlList_.back()->index());
     }

@@ -5,6 +5,7 @@
 #include "asn1/elements.h"
 #include "x509/crl_entries.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -35,6 +36,15 @@ std::uint64_t nextId() {
 SharedCrl::SharedCrl(ZOVBuffer der) : der_(std::move(der)), index_(std::make_shared<RevokedIndex>()), id_(nextId()) {}
 
 std::shared_ptr<const SharedCrl> SharedCrl::make(ZOVBuffer der) { return std::make_shared<SharedCrl>(std::move(der)); }
+
+std::shared_ptr<const SharedCrl> SharedCrl::of(const ZOVASNCertificateList& crl, ZOVBuffer der) {
+    const RawRevokedCertificates& entries = crl.tbsCertList.revokedCertificates;
+    if (entries.sharedId() != 0) {
+        const Bytes held = entries.lender_->der_.bytes(), wanted = der.bytes();
+        if (std::equal(held.begin(), held.end(), wanted.begin(), wanted.end())) return entries.lender_;
+    }
+    return make(std::move(der));
+}
 
 std::unique_ptr<ZOVASNCertificateList> SharedCrl::decode() const {
     const Lending scope(*this);

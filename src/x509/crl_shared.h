@@ -16,6 +16,9 @@ class SharedCrl : public std::enable_shared_from_this<SharedCrl> {
 public:
     /// Keeps `der`, which it does not read until a copy is decoded.
     static std::shared_ptr<const SharedCrl> make(ZOVBuffer der);
+    /// The buffer that lends `crl` its entries if it holds `der`, the encoding of `crl`; else make(der). A cache in
+    /// front of a source then keeps the source's buffer rather than a second one.
+    static std::shared_ptr<const SharedCrl> of(const ZOVASNCertificateList& crl, ZOVBuffer der);
 
     /// A new copy, which the caller owns. Throws as ZOVASNUtility::setDEREncoding does.
     std::unique_ptr<ZOVASNCertificateList> decode() const;

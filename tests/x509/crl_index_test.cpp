@@ -205,7 +205,8 @@ TEST(CrlIndex, IsSharedByTheCopiesFromACacheOrASource) {
         EXPECT_EQ(indexOf(one), indexOf(other)) << &ask - asks;
         indexes.insert(indexOf(one));
     }
-    EXPECT_EQ(indexes.size(), 3U);
+    // The cache keeps the very CRL that the memory source lent it.
+    EXPECT_EQ(indexes.size(), 2U);
     EXPECT_EQ(server.requests().size(), 1U);
 }
 

@@ -58,6 +58,7 @@ public:
 
 private:
     friend class RevokedIndex;
+    friend class SharedCrl;
     friend class ::ZOVASNTBSCertList;
     mutable std::shared_ptr<RevokedIndex> index_;
     std::shared_ptr<const SharedCrl> lender_;  // Kept while the octets are borrowed from it.
