@@ -33,17 +33,17 @@ std::uint64_t nextId() {
 
 }  // namespace
 
-SharedCrl::SharedCrl(ZOVBuffer der) : der_(std::move(der)), index_(std::make_shared<RevokedIndex>()), id_(nextId()) {}
+SharedCrl::SharedCrl(const ZOVBuffer& der) : der_(der), index_(std::make_shared<RevokedIndex>()), id_(nextId()) {}
 
-std::shared_ptr<const SharedCrl> SharedCrl::make(ZOVBuffer der) { return std::make_shared<SharedCrl>(std::move(der)); }
+std::shared_ptr<const SharedCrl> SharedCrl::make(const ZOVBuffer& der) { return std::make_shared<SharedCrl>(der); }
 
-std::shared_ptr<const SharedCrl> SharedCrl::of(const ZOVASNCertificateList& crl, ZOVBuffer der) {
+std::shared_ptr<const SharedCrl> SharedCrl::of(const ZOVASNCertificateList& crl, const ZOVBuffer& der) {
     const RawRevokedCertificates& entries = crl.tbsCertList.revokedCertificates;
     if (entries.sharedId() != 0) {
         const Bytes held = entries.lender_->der_.bytes(), wanted = der.bytes();
         if (std::equal(held.begin(), held.end(), wanted.begin(), wanted.end())) return entries.lender_;
     }
-    return make(std::move(der));
+    return make(der);
 }
 
 std::unique_ptr<ZOVASNCertificateList> SharedCrl::decode() const {

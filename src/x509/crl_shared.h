@@ -15,10 +15,10 @@ namespace zov {
 class SharedCrl : public std::enable_shared_from_this<SharedCrl> {
 public:
     /// Keeps `der`, which it does not read until a copy is decoded.
-    static std::shared_ptr<const SharedCrl> make(ZOVBuffer der);
+    static std::shared_ptr<const SharedCrl> make(const ZOVBuffer& der);
     /// The buffer that lends `crl` its entries if it holds `der`, the encoding of `crl`; else make(der). A cache in
     /// front of a source then keeps the source's buffer rather than a second one.
-    static std::shared_ptr<const SharedCrl> of(const ZOVASNCertificateList& crl, ZOVBuffer der);
+    static std::shared_ptr<const SharedCrl> of(const ZOVASNCertificateList& crl, const ZOVBuffer& der);
 
     /// A new copy, which the caller owns. Throws as ZOVASNUtility::setDEREncoding does.
     std::unique_ptr<ZOVASNCertificateList> decode() const;
@@ -30,7 +30,7 @@ public:
     /// The buffer that this thread is decoding a copy from, if `length` octets at the start of `in` lie in it.
     static std::shared_ptr<const SharedCrl> lenderOf(const ZOVASNCBuffer& in, unsigned int length);
 
-    explicit SharedCrl(ZOVBuffer der);
+    explicit SharedCrl(const ZOVBuffer& der);
 
 private:
     const ZOVBuffer der_;
