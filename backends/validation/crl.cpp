@@ -167,8 +167,11 @@ void appendDer(std::string& out, const ZOVASNObject& field) {
 }  // namespace
 
 bool CrlBytes::operator==(const CrlBytes& other) const {
-    return rest == other.rest && entries.size() == other.entries.size() &&
-           (entries.empty() || std::memcmp(entries.data(), other.entries.data(), entries.size()) == 0);
+    if (rest != other.rest || entries.size() != other.entries.size()) return false;
+    // A number is given to one buffer alone, which never changes.
+    if (entriesId != 0 && entriesId == other.entriesId) return true;
+    return entries.empty() || entries.data() == other.entries.data() ||
+           std::memcmp(entries.data(), other.entries.data(), entries.size()) == 0;
 }
 
 // The DER of the list is that of the signed part, the algorithm and the signature; and the DER of the signed part is
@@ -176,7 +179,7 @@ bool CrlBytes::operator==(const CrlBytes& other) const {
 CrlBytes bytesOf(const ZOVASNCertificateList& list) {
     const ZOVASNTBSCertList& tbs = list.tbsCertList;
     const zov::RawRevokedCertificates& entries = tbs.revokedCertificates;
-    CrlBytes bytes{{}, entries.bytes()};
+    CrlBytes bytes{{}, entries.bytes(), entries.sharedId()};
     const ZOVASNObject* const before[] = {&tbs.version, &tbs.signature, &tbs.issuer, &tbs.thisUpdate, &tbs.nextUpdate};
     for (const ZOVASNObject* field : before) appendDer(bytes.rest, *field);
     const unsigned int identifier[] = {entries.is_present(), static_cast<unsigned int>(entries.get_class()),
@@ -189,14 +192,36 @@ CrlBytes bytesOf(const ZOVASNCertificateList& list) {
 
 class CrlFacts {
 public:
-    /// With `shared`, it keeps a copy of the entries, and may be shared by validations on any thread; otherwise it
-    /// reads them where `bytes` points.
-    CrlFacts(const CrlBytes& bytes, bool indirect, bool shared);
+    /// How the facts are tied to the bytes that they were worked out from.
+    enum class Keeping {
+        kForThisValidation,  ///< Not shared: the entries are those of the one CRL that it serves.
+        kCopy,               ///< Shared by the CRLs whose entries equal a copy that it keeps, or are lent by a buffer
+                             ///< whose number it knows.
+        kByNumber,  ///< Too big to copy: shared by the CRLs whose entries the buffer of `bytes.entriesId` lends.
+    };
 
-    const CrlBytes& bytes() const { return bytes_; }
-    bool isShared() const { return shared_; }
+    /// Reads the entries where `bytes` points; later it reads those of the CRL that it is asked about, or its copy.
+    CrlFacts(const CrlBytes& bytes, bool indirect, Keeping keeping);
+
+    bool isShared() const { return keeping_ != Keeping::kForThisValidation; }
+    /// Whether it holds what `bytes` say. Compares the entries with its copy, which takes milliseconds for a big list.
+    bool isFor(const CrlBytes& bytes) const;
+    /// Whether it holds what `bytes` say, by the number of the buffer that lends the entries. The caller holds the
+    /// lock of the facts that are kept.
+    bool isKnownAs(const CrlBytes& bytes) const {
+        return bytes.entriesId != 0 && std::find(numbers_.begin(), numbers_.end(), bytes.entriesId) != numbers_.end() &&
+               bytes.rest == rest_ && bytes.entries.size() == size_;
+    }
+    /// From now on `isKnownAs` the buffer `number`, which lends the entries of its copy. The caller holds that lock.
+    void knowAs(std::uint64_t number) const;
+    bool mayBeFor(const CrlBytes& bytes) const {
+        return keeping_ == Keeping::kCopy && bytes.rest == rest_ && bytes.entries.size() == size_;
+    }
     /// The memory that it takes, roughly.
-    std::size_t footprint() const { return copy_.size() + records_.size() * sizeof(Record) + sizeof *this; }
+    std::size_t footprint() const {
+        return copy_.size() + rest_.size() + records_.size() * sizeof(Record) + starts_.size() * sizeof(std::uint32_t) +
+               sizeof *this;
+    }
 
     Listing find(const Crl& crl, const Certificate& certificate) const;
 
@@ -211,6 +236,11 @@ private:
         std::uint32_t serialLength;
         std::uint32_t segmentAndListing;  ///< Which certificateIssuer is in force, 0 for none, and two bits of Listing.
     };
+    /// Where a value lies in the entries.
+    struct Span {
+        std::uint32_t at;
+        std::uint32_t length;
+    };
     static constexpr std::size_t kPerBucket = 8;
     static constexpr std::size_t kMaxVerdicts = 16;
 
@@ -218,14 +248,20 @@ private:
         return static_cast<std::uint32_t>(std::hash<std::string_view>{}(asText(serial)) >> 32);
     }
     std::size_t bucketOf(std::uint32_t tag) const { return bucketBits_ == 0 ? 0 : tag >> (32 - bucketBits_); }
-    void index(bool indirect);
-    bool ofItsIssuer(std::uint32_t segment, const Crl& crl, const Certificate& certificate) const;
+    void index(Bytes entries, bool indirect);
+    /// The entries to read for `crl`: the same octets as those that the index was made of.
+    Bytes entriesFor(const Crl& crl) const;
+    bool ofItsIssuer(Bytes entries, std::uint32_t segment, const Crl& crl, const Certificate& certificate) const;
 
+    static constexpr std::size_t kMaxNumbers = 8;
+
+    Keeping keeping_;
+    std::string rest_;
+    std::size_t size_;
     std::string copy_;
-    CrlBytes bytes_;
-    bool shared_;
+    mutable std::vector<std::uint64_t> numbers_;  // Of the buffers that lend these entries, the latest last.
     std::optional<Refusal> refusal_;
-    std::vector<Bytes> issuers_;  // The value of each certificateIssuer, in the order of the entries.
+    std::vector<Span> issuers_;  // Each certificateIssuer's value, in the order of the entries.
     int bucketBits_ = 0;
     std::vector<std::uint32_t> starts_;  // Where each bucket begins in records_, and then the end.
     std::vector<Record> records_;
@@ -234,13 +270,18 @@ private:
     mutable std::map<std::string, bool> verdicts_;
 };
 
-CrlFacts::CrlFacts(const CrlBytes& bytes, bool indirect, bool shared) : bytes_(bytes), shared_(shared) {
-    if (shared) {
-        copy_.assign(asText(bytes.entries));
-        bytes_.entries = asBytes(copy_);
+CrlFacts::CrlFacts(const CrlBytes& bytes, bool indirect, Keeping keeping)
+    : keeping_(keeping),
+      rest_(keeping == Keeping::kForThisValidation ? std::string() : bytes.rest),
+      size_(bytes.entries.size()) {
+    if (keeping != Keeping::kForThisValidation && bytes.entriesId != 0) numbers_.push_back(bytes.entriesId);
+    Bytes entries = bytes.entries;
+    if (keeping == Keeping::kCopy) {
+        copy_.assign(asText(entries));
+        entries = asBytes(copy_);
     }
     try {
-        index(indirect);
+        index(entries, indirect);
     } catch (const Refusal& refusal) {
         // None of the refusals depends on the certificate, so that the first is every look-up's answer.
         refusal_ = refusal;
@@ -250,9 +291,20 @@ CrlFacts::CrlFacts(const CrlBytes& bytes, bool indirect, bool shared) : bytes_(b
     }
 }
 
+bool CrlFacts::isFor(const CrlBytes& bytes) const {
+    return mayBeFor(bytes) && (size_ == 0 || std::memcmp(copy_.data(), bytes.entries.data(), size_) == 0);
+}
+
+// Every source that is made anew lends the same entries from another buffer.
+void CrlFacts::knowAs(std::uint64_t number) const {
+    if (number == 0 || std::find(numbers_.begin(), numbers_.end(), number) != numbers_.end()) return;
+    if (numbers_.size() == kMaxNumbers) numbers_.erase(numbers_.begin());
+    numbers_.push_back(number);
+}
+
 // The entries in the order of the list, and then by bucket of their serial numbers in a counting sort.
-void CrlFacts::index(bool indirect) {
-    const Bytes all = bytes_.entries;
+void CrlFacts::index(Bytes all, bool indirect) {
+    if (all.size() > UINT32_MAX) throw Refusal{ZOVVAL_ERR_ASN_ERROR, "a CRL's entries are too long"};
     const auto at = [&](Bytes part) { return static_cast<std::uint32_t>(part.data() - all.data()); };
     std::vector<Record> listed;
     for (Elements entries(all); !entries.atEnd();) {
@@ -260,7 +312,8 @@ void CrlFacts::index(bool indirect) {
         if (entry.certificateIssuer) {
             if (!indirect) throw Refusal{ZOVVAL_ERR_UNKNOWN_CRIT_XTNS, "a direct CRL names another issuer"};
             readCertificateIssuer(*entry.certificateIssuer);
-            issuers_.push_back(*entry.certificateIssuer);
+            issuers_.push_back(
+                {at(*entry.certificateIssuer), static_cast<std::uint32_t>(entry.certificateIssuer->size())});
         }
         const auto segment = static_cast<std::uint32_t>(issuers_.size());
         listed.push_back({tagOf(entry.serial), at(entry.serial), static_cast<std::uint32_t>(entry.serial.size()),
@@ -276,14 +329,24 @@ void CrlFacts::index(bool indirect) {
     for (const Record& record : listed) records_[next[bucketOf(record.tag)]++] = record;
 }
 
-bool CrlFacts::ofItsIssuer(std::uint32_t segment, const Crl& crl, const Certificate& certificate) const {
+Bytes CrlFacts::entriesFor(const Crl& crl) const {
+    if (keeping_ == Keeping::kCopy) return asBytes(copy_);
+    const Bytes entries = crl.decoded.tbsCertList.revokedCertificates.bytes();
+    // Only a CRL with these very entries is ever asked about, so that this never holds.
+    if (entries.size() != size_) throw Refusal{ZOVVAL_ERR_ASN_ERROR, "a CRL changed while it was read"};
+    return entries;
+}
+
+bool CrlFacts::ofItsIssuer(Bytes entries, std::uint32_t segment, const Crl& crl, const Certificate& certificate) const {
     if (segment == 0) return sameName(crl.issuer(), certificate.issuer());
     // Decoded anew, since threads share no decoded names.
-    return contains(readCertificateIssuer(issuers_[segment - 1]), certificate.issuer());
+    const Span value = issuers_[segment - 1];
+    return contains(readCertificateIssuer(entries.subspan(value.at, value.length)), certificate.issuer());
 }
 
 Listing CrlFacts::find(const Crl& crl, const Certificate& certificate) const {
     if (refusal_) throw *refusal_;
+    const Bytes entries = entriesFor(crl);
     const Bytes serial = shortestForm(certificate.tbs().serialNumber.bytes());
     const std::uint32_t tag = tagOf(serial);
     const std::size_t bucket = bucketOf(tag);
@@ -292,10 +355,10 @@ Listing CrlFacts::find(const Crl& crl, const Certificate& certificate) const {
         const Record& record = records_[i];
         const auto listed = static_cast<Listing>(record.segmentAndListing & 3);
         if (record.tag != tag || listed <= listing ||
-            asText(bytes_.entries.subspan(record.serialAt, record.serialLength)) != asText(serial)) {
+            asText(entries.subspan(record.serialAt, record.serialLength)) != asText(serial)) {
             continue;
         }
-        if (ofItsIssuer(record.segmentAndListing >> 2, crl, certificate)) listing = listed;
+        if (ofItsIssuer(entries, record.segmentAndListing >> 2, crl, certificate)) listing = listed;
     }
     return listing;
 }
@@ -321,26 +384,37 @@ public:
         return memo;
     }
 
-    /// Whether a CRL of this size may be kept.
-    static bool fits(std::size_t entries) { return entries <= kMaxBytes / 2; }
+    /// Whether a CRL of this size may be kept, and how.
+    static std::optional<CrlFacts::Keeping> keepingFor(const CrlBytes& bytes) {
+        // The index takes about half the size of the entries; a copy of them, the size again. The copy lets a list
+        // that comes back from another buffer, or from none, be known by its bytes.
+        if (bytes.entries.size() <= kMaxBytes / 2) return CrlFacts::Keeping::kCopy;
+        if (bytes.entriesId != 0 && bytes.entries.size() <= kMaxBytes) return CrlFacts::Keeping::kByNumber;
+        return std::nullopt;
+    }
 
     /// The facts of a CRL with these very bytes, or null.
     std::shared_ptr<const CrlFacts> find(const CrlBytes& bytes) {
         std::vector<std::shared_ptr<const CrlFacts>> candidates;
         {
             const std::lock_guard lock(mutex_);
+            const auto known =
+                std::find_if(recent_.begin(), recent_.end(), [&](const auto& each) { return each->isKnownAs(bytes); });
+            if (known != recent_.end()) {
+                recent_.splice(recent_.begin(), recent_, known);
+                return *known;
+            }
             for (const auto& kept : recent_) {
-                if (kept->bytes().rest == bytes.rest && kept->bytes().entries.size() == bytes.entries.size()) {
-                    candidates.push_back(kept);
-                }
+                if (kept->mayBeFor(bytes)) candidates.push_back(kept);
             }
         }
         // Compared outside the lock, since a big list takes milliseconds.
         for (const auto& candidate : candidates) {
-            if (!(candidate->bytes() == bytes)) continue;
+            if (!candidate->isFor(bytes)) continue;
             const std::lock_guard lock(mutex_);
             const auto kept = std::find(recent_.begin(), recent_.end(), candidate);
             if (kept != recent_.end()) recent_.splice(recent_.begin(), recent_, kept);
+            candidate->knowAs(bytes.entriesId);
             return candidate;
         }
         return nullptr;
@@ -390,10 +464,11 @@ const CrlFacts& Crl::facts() const {
     }
     if (bytes) facts_ = Memo::instance().find(*bytes);
     if (facts_) return *facts_;
-    const bool shared = bytes && Memo::fits(bytes->entries.size());
-    auto made = std::make_shared<const CrlFacts>(
-        bytes.value_or(CrlBytes{{}, decoded.tbsCertList.revokedCertificates.bytes()}), indirect, shared);
-    if (shared) Memo::instance().keep(made);
+    const std::optional<CrlFacts::Keeping> keeping = bytes ? Memo::keepingFor(*bytes) : std::nullopt;
+    auto made =
+        std::make_shared<const CrlFacts>(bytes.value_or(CrlBytes{{}, decoded.tbsCertList.revokedCertificates.bytes()}),
+                                         indirect, keeping.value_or(CrlFacts::Keeping::kForThisValidation));
+    if (keeping) Memo::instance().keep(made);
     facts_ = std::move(made);
     return *facts_;
 }

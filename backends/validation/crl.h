@@ -19,10 +19,12 @@ enum class Listing { kAbsent, kRemoved, kOnHold, kRevoked };
 using CrlNumber = std::pair<std::size_t, std::string>;
 
 /// A CRL as two parts that together decide all that it says and its signature: the DER of each field but the entries,
-/// and the content of the entries, which may be tens of megabytes and is compared, never copied.
+/// and the content of the entries, which may be tens of megabytes and is compared, never copied. Entries that a source
+/// lends out of a buffer that never changes are told by the buffer's number, without a look at them.
 struct CrlBytes {
     std::string rest;
     Bytes entries;
+    std::uint64_t entriesId = 0;
 
     bool operator==(const CrlBytes& other) const;
 };
@@ -48,7 +50,8 @@ struct Crl {
 
     /// Looks at every entry, and refuses if any is malformed or has an unknown critical extension (RFC 5280, 5.3).
     /// The entries are read once, into an index that later validations share for as long as a CRL with the very same
-    /// bytes comes back, so that each later look-up costs a comparison of the bytes and one search.
+    /// bytes comes back, so that each later look-up costs a comparison of the bytes and one search; for entries that
+    /// a source lends, a comparison of the buffer's number.
     Listing find(const Certificate& certificate) const;
 
     /// What `verify` says of the signature by `key`. With the default factory, the answer is kept beside the index,

@@ -9,6 +9,7 @@ namespace zov {
 
 // All of the storage is wiped: what an earlier, longer value left there may date from before it became secure.
 void LeafBytes::release() noexcept {
+    if (isBorrowed()) return;
     if (secure_) explicit_bzero(data(), capacity_ + 1UL);
     if (onHeap()) zov_free(heap_);
 }
@@ -22,7 +23,22 @@ void LeafBytes::reallocate(unsigned int capacity, Bytes content) {
     capacity_ = capacity;
 }
 
+void LeafBytes::borrow(Bytes octets) noexcept {
+    release();
+    heap_ = const_cast<unsigned char*>(octets.data());
+    size_ = static_cast<unsigned int>(octets.size());
+    capacity_ = kBorrowed;
+}
+
+// The lender's octets stay where they are, and may still be the source of what comes next.
+void LeafBytes::forgetBorrowed() noexcept {
+    capacity_ = kInlineCapacity;
+    size_ = 0;
+    inline_[0] = 0;
+}
+
 void LeafBytes::assign(Bytes source) {
+    if (isBorrowed()) forgetBorrowed();
     const unsigned int size = ZOVASNCBuffer::checkedLength(source.size());
     if (size > capacity_) {
         reallocate(size, source);
@@ -50,6 +66,11 @@ void LeafBytes::append(Bytes source) {
 
 // Doubling keeps a string of many segments linear.
 void LeafBytes::resize(unsigned int size) {
+    if (isBorrowed()) {
+        const Bytes borrowed = bytes();
+        forgetBorrowed();
+        assign(borrowed.first(std::min<size_t>(size, borrowed.size())));
+    }
     if (ZOVASNCBuffer::checkedLength(size) > capacity_) {
         reallocate(std::clamp(2U * capacity_, size, ZOVASNCBuffer::kMaxLength), bytes());
     }

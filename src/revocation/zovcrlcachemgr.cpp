@@ -7,6 +7,7 @@
 #include "asn1/elements.h"
 #include "store/exactencoding.h"
 #include "x509/crl_entries.h"
+#include "x509/crl_shared.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,12 +27,10 @@ ZOVVariantTime inSeconds(long seconds) { return ZOVVariantTime(std::time(nullptr
 ZOVDNCRLEntry::ZOVDNCRLEntry(const ZOVVariantTime& expiry, const ZOVASNCRLContainer* crls) : expiry_(expiry) {
     if (!crls) ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT, "crlContPtr is NULL");
     crlList_.reserve(crls->size());
-    revoked_.reserve(crls->size());
     for (unsigned long i = 0; i < crls->size(); ++i) {
-        crlList_.push_back(zov::exactEncoding(*(*crls)[i]));
-        revoked_.push_back(std::make_shared<zov::RevokedIndex>());
+        crlList_.push_back(zov::SharedCrl::of(*(*crls)[i], zov::exactEncoding(*(*crls)[i])));
         // The caller of the first look-up goes on with these very CRLs.
-        zov::shareRevokedIndex(*(*crls)[i], revoked_.back());
+        zov::shareRevokedIndex(*(*crls)[i], crlList_.back()->index());
     }
 }
 
@@ -46,10 +45,7 @@ ZOVASNCRLContainer* ZOVDNCRLEntry::getCRLList() const {
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "ZOVDNCRLEntry::getCRLList()");
     if (exception_) ZOV_THROW(ZOVException, ZOV_ERR_INVALID_DATA, "No CRL list available");
     auto crls = std::make_unique<ZOVASNCRLContainer>();
-    for (size_t i = 0; i < crlList_.size(); ++i) {
-        crls->push_back(zov::decodeNew<ZOVASNCertificateList>(crlList_[i]));
-        zov::shareRevokedIndex(*(*crls)[crls->size() - 1], revoked_[i]);
-    }
+    for (const auto& crl : crlList_) crls->push_back(crl->decode());
     return crls.release();
 }
 

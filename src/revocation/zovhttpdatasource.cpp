@@ -9,7 +9,7 @@
 #include <zov/runtime/zovutility.h>
 #include <zov/x509/x509.h>
 
-#include "x509/crl_entries.h"
+#include "x509/crl_shared.h"
 
 namespace {
 
@@ -51,15 +51,16 @@ ZOVCRLHttpCacheEntry::ZOVCRLHttpCacheEntry(const ZOVString& uri) : uri_(uri) {}
 
 ZOVCRLHttpCacheEntry::ZOVCRLHttpCacheEntry(ZOVSharedPtr<ZOVHttpCRLClient>&, const ZOVString& uri, ZOVBuffer& body,
                                            int maxAge)
-    : uri_(uri), expiry_(std::time(nullptr) + maxAge), revoked_(std::make_shared<zov::RevokedIndex>()) {
+    : uri_(uri), expiry_(std::time(nullptr) + maxAge) {
     ZOV_TRACE_SCOPE(ZOVTrace::VAL, "ZOVCRLHttpCacheEntry::ctor");
     ZOVASNCertificateList crl;
     ZOVHttpDataSource::setCRLEncoding(body.get(), crl);
     crl_ = zov::exactEncoding(crl);
+    shared_ = zov::SharedCrl::make(crl_);
 }
 
 ZOVCRLHttpCacheEntry::ZOVCRLHttpCacheEntry(const ZOVCRLHttpCacheEntry& other)
-    : uri_(other.uri_), crl_(other.crl_), expiry_(other.expiry_), revoked_(other.revoked_) {
+    : uri_(other.uri_), crl_(other.crl_), expiry_(other.expiry_), shared_(other.shared_) {
     ZOV_TRACE_SCOPE(ZOVTrace::VAL, "ZOVCRLHttpCacheEntry::copy_ctor(rhs)");
 }
 
@@ -69,7 +70,7 @@ ZOVCRLHttpCacheEntry& ZOVCRLHttpCacheEntry::operator=(const ZOVCRLHttpCacheEntry
     uri_ = other.uri_;
     crl_ = other.crl_;
     expiry_ = other.expiry_;
-    revoked_ = other.revoked_;
+    shared_ = other.shared_;
     return *this;
 }
 
@@ -147,8 +148,7 @@ ZOVASNCRLContainer* ZOVHttpDataSource::getViaURI(const ZOVString& uri) {
                 entry = ZOVCRLHttpCacheEntry(client_, uri, response, maxAge);
                 cache_->Insert(entry);
             }
-            ZOVASNUtility::setDEREncoding(entry.getCRLEncoding().get(), *crl);
-            zov::shareRevokedIndex(*crl, entry.revoked_);
+            crl = entry.shared_->decode();
         } else {
             download(uri, response);
             setCRLEncoding(response.get(), *crl);

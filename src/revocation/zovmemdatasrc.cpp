@@ -6,7 +6,7 @@
 
 #include "asn1/elements.h"
 #include "store/exactencoding.h"
-#include "x509/crl_entries.h"
+#include "x509/crl_shared.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -30,11 +30,13 @@ public:
         entries_.reserve(count);
         for (unsigned long i = 0; i < count; ++i) {
             const Element& element = *(*elements)[i];
-            entries_.push_back({ZOVASNUtility::getDEREncoding(nameOf(element)),
-                                zov::exactEncoding(element),
-                                nameOf(element).matching_hash(),
-                                {}});
-            if constexpr (kIsCrl) entries_.back().revoked = std::make_shared<zov::RevokedIndex>();
+            entries_.push_back(
+                {ZOVASNUtility::getDEREncoding(nameOf(element)), {}, nameOf(element).matching_hash(), {}});
+            if constexpr (kIsCrl) {
+                entries_.back().crl = zov::SharedCrl::make(zov::exactEncoding(element));
+            } else {
+                entries_.back().der = zov::exactEncoding(element);
+            }
         }
         std::stable_sort(entries_.begin(), entries_.end(),
                          [](const Entry& a, const Entry& b) { return a.name.compare(b.name) < 0; });
@@ -92,13 +94,15 @@ private:
         ZOVBuffer name;
         ZOVBuffer der;
         size_t hash;
-        std::shared_ptr<zov::RevokedIndex> revoked;  // For the copies of a CRL, which then look up in one index.
+        std::shared_ptr<const zov::SharedCrl> crl;  // The DER of a CRL, whose copies share their entries.
     };
 
     static std::unique_ptr<Element> decode(const Entry& entry) {
-        auto element = zov::decodeNew<Element>(entry.der);
-        if constexpr (kIsCrl) zov::shareRevokedIndex(*element, entry.revoked);
-        return element;
+        if constexpr (kIsCrl) {
+            return entry.crl->decode();
+        } else {
+            return zov::decodeNew<Element>(entry.der);
+        }
     }
     using HashAndPosition = std::pair<size_t, size_t>;
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 namespace {
 
 using namespace zovtest;
@@ -197,6 +200,81 @@ TEST_F(Crls, ACopyWithOtherEntriesAndTheSameSignatureIsAForgery) {
     EXPECT_EQ(verdict({forged, genuine}), 0);
     EXPECT_EQ(verdict({genuine, forged}), 0);
     EXPECT_EQ(verdict({forged}), kUnknown);
+}
+
+/// Hands out the CRLs of whichever memory source is chosen, and lets the test change them on the way.
+class LendingSource : public ZOVDataSource {
+public:
+    using Change = std::function<void(ZOVASNCertificateList&)>;
+
+    ZOVMemoryDataSource* lender = nullptr;
+    Change change;
+
+    ZOVDataSource* duplicate() const override { return new LendingSource(*this); }
+    ZOVASNCertificateContainer* getCACertificates(const ZOVASNx500Name&) override {
+        return new ZOVASNCertificateContainer;
+    }
+    ZOVASNCertificateContainer* getUserCertificates(const ZOVASNx500Name&) override {
+        return new ZOVASNCertificateContainer;
+    }
+    ZOVASNCRLContainer* getARLs(const ZOVASNx500Name& issuer) override { return getCRLs(issuer); }
+    ZOVASNCRLContainer* getCRLs(const ZOVASNx500Name& issuer) override {
+        ZOVASNCRLContainer* const lists = lender->getCRLs(issuer);
+        for (unsigned long i = 0; change && i < lists->size(); ++i) change(*(*lists)[i]);
+        return lists;
+    }
+    ZOVASNCRLContainer* getViaURI(const ZOVString&) override { return new ZOVASNCRLContainer; }
+};
+
+// Lent entries are known by the buffer that lends them, on one validator from check to check: a list of the same
+// size from another buffer, or a lent copy whose entries change on the way, is read anew, and its signature with it.
+TEST_F(Crls, WhatWasLearntOfLentEntriesStaysWithTheirBuffer) {
+    std::string near(zov::asText(leaf.tbs().serialNumber.bytes()));
+    near.back() ^= 1;
+    const auto listing = [&](const std::string& serial) {
+        return crlBy(ca, {.entries = tlv(0x30, serial + tlv(0x18, timeIn(-60)))});
+    };
+    const std::string genuine = listing(tlv(0x02, near));
+    // The signatures' integers take 32 or 33 octets.
+    std::string revoking = listing(derOf(leaf.tbs().serialNumber));
+    for (int tries = 0; tries < 64 && revoking.size() != genuine.size(); ++tries) {
+        revoking = listing(derOf(leaf.tbs().serialNumber));
+    }
+    ASSERT_EQ(genuine.size(), revoking.size());
+    const auto sourceOf = [&](const std::string& crl) { return memorySource({}, {crlBy(root), crl}); };
+    const auto genuineSource = sourceOf(genuine), revokingSource = sourceOf(revoking);
+    const auto revokingEntries = decoded<ZOVASNCertificateList>(revoking);
+    const auto isCaList = [&](const ZOVASNCertificateList& crl) {
+        return ZOVASNx500Name::compare(crl.tbsCertList.issuer, ca.tbs().subject) == 0;
+    };
+    // The genuine signature over the revoking list's entries.
+    const LendingSource::Change forge = [&](ZOVASNCertificateList& crl) {
+        if (!isCaList(crl)) return;
+        ASSERT_EQ(crl.tbsCertList.revokedCertificates.set_value(
+                      ZOVASNCBuffer(revokingEntries->tbsCertList.revokedCertificates.bytes())),
+                  0);
+    };
+    const LendingSource::Change reread = [&](ZOVASNCertificateList& crl) {
+        if (!isCaList(crl)) return;
+        ASSERT_EQ(readInto(crl, revoking), 0);
+    };
+
+    const Engine engine({root.der()}, {ca.der()}, {crlBy(root)});
+    LendingSource lending;
+    engine.settings().getCrlDSList()->clear();
+    engine.settings().getCrlDSList()->insert(&lending);
+    const std::tuple<ZOVMemoryDataSource*, LendingSource::Change, int> kSteps[] = {
+        {genuineSource.get(), nullptr, 0},       {revokingSource.get(), nullptr, kRevoked},
+        {genuineSource.get(), nullptr, 0},       {genuineSource.get(), forge, kUnknown},
+        {genuineSource.get(), nullptr, 0},       {genuineSource.get(), reread, kRevoked},
+        {revokingSource.get(), forge, kRevoked}, {genuineSource.get(), nullptr, 0},
+    };
+    for (size_t step = 0; step < std::size(kSteps); ++step) {
+        SCOPED_TRACE(step);
+        int expected = 0;
+        std::tie(lending.lender, lending.change, expected) = kSteps[step];
+        for (int check = 0; check < 2; ++check) EXPECT_EQ(engine.validate(leaf.der()), expected);
+    }
 }
 
 TEST_F(Crls, ForgeriesCannotCrowdOutTheRealList) {

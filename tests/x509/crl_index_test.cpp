@@ -205,8 +205,71 @@ TEST(CrlIndex, IsSharedByTheCopiesFromACacheOrASource) {
         EXPECT_EQ(indexOf(one), indexOf(other)) << &ask - asks;
         indexes.insert(indexOf(one));
     }
-    EXPECT_EQ(indexes.size(), 3U);
+    // The cache keeps the very CRL that the memory source lent it.
+    EXPECT_EQ(indexes.size(), 2U);
     EXPECT_EQ(server.requests().size(), 1U);
+}
+
+// A copy borrows the entries that its source keeps, also once the source is gone, and copies them before they change:
+// neither the source nor the other copies see the change, and the changed copy no longer passes for a borrower.
+TEST(CrlIndex, CopiesBorrowTheirSourcesEntriesUntilTheyChangeThem) {
+    const std::string lent = entry("\x01") + entry("\x02"), other = entry("\x03") + entry("\x04");
+    const std::string der = crlOf(lent);
+    const auto entriesOf = [](const ZOVASNCertificateList& crl) {
+        return std::string(zov::asText(crl.tbsCertList.revokedCertificates.bytes()));
+    };
+    const auto lists = [](const ZOVASNCertificateList& crl, char serial) {
+        ZOVASNInteger number;
+        ZOVASNRevokedCertificate found;
+        EXPECT_EQ(number.set_value(serial), 0);
+        return crl.tbsCertList.findRevokedCertificate(number, found, false, crl.tbsCertList.issuer);
+    };
+    struct Change {
+        std::function<int(ZOVASNCertificateList&)> apply;
+        std::string entries;  // Afterwards.
+    };
+    const Change kChanges[] = {
+        {[&](auto& crl) { return crl.tbsCertList.revokedCertificates.set_value(viewOf(other)); }, other},
+        {[&](auto& crl) { return readInto(crl, crlOf(other)); }, other},
+        {[&](auto& crl) { return crl.tbsCertList.revokedCertificates.set_value(viewOf("")); }, ""},
+        // The same bytes, from elsewhere.
+        {[&](auto& crl) { return readInto(crl, std::string(der)); }, lent},
+    };
+    const auto name = std::make_unique<ZOVASNx500Name>();
+    ASSERT_EQ(readInto(*name, commonNameDer("A")), 0);
+    for (const bool cached : {false, true}) {
+        for (const Change& change : kChanges) {
+            SCOPED_TRACE(std::to_string(cached) + " " + std::to_string(&change - kChanges));
+            auto given = std::make_unique<ZOVASNCRLContainer>();
+            given->push_back(std::make_unique<ZOVASNCertificateList>());
+            ASSERT_EQ(readInto(*(*given)[0], der), 0);
+            auto memory = std::make_unique<ZOVMemoryDataSource>(nullptr, given.release());
+            auto cache = std::make_unique<ZOVCRLCacheManager>(*memory, 0, 0);
+            ZOVDataSource& source = cached ? static_cast<ZOVDataSource&>(*cache) : *memory;
+            adopt(source.getCRLs(*name));  // The cache's first answer is the memory source's.
+            const auto one = adopt(source.getCRLs(*name)), another = adopt(source.getCRLs(*name));
+            const zov::RawRevokedCertificates& borrowed = first(another).tbsCertList.revokedCertificates;
+            const std::uint64_t id = borrowed.sharedId();
+            EXPECT_NE(id, 0U);
+            EXPECT_EQ(first(one).tbsCertList.revokedCertificates.sharedId(), id);
+            EXPECT_EQ(first(one).tbsCertList.revokedCertificates.bytes().data(), borrowed.bytes().data());
+            EXPECT_TRUE(lists(first(one), 1));
+
+            ZOVASNCertificateList& changed = *(*one)[0];
+            ASSERT_EQ(change.apply(changed), 0);
+            EXPECT_EQ(changed.tbsCertList.revokedCertificates.sharedId(), 0U);
+            EXPECT_EQ(entriesOf(changed), change.entries);
+            EXPECT_EQ(lists(changed, 3), change.entries == other);
+            EXPECT_EQ(lists(changed, 1), change.entries == lent);
+
+            cache.reset();
+            memory.reset();
+            EXPECT_EQ(borrowed.sharedId(), id);
+            EXPECT_EQ(entriesOf(first(another)), lent);
+            EXPECT_TRUE(lists(first(another), 1));
+            EXPECT_FALSE(lists(first(another), 3));
+        }
+    }
 }
 
 }  // namespace

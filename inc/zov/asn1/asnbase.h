@@ -246,8 +246,11 @@ protected:
 
 namespace zov {
 
+class RawRevokedCertificates;
+
 /// The octets of a leaf. Short values, which most are, need no allocation. An uncounted zero byte always follows the
-/// content, and data() is never null. A length of 2^31 or more throws as it does for ZOVASNBuffer.
+/// content, except in octets borrowed from an unchanging buffer, and data() is never null. A length of 2^31 or more
+/// throws as it does for ZOVASNBuffer.
 class ZOV_API LeafBytes {
 public:
     explicit LeafBytes(ZOVASNSecurityType security = ASN_NORMAL) noexcept : secure_(security == ASN_SECURE) {
@@ -260,7 +263,9 @@ public:
     }
 
     /// Not const, because the getters of the value classes hand out such pointers.
-    unsigned char* data() const noexcept { return onHeap() ? heap_ : const_cast<unsigned char*>(inline_); }
+    unsigned char* data() const noexcept {
+        return onHeap() || isBorrowed() ? heap_ : const_cast<unsigned char*>(inline_);
+    }
     unsigned int size() const noexcept { return size_; }
     Bytes bytes() const noexcept { return {data(), size_}; }
     /// Secure storage is wiped before it is reused or freed.
@@ -278,9 +283,18 @@ public:
     void clear() { resize(0); }
 
 private:
+    // The entries of a CRL that a source hands out many times over are borrowed, not copied.
+    friend class RawRevokedCertificates;
+
     static constexpr unsigned int kInlineCapacity = 23;
+    static constexpr unsigned int kBorrowed = 0;
 
     bool onHeap() const noexcept { return capacity_ > kInlineCapacity; }
+    bool isBorrowed() const noexcept { return capacity_ == kBorrowed; }
+    /// Refers to `octets`, which are not empty and stay as they are until this value changes or ends; a change copies
+    /// them first. Not for secure storage, which is wiped.
+    void borrow(Bytes octets) noexcept;
+    void forgetBorrowed() noexcept;
     void reallocate(unsigned int capacity, Bytes content);
     void release() noexcept;
 

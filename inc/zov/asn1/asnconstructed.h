@@ -229,6 +229,9 @@ protected:
     void clear_syntax();
 
 private:
+    // It lends its value out of a buffer that many copies share.
+    friend class zov::RawRevokedCertificates;
+
     void releaseSyntax();
 
     zov::LeafBytes raw_;

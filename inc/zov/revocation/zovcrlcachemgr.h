@@ -27,8 +27,7 @@ public:
 
 private:
     ZOVVariantTime expiry_;
-    std::vector<ZOVBuffer> crlList_;
-    std::vector<std::shared_ptr<zov::RevokedIndex>> revoked_;  // Shared by the copies of each CRL.
+    std::vector<std::shared_ptr<const zov::SharedCrl>> crlList_;  // Whose copies share their entries.
     std::optional<ZOVException> exception_;
 };
 

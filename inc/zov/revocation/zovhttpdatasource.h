@@ -36,7 +36,7 @@ private:
     ZOVString uri_;
     ZOVBuffer crl_;
     ZOVVariantTime expiry_;
-    std::shared_ptr<zov::RevokedIndex> revoked_;  // Shared by the copies of the CRL that the source hands out.
+    std::shared_ptr<const zov::SharedCrl> shared_;  // Lends its entries to the copies that the source hands out.
 };
 
 /// Answers getViaURI only; the lookups by name give empty containers. It verifies nothing that it downloads.

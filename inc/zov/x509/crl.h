@@ -10,6 +10,7 @@
 #include <zov/x509/extension.h>
 #include <zov/x509/mrntime.h>
 
+#include <cstdint>
 #include <memory>
 
 /// One entry of a CRL (RFC 5280, 5.1.2.6). It is never secure.
@@ -37,6 +38,7 @@ class ZOVASNTBSCertList;
 namespace zov {
 
 class RevokedIndex;
+class SharedCrl;
 
 /// The entries of a CRL as bytes: an ANY that takes only a SEQUENCE.
 class ZOV_API RawRevokedCertificates : public ZOVASNAny {
@@ -46,12 +48,21 @@ public:
     bool check_type(unsigned int tag, int tagClass) const override;
     /// Also forgets what earlier look-ups learnt of the entries.
     void invalidate_value(ZOVASNInvalidateType kind) override;
+    /// In a copy from a memory source or a CRL cache, the content octets are borrowed from the buffer that the source
+    /// keeps, and are copied before they change.
+    int decode_value(ZOVASNCBuffer& in, unsigned int length) override;
+
+    /// While the content octets are borrowed from a source's buffer, which never changes: a number that no other
+    /// buffer of the process is given. Otherwise 0. Two lists with the same number have the same content octets.
+    std::uint64_t sharedId() const;
 
 private:
     friend class RevokedIndex;
+    friend class SharedCrl;
     friend class ::ZOVASNTBSCertList;
     mutable std::shared_ptr<RevokedIndex> index_;
-    unsigned int changes_ = 0;  // Every new value, and every loss of one, counts.
+    std::shared_ptr<const SharedCrl> lender_;  // Kept while the octets are borrowed from it.
+    unsigned int changes_ = 0;                 // Every new value, and every loss of one, counts.
 };
 
 /// The components of TBSCertList (RFC 5280, 5.1.2), with the entries held as `Entries`.
