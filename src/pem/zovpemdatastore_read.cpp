@@ -5,6 +5,7 @@
 #include "pem/items.h"
 #include "pem/keyblock.h"
 #include "runtime/owned.h"
+#include "store/pairvalue.h"
 #include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -74,17 +75,12 @@ bool statesPublicKey(const ZOVASNPrivateKeyInfo& key, const ZOVASNSubjectPublicK
 constexpr std::string_view kModulus = "n", kAbscissa = "x", kNoModulus = "?n", kNoAbscissa = "?x";
 
 std::string modulusValue(const ZOVASNInteger& modulus) {
-    std::string value(kModulus);
-    const std::string_view digits = zov::asText(modulus.bytes());
-    return value.append(digits.substr(std::min(digits.find_first_not_of('\0'), digits.size())));
+    return std::string(kModulus).append(zov::modulusDigits(modulus.bytes()));
 }
 
-// The forms 2 and 3 are compressed, and the others have both coordinates (SEC 1, 2.3.3).
 std::string abscissaValue(zov::Bytes point) {
-    if (point.size() < 2) return std::string(kNoAbscissa);
-    const zov::Bytes coordinates = point.subspan(1);
-    return std::string(kAbscissa).append(
-        zov::asText(point[0] < 4 ? coordinates : coordinates.first(coordinates.size() / 2)));
+    const std::optional<std::string_view> abscissa = zov::abscissaOf(point);
+    return abscissa ? std::string(kAbscissa).append(*abscissa) : std::string(kNoAbscissa);
 }
 
 /// None if isPrivateComponentOf could not make the key either.

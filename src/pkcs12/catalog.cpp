@@ -4,6 +4,7 @@
 #include "pkcs12/labels.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 #include "store/keyitem.h"
+#include "store/pairvalue.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
@@ -73,21 +74,15 @@ std::string modulusIn(Bytes der) {
     RsaKey key(ASN_SECURE);
     ZOVASNCBuffer in(der, ASN_SECURE);
     if (key.read(in) != 0) return kUnknownValue;
-    std::string modulus = stringOf(key.modulus.bytes());
-    return modulus.erase(0, modulus.find_first_not_of('\0'));
+    return std::string(modulusDigits(key.modulus.bytes()));
 }
 
-// The forms 2 and 3 are compressed, and the others have both coordinates (SEC 1, 2.3.3).
-std::string abscissaOf(Bytes point) {
-    if (point.empty()) return kUnknownValue;
-    const Bytes coordinates = point.subspan(1);
-    return stringOf(point[0] < 4 ? coordinates : coordinates.first(coordinates.size() / 2));
-}
+std::string abscissaIn(Bytes point) { return std::string(abscissaOf(point).value_or(kUnknownValue)); }
 
 std::string publicValueOf(const ZOVASNSubjectPublicKeyInfo& info) {
     switch (ZOVKRYKey(info).getAlgorithm()) {
         case ZOVKRYKey::ALGORITHM_RSA: return modulusIn<ZOVASNRSAPublicKey>(info.subjectPublicKey.bytes());
-        case ZOVKRYKey::ALGORITHM_EC: return abscissaOf(info.subjectPublicKey.bytes());
+        case ZOVKRYKey::ALGORITHM_EC: return abscissaIn(info.subjectPublicKey.bytes());
         default: return kUnknownValue;
     }
 }
@@ -102,7 +97,7 @@ std::string publicValueOf(const ZOVKRYKey& privateKey) {
     ZOVASNECPrivateKey key(ASN_SECURE);
     ZOVASNCBuffer in(info.privateKey.bytes(), ASN_SECURE);
     if (privateKey.getAlgorithm() != ZOVKRYKey::ALGORITHM_EC || key.read(in) != 0) return kUnknownValue;
-    return abscissaOf(key.publicKey.value.bytes());
+    return abscissaIn(key.publicKey.value.bytes());
 }
 
 Terms valueTermsOf(const Certificate& entry) { return {publicValueOf(*entry.publicKey())}; }
