@@ -5,9 +5,9 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace zov {
@@ -50,16 +50,100 @@ public:
     }
     void remove(const Entry& entry) {
         if (!filed_) return;
-        for (const std::string& term : termsOf_(entry)) {
-            const auto [begin, end] = filed_->equal_range(hashOf(term));
-            const auto found = std::find_if(begin, end, [&](const auto& filed) { return filed.second == &entry; });
-            if (found != end) filed_->erase(found);
-        }
+        for (const std::string& term : termsOf_(entry)) filed_->remove(hashOf(term), &entry);
     }
     void clear() noexcept { filed_.reset(); }
 
 private:
-    using Filed = std::unordered_multimap<std::size_t, const Entry*>;
+    /// The entries by the hash of each of their terms. Open addressing with linear probing keeps a slot for each
+    /// distinct hash, so that building it for many entries allocates nothing but for hashes that several share, and
+    /// finding one touches a single run of slots.
+    class Filed {
+    public:
+        explicit Filed(std::size_t expected) { slots_.resize(capacityFor(expected)); }
+
+        void add(std::size_t hash, const Entry* entry) {
+            if ((used_ + 1) * 4 > slots_.size() * 3) rehash(slots_.size() * 2);
+            Slot& slot = slots_[probe(hash)];
+            if (!slot.first) {
+                slot.hash = hash;
+                slot.first = entry;
+                ++used_;
+            } else {
+                if (!slot.rest) slot.rest = std::make_unique<std::vector<const Entry*>>();
+                slot.rest->push_back(entry);
+            }
+        }
+        void remove(std::size_t hash, const Entry* entry) {
+            const std::size_t at = probe(hash);
+            Slot& slot = slots_[at];
+            if (!slot.first) return;
+            if (slot.first != entry) {
+                if (!slot.rest) return;
+                const auto found = std::find(slot.rest->begin(), slot.rest->end(), entry);
+                if (found == slot.rest->end()) return;
+                *found = slot.rest->back();
+                slot.rest->pop_back();
+            } else if (slot.rest && !slot.rest->empty()) {
+                slot.first = slot.rest->back();
+                slot.rest->pop_back();
+            } else {
+                vacate(at);
+            }
+        }
+        /// In no particular order.
+        template <class Visit>
+        void forEach(std::size_t hash, Visit visit) const {
+            const Slot& slot = slots_[probe(hash)];
+            if (!slot.first) return;
+            visit(slot.first);
+            if (slot.rest) std::ranges::for_each(*slot.rest, visit);
+        }
+
+    private:
+        struct Slot {
+            std::size_t hash = 0;
+            const Entry* first = nullptr;  // Null in a free slot.
+            std::unique_ptr<std::vector<const Entry*>> rest;
+        };
+
+        // At most three quarters full.
+        static std::size_t capacityFor(std::size_t count) {
+            std::size_t capacity = 16;
+            while (capacity * 3 < count * 4) capacity *= 2;
+            return capacity;
+        }
+        std::size_t home(std::size_t hash) const { return (hash ^ (hash >> 29)) & (slots_.size() - 1); }
+        /// The slot of the hash, or the free one where it would go.
+        std::size_t probe(std::size_t hash) const {
+            std::size_t at = home(hash);
+            while (slots_[at].first && slots_[at].hash != hash) at = (at + 1) & (slots_.size() - 1);
+            return at;
+        }
+        void rehash(std::size_t capacity) {
+            std::vector<Slot> old(capacity);
+            old.swap(slots_);
+            for (Slot& slot : old) {
+                if (slot.first) slots_[probe(slot.hash)] = std::move(slot);
+            }
+        }
+        // Moves back the slots after it that would no longer be found, as a probe stops at a free slot.
+        void vacate(std::size_t at) {
+            const std::size_t mask = slots_.size() - 1;
+            for (std::size_t next = (at + 1) & mask; slots_[next].first; next = (next + 1) & mask) {
+                const std::size_t wanted = home(slots_[next].hash);
+                const bool reachable = at <= next ? (at < wanted && wanted <= next) : (at < wanted || wanted <= next);
+                if (reachable) continue;
+                slots_[at] = std::move(slots_[next]);
+                at = next;
+            }
+            slots_[at] = Slot();
+            --used_;
+        }
+
+        std::vector<Slot> slots_;
+        std::size_t used_ = 0;
+    };
 
     static std::size_t hashOf(const std::string& term) { return std::hash<std::string>()(term); }
     static Selection<Entry> inOrder(Selection<Entry> selection) {
@@ -69,22 +153,20 @@ private:
     }
 
     void file(Filed& filed, const Entry& entry) const {
-        for (const std::string& term : termsOf_(entry)) filed.emplace(hashOf(term), &entry);
+        for (const std::string& term : termsOf_(entry)) filed.add(hashOf(term), &entry);
     }
     /// In the order of the entries.
     Selection<Entry> find(const std::string& term) {
         if (!filed_) {
-            Filed built;
-            built.reserve(entries_.size());
+            Filed built(entries_.size());
             for (const auto& listed : entries_) file(built, listed.second);
-            filed_ = std::move(built);
+            filed_.emplace(std::move(built));
         }
         Selection<Entry> found;
-        const auto [begin, end] = filed_->equal_range(hashOf(term));
-        for (auto filed = begin; filed != end; ++filed) {
-            const Terms terms = termsOf_(*filed->second);
-            if (std::find(terms.begin(), terms.end(), term) != terms.end()) found.push_back(filed->second);
-        }
+        filed_->forEach(hashOf(term), [&](const Entry* filed) {
+            const Terms terms = termsOf_(*filed);
+            if (std::find(terms.begin(), terms.end(), term) != terms.end()) found.push_back(filed);
+        });
         return inOrder(std::move(found));
     }
 
