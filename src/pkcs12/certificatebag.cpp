@@ -101,6 +101,8 @@ CertificateBag::CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPStri
     placeholder_ = ZOVKeyCertReqItem::isCertRequestCertificate(decoded);
     ZOVASNBuffer der;
     isDer_ = decoded.write(der) == 0 && asText(der.bytes()) == asText(encoding_.bytes());
+    signatureHash_ = hashOfTerm(isDer_ ? asText(Parts(encoding_.bytes()).signature)
+                                       : asText(searchValue(SearchField::Signature, decoded).bytes()));
 }
 
 std::optional<std::string_view> CertificateBag::contentOf(const std::string& der) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/searchkey.h"
+#include "store/termindex.h"
 
 #include <zov/asn1/asnstrng.h>
 #include <zov/runtime/zovbuffer.h>
@@ -41,6 +42,9 @@ public:
 
     /// As searchValue() of the decoded certificate, but without decoding one that is in DER.
     std::string searchTerm(SearchField field) const;
+    /// hashOfTerm() of searchTerm(SearchField::Signature), taken while the certificate is decoded anyway: an index of
+    /// many certificates is then built without reading them all again.
+    std::size_t signatureHash() const { return signatureHash_; }
 
     /// Kept by the codec: the encrypted content that the bag is in, if it was read from or written to one in `epoch`.
     std::size_t segment = 0;
@@ -55,6 +59,7 @@ private:
     bool trusted_;
     bool placeholder_ = false;
     bool isDer_ = false;  // Encoding the certificate anew gives its bytes, so its parts are where they were read.
+    std::size_t signatureHash_ = 0;
 };
 
 }  // namespace zov::pfx

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zov {
@@ -20,13 +21,25 @@ using Entries = std::map<unsigned long, Entry>;
 template <class Entry>
 using Selection = std::vector<const Entry*>;
 
+/// As an index hashes a term.
+inline std::size_t hashOfTerm(std::string_view term) { return std::hash<std::string_view>()(term); }
+
 /// Finds entries by the terms that they are filed under. It is built when it is first asked, and keeps no term: only
 /// its hash, and each entry that is found under one is asked for its terms again, so that no other entry is taken for
 /// it.
 template <class Entry>
 class Index {
 public:
+    /// Up to this many terms, the hashes of an entry's terms can be had without the terms.
+    static constexpr std::size_t kMostHashes = 4;
+    using Hashes = std::size_t[kMostHashes];
+
     Index(const Entries<Entry>& entries, Terms (*termsOf)(const Entry&)) : entries_(entries), termsOf_(termsOf) {}
+    /// `hashesOf` fills in hashOfTerm() of each of the entry's terms, as termsOf would give them, and returns how many
+    /// there are. It spares the building of every term when the index is built.
+    Index(const Entries<Entry>& entries, Terms (*termsOf)(const Entry&),
+          std::size_t (*hashesOf)(const Entry&, Hashes& hashes))
+        : entries_(entries), termsOf_(termsOf), hashesOf_(hashesOf) {}
 
     /// Null if there is none.
     const Entry* first(const std::string& term) {
@@ -50,7 +63,7 @@ public:
     }
     void remove(const Entry& entry) {
         if (!filed_) return;
-        for (const std::string& term : termsOf_(entry)) filed_->remove(hashOf(term), &entry);
+        forEachHash(entry, [&](std::size_t hash) { filed_->remove(hash, &entry); });
     }
     void clear() noexcept { filed_.reset(); }
 
@@ -145,15 +158,24 @@ private:
         std::size_t used_ = 0;
     };
 
-    static std::size_t hashOf(const std::string& term) { return std::hash<std::string>()(term); }
     static Selection<Entry> inOrder(Selection<Entry> selection) {
         std::ranges::sort(selection, [](const Entry* a, const Entry* b) { return a->order < b->order; });
         selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
         return selection;
     }
 
+    template <class Visit>
+    void forEachHash(const Entry& entry, Visit visit) const {
+        if (hashesOf_) {
+            Hashes hashes;
+            const std::size_t count = hashesOf_(entry, hashes);
+            std::for_each(hashes, hashes + count, visit);
+            return;
+        }
+        for (const std::string& term : termsOf_(entry)) visit(hashOfTerm(term));
+    }
     void file(Filed& filed, const Entry& entry) const {
-        for (const std::string& term : termsOf_(entry)) filed.add(hashOf(term), &entry);
+        forEachHash(entry, [&](std::size_t hash) { filed.add(hash, &entry); });
     }
     /// In the order of the entries.
     Selection<Entry> find(const std::string& term) {
@@ -163,7 +185,7 @@ private:
             filed_.emplace(std::move(built));
         }
         Selection<Entry> found;
-        filed_->forEach(hashOf(term), [&](const Entry* filed) {
+        filed_->forEach(hashOfTerm(term), [&](const Entry* filed) {
             const Terms terms = termsOf_(*filed);
             if (std::find(terms.begin(), terms.end(), term) != terms.end()) found.push_back(filed);
         });
@@ -172,6 +194,7 @@ private:
 
     const Entries<Entry>& entries_;
     Terms (*termsOf_)(const Entry&);
+    std::size_t (*hashesOf_)(const Entry&, Hashes& hashes) = nullptr;
     std::optional<Filed> filed_;
 };
 
