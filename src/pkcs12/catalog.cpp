@@ -363,9 +363,8 @@ bool Catalog::showsAlone(const Certificate& certificate) {
     if (!isAlone(certificate)) return false;
     const Terms text = labelTextTermsOf(certificate);
     if (text.empty()) return true;
-    const Certificate* const first = byLabelText_.first(
-        text.front(), [&](const Certificate* entry) { return entry->order >= certificate.order || isAlone(*entry); });
-    return first == &certificate;
+    return !byLabelText_.anyBefore(certificate, text.front(),
+                                   [&](const Certificate* entry) { return isAlone(*entry); });
 }
 
 Selection<Certificate> Catalog::copiesOf(const ZOVASNx509Certificate& certificate) {

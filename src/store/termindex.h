@@ -52,6 +52,16 @@ public:
         }
         return nullptr;
     }
+    /// Whether an entry that comes before `entry`, which is filed under `term`, is filed under it too and passes the
+    /// test. Neither `entry` nor those after it are asked for their terms.
+    template <class Test>
+    bool anyBefore(const Entry& entry, const std::string& term, Test accepts) {
+        bool found = false;
+        filed().forEach(hashOfTerm(term), [&](const Entry* filed) {
+            found = found || (filed->order < entry.order && isFiledUnder(*filed, term) && accepts(filed));
+        });
+        return found;
+    }
     Selection<Entry> anyOf(const Terms& terms) {
         Selection<Entry> selected;
         for (const std::string& term : terms) std::ranges::copy(find(term), std::back_inserter(selected));
@@ -177,17 +187,23 @@ private:
     void file(Filed& filed, const Entry& entry) const {
         forEachHash(entry, [&](std::size_t hash) { filed.add(hash, &entry); });
     }
-    /// In the order of the entries.
-    Selection<Entry> find(const std::string& term) {
+    Filed& filed() {
         if (!filed_) {
             Filed built(entries_.size());
             for (const auto& listed : entries_) file(built, listed.second);
             filed_.emplace(std::move(built));
         }
+        return *filed_;
+    }
+    bool isFiledUnder(const Entry& entry, const std::string& term) const {
+        const Terms terms = termsOf_(entry);
+        return std::find(terms.begin(), terms.end(), term) != terms.end();
+    }
+    /// In the order of the entries.
+    Selection<Entry> find(const std::string& term) {
         Selection<Entry> found;
-        filed_->forEach(hashOfTerm(term), [&](const Entry* filed) {
-            const Terms terms = termsOf_(*filed);
-            if (std::find(terms.begin(), terms.end(), term) != terms.end()) found.push_back(filed);
+        filed().forEach(hashOfTerm(term), [&](const Entry* filed) {
+            if (isFiledUnder(*filed, term)) found.push_back(filed);
         });
         return inOrder(std::move(found));
     }

@@ -50,6 +50,13 @@ TEST(TermIndex, FindsWhatAWalkFindsThroughAddsAndRemovals) {
                 ASSERT_EQ(index.anyOf({term}), walk(entries, term));
             }
             ASSERT_EQ(index.anyOf({"shared"}), walk(entries, "shared"));
+            for (int i = 0; i < std::min(static_cast<int>(entries.size()), 40); ++i) {
+                const Entry& entry = std::next(entries.begin(), static_cast<long>(random() % entries.size()))->second;
+                const std::string& term = entry.terms.front();
+                const bool earlier = walk(entries, term).front() != &entry;
+                ASSERT_EQ(index.anyBefore(entry, term, [](const Entry*) { return true; }), earlier);
+                ASSERT_FALSE(index.anyBefore(entry, term, [](const Entry*) { return false; }));
+            }
             ASSERT_EQ(index.first("absent"), nullptr);
         };
 
