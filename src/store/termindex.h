@@ -85,6 +85,16 @@ private:
     public:
         explicit Filed(std::size_t expected) { slots_.resize(capacityFor(expected)); }
 
+        /// A table larger than the cache misses it on nearly every insertion. Asking for the slots a few insertions
+        /// ahead lets those misses overlap.
+        void addAll(const std::vector<std::pair<std::size_t, const Entry*>>& filed) {
+            constexpr std::size_t kAhead = 8;
+            for (std::size_t i = 0; i < filed.size(); ++i) {
+                if (i + kAhead < filed.size()) __builtin_prefetch(&slots_[home(filed[i + kAhead].first)]);
+                add(filed[i].first, filed[i].second);
+            }
+        }
+
         void add(std::size_t hash, const Entry* entry) {
             if ((used_ + 1) * 4 > slots_.size() * 3) rehash(slots_.size() * 2);
             Slot& slot = slots_[probe(hash)];
@@ -189,8 +199,14 @@ private:
     }
     Filed& filed() {
         if (!filed_) {
-            Filed built(entries_.size());
-            for (const auto& listed : entries_) file(built, listed.second);
+            // The hashes first, so that the table has its final size before anything is filed in it.
+            std::vector<std::pair<std::size_t, const Entry*>> hashes;
+            hashes.reserve(entries_.size());
+            for (const auto& listed : entries_) {
+                forEachHash(listed.second, [&](std::size_t hash) { hashes.emplace_back(hash, &listed.second); });
+            }
+            Filed built(hashes.size());
+            built.addAll(hashes);
             filed_.emplace(std::move(built));
         }
         return *filed_;
