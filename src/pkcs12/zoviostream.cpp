@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <vector>
@@ -68,20 +69,22 @@ int readWhole(const FileDescriptor& file, ZOVASNBuffer& content) {
 // As readWhole, but gives only the digest of the content. The content passes through a small buffer, so that checking
 // a large file neither holds it twice nor writes it all to fresh memory.
 int digestWhole(const FileDescriptor& file, ZOVBuffer& digest) {
-    constexpr unsigned int kPiece = 1U << 20;
+    constexpr long kLargestPiece = 1L << 18;
     struct stat status = {};
     if (fstat(file.get(), &status) != 0) return errno;
     if (!S_ISREG(status.st_mode)) return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     if (status.st_size >= ZOVASNCBuffer::kMaxLength) return EFBIG;
     if (lseek(file.get(), 0, SEEK_SET) != 0) return errno;
+    // No more room than a small file needs, and at least a byte.
+    const auto size = static_cast<unsigned int>(std::min<long>(status.st_size + 1, kLargestPiece));
 
     const zov::OneShot frame("digestWhole", nullptr);
     const auto sha256 = frame.own(frame->make_SHA256_DigestAlgorithm());
     sha256->digestDataInit();
-    ZOVASNBuffer piece(kPiece, ASN_SECURE);
+    ZOVASNBuffer piece(size, ASN_SECURE);
     unsigned long total = 0;
     for (;;) {
-        const long count = file.readSome({piece.appendUninitialized(kPiece), kPiece});
+        const long count = file.readSome({piece.appendUninitialized(size), size});
         piece.truncate(0);
         if (count < 0) return errno;
         if (count == 0) break;
