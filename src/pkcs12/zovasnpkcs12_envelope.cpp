@@ -129,9 +129,9 @@ zov::Bytes takeSequence(zov::Bytes& in) {
 }
 
 constexpr std::size_t kHeaderRoom = 6;  // A tag, and a length of up to five octets.
-// Before the AuthenticatedSafe: the headers of the PFX, of its ContentInfo, of the explicit content and of the OCTET
-// STRING, the version and the content type, and the AuthenticatedSafe's own header.
-constexpr std::size_t kFileRoom = 64;
+// Before the AuthenticatedSafe: the headers of the PFX, of its ContentInfo, of the explicit content, of the OCTET
+// STRING and of the AuthenticatedSafe itself, and the DER of the version 3 and of the content type data.
+constexpr std::size_t kFileRoom = 5 * kHeaderRoom + 3 + 11;
 // After it: the MacData, which is small but for the salt.
 constexpr std::size_t kMacRoom = 1024;
 
