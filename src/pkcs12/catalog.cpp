@@ -26,18 +26,38 @@ std::optional<std::string_view> valueOf(const ZOVASNOctetString& attribute) {
     return asText(attribute.bytes());
 }
 
-// The strongest tie comes first.
+// The strongest tie comes first. Each term is made in `term`, so that hashing them needs no allocation.
+template <class Use>
+void forEachTieTerm(const Attributes& bag, std::string& term, Use use) {
+    if (bag.name && bag.id)
+        use(term.assign(std::to_string(bag.id->size())).append(1, ':').append(*bag.id).append(*bag.name));
+    if (bag.id) use(term.assign("i").append(*bag.id));
+    if (bag.name) use(term.assign("n").append(*bag.name));
+}
+
 Terms tieTerms(const Attributes& bag) {
     Terms terms;
-    if (bag.name && bag.id) terms.push_back((std::to_string(bag.id->size()) + ':').append(*bag.id).append(*bag.name));
-    if (bag.id) terms.push_back(std::string("i").append(*bag.id));
-    if (bag.name) terms.push_back(std::string("n").append(*bag.name));
+    std::string term;
+    forEachTieTerm(bag, term, [&](const std::string& made) { terms.push_back(made); });
     return terms;
 }
 
 template <class Entry>
 Terms tieTermsOf(const Entry& entry) {
     return tieTerms(entry.bag);
+}
+
+template <class Entry>
+std::size_t tieHashesOf(const Entry& entry, typename Index<Entry>::Hashes& hashes) {
+    thread_local std::string term;
+    std::size_t count = 0;
+    forEachTieTerm(entry.bag, term, [&](const std::string& made) { hashes[count++] = hashOfTerm(made); });
+    return count;
+}
+
+std::size_t signatureHashOf(const Certificate& entry, Index<Certificate>::Hashes& hashes) {
+    hashes[0] = entry.bag.signatureHash();
+    return 1;
 }
 
 template <SearchField field>
@@ -180,8 +200,8 @@ bool Key::holds(const ZOVKRYKey& key) const {
 Catalog::Catalog(ZOVASNPFX& pfx, const ZOVPasswordEncryptor& password)
     : pfx_(pfx),
       password_(password),
-      certificatesByTie_(certificates_, tieTermsOf<Certificate>),
-      bySignature_(certificates_, searchTermsOf<SearchField::Signature>),
+      certificatesByTie_(certificates_, tieTermsOf<Certificate>, tieHashesOf<Certificate>),
+      bySignature_(certificates_, searchTermsOf<SearchField::Signature>, signatureHashOf),
       bySignedPart_(certificates_, searchTermsOf<SearchField::UnsignedCertificate>),
       byIssuerAndSerial_(certificates_, searchTermsOf<SearchField::IssuerAndSerialNumber>),
       bySubject_(certificates_, searchTermsOf<SearchField::SubjectName>),
@@ -189,7 +209,7 @@ Catalog::Catalog(ZOVASNPFX& pfx, const ZOVPasswordEncryptor& password)
       byLabelText_(certificates_, labelTextTermsOf),
       requests_(certificates_, requestTermsOf),
       certificatesByPublicValue_(certificates_, valueTermsOf),
-      keysByTie_(keys_, tieTermsOf<Key>),
+      keysByTie_(keys_, tieTermsOf<Key>, tieHashesOf<Key>),
       keysByPublicValue_(keys_, valueTermsOf) {}
 
 auto Catalog::certificateIndexes() {
@@ -338,9 +358,8 @@ bool Catalog::showsAlone(const Certificate& certificate) {
     if (!isAlone(certificate)) return false;
     const Terms text = labelTextTermsOf(certificate);
     if (text.empty()) return true;
-    const Certificate* const first = byLabelText_.first(
-        text.front(), [&](const Certificate* entry) { return entry->order >= certificate.order || isAlone(*entry); });
-    return first == &certificate;
+    return !byLabelText_.anyBefore(certificate, text.front(),
+                                   [&](const Certificate* entry) { return isAlone(*entry); });
 }
 
 Selection<Certificate> Catalog::copiesOf(const ZOVASNx509Certificate& certificate) {

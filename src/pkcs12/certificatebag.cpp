@@ -93,7 +93,8 @@ std::unique_ptr<Part> partOf(bool isDer, Bytes der, Part ZOVASNTBSCertificate::*
 
 CertificateBag::CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPString& friendlyName,
                                const ZOVASNOctetString& localKeyId, bool trusted)
-    : friendlyName_(derOf(friendlyName)), localKeyId_(derOf(localKeyId)), trusted_(trusted) {
+    : attributes_(derOf(friendlyName)), nameLength_(attributes_.size()), trusted_(trusted) {
+    attributes_.append(derOf(localKeyId));
     ZOVASNx509Certificate decoded;
     ZOVASNCBuffer in(certificate.bytes());
     ZOV_CHECK_ASN(decoded.read(in));
@@ -101,27 +102,29 @@ CertificateBag::CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPStri
     placeholder_ = ZOVKeyCertReqItem::isCertRequestCertificate(decoded);
     ZOVASNBuffer der;
     isDer_ = decoded.write(der) == 0 && asText(der.bytes()) == asText(encoding_.bytes());
+    signatureHash_ = hashOfTerm(isDer_ ? asText(Parts(encoding_.bytes()).signature)
+                                       : asText(searchValue(SearchField::Signature, decoded).bytes()));
 }
 
-std::optional<std::string_view> CertificateBag::contentOf(const std::string& der) {
+std::optional<std::string_view> CertificateBag::contentOf(std::string_view der) {
     if (der.empty()) return std::nullopt;
     return asText(pfx::contentOf(asBytes(der)));
 }
 
 void CertificateBag::getFriendlyName(ZOVASNBMPString& name) const {
-    if (friendlyName_.empty()) {
+    if (friendlyNameDer().empty()) {
         name.empty();
         return;
     }
-    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(asBytes(friendlyName_)), name);
+    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(asBytes(friendlyNameDer())), name);
 }
 
 void CertificateBag::getLocalKeyId(ZOVASNOctetString& id) const {
-    if (localKeyId_.empty()) {
+    if (localKeyIdDer().empty()) {
         id.empty();
         return;
     }
-    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(asBytes(localKeyId_)), id);
+    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(asBytes(localKeyIdDer())), id);
 }
 
 std::unique_ptr<ZOVASNx509Certificate> CertificateBag::certificate() const {

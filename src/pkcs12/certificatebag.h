@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/searchkey.h"
+#include "store/termindex.h"
 
 #include <zov/asn1/asnstrng.h>
 #include <zov/runtime/zovbuffer.h>
@@ -28,8 +29,8 @@ public:
     bool isPlaceholder() const { return placeholder_; }
 
     /// The content octets of each attribute; none if it is absent.
-    std::optional<std::string_view> name() const { return contentOf(friendlyName_); }
-    std::optional<std::string_view> id() const { return contentOf(localKeyId_); }
+    std::optional<std::string_view> name() const { return contentOf(friendlyNameDer()); }
+    std::optional<std::string_view> id() const { return contentOf(localKeyIdDer()); }
     /// Absent ones stay absent.
     void getFriendlyName(ZOVASNBMPString& name) const;
     void getLocalKeyId(ZOVASNOctetString& id) const;
@@ -41,20 +42,28 @@ public:
 
     /// As searchValue() of the decoded certificate, but without decoding one that is in DER.
     std::string searchTerm(SearchField field) const;
+    /// hashOfTerm() of searchTerm(SearchField::Signature), taken while the certificate is decoded anyway: an index of
+    /// many certificates is then built without reading them all again.
+    std::size_t signatureHash() const { return signatureHash_; }
 
     /// Kept by the codec: the encrypted content that the bag is in, if it was read from or written to one in `epoch`.
     std::size_t segment = 0;
     unsigned long epoch = 0;
 
 private:
-    static std::optional<std::string_view> contentOf(const std::string& der);
+    static std::optional<std::string_view> contentOf(std::string_view der);
+    std::string_view friendlyNameDer() const { return std::string_view(attributes_).substr(0, nameLength_); }
+    std::string_view localKeyIdDer() const { return std::string_view(attributes_).substr(nameLength_); }
 
     ZOVBuffer encoding_;
-    std::string friendlyName_;  // DER, empty for none
-    std::string localKeyId_;    // DER, empty for none
+    // The DER of the friendly name and then that of the local key identifier, each empty for none. In one string,
+    // as an index of many bags reads both of each.
+    std::string attributes_;
+    std::size_t nameLength_;
     bool trusted_;
     bool placeholder_ = false;
     bool isDer_ = false;  // Encoding the certificate anew gives its bytes, so its parts are where they were read.
+    std::size_t signatureHash_ = 0;
 };
 
 }  // namespace zov::pfx

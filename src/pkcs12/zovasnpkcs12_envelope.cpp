@@ -129,18 +129,25 @@ zov::Bytes takeSequence(zov::Bytes& in) {
 }
 
 constexpr std::size_t kHeaderRoom = 6;  // A tag, and a length of up to five octets.
+// Before the AuthenticatedSafe: the headers of the PFX, of its ContentInfo, of the explicit content, of the OCTET
+// STRING and of the AuthenticatedSafe itself, and the DER of the version 3 and of the content type data.
+constexpr std::size_t kFileRoom = 5 * kHeaderRoom + 3 + 11;
+// After it: the MacData, which is small but for the salt.
+constexpr std::size_t kMacRoom = 1024;
 
-// Fills the room before the elements with the header of a SEQUENCE of them, and gives the whole.
-zov::Bytes sequenceAround(ZOVASNBuffer& room) {
-    const std::string header = sequenceHeader(room.data_len - kHeaderRoom);
-    unsigned char* const start = room.data + kHeaderRoom - header.size();
+// Fills the room before the elements, which start at `elements`, with the header of a SEQUENCE of them, and gives the
+// whole.
+zov::Bytes sequenceAround(ZOVASNBuffer& file, std::size_t elements) {
+    const std::string header = sequenceHeader(file.data_len - elements);
+    unsigned char* const start = file.data + elements - header.size();
     std::copy(header.begin(), header.end(), start);
-    return {start, room.data_len - kHeaderRoom + header.size()};
+    return {start, file.data_len - elements + header.size()};
 }
 
-// The DER of the whole, put together by hand around the AuthenticatedSafe, which is too large to be copied more than
-// once. PFX ::= SEQUENCE { version, authSafe ContentInfo, macData }, and the ContentInfo is of the type data.
-ZOVBuffer fileAround(const ZOVASNPFX& pfx, zov::Bytes authenticatedSafe) {
+// Completes the DER of the whole around the AuthenticatedSafe, which `file` holds after room for the headers, and
+// gives it without copying the AuthenticatedSafe. PFX ::= SEQUENCE { version, authSafe ContentInfo, macData }, and the
+// ContentInfo is of the type data.
+ZOVBuffer fileAround(const ZOVASNPFX& pfx, ZOVASNBuffer& file, zov::Bytes authenticatedSafe) {
     const ZOVBuffer versionDer = ZOVASNUtility::getDEREncoding(pfx.version);
     const ZOVBuffer typeDer = ZOVASNUtility::getDEREncoding(pfx.authSafe.contentType);
     const ZOVBuffer macDer = ZOVASNUtility::getDEREncoding(pfx.macData);
@@ -150,17 +157,18 @@ ZOVBuffer fileAround(const ZOVASNPFX& pfx, zov::Bytes authenticatedSafe) {
         sequenceHeader(typeDer.size() + explicitContent.size() + octets.size() + authenticatedSafe.size());
     const std::size_t fields = versionDer.size() + info.size() + typeDer.size() + explicitContent.size() +
                                octets.size() + authenticatedSafe.size() + macDer.size();
-    const std::string whole = sequenceHeader(fields);
-
-    // Keys in the clear may be among the bags that were skipped.
-    ZOVASNBuffer file(ASN_SECURE);
-    file.reserve(whole.size() + fields);
+    std::string front = sequenceHeader(fields);
     for (const std::string_view part :
-         {std::string_view(whole), zov::asText(versionDer.bytes()), std::string_view(info),
-          zov::asText(typeDer.bytes()), std::string_view(explicitContent), std::string_view(octets),
-          zov::asText(authenticatedSafe), zov::asText(macDer.bytes())}) {
-        file.append(zov::asBytes(part));
+         {zov::asText(versionDer.bytes()), std::string_view(info), zov::asText(typeDer.bytes()),
+          std::string_view(explicitContent), std::string_view(octets)}) {
+        front.append(part);
     }
+
+    const auto before = static_cast<std::size_t>(authenticatedSafe.data() - file.data);
+    if (front.size() > before) ZOV_THROW(ZOVASNException, ASN_NO_MEMORY);
+    std::copy(front.begin(), front.end(), file.data + before - front.size());
+    file.append(macDer.bytes());
+    file.advance(static_cast<unsigned int>(before - front.size()));
     return ZOVBuffer(std::move(file));
 }
 
@@ -284,9 +292,10 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
     if (!hasPlain && !hasEncrypted && skipped.encryptedBags.empty() && skipped.contents.empty()) return 0;
     checkMacIterations(macIter);
 
-    // The AuthenticatedSafe is built after room for its own header, so that a large one is not copied to get one.
+    // The AuthenticatedSafe is built in the buffer of the whole file, after room for the headers, so that a large one
+    // is not copied to get them. Keys in the clear may be among the bags that were skipped.
     ZOVASNBuffer contents(ASN_SECURE);
-    contents.appendUninitialized(kHeaderRoom);
+    contents.appendUninitialized(kFileRoom);
     if (hasPlain) {
         writeContent(contents, ZOVASNOID::VALUE_PKCS7DataID, [&](ZOVASNContentInfo& info) { encodeP12Data(&info); });
     }
@@ -307,17 +316,19 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
         });
     }
     contents.append(skipped.contents.bytes());
+    ZOV_CHECK_ASN(macData.macSalt.set_value(saltOrRandom(macSalt).bytes()));
+    // The MAC goes after it without growing the buffer, which would copy it all.
+    contents.reserve(macData.macSalt.bytes().size() + kMacRoom);
 
     ZOVASNContent& content = authSafe.content.value;
     // The segments point into the content that is about to be replaced.
     ++internals_->epoch;
     ZOV_CHECK_ASN(version.set_value(kVersion));
     ZOV_CHECK_ASN(authSafe.contentType.set_value(ZOVASNOID::VALUE_PKCS7DataID));
-    const zov::Bytes authenticatedSafe = sequenceAround(contents);
+    const zov::Bytes authenticatedSafe = sequenceAround(contents, kFileRoom);
     ZOV_CHECK_ASN(content.data.set_value(authenticatedSafe));
     ZOV_CHECK_ASN(content.select(ZOVASNContent::DATA));
 
-    ZOV_CHECK_ASN(macData.macSalt.set_value(saltOrRandom(macSalt).bytes()));
     ZOV_CHECK_ASN(macData.iterations.set_value(macIter));
     if (!ZOVASNOID::type2oid(macData.mac.digestAlgorithm.algorithm, macAlg))
         ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
@@ -325,11 +336,9 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
     calculateMAC(mac, password, macAlg, octetsOf(content.data));
     ZOV_CHECK_ASN(macData.mac.digest.set_value(mac.bytes()));
 
-    out = fileAround(*this, authenticatedSafe);
-    if (internals_->compact) {
-        const std::size_t skipped = authenticatedSafe.data() - contents.data;
-        internals_->placeSegments(plan, skipped, {encAlg, encIter}, password);
-    }
+    const std::size_t before = authenticatedSafe.data() - contents.data;
+    out = fileAround(*this, contents, authenticatedSafe);
+    if (internals_->compact) internals_->placeSegments(plan, before, {encAlg, encIter}, password);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Reading and replacing the image of a PKCS #12 store, under a lock that the whole process shares.
 #include <zov/pkcs12/zoviostream.h>
 
+#include "crypto/zovkryutility_oneshot.h"
 #include "runtime/filedescriptor.h"
 #include "store/replacefile.h"
 
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <vector>
@@ -64,6 +66,37 @@ int readWhole(const FileDescriptor& file, ZOVASNBuffer& content) {
     return content.data_len < status.st_size ? EIO : 0;
 }
 
+// As readWhole, but gives only the digest of the content. The content passes through a small buffer, so that checking
+// a large file neither holds it twice nor writes it all to fresh memory.
+int digestWhole(const FileDescriptor& file, ZOVBuffer& digest) {
+    constexpr long kLargestPiece = 1L << 18;
+    struct stat status = {};
+    if (fstat(file.get(), &status) != 0) return errno;
+    if (!S_ISREG(status.st_mode)) return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    if (status.st_size >= ZOVASNCBuffer::kMaxLength) return EFBIG;
+    if (lseek(file.get(), 0, SEEK_SET) != 0) return errno;
+    // No more room than a small file needs, and at least a byte.
+    const auto size = static_cast<unsigned int>(std::min<long>(status.st_size + 1, kLargestPiece));
+
+    const zov::OneShot frame("digestWhole", nullptr);
+    const auto sha256 = frame.own(frame->make_SHA256_DigestAlgorithm());
+    sha256->digestDataInit();
+    ZOVASNBuffer piece(size, ASN_SECURE);
+    unsigned long total = 0;
+    for (;;) {
+        const long count = file.readSome({piece.appendUninitialized(size), size});
+        piece.truncate(0);
+        if (count < 0) return errno;
+        if (count == 0) break;
+        sha256->digestDataUpdate(ZOVASNCBuffer(piece.getValue(), static_cast<unsigned int>(count), ASN_SECURE));
+        total += static_cast<unsigned long>(count);
+        if (total >= ZOVASNCBuffer::kMaxLength) return EFBIG;
+    }
+    if (total < static_cast<unsigned long>(status.st_size)) return EIO;
+    digest = sha256->digestDataFinal();
+    return 0;
+}
+
 int overwrite(const FileDescriptor& file, zov::Bytes content) {
     const bool done = lseek(file.get(), 0, SEEK_SET) == 0 && file.writeAll(content) &&
                       zov_chsize(file.get(), content.size()) == 0 && fsync(file.get()) == 0;
@@ -81,19 +114,30 @@ int writeInPlace(const FileDescriptor& file, zov::Bytes content, zov::Bytes old)
     return error;
 }
 
-// `file` follows the path: afterwards it is whichever file is there.
-int replaceContent(FileDescriptor& file, const ZOVString& path, zov::Bytes content, zov::Bytes old) {
+// `file` follows the path: afterwards it is whichever file is there. The old content is read back from `file` only if
+// it has to be put back.
+int replaceContent(FileDescriptor& file, const ZOVString& path, zov::Bytes content) {
     zov::FileReplacement replacement = zov::replaceFile(path, content, lockReplacement);
-    if (replacement.refused) return writeInPlace(file, content, old);
+    if (replacement.refused) {
+        ZOVASNBuffer old(ASN_SECURE);
+        if (const int error = readWhole(file, old)) return error;
+        return writeInPlace(file, content, old.bytes());
+    }
     if (!replacement.file) return replacement.error;
 
-    file = std::move(replacement.file);
     if (replacement.error != 0) {
-        // The caller is about to be told that nothing changed, and may go on using its old password.
-        zov::FileReplacement restored = zov::replaceFile(path, old, lockReplacement);
+        // The caller is about to be told that nothing changed, and may go on using its old password. The replaced file
+        // is still open, and so can still be read.
+        ZOVASNBuffer old(ASN_SECURE);
+        const bool readable = readWhole(file, old) == 0;
+        file = std::move(replacement.file);
+        if (!readable) return replacement.error;
+        zov::FileReplacement restored = zov::replaceFile(path, old.bytes(), lockReplacement);
         if (restored.file) file = std::move(restored.file);
+        return replacement.error;
     }
-    return replacement.error;
+    file = std::move(replacement.file);
+    return 0;
 }
 
 [[noreturn]] void refuseToUndo(const ZOVString& name) {
@@ -283,13 +327,11 @@ int BinaryFile::write(const ZOVBuffer& image) {
     FileDescriptor& file = file_->file;
 
     // Comparing the bytes also notices a program that ignores the lock, such as one restoring a backup.
-    ZOVASNBuffer old(ASN_SECURE);
-    int error = readWhole(file, old);
+    ZOVBuffer current;
+    int error = digestWhole(file, current);
     if (error == 0) {
-        if (!isAt(file, realPath_) || (lastDigest_ && lastDigest_->compare(digestOf(old.bytes())) != 0)) {
-            refuseToUndo(path_);
-        }
-        error = replaceContent(file, realPath_, image.bytes(), old.bytes());
+        if (!isAt(file, realPath_) || (lastDigest_ && lastDigest_->compare(current) != 0)) refuseToUndo(path_);
+        error = replaceContent(file, realPath_, image.bytes());
         // Whatever a failure has left in the file is this object's own doing, and must not stop it trying again.
         if (ZOVASNBuffer left(ASN_SECURE); error != 0 && readWhole(file, left) == 0)
             lastDigest_ = digestOf(left.bytes());
