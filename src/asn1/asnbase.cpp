@@ -145,13 +145,8 @@ int ZOVASNObject::get_child_count() const {
 
 // Presence
 
-void ZOVASNObject::set_parent(ZOVASNObject* parent) noexcept {
-    parent_ = parent;
-    if (parent_ && !present_) ++parent_->absentChildren_;
-    if (touched_) markTouched();
-}
-
-void ZOVASNObject::markPresent(bool present) noexcept {
+// These two run at every change of presence; only this file calls them, so they are inlined into their callers.
+[[gnu::always_inline]] inline void ZOVASNObject::markPresent(bool present) noexcept {
     if (present_ == present) return;
     present_ = present;
     if (!parent_) return;
@@ -161,9 +156,15 @@ void ZOVASNObject::markPresent(bool present) noexcept {
     }
 }
 
-void ZOVASNObject::markTouched() noexcept {
+[[gnu::always_inline]] inline void ZOVASNObject::markTouched() noexcept {
     touched_ = true;
     for (ZOVASNObject* above = parent_; above && !above->touched_; above = above->parent_) above->touched_ = true;
+}
+
+void ZOVASNObject::set_parent(ZOVASNObject* parent) noexcept {
+    parent_ = parent;
+    if (parent_ && !present_) ++parent_->absentChildren_;
+    if (touched_) markTouched();
 }
 
 void ZOVASNObject::check_valid(bool) {}
