@@ -145,27 +145,7 @@ int ZOVASNObject::get_child_count() const {
 
 // Presence
 
-// These two run at every change of presence; only this file calls them, so they are inlined into their callers.
-[[gnu::always_inline]] inline void ZOVASNObject::markPresent(bool present) noexcept {
-    if (present_ == present) return;
-    present_ = present;
-    if (!parent_) return;
-    parent_->absentChildren_ += present ? -1 : 1;
-    if (!present && parent_->ownsElements_ && this != parent_->ownDefault()) {
-        static_cast<ZOVASNComposite*>(parent_)->lastEmptied_ = this;
-    }
-}
-
-[[gnu::always_inline]] inline void ZOVASNObject::markTouched() noexcept {
-    touched_ = true;
-    for (ZOVASNObject* above = parent_; above && !above->touched_; above = above->parent_) above->touched_ = true;
-}
-
-void ZOVASNObject::set_parent(ZOVASNObject* parent) noexcept {
-    parent_ = parent;
-    if (parent_ && !present_) ++parent_->absentChildren_;
-    if (touched_) markTouched();
-}
+void ZOVASNObject::set_parent(ZOVASNObject* parent) noexcept { linkParent(parent); }
 
 void ZOVASNObject::check_valid(bool) {}
 

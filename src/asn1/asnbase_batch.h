@@ -1,4 +1,5 @@
-// How a composite changes all its children and rechecks itself only once.
+// How a composite changes all its children and rechecks itself only once, and the marking of presence that every
+// change goes through.
 #pragma once
 
 #include <zov/asn1/asnconstructed.h>
@@ -19,6 +20,28 @@ private:
     ZOVASNObject& object_;
     bool nested_;
 };
+
+// These run at every change of presence and at every registration, so they are inlined into their callers.
+inline void ZOVASNObject::markPresent(bool present) noexcept {
+    if (present_ == present) return;
+    present_ = present;
+    if (!parent_) return;
+    parent_->absentChildren_ += present ? -1 : 1;
+    if (!present && parent_->ownsElements_ && this != parent_->ownDefault()) {
+        static_cast<ZOVASNComposite*>(parent_)->lastEmptied_ = this;
+    }
+}
+
+inline void ZOVASNObject::markTouched() noexcept {
+    touched_ = true;
+    for (ZOVASNObject* above = parent_; above && !above->touched_; above = above->parent_) above->touched_ = true;
+}
+
+inline void ZOVASNObject::linkParent(ZOVASNObject* parent) noexcept {
+    parent_ = parent;
+    if (parent_ && !present_) ++parent_->absentChildren_;
+    if (touched_) markTouched();
+}
 
 inline void ZOVASNObject::notifyParent() {
     if (parent_ && !parent_->batching_) parent_->check_valid(false);

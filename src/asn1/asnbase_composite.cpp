@@ -38,7 +38,7 @@ void ZOVASNComposite::adopt(ZOVASNObject* child, unsigned int index) {
     std::copy_backward(children_ + index, children_ + count_, children_ + count_ + 1);
     children_[index] = child;
     ++count_;
-    child->set_parent(this);
+    child->linkParent(this);
     if (secure_) child->set_secure(ASN_SECURE);
     if (!child->present_) lastInvalid_ = index;
 }

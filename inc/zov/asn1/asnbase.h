@@ -200,6 +200,7 @@ private:
     ZOVASNObject* ownDefault() const noexcept { return rare_ ? rare_->defaultValue.get() : nullptr; }
     void markPresent(bool present) noexcept;
     void markTouched() noexcept;
+    void linkParent(ZOVASNObject* parent) noexcept;  // What set_parent does, inlined where children are added.
     void notifyParent();
     int readElement(ZOVASNCBuffer& in);
     int appendContent(ZOVASNBuffer& out) const;
