@@ -327,6 +327,16 @@ Selection<Certificate> Catalog::ownersOf(const Key& key) {
     return owners;
 }
 
+const Key* Catalog::pairedKeyOf(const Certificate& certificate) {
+    const Key* const key = certificate.isPlaceholder ? nullptr : keyOf(certificate.bag);
+    if (!key) return nullptr;
+    // As the walk over all pairs gives them, a key shows with the first of its certificates only.
+    const auto earlier = [&](const Certificate* owner) {
+        return owner->order < certificate.order && !owner->isPlaceholder && keyOf(owner->bag) == key;
+    };
+    return std::ranges::none_of(certificatesTiedTo(key->bag), earlier) ? key : nullptr;
+}
+
 const Certificate* Catalog::find(const SearchKey& key) {
     if (key.value().empty()) return nullptr;
     const std::string term = stringOf(key.value().bytes());

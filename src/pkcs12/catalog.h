@@ -97,6 +97,9 @@ public:
     const Key* keyOf(const Attributes& certificate);
     /// The certificates whose own key this is.
     Selection<Certificate> ownersOf(const Key& key);
+    /// The key that the certificate shows with as a pair: its own key, unless an earlier certificate shows with it.
+    /// Null for a placeholder and for a certificate without a key.
+    const Key* pairedKeyOf(const Certificate& certificate);
 
     /// The first match for a unique index, or null.
     const Certificate* find(const SearchKey& key);

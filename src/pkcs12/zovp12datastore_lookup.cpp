@@ -231,7 +231,17 @@ ZOVCertItemContainer* ZOVP12DataStoreImpl::getItems(CertMultiIndex index, const 
 
 ZOVKeyCertItemContainer* ZOVP12DataStoreImpl::getItems(KeyCertMultiIndex index, const ZOVASNObject& key) const {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "getItems(KeyCertMultiIndex)");
-    return buildMatches<ZOVKeyCertItem>(list<ZOVKeyCertItem>(catalog()), SearchKey(index, key));
+    const SearchKey search(index, key);
+    if (search.field() != SearchField::SubjectName && search.field() != SearchField::PublicKey) {
+        return buildMatches<ZOVKeyCertItem>(list<ZOVKeyCertItem>(catalog()), search);
+    }
+    // The subject and the public key are indexed; of the certificates that have them, those that show as a pair.
+    auto items = std::make_unique<ZOVKeyCertItemContainer>(ZOV_OWNER);
+    for (const Certificate* entry : catalog().certificatesWith(search)) {
+        if (const Key* pairedKey = catalog().pairedKeyOf(*entry))
+            items->push_back(build<ZOVKeyCertItem>({&entry->bag, pairedKey}));
+    }
+    return items.release();
 }
 
 ZOVKeyCertReqItemContainer* ZOVP12DataStoreImpl::getItems(KeyCertReqMultiIndex index, const ZOVASNObject& key) const {
