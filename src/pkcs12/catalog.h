@@ -109,6 +109,8 @@ public:
     /// has its label.
     bool showsAlone(const Certificate& certificate);
     Selection<Certificate> copiesOf(const ZOVASNx509Certificate& certificate);
+    /// The keys whose label as an item is this DER, shown by themselves or not.
+    Selection<Key> keysLabelled(const ZOVBuffer& label);
     /// The placeholders that may have this label or this request information.
     Selection<Certificate> requestsLike(const ZOVBuffer& label, const ZOVBuffer& info);
     /// Those that may form a pair with the given half. Only a signature can tell, which is too slow to try on all.
@@ -141,7 +143,7 @@ private:
     Entries<Key> keys_;
     Index<Certificate> certificatesByTie_, bySignature_, bySignedPart_, byIssuerAndSerial_, bySubject_, byPublicKey_,
         byLabelText_, requests_, certificatesByPublicValue_;
-    Index<Key> keysByTie_, keysByPublicValue_;
+    Index<Key> keysByTie_, keysByPublicValue_, keysByLabel_;
 };
 
 }  // namespace zov::p12

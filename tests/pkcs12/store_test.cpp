@@ -177,9 +177,37 @@ TEST_F(Pkcs12Store, SelectsPairsAsAWalkOverAllPairsWould) {
     Foreign file;
     file.cert(c, u"lone").cert(sameB, u"second", "1").cert(b, u"first", "1").key(b, u"first", "1");
     file.cert(otherB, u"other", "2").key(otherB, nullptr, "2", "").key(c, u"spare");
+    // Keys in the clear come first; a nameless one is labelled all the same, and so is a request by its key.
+    file.key(b, u"spare", nullptr, "").key(otherB, nullptr).key(c, u"first").placeholder(c, nullptr, "5");
+    file.key(otherB, u"asked", "5").placeholder(b, u"request").key(b, u"request");
     open(file.placeholder(a, u"request", "3").key(a, u"request", "3").cert(a, u"a", "4").key(a, u"a", "4").file());
     const auto pairs = all<ZOVKeyCertItem>(*store);
     ASSERT_EQ(pairs.size(), 3U);
+
+    // A unique look-up gives the first of the walk with the label.
+    const auto keys = all<ZOVKeyItem>(*store);
+    const auto requests = all<ZOVKeyCertReqItem>(*store);
+    ASSERT_GE(keys.size(), 3U);
+    ASSERT_GE(requests.size(), 3U);
+    // The key and the label, or nothing.
+    const auto shown = [](const auto* item) {
+        if (!item) return std::string();
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*item)>, ZOVKeyCertReqItem>) {
+            return keyIn(item->getPrivateKeyItem()) + textOf(*item);
+        } else {
+            return keyIn(*item) + textOf(*item);
+        }
+    };
+    const auto firstOf = [&](const auto& walked, const std::string& label) {
+        const auto found =
+            std::find_if(walked.begin(), walked.end(), [&](const auto& item) { return textOf(item) == label; });
+        return shown(found == walked.end() ? nullptr : &*found);
+    };
+    for (const char* label : {"spare", "PEMPrivateKey", "first", "request", "asked", "a", "lone", "none"}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(shown(byLabel(*store, kKeyLabel, label).get()), firstOf(keys, label));
+        EXPECT_EQ(shown(byLabel(*store, kRequestLabel, label).get()), firstOf(requests, label));
+    }
 
     const auto expect = [&](auto index, const ZOVASNObject& key, auto part) {
         std::vector<std::string> walked, selected;
