@@ -24,22 +24,46 @@ ZOVPasswordEncryptor password() { return passwordOf(kPassword); }
 
 std::string hostOf(long number) { return "host" + std::to_string(number) + ".example"; }
 
-// Certificates that differ in serial number, subject and signature, all of one key and one issuer. Nothing verifies
-// them, so they are not signed anew.
+// Certificates of one issuer that differ in serial number, subject, public key and signature. Nothing verifies them,
+// so they are not signed anew, and a public key differs from the model's in a few bytes of its value only, which
+// keeps every certificate the same size.
 class Maker {
 public:
     ZOVCertItem item(long number) const {
         ZOVASNx509Certificate& certificate = *model_.certificate;
         certificate.tbsCertificate.serialNumber.set_value(number);
         readInto(certificate.tbsCertificate.subject, commonNameDer(hostOf(number)));
+        ZOVASNUtility::setASNBitString(certificate.tbsCertificate.subjectPublicKeyInfo.subjectPublicKey,
+                                       bufferOf(publicKeyOf(number)));
         ZOVASNUtility::setASNBitString(certificate.signatureValue, bufferOf(std::string(56, 's') + hostOf(number)));
         return {certificate, labelDer(hostOf(number))};
     }
     std::string pem(long number) const { return pemOf("CERTIFICATE", bytesOf(item(number).getCertificateDER())); }
 
+    void publicKeyInfo(long number, ZOVASNSubjectPublicKeyInfo& info) const {
+        readInto(info, derOf(model_.tbs().subjectPublicKeyInfo));
+        ZOVASNUtility::setASNBitString(info.subjectPublicKey, bufferOf(publicKeyOf(number)));
+    }
+    void issuerAndSerial(long number, ZOVASNIssuerAndSerialNumber& id) const {
+        ZOVASNInteger serial;
+        serial.set_value(number);
+        ZOVASNUtility::getIssuerAndSerialNumber(model_.tbs().issuer, serial, id);
+    }
+
 private:
+    // The number's eight digits where the value's first bytes of key material are, past the headers of either an RSA
+    // public key or an EC point.
+    std::string publicKeyOf(long number) const {
+        std::string value = publicKey_;
+        std::string digits = std::to_string(number);
+        digits.insert(0, 8 - digits.size(), '0');
+        value.replace(16, digits.size(), digits);
+        return value;
+    }
+
     const Identity ca_ = makeCa();
     const Identity model_ = makeLeaf(ca_);
+    const std::string publicKey_ = bytesOf(ZOVASNUtility::getPkFromSpki(model_.tbs().subjectPublicKeyInfo));
 };
 
 const Maker& maker() {
@@ -94,6 +118,18 @@ void findRandomly(benchmark::State& state, const Store& store, long size, bool (
     }
 }
 
+bool byIssuerAndSerial(const ZOVDataStore& store, long number) {
+    ZOVASNIssuerAndSerialNumber id;
+    maker().issuerAndSerial(number, id);
+    return own(store.getItem(ZOVDataStore::CERT_INDEX_ISSUER_AND_SERIAL_NUMBER, id)) != nullptr;
+}
+
+bool byPublicKey(const ZOVDataStore& store, long number) {
+    ZOVASNSubjectPublicKeyInfo info;
+    maker().publicKeyInfo(number, info);
+    return own(store.getItems(ZOVDataStore::CERT_INDEX_SUBJECT_PUBLIC_KEY_INFO, info))->size() == 1;
+}
+
 bool bySubject(const ZOVDataStore& store, long number) {
     ZOVASNx500Name subject;
     readInto(subject, commonNameDer(hostOf(number)));
@@ -126,6 +162,16 @@ void findPkcs12ByLabel(benchmark::State& state, long size) {
 void findPkcs12BySubject(benchmark::State& state, long size) {
     const ZOVP12DataStoreImpl store(password(), pkcs12File(size).c_str(), true);
     findRandomly<ZOVDataStore>(state, store, size, bySubject);
+}
+
+void findPkcs12ByIssuerAndSerial(benchmark::State& state, long size) {
+    const ZOVP12DataStoreImpl store(password(), pkcs12File(size).c_str(), true);
+    findRandomly<ZOVDataStore>(state, store, size, byIssuerAndSerial);
+}
+
+void findPkcs12ByPublicKey(benchmark::State& state, long size) {
+    const ZOVP12DataStoreImpl store(password(), pkcs12File(size).c_str(), true);
+    findRandomly<ZOVDataStore>(state, store, size, byPublicKey);
 }
 
 // One certificate more in a store just opened, and the file written anew; the same work at every size, since later
@@ -188,6 +234,8 @@ const bool registered = [] {
         add("OpenPkcs12Store", openPkcs12Store, size, true);
         add("FindPkcs12ByLabel", findPkcs12ByLabel, size);
         add("FindPkcs12BySubject", findPkcs12BySubject, size);
+        add("FindPkcs12ByIssuerAndSerial", findPkcs12ByIssuerAndSerial, size);
+        add("FindPkcs12ByPublicKey", findPkcs12ByPublicKey, size);
         add("CommitPkcs12", commitPkcs12, size, true);
         add("OpenPemStore", openPemStore, size, true);
         add("FindPemBySubject", findPemBySubject, size);

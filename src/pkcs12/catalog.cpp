@@ -73,6 +73,9 @@ Terms labelTextTermsOf(const Certificate& entry) {
     return {std::string(text->view())};
 }
 
+// As the key shows as an item by itself.
+Terms labelTermsOf(const Key& entry) { return {stringOf(storedLabel(keyLabel(entry.bag.friendlyName)).bytes())}; }
+
 // A request is filed under its information and its label. Without a name of its own, its label depends on the keys.
 constexpr char kAnyLabel[] = "";
 
@@ -210,14 +213,15 @@ Catalog::Catalog(ZOVASNPFX& pfx, const ZOVPasswordEncryptor& password)
       requests_(certificates_, requestTermsOf),
       certificatesByPublicValue_(certificates_, valueTermsOf),
       keysByTie_(keys_, tieTermsOf<Key>, tieHashesOf<Key>),
-      keysByPublicValue_(keys_, valueTermsOf) {}
+      keysByPublicValue_(keys_, valueTermsOf),
+      keysByLabel_(keys_, labelTermsOf) {}
 
 auto Catalog::certificateIndexes() {
     return std::array{&certificatesByTie_, &bySignature_, &bySignedPart_, &byIssuerAndSerial_,        &bySubject_,
                       &byPublicKey_,       &byLabelText_, &requests_,     &certificatesByPublicValue_};
 }
 
-auto Catalog::keyIndexes() { return std::array{&keysByTie_, &keysByPublicValue_}; }
+auto Catalog::keyIndexes() { return std::array{&keysByTie_, &keysByPublicValue_, &keysByLabel_}; }
 
 void Catalog::forget() noexcept {
     for (auto* index : certificateIndexes()) index->clear();
@@ -327,6 +331,16 @@ Selection<Certificate> Catalog::ownersOf(const Key& key) {
     return owners;
 }
 
+const Key* Catalog::pairedKeyOf(const Certificate& certificate) {
+    const Key* const key = certificate.isPlaceholder ? nullptr : keyOf(certificate.bag);
+    if (!key) return nullptr;
+    // As the walk over all pairs gives them, a key shows with the first of its certificates only.
+    const auto earlier = [&](const Certificate* owner) {
+        return owner->order < certificate.order && !owner->isPlaceholder && keyOf(owner->bag) == key;
+    };
+    return std::ranges::none_of(certificatesTiedTo(key->bag), earlier) ? key : nullptr;
+}
+
 const Certificate* Catalog::find(const SearchKey& key) {
     if (key.value().empty()) return nullptr;
     const std::string term = stringOf(key.value().bytes());
@@ -368,6 +382,8 @@ Selection<Certificate> Catalog::copiesOf(const ZOVASNx509Certificate& certificat
                   [&](auto* copy) { return ZOVASNObject::compare(*copy->bag.certificate(), certificate) != 0; });
     return copies;
 }
+
+Selection<Key> Catalog::keysLabelled(const ZOVBuffer& label) { return keysByLabel_.anyOf({stringOf(label.bytes())}); }
 
 Selection<Certificate> Catalog::requestsLike(const ZOVBuffer& label, const ZOVBuffer& info) {
     return requests_.anyOf({stringOf(label.bytes()), stringOf(info.bytes()), kAnyLabel});

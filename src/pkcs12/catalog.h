@@ -97,6 +97,9 @@ public:
     const Key* keyOf(const Attributes& certificate);
     /// The certificates whose own key this is.
     Selection<Certificate> ownersOf(const Key& key);
+    /// The key that the certificate shows with as a pair: its own key, unless an earlier certificate shows with it.
+    /// Null for a placeholder and for a certificate without a key.
+    const Key* pairedKeyOf(const Certificate& certificate);
 
     /// The first match for a unique index, or null.
     const Certificate* find(const SearchKey& key);
@@ -106,6 +109,8 @@ public:
     /// has its label.
     bool showsAlone(const Certificate& certificate);
     Selection<Certificate> copiesOf(const ZOVASNx509Certificate& certificate);
+    /// The keys whose label as an item is this DER, shown by themselves or not.
+    Selection<Key> keysLabelled(const ZOVBuffer& label);
     /// The placeholders that may have this label or this request information.
     Selection<Certificate> requestsLike(const ZOVBuffer& label, const ZOVBuffer& info);
     /// Those that may form a pair with the given half. Only a signature can tell, which is too slow to try on all.
@@ -138,7 +143,7 @@ private:
     Entries<Key> keys_;
     Index<Certificate> certificatesByTie_, bySignature_, bySignedPart_, byIssuerAndSerial_, bySubject_, byPublicKey_,
         byLabelText_, requests_, certificatesByPublicValue_;
-    Index<Key> keysByTie_, keysByPublicValue_;
+    Index<Key> keysByTie_, keysByPublicValue_, keysByLabel_;
 };
 
 }  // namespace zov::p12

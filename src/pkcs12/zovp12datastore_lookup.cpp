@@ -199,12 +199,28 @@ ZOVKeyCertItem* ZOVP12DataStoreImpl::getItem(KeyCertUniqueIndex index, const ZOV
 
 ZOVKeyCertReqItem* ZOVP12DataStoreImpl::getItem(KeyCertReqUniqueIndex index, const ZOVASNObject& key) const {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "getItem(KeyCertReqUniqueIndex)");
-    return buildFirst<ZOVKeyCertReqItem>(catalog(), SearchKey(index, key));
+    const SearchKey search(index, key);
+    if (search.field() != SearchField::Label) return buildFirst<ZOVKeyCertReqItem>(catalog(), search);
+    if (search.value().empty()) return nullptr;
+    // Only the requests filed under the label, or whose label depends on their key, can have it.
+    for (const Certificate* entry : catalog().requestsLike(search.value(), ZOVBuffer())) {
+        const Key* const requestKey = entry->isPlaceholder ? catalog().keyOf(entry->bag) : nullptr;
+        const Listing listing{&entry->bag, requestKey};
+        if (requestKey && matches<ZOVKeyCertReqItem>(search, listing))
+            return build<ZOVKeyCertReqItem>(listing).release();
+    }
+    return nullptr;
 }
 
 ZOVKeyItem* ZOVP12DataStoreImpl::getItem(KeyUniqueIndex index, const ZOVASNObject& key) const {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "getItem(KeyUniqueIndex)");
-    return buildFirst<ZOVKeyItem>(catalog(), SearchKey(index, key));
+    const SearchKey search(index, key);
+    if (search.field() != SearchField::Label) return buildFirst<ZOVKeyItem>(catalog(), search);
+    if (search.value().empty()) return nullptr;
+    for (const Key* entry : catalog().keysLabelled(search.value())) {
+        if (catalog().isAlone(*entry)) return build<ZOVKeyItem>({nullptr, entry}).release();
+    }
+    return nullptr;
 }
 
 // Selections and counts
@@ -231,7 +247,17 @@ ZOVCertItemContainer* ZOVP12DataStoreImpl::getItems(CertMultiIndex index, const 
 
 ZOVKeyCertItemContainer* ZOVP12DataStoreImpl::getItems(KeyCertMultiIndex index, const ZOVASNObject& key) const {
     ZOV_TRACE_SCOPE(ZOVTrace::DB, "getItems(KeyCertMultiIndex)");
-    return buildMatches<ZOVKeyCertItem>(list<ZOVKeyCertItem>(catalog()), SearchKey(index, key));
+    const SearchKey search(index, key);
+    if (search.field() != SearchField::SubjectName && search.field() != SearchField::PublicKey) {
+        return buildMatches<ZOVKeyCertItem>(list<ZOVKeyCertItem>(catalog()), search);
+    }
+    // The subject and the public key are indexed; of the certificates that have them, those that show as a pair.
+    auto items = std::make_unique<ZOVKeyCertItemContainer>(ZOV_OWNER);
+    for (const Certificate* entry : catalog().certificatesWith(search)) {
+        if (const Key* pairedKey = catalog().pairedKeyOf(*entry))
+            items->push_back(build<ZOVKeyCertItem>({&entry->bag, pairedKey}));
+    }
+    return items.release();
 }
 
 ZOVKeyCertReqItemContainer* ZOVP12DataStoreImpl::getItems(KeyCertReqMultiIndex index, const ZOVASNObject& key) const {

@@ -54,9 +54,10 @@ std::size_t countOf(const std::vector<std::string>& all, const std::vector<std::
     return std::ranges::count_if(wanted, [&](const auto& one) { return std::ranges::find(all, one) != all.end(); });
 }
 
-// The bags as OpenSSL lists them. How the contents and the MAC are protected goes to the standard error.
-std::string bagsListed(const TempDir& dir, const ZOVString& image) {
-    return dir.run(kListing + kPassword + " -in " + dir.write("listed.p12", image.view()));
+// The bags as OpenSSL lists them, with the keys decrypted or without them. How the contents and the MAC are protected
+// goes to the standard error.
+std::string bagsListed(const TempDir& dir, const ZOVString& image, const std::string& how = kListing) {
+    return dir.run(how + kPassword + " -in " + dir.write("listed.p12", image.view()));
 }
 
 // The sanitizers have an allocator of their own, of which glibc knows nothing.
@@ -205,31 +206,74 @@ TEST_F(Pkcs12Growth, WritesWhatAStoreWrittenInOneGoWouldHold) {
 
     EXPECT_GT(contentsOf(image.view()).size(), contentsOf(whole.view()).size());
     EXPECT_EQ(bagsListed(dir, image), bagsListed(dir, whole));
+    const std::string withKeys = bagsListed(dir, image, kWithKeys);
+    EXPECT_TRUE(contains(withKeys, "-----BEGIN PRIVATE KEY-----"));
+    EXPECT_EQ(withKeys, bagsListed(dir, whole, kWithKeys));
     ZOVString copy = whole;
     EXPECT_EQ(reopened(), summary(Store(storePassword(), copy, true)));
 }
 
-TEST_F(Pkcs12Growth, APasswordChangeEncryptsEverythingAgain) {
-    Store store(storePassword(), image, false);
-    store.insertItem(pairItem(leaves[0], "pair"));
-    for (int i = 1; i < 4; ++i) store.insertItem(leaf(i));
-    const std::vector<std::string> before = contentsOf(image.view());
-    ASSERT_GT(before.size(), 2U);
-    const std::string items = reopened();
+TEST_F(Pkcs12Growth, APasswordOrProfileChangeEncryptsEverythingAgain) {
+    using Info = ZOVDBConnectInfo;
+    const std::string path = dir / "store.p12";
+    // A connect record that opens the file but chooses the encryption, as for a new file, under the PQC profile.
+    const Info::FILE inProfile((dir / "store").c_str(), storePassword(), Info::ConnectType{3}, Info::ACCESS_READ_WRITE,
+                               nullptr, ".p12", "", "", true);
+    const struct {
+        const char* change;
+        std::function<std::unique_ptr<Store>(std::unique_ptr<Store>)> make;
+        std::string password;
+    } changes[] = {
+        {"password",
+         [&](std::unique_ptr<Store> store) {
+             store->setPassword(storePassword(), passwordOf("renewed"));
+             return store;
+         },
+         "renewed"},
+        {"profile",
+         [&](std::unique_ptr<Store> store) {
+             store.reset();
+             dir.write("store.p12", image.view());
+             auto reopened = std::make_unique<Store>(inProfile);
+             // A key changes no content of certificates, which the same profile would write again as they were.
+             reopened->insertItem(keyItem(leaves[4].privateKey, "spare"));
+             image = readFile(path);
+             return reopened;
+         },
+         kPassword},
+    };
+    for (const auto& [change, make, password] : changes) {
+        SCOPED_TRACE(change);
+        image = ZOVString();
+        auto store = std::make_unique<Store>(storePassword(), image, false);
+        store->insertItem(pairItem(leaves[0], "pair"));
+        for (int i = 1; i < 4; ++i) store->insertItem(leaf(i));
+        const std::vector<std::string> before = contentsOf(image.view());
+        ASSERT_GT(before.size(), 2U);
+        const std::string items = reopened();
 
-    store.setPassword(storePassword(), passwordOf("renewed"));
-    EXPECT_EQ(countOf(contentsOf(image.view()), before), 0U);
-    // The shrouded key too: OpenSSL needs the new password for all of it.
-    const std::string path = dir.write("renewed.p12", image.view());
-    EXPECT_NE(dir.tryRun(kWithKeys + kPassword + " -in " + path).status, 0);
-    EXPECT_EQ(pemBodies(dir.run(kWithKeys + "renewed -in " + path)).size(), 5U);
-    EXPECT_EQ(reopened("renewed"), items);
-    EXPECT_ZOV_THROW(reopened(), ZOVException, ASN_PKCS12_BAD_PASSWORD);
+        store = make(std::move(store));
+        EXPECT_EQ(countOf(contentsOf(image.view()), before), 0U);
+        EXPECT_EQ(reopened(password), summary(*store));
+        if (password == kPassword) {
+            ZOVASNPFX pfx;
+            Profile profile;
+            ASSERT_EQ(decode(pfx, image.view(), &profile), 0);
+            EXPECT_EQ(profile.encAlg, Store::PQCEncryptionAlgorithm);
+            continue;
+        }
+        // The shrouded key too: OpenSSL needs the new password for all of it.
+        const std::string renewedPath = dir.write("renewed.p12", image.view());
+        EXPECT_NE(dir.tryRun(kWithKeys + kPassword + " -in " + renewedPath).status, 0);
+        EXPECT_EQ(pemBodies(dir.run(kWithKeys + "renewed -in " + renewedPath)).size(), 5U);
+        EXPECT_EQ(reopened("renewed"), items);
+        EXPECT_ZOV_THROW(reopened(), ZOVException, ASN_PKCS12_BAD_PASSWORD);
 
-    // What was written under the new password is kept by the next change.
-    const std::vector<std::string> renewed = contentsOf(image.view());
-    store.insertItem(leaf(5));
-    EXPECT_EQ(countOf(contentsOf(image.view()), renewed), renewed.size());
+        // What was written under the new password is kept by the next change.
+        const std::vector<std::string> renewed = contentsOf(image.view());
+        store->insertItem(leaf(5));
+        EXPECT_EQ(countOf(contentsOf(image.view()), renewed), renewed.size());
+    }
 }
 
 TEST_F(Pkcs12Growth, FindsBySubjectAndPublicKeyWhatAWalkShows) {

@@ -169,6 +169,68 @@ TEST_F(Pkcs12Store, FindsItemsByEveryIndex) {
     EXPECT_TRUE(keys.next() && !keys.next() && keys.index() == 1);
 }
 
+// The indexed selections must give what a walk over every pair gives, in its order: a key shows with the first of
+// its certificates only, and neither a request, a lone certificate nor a lone key is a pair.
+TEST_F(Pkcs12Store, SelectsPairsAsAWalkOverAllPairsWould) {
+    const Identity sameB = makeIdentity("CN=b", &a, {}, {b.publicKey, b.privateKey});
+    const Identity otherB = makeIdentity("CN=b", &a);
+    Foreign file;
+    file.cert(c, u"lone").cert(sameB, u"second", "1").cert(b, u"first", "1").key(b, u"first", "1");
+    file.cert(otherB, u"other", "2").key(otherB, nullptr, "2", "").key(c, u"spare");
+    // Keys in the clear come first; a nameless one is labelled all the same, and so is a request by its key.
+    file.key(b, u"spare", nullptr, "").key(otherB, nullptr).key(c, u"first").placeholder(c, nullptr, "5");
+    file.key(otherB, u"asked", "5").placeholder(b, u"request").key(b, u"request");
+    open(file.placeholder(a, u"request", "3").key(a, u"request", "3").cert(a, u"a", "4").key(a, u"a", "4").file());
+    const auto pairs = all<ZOVKeyCertItem>(*store);
+    ASSERT_EQ(pairs.size(), 3U);
+
+    // A unique look-up gives the first of the walk with the label.
+    const auto keys = all<ZOVKeyItem>(*store);
+    const auto requests = all<ZOVKeyCertReqItem>(*store);
+    ASSERT_GE(keys.size(), 3U);
+    ASSERT_GE(requests.size(), 3U);
+    // The key and the label, or nothing.
+    const auto shown = [](const auto* item) {
+        if (!item) return std::string();
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*item)>, ZOVKeyCertReqItem>) {
+            return keyIn(item->getPrivateKeyItem()) + textOf(*item);
+        } else {
+            return keyIn(*item) + textOf(*item);
+        }
+    };
+    const auto firstOf = [&](const auto& walked, const std::string& label) {
+        const auto found =
+            std::find_if(walked.begin(), walked.end(), [&](const auto& item) { return textOf(item) == label; });
+        return shown(found == walked.end() ? nullptr : &*found);
+    };
+    for (const char* label : {"spare", "PEMPrivateKey", "first", "request", "asked", "a", "lone", "none"}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(shown(byLabel(*store, kKeyLabel, label).get()), firstOf(keys, label));
+        EXPECT_EQ(shown(byLabel(*store, kRequestLabel, label).get()), firstOf(requests, label));
+    }
+
+    const auto expect = [&](auto index, const ZOVASNObject& key, auto part) {
+        std::vector<std::string> walked, selected;
+        for (const auto& pair : pairs) {
+            ZOVASNx509Certificate certificate;
+            readInto(certificate, certificateIn(pair));
+            if (derOf(part(certificate.tbsCertificate)) == derOf(key)) walked.push_back(textOf(pair));
+        }
+        const auto items = own(store->getItems(index, key));
+        for (const auto& item : *items) selected.push_back(textOf(*item));
+        EXPECT_EQ(selected, walked) << derOf(key).size();
+        EXPECT_EQ(store->getItemCount(index, key), walked.size());
+    };
+    for (const Identity* who : {&a, &b, &c, &sameB, &otherB}) {
+        expect(
+            Store::KEYCERT_INDEX_SUBJECT_NAME, who->tbs().subject, [](auto& tbs) -> auto& { return tbs.subject; });
+        expect(
+            Store::KEYCERT_INDEX_SUBJECT_PUBLIC_KEY_INFO, who->tbs().subjectPublicKeyInfo,
+            [](auto& tbs) -> auto& { return tbs.subjectPublicKeyInfo; });
+    }
+    EXPECT_EQ(store->getItemCount(Store::KEYCERT_INDEX_SUBJECT_NAME, b.tbs().subject), 2U);
+}
+
 TEST_F(Pkcs12Store, ALookupDecryptsOnlyTheKeyThatItReturns) {
     Foreign file;
     file.key(a, u"bad", nullptr, "other").key(a, u"good");
