@@ -1,9 +1,11 @@
-// PKCS #12 and PEM stores of 1,000, 10,000 and 100,000 certificates: opening one, finding a certificate in it, and
-// adding one. The files are made once per process, in a temporary folder, with the library itself.
+// PKCS #12, PEM and PKCS #7 stores of 1,000, 10,000 and 100,000 certificates: opening one, finding a certificate in it,
+// and adding one. The files are made once per process, in a temporary folder, with the library itself.
 
 #include "fixtures.h"
+#include "support/der.h"
 #include "support/items.h"
 
+#include <zov/pem/zovp7datastore.h>
 #include <zov/pem/zovpemdatastore.h>
 #include <zov/pkcs12/zovp12datastore.h>
 
@@ -38,7 +40,8 @@ public:
         ZOVASNUtility::setASNBitString(certificate.signatureValue, bufferOf(std::string(56, 's') + hostOf(number)));
         return {certificate, labelDer(hostOf(number))};
     }
-    std::string pem(long number) const { return pemOf("CERTIFICATE", bytesOf(item(number).getCertificateDER())); }
+    std::string der(long number) const { return bytesOf(item(number).getCertificateDER()); }
+    std::string pem(long number) const { return pemOf("CERTIFICATE", der(number)); }
 
     void publicKeyInfo(long number, ZOVASNSubjectPublicKeyInfo& info) const {
         readInto(info, derOf(model_.tbs().subjectPublicKeyInfo));
@@ -95,6 +98,22 @@ const std::string& pemFile(long size) {
         std::string text;
         for (long number = 0; number < size; ++number) text += maker().pem(number);
         writeFile(at->second, text);
+    }
+    return at->second;
+}
+
+// Signed data in the form that the store writes back: no digest algorithms, the content type repeated inside, no
+// signers. Made here rather than by inserting, so that opening it is all that the cases below depend on.
+const std::string& pkcs7File(long size) {
+    static std::map<long, std::string> files;
+    auto [at, made] = files.try_emplace(size, folder() / ("store-" + std::to_string(size) + ".p7b"));
+    if (made) {
+        const std::string signedData = fromHex("0609 2a864886f70d010702");
+        std::string certificates;
+        for (long number = 0; number < size; ++number) certificates += maker().der(number);
+        const std::string fields =
+            fromHex("020101 3100") + tlv(0x30, signedData) + tlv(0xA0, certificates) + fromHex("3100");
+        writeFile(at->second, tlv(0x30, signedData + tlv(0xA0, tlv(0x30, fields))));
     }
     return at->second;
 }
@@ -218,6 +237,35 @@ void commitPem(benchmark::State& state, long size) {
     }
 }
 
+// PKCS #7
+// ---------------------------------------------------------------------------------------------------------------
+
+void openP7Store(benchmark::State& state, long size) {
+    const std::string& file = pkcs7File(size);
+    for ([[maybe_unused]] auto iteration : state) {
+        const ZOVP7DataStore store(file.c_str(), nullptr, true);
+        benchmark::DoNotOptimize(store.isEmpty());
+    }
+}
+
+void findP7BySubject(benchmark::State& state, long size) {
+    const ZOVP7DataStore store(pkcs7File(size).c_str(), nullptr, true);
+    findRandomly<ZOVDataStore>(state, store, size, bySubject);
+}
+
+// As for PEM: one certificate more in a store just opened, which writes the whole bundle anew as it goes.
+void commitP7(benchmark::State& state, long size) {
+    const std::string file = copyOf(pkcs7File(size), "commit.p7b");
+    long next = size;
+    for ([[maybe_unused]] auto iteration : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<ZOVP7DataStore>(file.c_str(), nullptr, false);
+        state.ResumeTiming();
+        store->insertItem(maker().item(next++));
+        store.reset();
+    }
+}
+
 // Opening or rewriting the largest stores takes seconds; one run of one iteration is enough to show growth. A find
 // keeps its iterations, for its first may also build an index.
 void add(const char* work, void (*run)(benchmark::State&, long), long size, bool once = false) {
@@ -240,6 +288,9 @@ const bool registered = [] {
         add("OpenPemStore", openPemStore, size, true);
         add("FindPemBySubject", findPemBySubject, size);
         add("CommitPem", commitPem, size, true);
+        add("OpenP7Store", openP7Store, size, true);
+        add("FindP7BySubject", findP7BySubject, size);
+        add("CommitP7", commitP7, size, true);
     }
     return true;
 }();

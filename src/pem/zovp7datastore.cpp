@@ -1,6 +1,7 @@
 // The store over a certificate bundle.
 #include <zov/pem/zovp7datastore.h>
 
+#include "asn1/ber.h"
 #include "asn1/elements.h"
 #include "pem/chainorder.h"
 #include "pem/items.h"
@@ -9,6 +10,12 @@
 #include <zov/asn1/zovasnutility.h>
 #include <zov/pkcs/contentinfo.h>
 #include <zov/runtime/zovdiagnostics.h>
+#include <zov/x509/x509.h>
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -34,6 +41,84 @@ const ZOVASNPKCS7SignedData& signedDataOf(const ZOVASNPKCS7& message) {
 
 bool holdsOnlyCertificates(const ZOVASNPKCS7SignedData& data) {
     return data.crls.value.size() == 0 && data.signerInfos.size() == 0 && !data.signedContentInfo.content.is_present();
+}
+
+struct Element {
+    zov::Bytes whole;
+    zov::Bytes content;
+};
+
+/// The element that `in` starts with, if its length is definite and its content is there; `in` moves past it.
+std::optional<Element> nextElement(zov::Bytes& in) {
+    zov::Bytes rest = in;
+    zov::BerIdentifier identifier;
+    zov::BerLength length;
+    if (zov::readBerIdentifier(rest, identifier) != 0 || zov::readBerLength(rest, length) != 0 || !length.definite ||
+        length.value > rest.size()) {
+        return std::nullopt;
+    }
+    const size_t size = in.size() - rest.size() + length.value;
+    const Element element{in.first(size), rest.first(length.value)};
+    in = in.subspan(size);
+    return element;
+}
+
+/// The elements of the bundle's certificate field, in their order, as they are encoded. Empty if a length on the way
+/// is indefinite: the decoded certificates then have to be encoded anew.
+std::vector<zov::Bytes> encodedCertificates(zov::Bytes message) {
+    // ContentInfo { contentType, [0] SignedData { version, digestAlgorithms, contentInfo, [0] certificates, ... } }
+    const auto outer = nextElement(message);
+    if (!outer) return {};
+    zov::Bytes in = outer->content;
+    if (!nextElement(in)) return {};
+    const auto explicitContent = nextElement(in);
+    if (!explicitContent) return {};
+    in = explicitContent->content;
+    const auto signedData = nextElement(in);
+    if (!signedData) return {};
+    in = signedData->content;
+    while (!in.empty() && in[0] != 0xA0) {
+        if (!nextElement(in)) return {};
+    }
+    const auto field = nextElement(in);
+    if (!field) return {};
+    std::vector<zov::Bytes> certificates;
+    for (in = field->content; !in.empty();) {
+        const auto certificate = nextElement(in);
+        if (!certificate) return {};
+        certificates.push_back(certificate->whole);
+    }
+    return certificates;
+}
+
+bool isDerOf(zov::Bytes bytes, const ZOVASNObject& object) {
+    ZOVASNBuffer der;
+    return object.write(der) == 0 && std::ranges::equal(der.bytes(), bytes);
+}
+
+/// Whether `der` is what an item made from the certificate would hold: the signed part as it was read, and the rest
+/// in DER. Those bytes can then be kept, rather than the certificate encoded anew.
+bool holdsExactEncoding(zov::Bytes der, const ZOVASNx509Certificate& certificate) {
+    if (der.empty() || der[0] != zov::kSequenceIdentifier || !certificate.is_present()) return false;
+    zov::Bytes rest = der;
+    const auto whole = nextElement(rest);
+    if (!whole) return false;
+    // The shortest length octets (X.690, 10.1).
+    const size_t length = whole->content.size();
+    size_t lengthOctets = 1;
+    if (length > 0x7F) {
+        for (size_t left = length; left > 0; left >>= 8) ++lengthOctets;
+    }
+    if (whole->whole.size() - length != 1 + lengthOctets) return false;
+
+    zov::Bytes in = whole->content;
+    const auto signedPart = nextElement(in);
+    const auto algorithm = nextElement(in);
+    const auto signature = nextElement(in);
+    return signedPart && algorithm && signature && in.empty() &&
+           std::ranges::equal(signedPart->whole, certificate.tbsCertificate.savedEncoding.bytes()) &&
+           isDerOf(algorithm->whole, certificate.signatureAlgorithm) &&
+           isDerOf(signature->whole, certificate.signatureValue);
 }
 
 /// Malformed and damaged ones too.
@@ -127,13 +212,23 @@ void ZOVP7DataStore::extractCerts(const ZOVASNCBuffer& der, const char* label) {
     zov::pem::Certificates bundle;
     for (const ZOVASNx509Certificate& certificate : data.certificates.value) bundle.push_back(&certificate);
     if (bundle.empty()) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
+    // Where each certificate's bytes are those that an item made from it would hold, the item takes them as they are.
+    std::vector<zov::Bytes> encodings = encodedCertificates(der.bytes().first(der.size() - rest.size()));
+    if (encodings.size() != bundle.size()) encodings.clear();
+    std::unordered_map<const ZOVASNx509Certificate*, zov::Bytes> exact;
+    exact.reserve(encodings.size());
+    for (size_t at = 0; at < encodings.size(); ++at) {
+        if (holdsExactEncoding(encodings[at], *bundle[at])) exact.emplace(bundle[at], encodings[at]);
+    }
     if (!holdsOnlyCertificates(data) || !zov::pem::isPadding(rest)) rewriteLosesData_ = true;
 
     zov::pem::CertListBuilder certificates(certItems_, *certIndex_);
     unsigned long count = 0;
     ZOVCertItem* last = nullptr;
     for (const ZOVASNx509Certificate* certificate : zov::pem::inChainOrder(bundle)) {
-        auto item = certificates.make(*certificate);
+        const auto encoding = exact.find(certificate);
+        auto item = encoding == exact.end() ? certificates.make(*certificate)
+                                            : certificates.make(*certificate, ZOVBuffer(encoding->second));
         last = item.get();
         if (item) {
             certificates.append(std::move(item), *certificate);

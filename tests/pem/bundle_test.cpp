@@ -65,6 +65,26 @@ TEST(Bundle, RewriteIsDerWithTheBytesThatWereRead) {
     EXPECT_EQ(certificatesIn(bundleFromFile(path)), all);
 }
 
+// A certificate that is not all DER is held as encoding it anew gives it, but for its signed part, which is kept as it
+// was read; one that is DER is held as it was read.
+TEST(Bundle, CertificatesInBerAreHeldInDerButForTheirSignedPart) {
+    const Identity ca = makeCa("CN=ca");
+    const std::string other = makeCa("CN=other").der();
+    for (const std::string& der : {ca.der(), withExplicitDefault(ca)}) {
+        const std::string content = der.substr(4);
+        const std::string algorithm = derOf(ca.certificate->signatureAlgorithm);
+        std::string longAlgorithm = content;
+        longAlgorithm.replace(content.rfind(algorithm), 2, fromHex("3081") + algorithm[1]);
+        const Strings forms = {fromHex("308300") + der.substr(2), tlv(0x30, longAlgorithm),
+                               fromHex("3080") + content + fromHex("0000")};
+        for (const std::string& form : forms) {
+            SCOPED_TRACE(toHex(form.substr(0, 8)));
+            EXPECT_EQ(certificatesIn(bundleFromDer(bundleOf(form + other))), (Strings{der, other}));
+            EXPECT_EQ(certificatesIn(bundleFromDer(bundleOf(other + form))), (Strings{other, der}));
+        }
+    }
+}
+
 TEST(Bundle, FileThatARewriteWouldCutRefusesInsertion) {
     const TempDir dir;
     const Identity ca = makeCa();

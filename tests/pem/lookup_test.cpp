@@ -141,6 +141,32 @@ TEST(PemSubjects, KeysAfterTheirCertificatesReadAsKeysBesideThem) {
     }
 }
 
+// The index of a bundle answers as a walk over its certificates does, before and after an insertion.
+TEST(PemSubjects, BundleIndexAnswersAsAWalk) {
+    const Identity ca = makeCa("CN=ca"), namesake = makeCa("CN=ca"), other = makeCa("CN=other");
+    const Identity leaf = makeLeaf(ca, "CN=leaf"), later = makeCa("CN=ca");
+    ZOVP7DataStore store(viewOf(bundleOf(leaf.der() + namesake.der() + other.der() + ca.der())), nullptr, false);
+    const auto walked = [&](const Identity& wanted) {
+        Strings ders;
+        for (const ZOVCertItem& item : itemsIn<ZOVCertItem>(store)) {
+            if (ZOVASNObject::compare(item.getCertificate()->tbsCertificate.subject, wanted.tbs().subject) == 0) {
+                ders.push_back(bytesOf(item.getCertificateDER()));
+            }
+        }
+        return ders;
+    };
+    for (const bool inserted : {false, true}) {
+        if (inserted) {
+            EXPECT_EQ(store.insertItem(itemOf(later.der())), 1);
+        }
+        for (const Identity* wanted : {&ca, &other, &leaf}) {
+            SCOPED_TRACE(inserted ? "after the insertion" : "as read");
+            EXPECT_EQ(withSubject(store, *wanted), walked(*wanted));
+        }
+    }
+    EXPECT_EQ(withSubject(store, ca).size(), 3U);
+}
+
 TEST(PemSubjects, SubclassIterationAndUndecodableItemsDecide) {
     // Hides every certificate from its iteration, and so from its searches.
     class Hiding : public ZOVPemDataStore {
