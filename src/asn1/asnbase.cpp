@@ -226,14 +226,16 @@ bool ZOVASNObject::is_default_value() const {
     return 0;
 }
 
-int ZOVASNObject::read(ZOVASNCBuffer& in) {
+int ZOVASNObject::read(ZOVASNCBuffer& in) { return readObject(in, true); }
+
+int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
     const zov::Bytes start = in.bytes();
     // Elements that a decode has just made hold nothing, and their parent is not listening, so there is nothing to
     // invalidate; the presence is settled below either way.
     const bool parentListens = parent_ && !parent_->batching_;
     if (present_ || touched_ || encodingValid_ || parentListens) invalidate_value(ASN_INVALIDATE_ALL);
     constructed_ = indefinite_ = false;
-    call_preread(in);
+    if (callHooks) call_preread(in);
 
     zov::Bytes rest = in.bytes();
     zov::BerIdentifier id;
@@ -242,7 +244,8 @@ int ZOVASNObject::read(ZOVASNCBuffer& in) {
     if (status != 0) {
         emptyi();  // Elements from an earlier decode must not outlive it.
         moveCursor(in, start);
-        return call_postread(in, is_optional() || is_defaultable() ? 0 : status);
+        const int result = is_optional() || is_defaultable() ? 0 : status;
+        return callHooks ? call_postread(in, result) : result;
     }
 
     if (id.tag != tag_) set_tag(id.tag);
@@ -272,7 +275,7 @@ int ZOVASNObject::read(ZOVASNCBuffer& in) {
         markTouched();
         if (!batching_) encodingValid_ = false;
     }
-    return call_postread(in, status);
+    return callHooks ? call_postread(in, status) : status;
 }
 
 // Writing

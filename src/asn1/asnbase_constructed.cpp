@@ -306,7 +306,8 @@ int ZOVASNAny::read(ZOVASNCBuffer& in) {
     if (rare_ && rare_->anyPreparse) ZOV_RETURN_IF_ERROR(rare_->anyPreparse(this));
     if (syntax_) return call_postread(in, syntax_->read(in));
 
-    const int status = ZOVASNObject::read(in);
+    // This read calls the hooks itself, before the preparse and at the very end: the inherited one must not again.
+    const int status = readObject(in, false);
     if (status == 0 && present_) generateConstructed_ = constructed_;
     return call_postread(in, status);
 }

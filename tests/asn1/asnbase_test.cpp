@@ -143,18 +143,26 @@ TEST(AsnObject, OnlyThePathOfAChangeIsEncodedAgain) {
     EXPECT_EQ(right.encodings, 2);
 }
 
+// Each read calls each hook once, an ANY's too, whatever the outcome.
 TEST(AsnObject, HooksSeeEveryExit) {
     static std::string log;
     ZOVASNInteger number;
-    number.set_preread([](ZOVASNObject*, ZOVASNCBuffer& in) { log += "<" + std::to_string(in.data_len); });
-    number.set_postread([](ZOVASNObject*, ZOVASNCBuffer& in, int status) {
-        log += (status == 0 ? "+" : "-") + std::to_string(in.data_len);
-    });
+    ZOVASNAny any;
+    for (ZOVASNObject* object : std::initializer_list<ZOVASNObject*>{&number, &any}) {
+        object->set_preread([](ZOVASNObject*, ZOVASNCBuffer& in) { log += "<" + std::to_string(in.data_len); });
+        object->set_postread([](ZOVASNObject*, ZOVASNCBuffer& in, int status) {
+            log += (status == 0 ? "+" : "-") + std::to_string(in.data_len);
+        });
+    }
     log.clear();
     for (const char* hex : {"020105", "0400", "0202"}) readHex(number, hex);
     number.set_preread(nullptr);
     readHex(number, "0200");
     EXPECT_EQ(log, "<3+0<2-2<2-2+0");
+
+    log.clear();
+    for (const char* hex : {"020105", "0202"}) readHex(any, hex);
+    EXPECT_EQ(log, "<3+0<2-2");
 }
 
 TEST(AsnObject, Texts) {

@@ -203,6 +203,8 @@ private:
     void linkParent(ZOVASNObject* parent) noexcept;  // What set_parent does, inlined where children are added.
     void notifyParent();
     int readElement(ZOVASNCBuffer& in);
+    /// read() without the read hooks when `callHooks` is false, for an ANY that calls them itself.
+    int readObject(ZOVASNCBuffer& in, bool callHooks);
     int appendContent(ZOVASNBuffer& out) const;
 
     ZOVASNObject* parent_ = nullptr;
