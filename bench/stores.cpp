@@ -224,17 +224,22 @@ void findPemBySubject(benchmark::State& state, long size) {
     findRandomly<ZOVDataStore>(state, store, size, bySubject);
 }
 
-// One certificate more, and the file written anew, which the store does as it goes. Opening it is not timed.
-void commitPem(benchmark::State& state, long size) {
-    const std::string file = copyOf(pemFile(size), "commit.pem");
+// One certificate more in a store just opened, which writes the whole file anew as it goes. Opening is not timed;
+// the write-back at the end is.
+template <class Store, class... Arguments>
+void commitOneMore(benchmark::State& state, long size, const std::string& file, const Arguments&... arguments) {
     long next = size;
     for ([[maybe_unused]] auto iteration : state) {
         state.PauseTiming();
-        auto store = std::make_unique<ZOVPemDataStore>(password(), file.c_str(), nullptr, false);
+        auto store = std::make_unique<Store>(arguments..., file.c_str(), nullptr, false);
         state.ResumeTiming();
         store->insertItem(maker().item(next++));
         store.reset();
     }
+}
+
+void commitPem(benchmark::State& state, long size) {
+    commitOneMore<ZOVPemDataStore>(state, size, copyOf(pemFile(size), "commit.pem"), password());
 }
 
 // PKCS #7
@@ -253,17 +258,8 @@ void findP7BySubject(benchmark::State& state, long size) {
     findRandomly<ZOVDataStore>(state, store, size, bySubject);
 }
 
-// As for PEM: one certificate more in a store just opened, which writes the whole bundle anew as it goes.
 void commitP7(benchmark::State& state, long size) {
-    const std::string file = copyOf(pkcs7File(size), "commit.p7b");
-    long next = size;
-    for ([[maybe_unused]] auto iteration : state) {
-        state.PauseTiming();
-        auto store = std::make_unique<ZOVP7DataStore>(file.c_str(), nullptr, false);
-        state.ResumeTiming();
-        store->insertItem(maker().item(next++));
-        store.reset();
-    }
+    commitOneMore<ZOVP7DataStore>(state, size, copyOf(pkcs7File(size), "commit.p7b"));
 }
 
 // Opening or rewriting the largest stores takes seconds; one run of one iteration is enough to show growth. A find
