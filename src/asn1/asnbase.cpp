@@ -164,13 +164,14 @@ void ZOVASNObject::invalidate_value(ZOVASNInvalidateType kind) {
 }
 
 void ZOVASNObject::set_value_valid() {
-    if (decoding_) return;
     if (!present_) {
         markPresent(true);
         markTouched();
         invalidate_encoding();
     }
-    notifyParent();
+    // Inside read() the parent hears of the element once, when it has been read; a subclass that extends this sees
+    // the value present all the same.
+    if (!decoding_) notifyParent();
 }
 
 int ZOVASNObject::emptyi() { return 0; }

@@ -165,6 +165,29 @@ TEST(AsnObject, HooksSeeEveryExit) {
     EXPECT_EQ(log, "<3+0<2-2");
 }
 
+// A subclass that extends set_value_valid finds its value present there, whether a setter or a read calls it.
+TEST(AsnObject, ASubclassSeesItsValuePresentWhenItIsSet) {
+    struct Watched : ZOVASNInteger {
+        void set_value_valid() override {
+            ZOVASNInteger::set_value_valid();
+            seen += is_present() ? '+' : '-';
+        }
+        std::string seen;
+    };
+    struct Holder : ZOVASNSequence {
+        Holder() { register_children(number); }
+        Watched number;
+    };
+    Watched alone;
+    alone.set_value(7);
+    ASSERT_EQ(readHex(alone, "020105"), 0);
+    EXPECT_EQ(alone.seen, "++");
+    Holder holder;
+    ASSERT_EQ(readHex(holder, "3003020105"), 0);
+    EXPECT_EQ(holder.number.seen, "+");
+    EXPECT_TRUE(holder.is_present());
+}
+
 TEST(AsnObject, Texts) {
     ZOVASNInteger number;
     ZOVASNOctetString note;
