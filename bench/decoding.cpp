@@ -25,8 +25,17 @@ bool readValue(const ZOVASNx509Extension& extension) {
     return value.read(in) == 0;
 }
 
-bool readKnownExtension(const ZOVASNx509Extension& extension) {
+// Each extension that the library has a type for; with `forValidation`, only those that path validation reads.
+bool readKnownExtension(const ZOVASNx509Extension& extension, bool forValidation) {
     using Names = ZOVASNSequenceOf<ZOVASNGeneralName>;
+    switch (ZOVASNOID::oid2Type(extension.extnID)) {
+        case ZOVASNOID::PrivateKeyUsagePeriod:
+        case ZOVASNOID::IssuerAlternativeName:
+        case ZOVASNOID::CRLDistributionPoints:
+            if (forValidation) return true;
+            break;
+        default: break;
+    }
     switch (ZOVASNOID::oid2Type(extension.extnID)) {
         case ZOVASNOID::AuthorityKeyIdentifier: return readValue<ZOVASNXAuthorityKeyID>(extension);
         case ZOVASNOID::SubjectKeyIdentifier: return readValue<ZOVASNOctetString>(extension);
@@ -88,13 +97,26 @@ bool readKey(const ZOVASNSubjectPublicKeyInfo& key) {
 
 }  // namespace
 
-bool decodeContents(const ZOVASNx509Certificate& certificate) {
-    if (!readKey(certificate.tbsCertificate.subjectPublicKeyInfo)) return false;
+namespace {
+
+bool readKnownExtensions(const ZOVASNx509Certificate& certificate, bool forValidation) {
     const ZOVASNx509Extensions& extensions = certificate.tbsCertificate.extensions.value;
     for (unsigned int i = 0; i < extensions.size(); ++i) {
-        if (!readKnownExtension(*extensions[i])) return false;
+        if (!readKnownExtension(*extensions[i], forValidation)) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool decodeContents(const ZOVASNx509Certificate& certificate) {
+    return readKey(certificate.tbsCertificate.subjectPublicKeyInfo) && readKnownExtensions(certificate, false);
+}
+
+bool decodeForValidation(const std::string& der) {
+    ZOVASNx509Certificate certificate;
+    ZOVASNCBuffer in(zov::asBytes(der));
+    return certificate.read(in) == 0 && readKnownExtensions(certificate, true);
 }
 
 bool decodeCompletely(const std::string& der) {

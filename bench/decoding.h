@@ -15,4 +15,9 @@ bool decodeContents(const ZOVASNx509Certificate& certificate);
 /// Reads the certificate, which decodes its names and validity, then its contents.
 bool decodeCompletely(const std::string& der);
 
+/// Reads the certificate and the values of the extensions that path validation reads: basic constraints, key usage
+/// and extended key usage, subject alternative names, name constraints, authority information access, policies,
+/// policy constraints and mappings, inhibit any policy, and the key identifiers. The key is left encoded.
+bool decodeForValidation(const std::string& der);
+
 }  // namespace bench

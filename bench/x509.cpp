@@ -33,12 +33,6 @@ const unsigned char* bytesOf(const std::string& text) { return zov::asBytes(text
 // Ours
 // -----------------------------------------------------------------------------------------------------------------
 
-bool zovAsReceived(const std::string& der) {
-    ZOVASNx509Certificate certificate;
-    ZOVASNCBuffer in(zov::asBytes(der));
-    return certificate.read(in) == 0;
-}
-
 // The heap that the decoded certificates hold while all of them are alive, over their DER. Measured once, outside
 // the timed loop, so that the time is that of the peers' loop.
 double heldPerDer(const std::vector<std::string>& ders) {
@@ -216,9 +210,11 @@ BENCHMARK(zovLeaf)->Name("DecodeLeaf/zov");
 BENCHMARK_CAPTURE(overLeaf, openssl, opensslCompletely)->Name("DecodeLeaf/openssl");
 BENCHMARK_CAPTURE(overLeaf, gnutls, gnutlsCompletely)->Name("DecodeLeaf/gnutls");
 BENCHMARK_CAPTURE(overLeaf, mbedtls, mbedtlsCompletely)->Name("DecodeLeaf/mbedtls");
-// Ours reads the structure and leaves the key and the extensions' values encoded until asked; BoringSSL's peer case
-// does what it always does, which is the same for the key and more for the extensions.
-BENCHMARK_CAPTURE(overRoots, zov, zovAsReceived)->Name("DecodeCertificateAsReceived/zov");
+// As a certificate is received for validation: the structure, names and validity, and the values of the extensions
+// that path validation reads; the key is left encoded. BoringSSL's side does this whenever it parses a certificate,
+// and normalises the names besides.
+BENCHMARK_CAPTURE(overRoots, zov, bench::decodeForValidation)->Name("DecodeCertificateAsReceived/zov");
+BENCHMARK_CAPTURE(overLeaf, zov, bench::decodeForValidation)->Name("DecodeLeafAsReceived/zov");
 
 // The big CRL
 // ----------------------------------------------------------------------------------------------------------

@@ -32,7 +32,8 @@ std::shared_ptr<const bssl::ParsedCertificate> parse(const uint8_t* der, size_t 
 }
 
 // What BoringSSL always does: the structure, the validity, the names (read and normalised, to be compared later), and
-// the values of the extensions that it knows; the key is left encoded.
+// the values of the extensions that path validation reads, of the policies their identifiers only (ours reads their
+// qualifiers too); the key is left encoded.
 bool asReceived(const std::string& der) { return parse(bytesOf(der), der.size()) != nullptr; }
 
 bool hasExtension(const bssl::ParsedCertificate& certificate, bssl::der::Input id, bssl::ParsedExtension& found) {
@@ -72,6 +73,7 @@ bool completely(const std::string& der) {
 BENCHMARK_CAPTURE(overRoots, boringssl, completely)->Name("DecodeCertificate/boringssl");
 BENCHMARK_CAPTURE(overLeaf, boringssl, completely)->Name("DecodeLeaf/boringssl");
 BENCHMARK_CAPTURE(overRoots, boringssl, asReceived)->Name("DecodeCertificateAsReceived/boringssl");
+BENCHMARK_CAPTURE(overLeaf, boringssl, asReceived)->Name("DecodeLeafAsReceived/boringssl");
 
 // The CRL -------------------------------------------------------------------------------------------------------------
 
