@@ -136,8 +136,9 @@ bool ZOVASNComposite::is_valid(bool recheck) const {
 }
 
 // read() starts with this at every level; skipping what is untouched keeps that from growing with the depth. A
-// child that has no value, no cached encoding and nothing below it that had one has nothing to lose either: a DEFAULT
-// makes a fresh schema object touched, and most of its components are such children.
+// child that has no value, no cached encoding and nothing below it that had one has nothing to lose either, and most
+// components of a fresh schema object are such children: only a DEFAULT that is kept as an object touches one, not a
+// boolean or one-octet number, which is kept as a value.
 void ZOVASNComposite::invalidate_value(ZOVASNInvalidateType kind) {
     if (kind != ASN_INVALIDATE_THIS_ONLY && touched_ && count_ != 0) {
         const Batch batch(*this);

@@ -254,4 +254,37 @@ TEST(AsnObject, ASecureLeafLeavesNoCopyBehind) {
     EXPECT_EQ(watch.leaks(), 0);
 }
 
+// A decode_value that throws leaves the object, and a SEQUENCE that was reading it, open to their setters again.
+TEST(AsnObject, SettersWorkAfterADecodeThatThrows) {
+    struct Refusing : ZOVASNInteger {
+        int decode_value(ZOVASNCBuffer& in, unsigned int length) override {
+            if (length == 1 && in.data[0] == 0x66) throw ZOVASNException("test", 1, ASN_INVALID_VALUE, "refused");
+            return ZOVASNInteger::decode_value(in, length);
+        }
+    };
+    struct Pair : ZOVASNSequence {
+        Pair() { register_children(number, other); }
+        Refusing number;
+        ZOVASNInteger other;
+    };
+    for (const bool whole : {false, true}) {
+        Pair pair;
+        ASSERT_EQ(readHex(pair, "3006 020105 020101"), 0);
+        EXPECT_EQ(writeHex(pair), "3006020105020101");
+        const std::string bytes = fromHex(whole ? "3006020166020101" : "020166");
+        ZOVASNCBuffer view = viewOf(bytes);
+        EXPECT_ZOV_THROW((whole ? static_cast<ZOVASNObject&>(pair) : pair.number).read(view), ZOVASNException,
+                         ASN_INVALID_VALUE);
+        EXPECT_FALSE(pair.number.is_present()) << whole;
+
+        pair.other.set_value(2);
+        EXPECT_EQ(pair.number.set_value(7), 0);
+        EXPECT_TRUE(pair.number.is_present()) << whole;
+        EXPECT_TRUE(pair.is_present()) << whole;
+        EXPECT_EQ(writeHex(pair), "3006020107020102") << whole;
+        pair.number.set_value(8);
+        EXPECT_EQ(writeHex(pair), "3006020108020102") << whole;
+    }
+}
+
 }  // namespace

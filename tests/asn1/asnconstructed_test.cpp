@@ -130,28 +130,39 @@ TEST(AsnChoice, SelectsByReadingOrOnRequest) {
     EXPECT_EQ(writeHex(either), "");
 }
 
-// Reading a CHOICE again must reach the encoding cached above it, and a component that a DEFAULT made touched must
-// not keep a value that the next input lacks.
+// Reading a CHOICE again must reach the encoding cached above it, and reading an absent element again must not let a
+// component below it keep a value that the next input lacks: `inner` is absent but touched, since `inner.bound` still
+// holds what an earlier input gave it.
 TEST(AsnChoice, ReadingAgainReachesTheEnclosingEncoding) {
+    struct Range : ZOVASNSequence {
+        Range() { register_children(start, with_default(bound, 300)); }
+        ZOVASNInteger start;
+        ZOVASNInteger bound;
+    };
     struct Holder : ZOVASNSequence {
-        Holder() { register_children(either, optional(with_default(flag, true))); }
+        Holder() { register_children(either, optional(inner)); }
         Either either;
-        ZOVASNBoolean flag;
+        Range inner;
     } holder;
-    ASSERT_EQ(readHex(holder, "3008 3003020107 010100"), 0);
-    EXPECT_EQ(writeHex(holder), "30083003020107010100");
+    ASSERT_EQ(readHex(holder, "300d 3003020107 3006 020101 020102"), 0);
+    EXPECT_EQ(writeHex(holder), "300d30030201073006020101020102");
 
     ASSERT_EQ(readHex(holder.either, "020102"), 0);
     EXPECT_EQ(holder.either.selected(), 0);
-    EXPECT_EQ(writeHex(holder), "3006020102010100");
+    EXPECT_EQ(writeHex(holder), "300b0201023006020101020102");
 
+    holder.inner.start.empty();
+    EXPECT_FALSE(holder.inner.is_present());
     EXPECT_EQ(readHex(holder.either, "0101ff"), ASN_WRONG_TYPE);
     EXPECT_FALSE(holder.is_present());
     EXPECT_EQ(writeHex(holder), failure(ASN_VALUE_NOT_SET));
 
     ASSERT_EQ(readHex(holder, "3005 3003020108"), 0);
-    EXPECT_FALSE(holder.flag.is_present());
+    EXPECT_FALSE(holder.inner.bound.is_present());
+    EXPECT_EQ(numberOf(holder.inner.bound), 300);
     EXPECT_EQ(writeHex(holder), "30053003020108");
+    holder.inner.start.set_value(9);
+    EXPECT_EQ(writeHex(holder), "300a30030201083003020109");
 }
 
 TEST(AsnChoice, HasNoTagOrContentOfItsOwn) {

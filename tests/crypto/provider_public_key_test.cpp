@@ -191,11 +191,13 @@ TEST(ProviderKeys, ReadTheSameInDerAsInOtherEncodings) {
             return REFUSED;
         }
     };
-    // A length in two octets, where DER has the shortest form.
+    // Lengths in one octet more than they need, where DER allows only the shortest form: a long form with a leading
+    // zero, and the long form of a short length.
     const auto longForm = [](unsigned char identifier, const std::string& content) {
-        return static_cast<char>(identifier) + fromHex("82") + static_cast<char>(content.size() >> 8) +
+        return static_cast<char>(identifier) + fromHex("8300") + static_cast<char>(content.size() >> 8) +
                static_cast<char>(content.size()) + content;
     };
+    const auto oneOctetMore = [](const std::string& element) { return element[0] + ('\x81' + element.substr(1)); };
     const auto info = [](const std::string& algorithm, const std::string& bits) {
         return tlv(0x30, tlv(0x30, algorithm) + tlv(0x03, bits));
     };
@@ -217,6 +219,12 @@ TEST(ProviderKeys, ReadTheSameInDerAsInOtherEncodings) {
         {"PSS identifier", info(identifierDer(OID::VALUE_RSASSAPSSSignature), '\0' + numbers), VERIFIES},
         {"other parameters", info(rsaId + fromHex("3000"), '\0' + numbers), VERIFIES},
         {"long lengths", longForm(0x30, tlv(0x30, rsaId + null) + longForm(0x03, '\0' + numbers)), VERIFIES},
+        {"long exponent length", info(rsaId + null, '\0' + tlv(0x30, n + oneOctetMore(e))), VERIFIES},
+        {"long numbers length", info(rsaId + null, '\0' + longForm(0x30, n + e)), VERIFIES},
+        {"long identifier length", tlv(0x30, oneOctetMore(tlv(0x30, rsaId + null)) + tlv(0x03, '\0' + numbers)),
+         VERIFIES},
+        {"long OID length", info(oneOctetMore(rsaId) + null, '\0' + numbers), VERIFIES},
+        {"long NULL length", info(rsaId + fromHex("058100"), '\0' + numbers), VERIFIES},
         {"indefinite length", fromHex("3080") + tlv(0x30, rsaId + null) + tlv(0x03, '\0' + numbers) + fromHex("0000"),
          VERIFIES},
         {"padded modulus", info(rsaId + null, '\0' + tlv(0x30, tlv(0x02, '\0' + n.substr(3)) + e)), VERIFIES},
