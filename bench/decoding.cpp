@@ -29,22 +29,18 @@ bool readValue(const ZOVASNx509Extension& extension) {
 bool readKnownExtension(const ZOVASNx509Extension& extension, bool forValidation) {
     using Names = ZOVASNSequenceOf<ZOVASNGeneralName>;
     switch (ZOVASNOID::oid2Type(extension.extnID)) {
+        // Not read by validation.
         case ZOVASNOID::PrivateKeyUsagePeriod:
-        case ZOVASNOID::IssuerAlternativeName:
+            return forValidation || readValue<ZOVASNXPrivateKeyUsagePeriod>(extension);
+        case ZOVASNOID::IssuerAlternativeName: return forValidation || readValue<Names>(extension);
         case ZOVASNOID::CRLDistributionPoints:
-            if (forValidation) return true;
-            break;
-        default: break;
-    }
-    switch (ZOVASNOID::oid2Type(extension.extnID)) {
+            return forValidation || readValue<ZOVASNSequenceOf<ZOVASNDistributionPoint>>(extension);
+
         case ZOVASNOID::AuthorityKeyIdentifier: return readValue<ZOVASNXAuthorityKeyID>(extension);
         case ZOVASNOID::SubjectKeyIdentifier: return readValue<ZOVASNOctetString>(extension);
         case ZOVASNOID::KeyUsage: return readValue<ZOVASNXKeyUsage>(extension);
-        case ZOVASNOID::PrivateKeyUsagePeriod: return readValue<ZOVASNXPrivateKeyUsagePeriod>(extension);
-        case ZOVASNOID::SubjectAlternativeName:
-        case ZOVASNOID::IssuerAlternativeName: return readValue<Names>(extension);
+        case ZOVASNOID::SubjectAlternativeName: return readValue<Names>(extension);
         case ZOVASNOID::BasicConstraints: return readValue<ZOVASNXBasicConstraints>(extension);
-        case ZOVASNOID::CRLDistributionPoints: return readValue<ZOVASNSequenceOf<ZOVASNDistributionPoint>>(extension);
         case ZOVASNOID::ExtendedKeyUsage: return readValue<ZOVASNSequenceOf<ZOVASNObjectID>>(extension);
         case ZOVASNOID::CertificatePolicies: return readValue<ZOVASNSequenceOf<ZOVASNPolicyInformation>>(extension);
         case ZOVASNOID::PolicyMappings: return readValue<ZOVASNSequenceOf<ZOVASNPolicyMapping>>(extension);
