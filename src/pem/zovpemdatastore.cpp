@@ -229,10 +229,8 @@ private:
             block(pairKeys_[at], kKeyLabel);
         }
         for (const ZOVBuffer& der : loneKeys_) block(der, kKeyLabel);
-        for (const ZOVSharedPtr<ZOVCrlItem>& item : store_.crlItems_) {
-            const ZOVBuffer der = item->getCrlDER();
-            const auto label = store_.crlLabels_.find(der);
-            block(asRead(der), label == store_.crlLabels_.end() ? "CRL" : label->second);
+        for (unsigned long at = 0; at < store_.crlItems_.size(); ++at) {
+            block(asRead(store_.crlItems_[at]->getCrlDER()), store_.crlLabels_[at]);
         }
     }
 

@@ -31,7 +31,6 @@ using zov::pem::KeyBody;
 namespace {
 
 constexpr char kSource[] = "zovpemdatastore";
-constexpr std::string_view kCrlLabel = "CRL";
 
 /// The label of a CRL item: the IA5 text of `label`, or "PEMCRL", as a UTF8String.
 ZOVBuffer crlLabelOf(const ZOVASNBMPString& label) {
@@ -212,7 +211,7 @@ private:
         const ZOVSharedPtr<ZOVCrlItem> item(std::make_unique<ZOVCrlItem>(ZOVBuffer(der), crlLabelOf(unnamed_)));
         store_.crlItems_.push_back(item);
         // The toolkits that write "X509 CRL" do not read "CRL".
-        if (block.label != kCrlLabel) store_.crlLabels_.emplace(ZOVBuffer(der), block.label);
+        store_.crlLabels_.push_back(block.label);
         last_ = item.get();
         ++count_;
         keepIfLong(block, der);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,15 @@ bool FileDescriptor::readAll(ZOVASNBuffer& out, unsigned long limit) const {
 bool exceedsFileSizeLimit(size_t length) {
     rlimit limit{};
     return getrlimit(RLIMIT_FSIZE, &limit) == 0 && length > limit.rlim_cur;
+}
+
+bool writePassesFileSizeLimit(int descriptor, size_t length) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    off_t at = status.st_size;
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags >= 0 && (flags & O_APPEND) == 0) at = lseek(descriptor, 0, SEEK_CUR);
+    return at >= 0 && exceedsFileSizeLimit(static_cast<size_t>(at) + length);
 }
 
 bool FileDescriptor::writeAll(Bytes bytes) const noexcept {

@@ -44,5 +44,8 @@ private:
 /// Whether the process's limit on file sizes forbids a regular file this long. To try anyway raises SIGXFSZ, which
 /// kills the process.
 bool exceedsFileSizeLimit(size_t length);
+/// Whether writing `length` bytes to the descriptor would pass that limit. It binds only a regular file, and there the
+/// place of the next write: the end of a file open for appending, else the file's offset.
+bool writePassesFileSizeLimit(int descriptor, size_t length);
 
 }  // namespace zov

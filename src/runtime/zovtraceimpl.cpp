@@ -8,7 +8,6 @@
 #include <zov/runtime/zovvebglobal.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -87,13 +87,6 @@ std::string versionText() {
 
 bool lockForWriting(const zov::FileDescriptor& file) {
     return zov_lockfile(file.get(), 0, kLockLength, ZOV_LOCK_EXCLUSIVE) == 0;
-}
-
-// The file is open for appending, so the records would end where the file ends now.
-bool wouldPassSizeLimit(const zov::FileDescriptor& file, size_t length) {
-    struct stat status {};
-    return fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
-           zov::exceedsFileSizeLimit(static_cast<size_t>(status.st_size) + length);
 }
 
 zov::FileDescriptor createEmpty(const ZOVString& path) {
@@ -243,7 +236,7 @@ bool ZOVTraceImpl::flush(zov::Bytes records) {
     if (!file_) buffered_ = 0;
     if (!file_ || records.empty()) return true;
     if (!lockForWriting(file_)) return false;
-    if (wouldPassSizeLimit(file_, records.size())) {
+    if (zov::writePassesFileSizeLimit(file_.get(), records.size())) {
         stopAtSizeLimit();
         return false;
     }
@@ -267,10 +260,13 @@ bool ZOVTraceImpl::flush(zov::Bytes records) {
 }
 
 // Writing beyond the process's limit on file sizes would raise SIGXFSZ, and so kill the process that is being traced.
-// The file is given up instead, with one line on standard error, and the traced call goes on.
+// The file is given up instead, with one line on standard error, and the traced call goes on. Standard error may be a
+// file that the limit binds as well; there a line that does not fit is left out whole, since the write of its rest
+// would raise SIGXFSZ all the same.
 void ZOVTraceImpl::stopAtSizeLimit() {
-    std::fprintf(stderr, "ZOVTrace: the trace file %s has reached the file size limit, and is written no more\n",
-                 fileName.c_str());
+    const std::string notice = "ZOVTrace: the trace file " + std::string(fileName.view()) +
+                               " has reached the file size limit, and is written no more\n";
+    if (!zov::writePassesFileSizeLimit(STDERR_FILENO, notice.size())) std::fputs(notice.c_str(), stderr);
     file_.reset();
     buffered_ = 0;
 }

@@ -54,6 +54,20 @@ TEST(PemWriteBack, EverythingThatWasReadIsWrittenInOrder) {
     EXPECT_EQ(labelsIn<ZOVKeyCertItem>(pemFromFile(path, "other")), Strings{"CN=Test CA"});
 }
 
+// The same CRL may be in a file twice, once for the readers of each label; neither block may take the other's.
+TEST(PemWriteBack, EachCrlBlockKeepsItsOwnLabel) {
+    const TempDir dir;
+    const Identity ca = makeCa();
+    const std::string der = derOf(*makeCrl(ca));
+    const std::string crls = pemOf("CRL", der) + pemOf("X509 CRL", der) + pemOf("CRL", der) + pemOf("X509 CRL", der);
+    const std::string path = dir.write("store", ca.pem() + crls);
+
+    EXPECT_EQ(pemFromFile(path).insertItem(itemOf(makeCa("CN=new").der())), 1);
+    const std::string text = readFile(path);
+    EXPECT_TRUE(text.ends_with(crls)) << text;
+    EXPECT_EQ(itemsIn<ZOVCrlItem>(pemFromFile(path)).size(), 4U);
+}
+
 TEST(PemWriteBack, BlocksWithoutClearEdgesOutliveRewrites) {
     const TempDir dir;
     const std::string key = pemOf("PRIVATE KEY", makeCa().keyDer());

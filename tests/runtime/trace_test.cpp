@@ -313,6 +313,47 @@ TEST_F(Trace, AFileSizeLimitStopsTheFileWithOneLineOnStandardError) {
     }
 }
 
+// Standard error may be a file that the limit binds too, and a notice written across it would raise SIGXFSZ.
+TEST_F(Trace, TheNoticeAtTheFileSizeLimitSparesAStandardErrorThatIsFull) {
+    constexpr rlim_t kLimit = 20000;
+    const std::string errors = dir / "errors";
+    struct Case {
+        const char* name;
+        int flags;
+        off_t size;
+        off_t offset;
+    };
+    // A write at the limit raises the signal, and one that passes it is cut short there and then raises it.
+    const Case cases[] = {{"appending at the limit", O_APPEND, kLimit, 0},
+                          {"appending short of the limit", O_APPEND, kLimit - 10, 0},
+                          {"at the limit beyond the end", 0, 0, kLimit}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | c.flags, 0600);
+            if (ftruncate(file, c.size) != 0 || lseek(file, c.offset, SEEK_SET) != c.offset) _exit(2);
+            dup2(file, STDERR_FILENO);
+            const FileSizeLimit limit(kLimit);
+            ZOVTrace trace(0, kAll, kAll, path.c_str(), 1 << 20, 2);
+            for (int i = 0; i < 100; ++i) say(trace, std::to_string(i) + std::string(300, '.'));
+            trace.turnOff();
+            _exit(0);
+        }
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(status, 0);
+
+        EXPECT_EQ(readFile(errors).size(), static_cast<size_t>(c.size)) << "no notice is cut at the limit";
+        EXPECT_LE(readFile(path).size(), kLimit);
+        int next = 0;
+        for (const std::string& text : tracedTexts(records())) EXPECT_EQ(std::stoi(text), next++);
+        EXPECT_GT(next, 30);
+        for (const std::string& file : listFiles(dir.path())) unlink(file.c_str());
+    }
+}
+
 TEST_F(Trace, TwoProcessesTearNoRecord) {
     const auto writeInChild = [&](unsigned int options) {
         const pid_t child = fork();

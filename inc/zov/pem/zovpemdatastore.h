@@ -204,8 +204,8 @@ private:
     ZOVBuffer unreadBlocks_;
     /// The bodies of the blocks that go on after their certificate or CRL, by its DER.
     std::map<ZOVBuffer, ZOVBuffer, zov::BufferLess> longBodies_;
-    /// The labels of the CRL blocks that were not labelled "CRL", by the CRL's DER.
-    std::map<ZOVBuffer, std::string_view, zov::BufferLess> crlLabels_;
+    /// The labels of the CRL blocks, following crlItems_ position for position: the same CRL may stand under each.
+    std::vector<std::string_view> crlLabels_;
     bool readOnly_ = false;
     bool rewriteLosesData_ = false;
     bool dirty_ = false;
