@@ -4,6 +4,7 @@
 
 #include "asn1/elements.h"
 #include "ocsp/ocspsupport.h"
+#include "runtime/wallclock.h"
 #include "x509/calendar.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -46,8 +47,9 @@ ZOVOcspCacheEntry::ZOVOcspCacheEntry(const ZOVASNOcspSingleResponse& single, uns
     nextUpdate_ = zov::instantOf(single.nextUpdate.value).value_or(0);
     if (maxAge > 0) {
         // A negative max-age from an HTTP reply comes out negative again, and the entry is never valid.
-        maxAgeExpiry_ = std::time(nullptr) + static_cast<int>(maxAge);
-        byMaxAge_ = zov::compareWithinASecond(maxAgeExpiry_, nextUpdate_) <= 0;
+        maxAgeExpiry_ = zov::wallClockMilliseconds() + static_cast<int>(maxAge) * 1000L;
+        // It rules only if it ends no later than nextUpdate, so that no answer outlives that.
+        byMaxAge_ = maxAgeExpiry_ <= nextUpdate_ * 1000;
     }
 }
 
@@ -104,17 +106,18 @@ bool ZOVOcspCacheEntry::operator==(const ZOVOcspCacheEntry& other) const {
 
 bool ZOVOcspCacheEntry::Valid() const {
     ZOV_TRACE_SCOPE(ZOVTrace::VAL, "ZOVOcspCacheEntry::Valid");
-    const long now = std::time(nullptr);
     if (byMaxAge_) {
         ZOV_TRACE_MESSAGE(ZOVTrace::VAL, "Checking cache entry validity via max-age");
-        return zov::compareWithinASecond(now, maxAgeExpiry_) < 0;
+        // Fresh while its age is less than the max age (RFC 9111, 4.2), measured from its receipt in milliseconds,
+        // since whole seconds would end it up to a second early.
+        return zov::wallClockMilliseconds() < maxAgeExpiry_;
     }
     if (der_.empty()) {
         ZOV_TRACE_MESSAGE(ZOVTrace::VAL, "nextUpdate not set. This entry shouldn't be in the cache.");
         return false;
     }
     ZOV_TRACE_MESSAGE(ZOVTrace::VAL, "Validity checked using nextUpdate\n");
-    return now < nextUpdate_;
+    return std::time(nullptr) < nextUpdate_;
 }
 
 const ZOVASNOcspSingleResponse& ZOVOcspCacheEntry::getResponse() const {
@@ -141,7 +144,7 @@ bool ZOVOcspCacheEntry::hasGoodStatus() const {
 
 ZOVVariantTime ZOVOcspCacheEntry::getMaxAge() const {
     ZOV_TRACE_SCOPE(ZOVTrace::VAL, "ZOVOcspCacheEntry::getMaxAge");
-    return maxAgeExpiry_ != 0 ? ZOVVariantTime(maxAgeExpiry_) : ZOVVariantTime();
+    return maxAgeExpiry_ != 0 ? ZOVVariantTime(zov::floorDivide(maxAgeExpiry_, 1000)) : ZOVVariantTime();
 }
 
 ZOVOcspCache::ZOVOcspCache(unsigned long size) : entries_(size, kDepth, kPromotionThreshold) {

@@ -1,6 +1,7 @@
 // The source that downloads CRLs, and the entries of its cache.
 #include <zov/revocation/zovhttpdatasource.h>
 
+#include "runtime/wallclock.h"
 #include "store/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -51,7 +52,7 @@ ZOVCRLHttpCacheEntry::ZOVCRLHttpCacheEntry(const ZOVString& uri) : uri_(uri) {}
 
 ZOVCRLHttpCacheEntry::ZOVCRLHttpCacheEntry(ZOVSharedPtr<ZOVHttpCRLClient>&, const ZOVString& uri, ZOVBuffer& body,
                                            int maxAge)
-    : uri_(uri), expiry_(std::time(nullptr) + maxAge) {
+    : uri_(uri), expiry_(zov::wallClockMilliseconds() + maxAge * 1000L) {
     ZOV_TRACE_SCOPE(ZOVTrace::VAL, "ZOVCRLHttpCacheEntry::ctor");
     ZOVASNCertificateList crl;
     ZOVHttpDataSource::setCRLEncoding(body.get(), crl);
@@ -91,7 +92,9 @@ bool ZOVCRLHttpCacheEntry::Compare(const ZOVCRLHttpCacheEntry& other) const {
 
 bool ZOVCRLHttpCacheEntry::Valid() {
     ZOV_TRACE_SCOPE(ZOVTrace::VAL, "ZOVCRLHttpCacheEntry::Valid()");
-    return ZOVVariantTime::compare(expiry_, ZOVVariantTime(std::time(nullptr))) > 0;
+    // Fresh while its age is less than the max age (RFC 9111, 4.2), measured from its receipt in milliseconds, since
+    // whole seconds would end it up to a second early.
+    return zov::wallClockMilliseconds() < expiry_;
 }
 
 ZOVHttpDataSource::ZOVHttpDataSource(ZOVHttpCRLClient* client, bool useCache, unsigned int cacheSize)

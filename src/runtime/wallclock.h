@@ -12,4 +12,10 @@ struct WallClockReading {
 
 WallClockReading readWallClock();
 
+/// The same reading in milliseconds since 1970, for ages that whole seconds would round short.
+inline std::int64_t wallClockMilliseconds() {
+    const WallClockReading now = readWallClock();
+    return now.seconds * 1000 + now.milliseconds;
+}
+
 }  // namespace zov

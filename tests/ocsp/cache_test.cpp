@@ -5,6 +5,9 @@
 
 #include <zov/ocsp/zovocspcache.h>
 
+#include <chrono>
+#include <thread>
+
 namespace zovtest {
 namespace {
 
@@ -97,8 +100,11 @@ TEST_F(OcspCache, RevokedReplacesGoodAndNeverTheReverse) {
 TEST_F(OcspCache, MaxAgeOnlyShortensALife) {
     const ZOVASNOcspRequestCertID& id = request->tbsRequest.requestList[0]->reqCert;
     const auto expiry = [&] { return cache.getResponseMaxAge(id.serialNumber, id.fingerprint, id.issuerNameHash); };
-    // A second is within the tolerance of the comparison, so such an entry is over at once.
-    EXPECT_EQ(after(says(kOcspGood), 1), kMiss);
+    // Fresh while its age is less than the max age, so a max-age of one second keeps it for a second and no longer.
+    EXPECT_EQ(after(says(kOcspGood), 1), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(cache.getResponseStatus(*request, nullptr), kMiss);
+    cache.reset();
     EXPECT_EQ(after(says(kOcspGood), static_cast<unsigned long>(-5)), kMiss);
 
     const long before = std::time(nullptr);
@@ -108,6 +114,11 @@ TEST_F(OcspCache, MaxAgeOnlyShortensALife) {
 
     cache.reset();
     EXPECT_EQ(after(says(kOcspGood), 7200), 0);
+    EXPECT_EQ(expiry().seconds(), ZOVVariantTime().seconds());
+
+    // Nor does a max-age that ends a second after nextUpdate lengthen it.
+    cache.reset();
+    EXPECT_EQ(after(says(kOcspGood, timeIn(60)), 61), 0);
     EXPECT_EQ(expiry().seconds(), ZOVVariantTime().seconds());
 }
 

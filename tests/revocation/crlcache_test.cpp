@@ -5,18 +5,38 @@
 #include <zov/revocation/zovcrlcachemgr.h>
 #include <zov/revocation/zovdirmanager.h>
 
+#include <sys/time.h>
+
 #include <climits>
 
 using namespace zovtest;
 
 long zovtest::clockOffset = 0;
+long zovtest::stoppedClock = 0;
 
-// Takes the place of the C library's, also for the library under test.
-extern "C" ZOV_API time_t time(time_t* out) noexcept {
+namespace {
+
+long shiftedMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    if (out) *out = now.tv_sec + clockOffset;
-    return now.tv_sec + clockOffset;
+    const long base = stoppedClock != 0 ? stoppedClock : now.tv_sec * 1000 + now.tv_nsec / 1'000'000;
+    return base + clockOffset * 1000;
+}
+
+}  // namespace
+
+// These take the place of the C library's, also for the library under test.
+extern "C" ZOV_API time_t time(time_t* out) noexcept {
+    const time_t now = shiftedMilliseconds() / 1000;
+    if (out) *out = now;
+    return now;
+}
+
+extern "C" ZOV_API int gettimeofday(timeval* now, void*) noexcept {
+    const long milliseconds = shiftedMilliseconds();
+    now->tv_sec = milliseconds / 1000;
+    now->tv_usec = milliseconds % 1000 * 1000;
+    return 0;
 }
 
 namespace {

@@ -27,7 +27,7 @@ Ders issueTwoCrls(const TempDir& folder) {
 /// A distribution point, reached through libcurl or, if the parameter is true, through an agent.
 class HttpSource : public testing::TestWithParam<bool> {
 protected:
-    ~HttpSource() override { clockOffset = 0; }
+    ~HttpSource() override { clockOffset = stoppedClock = 0; }
 
     void publish(const std::string& body, int maxAge) {
         body_ = body;
@@ -84,6 +84,32 @@ TEST_P(HttpSource, KeepsACrlInAnyFormForItsMaxAgeAndThenSeesTheNewOne) {
         EXPECT_EQ(fetch(source), after);
         EXPECT_EQ(fetch(source), after);
         EXPECT_EQ(downloads() - start, 2U);
+    }
+}
+
+TEST_P(HttpSource, KeepsACrlWhileItsAgeIsLessThanItsMaxAgeToTheMillisecond) {
+    const struct {
+        int maxAge;
+        long askedAfter;  // Milliseconds after the first download.
+        bool kept;
+    } cases[] = {{0, 0, false},   {1, 0, true},     {1, 999, true},       {1, 1000, false},
+                 {2, 1999, true}, {2, 2000, false}, {600, 599'999, true}, {600, 600'000, false}};
+    const long second = std::time(nullptr) * 1000L;
+    for (const auto& c : cases) {
+        // At the start of a second and at its end, so that no rounding of the receipt to the second goes unseen.
+        for (const long received : {second, second + 999}) {
+            const size_t start = downloads();
+            ZOVHttpDataSource source(client(), true, 0);
+            publish(crlOf("A", 1), c.maxAge);
+            stoppedClock = received;
+            EXPECT_EQ(fetch(source), Ders{crlOf("A", 1)});
+            publish(crlOf("A", 2), c.maxAge);
+            stoppedClock = received + c.askedAfter;
+            EXPECT_EQ(fetch(source), Ders{crlOf("A", c.kept ? 1 : 2)})
+                << "max-age=" << c.maxAge << ", received at ." << received % 1000 << ", asked " << c.askedAfter
+                << " ms later";
+            EXPECT_EQ(downloads() - start, c.kept ? 1U : 2U);
+        }
     }
 }
 

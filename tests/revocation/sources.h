@@ -14,8 +14,12 @@ namespace zovtest {
 
 using Ders = std::vector<std::string>;
 
-/// Added to what time() gives in this program, so that entries expire without a wait.
+/// Added to the wall clock of this program, as time() and gettimeofday() give it, so that entries expire without a
+/// wait.
 extern long clockOffset;
+/// If not 0, the milliseconds since 1970 at which that clock stands before clockOffset is added, so that a test can
+/// place a moment within its second.
+extern long stoppedClock;
 
 inline std::string pkitsCert(const std::string& name) { return readFile(pkitsPath("certs/" + name + ".crt")); }
 inline std::string pkitsCrl(const std::string& name) { return readFile(pkitsPath("crls/" + name + ".crl")); }

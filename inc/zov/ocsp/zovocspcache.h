@@ -43,8 +43,8 @@ private:
     mutable std::unique_ptr<ZOVASNOcspSingleResponse> decoded_;
     ZOVBuffer issuerKeyHash_;
     int status_ = -1;
-    long nextUpdate_ = 0;  // Both in seconds since 1970.
-    long maxAgeExpiry_ = 0;
+    long nextUpdate_ = 0;    // In seconds since 1970.
+    long maxAgeExpiry_ = 0;  // In milliseconds since 1970.
     bool byMaxAge_ = false;
 };
 

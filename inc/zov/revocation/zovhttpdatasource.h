@@ -35,7 +35,7 @@ private:
 
     ZOVString uri_;
     ZOVBuffer crl_;
-    ZOVVariantTime expiry_;
+    long expiry_ = 0;                               // Milliseconds since 1970; a key's 0 has passed.
     std::shared_ptr<const zov::SharedCrl> shared_;  // Lends its entries to the copies that the source hands out.
 };
 
