@@ -20,6 +20,9 @@ build = cmake --preset $(1) --log-level=WARNING $(2) >/dev/null && \
         cmake --build build/$(1) -j $(JOBS) $(if $(3),--target $(3))
 check = $(call build,$(1),-DZOV_BUILD_TESTS=ON) && \
         ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --progress
+# Each word of BENCH_FLAGS reaches the benchmark program as one argument, just as it was given: a filter's `|`, `(`
+# and `$` are neither make's nor the shell's.
+bench_flags = $(foreach flag,$(value BENCH_FLAGS),'$(subst ','\'',$(flag))')
 
 .PHONY: all demo test sanitize format format-check lint bench fuzz docs install clean
 .NOTPARALLEL:
@@ -57,7 +60,7 @@ lint: format-check
 bench:
 	@$(DEPS) build test bench
 	@$(call build,release,-DZOV_BUILD_BENCH=ON -DBORINGSSL_ROOT=$(if $(BORINGSSL_ROOT),$(abspath $(BORINGSSL_ROOT))),zov_bench)
-	@build/release/bin/zov_bench $(BENCH_FLAGS)
+	@build/release/bin/zov_bench $(bench_flags)
 
 fuzz:
 	@$(DEPS) build test fuzz

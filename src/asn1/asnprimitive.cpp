@@ -41,7 +41,7 @@ int ZOVASNInteger::encode_value(ZOVASNBuffer& out) const { return zov::appendLea
 
 int ZOVASNInteger::get_value(long& value) const {
     if (!is_present() && hasPendingDefault_) {
-        value = pendingDefault_;
+        value = long{pendingDefault_};
         return 0;
     }
     const ZOVASNInteger* const holder = value_or_default(*this);

@@ -3,6 +3,7 @@
 #include "support/expect.h"
 #include "support/heapwatch.h"
 
+#include <zov/crypto/zovkryutility.h>
 #include <zov/pkcs12/zoviostream.h>
 #include <zov/runtime/zoverrors.h>
 
@@ -185,6 +186,9 @@ TEST_F(Pkcs12File, AWriteThatDoesNotFitLeavesTheOldImageEvenInAnUnwritableDirect
         chmod(dir.path().c_str(), directoryMode);
         const ino_t inode = statusOfFile().st_ino;
         const int status = statusOf(startChild([&] {
+            // The digests load the crypto provider from beside the library, in a build tree that the other user may
+            // not be able to enter: load it first, so that the other user needs nothing but the scratch folder.
+            ZOVKRYUtility::digestData_SHA256(viewOf("load"), nullptr);
             constexpr uid_t kNobody = 65534;  // No directory is closed to root.
             if (getuid() == 0 && (chown(path.c_str(), kNobody, kNobody) || setgid(kNobody) || setuid(kNobody)))
                 return 1;
