@@ -4,6 +4,9 @@
 
 #include "support/der.h"
 
+#include <zov/crypto/zovkryalgorithm.h>
+#include <zov/crypto/zovkryalgorithmfactory.h>
+#include <zov/crypto/zovkrykey.h>
 #include <zov/crypto/zovkryutility.h>
 #include <zov/x509/distributionpoint.h>
 #include <zov/x509/extensionvalues.h>
@@ -11,8 +14,9 @@
 #include <zov/x509/policies.h>
 #include <zov/x509/x509.h>
 
-#include <algorithm>
-#include <utility>
+#include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace bench {
 
@@ -52,42 +56,23 @@ bool readKnownExtension(const ZOVASNx509Extension& extension, bool forValidation
     }
 }
 
-// The bytes of each coordinate, as long as the curve's field.
-constexpr std::pair<ZOVASNOID::Type, size_t> kCoordinateBytes[] = {
-    {ZOVASNOID::EC_NamedCurve_secp256r1, 32},
-    {ZOVASNOID::EC_NamedCurve_secp384r1, 48},
-    {ZOVASNOID::EC_NamedCurve_secp521r1, 66},
-};
-
-// A named curve that the library knows, and a point in the uncompressed form of RFC 5480, 2.2: 0x04, then x and y.
-bool readEcKey(const ZOVASNSubjectPublicKeyInfo& key) {
-    ZOVASNECParameters curve;
-    if (zovtest::readInto(curve, zovtest::derOf(key.algorithm.parameters)) != 0 || curve.selected() != 0) return false;
-    const ZOVASNOID::Type named = ZOVASNOID::oid2Type(curve.namedCurve);
-    const auto* const row = std::find_if(std::begin(kCoordinateBytes), std::end(kCoordinateBytes),
-                                         [&](const auto& known) { return known.first == named; });
-    if (row == std::end(kCoordinateBytes)) return false;
-    const size_t size = row->second;
-
-    ZOVASNBitString point;
-    ZOVKRYUtility::getZOVASNECPublicKey(key, point);
-    // x is the `size` bytes after the 0x04 and y the rest, so the length and the first byte are all that there is
-    // to check.
-    unsigned char* bits = nullptr;
-    unsigned int bitCount = 0;
-    return point.get_value(bits, bitCount) == 0 && bitCount == 8 * (1 + 2 * size) && bits[0] == 0x04;
-}
-
-// RSA's modulus and exponent, or EC's curve and point.
-bool readKey(const ZOVASNSubjectPublicKeyInfo& key) {
-    switch (ZOVASNOID::oid2Type(key.algorithm.algorithm)) {
-        case ZOVASNOID::RSA: {
-            ZOVASNRSAPublicKey numbers;
-            ZOVKRYUtility::getZOVASNRSAPublicKey(key, numbers);
-            return !numbers.modulus.bytes().empty() && !numbers.publicExponent.bytes().empty();
+// The key imported into the default provider, as a verification takes it: RSA's numbers made, EC's point checked to
+// lie on its curve. False if the provider refuses it.
+bool importKey(const ZOVASNSubjectPublicKeyInfo& info) {
+    const ZOVKRYAlgorithmFactory& provider = *ZOVKRYUtility::getDefaultAlgorithmFactory();
+    const ZOVKRYKey key = ZOVKRYKey::create(info);
+    try {
+        std::unique_ptr<ZOVKRYVerificationAlgorithm> imported;
+        switch (ZOVASNOID::oid2Type(info.algorithm.algorithm)) {
+            case ZOVASNOID::RSA: imported.reset(provider.make_SHA256WithRSA_VerificationAlgorithm(key)); break;
+            case ZOVASNOID::EC_ecPublicKey:
+                imported.reset(provider.make_ECDSAWithSHA256_VerificationAlgorithm(key));
+                break;
+            default: return false;
         }
-        case ZOVASNOID::EC_ecPublicKey: return readEcKey(key);
-        default: return false;
+        return imported != nullptr;
+    } catch (const ZOVException&) {
+        return false;
     }
 }
 
@@ -106,19 +91,34 @@ bool readKnownExtensions(const ZOVASNx509Certificate& certificate, bool forValid
 }  // namespace
 
 bool decodeContents(const ZOVASNx509Certificate& certificate) {
-    return readKey(certificate.tbsCertificate.subjectPublicKeyInfo) && readKnownExtensions(certificate, false);
+    return importKey(certificate.tbsCertificate.subjectPublicKeyInfo) && readKnownExtensions(certificate, false);
+}
+
+void prepareNames(const ZOVASNx509Certificate& certificate) {
+    benchmark::DoNotOptimize(certificate.tbsCertificate.subject.matching_hash());
+    benchmark::DoNotOptimize(certificate.tbsCertificate.issuer.matching_hash());
 }
 
 bool decodeForValidation(const std::string& der) {
     ZOVASNx509Certificate certificate;
     ZOVASNCBuffer in(zov::asBytes(der));
-    return certificate.read(in) == 0 && readKnownExtensions(certificate, true);
+    if (certificate.read(in) != 0) return false;
+    prepareNames(certificate);
+    return readKnownExtensions(certificate, true);
 }
 
 bool decodeCompletely(const std::string& der) {
     ZOVASNx509Certificate certificate;
     ZOVASNCBuffer in(zov::asBytes(der));
     return certificate.read(in) == 0 && decodeContents(certificate);
+}
+
+bool decodeNormalised(const std::string& der) {
+    ZOVASNx509Certificate certificate;
+    ZOVASNCBuffer in(zov::asBytes(der));
+    if (certificate.read(in) != 0) return false;
+    prepareNames(certificate);
+    return decodeContents(certificate);
 }
 
 }  // namespace bench

@@ -20,14 +20,17 @@ long countCertificates(const ZOVDataStore& store) {
     return count;
 }
 
-// Each certificate taken from the store and decoded as completely as d2i_X509 decodes it: names, validity, the key's
-// numbers and the extensions' values. -1 if one does not decode.
+// Each certificate taken from the store and decoded as completely as d2i_X509 decodes it: names, prepared for
+// matching as d2i_X509 makes their canonical form, validity, the key imported and the extensions' values. -1 if one
+// does not decode.
 long decodeCertificates(const ZOVDataStore& store) {
     const std::unique_ptr<ZOVDataStore::Iterator> iterator(store.getCertIterator());
     long count = 0;
     while (const std::unique_ptr<ZOVCertItem> item{store.getNextCertItem(*iterator)}) {
         const ZOVSharedPtr<ZOVASNx509Certificate> certificate = item->getCertificate();
-        if (!certificate || !bench::decodeContents(*certificate)) return -1;
+        if (!certificate) return -1;
+        bench::prepareNames(*certificate);
+        if (!bench::decodeContents(*certificate)) return -1;
         ++count;
     }
     return count;
@@ -56,9 +59,9 @@ void loadRepeatedly(benchmark::State& state, long (*load)(const std::string&), c
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// Each side reads the system's roots from one PEM file and decodes every certificate completely, the key's numbers
-// and the extensions' values included: ours opens the file as a PEM store, takes each certificate from it and decodes
-// the rest, and OpenSSL loads the file into an X509_STORE, where d2i_X509 decodes as much.
+// Each side reads the system's roots from one PEM file and decodes every certificate completely, names normalised,
+// key imported and the extensions' values included: ours opens the file as a PEM store, takes each certificate from
+// it and decodes the rest, and OpenSSL loads the file into an X509_STORE, where d2i_X509 decodes as much.
 void LoadCaBundle(benchmark::State& state, long (*load)(const std::string&)) {
     loadRepeatedly(state, load, bench::caBundlePath(), bench::caBundleSize());
 }

@@ -51,14 +51,17 @@ ZOVString fileOf(const auto& items) {
     return image;
 }
 
-// Each certificate taken from the store and decoded as completely as d2i_X509 decodes it. None if one does not decode.
+// Each certificate taken from the store and decoded as completely as d2i_X509 decodes it, names prepared for matching
+// as d2i_X509 makes their canonical form. None if one does not decode.
 size_t countWithZov(ZOVString& image) {
     const ZOVP12DataStoreImpl store(password(), image, true);
     const std::unique_ptr<ZOVDataStore::Iterator> iterator(store.getCertIterator());
     size_t count = 0;
     while (const std::unique_ptr<ZOVCertItem> item{store.getNextCertItem(*iterator)}) {
         const ZOVSharedPtr<ZOVASNx509Certificate> certificate = item->getCertificate();
-        if (!certificate || !bench::decodeContents(*certificate)) return 0;
+        if (!certificate) return 0;
+        bench::prepareNames(*certificate);
+        if (!bench::decodeContents(*certificate)) return 0;
         ++count;
     }
     return count;
@@ -75,9 +78,9 @@ size_t countWithOpenSsl(ZOVString& image) {
 }
 
 // Each side checks the MAC of a file of certificates under triple DES, decrypts it and decodes every certificate
-// completely, the key's numbers and the extensions' values included: ours takes each from the store and decodes the
-// rest, and OpenSSL's PKCS12_parse hands each out from d2i_X509, which decodes as much. The rate of entries stays
-// level as long as the time is linear.
+// completely, the names normalised, the key imported and the extensions' values included: ours takes each from the
+// store and decodes the rest, and OpenSSL's PKCS12_parse hands each out from d2i_X509, which decodes as much. The rate
+// of entries stays level as long as the time is linear.
 void openStore(benchmark::State& state, size_t (*count)(ZOVString&), size_t entries) {
     ZOVString image = fileOf(certificates(entries));
     for ([[maybe_unused]] auto iteration : state) {

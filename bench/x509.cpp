@@ -64,7 +64,9 @@ void zovLeaf(benchmark::State& state) {
 // OpenSSL
 // --------------------------------------------------------------------------------------------------------------
 
-// d2i_X509 decodes names, validity and the key; each extension that OpenSSL has a method for is decoded by it.
+// d2i_X509 decodes the names into their entries and makes the canonical form of each by which OpenSSL compares them,
+// the validity, and the key (RSA's numbers made, EC's point checked on its curve); each extension that OpenSSL has a
+// method for is decoded by it.
 bool opensslCompletely(const std::string& der) {
     const unsigned char* in = bytesOf(der);
     const std::unique_ptr<X509, decltype(&X509_free)> certificate(d2i_X509(nullptr, &in, std::ssize(der)), X509_free);
@@ -150,8 +152,8 @@ bool gnutlsExtension(const char* oid, const gnutls_datum_t& value) {
     return true;
 }
 
-// The import decodes the whole tree, names and validity included; the key's numbers and the extensions' values are
-// read from it.
+// The import decodes the whole tree, names and validity included; the key's numbers are made from it and its
+// parameters checked (for EC, that the point lies on its curve), and the extensions' values read from it.
 bool gnutlsCompletely(const std::string& der) {
     const gnutls_datum_t in{const_cast<unsigned char*>(bytesOf(der)), static_cast<unsigned int>(der.size())};
     gnutls_x509_crt_t made = nullptr;
@@ -161,7 +163,7 @@ bool gnutlsCompletely(const std::string& der) {
     gnutls_pubkey_t key = nullptr;
     if (gnutls_pubkey_init(&key) < 0) return false;
     const Gnutls<gnutls_pubkey_t> ownedKey(key, gnutls_pubkey_deinit);
-    if (gnutls_pubkey_import_x509(key, made, 0) < 0) return false;
+    if (gnutls_pubkey_import_x509(key, made, 0) < 0 || gnutls_pubkey_verify_params(key) < 0) return false;
     gnutls_datum_t numbers[2]{};
     gnutls_ecc_curve_t curve{};
     const int algorithm = gnutls_pubkey_get_pk_algorithm(key, nullptr);
@@ -188,7 +190,8 @@ bool gnutlsCompletely(const std::string& der) {
 // mbedTLS
 // --------------------------------------------------------------------------------------------------------------
 
-// It decodes names, validity, the key's numbers and each extension that it knows as it parses: it has no other way.
+// It decodes names, validity, the key (its numbers made and checked, for EC that the point lies on its curve) and
+// each extension that it knows as it parses: it has no other way.
 bool mbedtlsCompletely(const std::string& der) {
     mbedtls_x509_crt certificate;
     mbedtls_x509_crt_init(&certificate);
@@ -200,19 +203,26 @@ bool mbedtlsCompletely(const std::string& der) {
 // The cases
 // ------------------------------------------------------------------------------------------------------------
 
-// Each side decodes names, validity, the key's numbers and every extension that it knows into its own type.
-// Ours also reports the heap that a decoded certificate holds, as a multiple of its DER.
+// Decoded completely: names into their attributes, validity, the key imported (RSA's numbers made, EC's point checked
+// to lie on its curve), and every extension that the side knows into its own type. Ours also reports the heap that a
+// decoded certificate holds, as a multiple of its DER. OpenSSL cannot read a name without normalising it, so it is
+// measured below, beside the cases that normalise names.
 BENCHMARK(zovRoots)->Name("DecodeCertificate/zov");
-BENCHMARK_CAPTURE(overRoots, openssl, opensslCompletely)->Name("DecodeCertificate/openssl");
 BENCHMARK_CAPTURE(overRoots, gnutls, gnutlsCompletely)->Name("DecodeCertificate/gnutls");
 BENCHMARK_CAPTURE(overRoots, mbedtls, mbedtlsCompletely)->Name("DecodeCertificate/mbedtls");
 BENCHMARK(zovLeaf)->Name("DecodeLeaf/zov");
-BENCHMARK_CAPTURE(overLeaf, openssl, opensslCompletely)->Name("DecodeLeaf/openssl");
 BENCHMARK_CAPTURE(overLeaf, gnutls, gnutlsCompletely)->Name("DecodeLeaf/gnutls");
 BENCHMARK_CAPTURE(overLeaf, mbedtls, mbedtlsCompletely)->Name("DecodeLeaf/mbedtls");
-// As a certificate is received for validation: the structure, names and validity, and the values of the extensions
-// that path validation reads; the key is left encoded. BoringSSL's side does this whenever it parses a certificate,
-// and normalises the names besides.
+// As completely, and the subject and issuer normalised for matching: ours folds them as its name comparison does,
+// OpenSSL makes its canonical encoding of each name as d2i_X509 reads it, BoringSSL's ParsedCertificate::Create
+// normalises them.
+BENCHMARK_CAPTURE(overRoots, zov, bench::decodeNormalised)->Name("DecodeCertificateNormalised/zov");
+BENCHMARK_CAPTURE(overRoots, openssl, opensslCompletely)->Name("DecodeCertificateNormalised/openssl");
+BENCHMARK_CAPTURE(overLeaf, zov, bench::decodeNormalised)->Name("DecodeLeafNormalised/zov");
+BENCHMARK_CAPTURE(overLeaf, openssl, opensslCompletely)->Name("DecodeLeafNormalised/openssl");
+// As a certificate is received for validation: the structure, the names read and normalised for matching, the
+// validity, and the values of the extensions that path validation reads; the key is left encoded. BoringSSL's side
+// does this whenever it parses a certificate.
 BENCHMARK_CAPTURE(overRoots, zov, bench::decodeForValidation)->Name("DecodeCertificateAsReceived/zov");
 BENCHMARK_CAPTURE(overLeaf, zov, bench::decodeForValidation)->Name("DecodeLeafAsReceived/zov");
 
