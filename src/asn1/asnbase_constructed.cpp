@@ -261,20 +261,30 @@ int ZOVASNAny::set_preencode(Hook hook) {
     return 0;
 }
 
-int ZOVASNAny::get_value(unsigned char*& octets, unsigned int& length) const {
+int ZOVASNAny::view(zov::Bytes& octets) const {
     if (syntax_) return ASN_SPECIFIC_SYNTAX_ESTABLISHED;
     const ZOVASNAny* const holder = value_or_default(*this);
     if (!holder && !is_defaultable()) return ASN_VALUE_NOT_SET;
-    octets = (holder ? holder : this)->raw_.data();
-    length = holder ? holder->raw_.size() : 0;
+    octets = holder ? holder->raw_.bytes() : zov::Bytes(raw_.data(), 0);
+    return 0;
+}
+
+int ZOVASNAny::get_value(unsigned char*& octets, unsigned int& length) const {
+    zov::Bytes content;
+    ZOV_RETURN_IF_ERROR(view(content));
+    // Whoever holds the pointer may write through it, and the buffer that lent the octets serves other copies.
+    if (const ZOVASNAny* const holder = value_or_default(*this)) {
+        const_cast<ZOVASNAny*>(holder)->raw_.own();
+        content = holder->raw_.bytes();
+    }
+    octets = const_cast<unsigned char*>(content.data());
+    length = static_cast<unsigned int>(content.size());
     return 0;
 }
 
 zov::Bytes ZOVASNAny::bytes() const {
-    unsigned char* octets = nullptr;
-    unsigned int length = 0;
-    get_value(octets, length);
-    return {octets, length};
+    zov::Bytes octets;
+    return view(octets) == 0 ? octets : zov::Bytes();
 }
 
 int ZOVASNAny::set_value(const unsigned char* octets, unsigned int length) {

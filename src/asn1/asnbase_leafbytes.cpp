@@ -37,6 +37,13 @@ void LeafBytes::forgetBorrowed() noexcept {
     inline_[0] = 0;
 }
 
+void LeafBytes::own() {
+    if (!isBorrowed()) return;
+    const Bytes borrowed = bytes();
+    forgetBorrowed();
+    assign(borrowed);
+}
+
 void LeafBytes::assign(Bytes source) {
     if (isBorrowed()) forgetBorrowed();
     const unsigned int size = ZOVASNCBuffer::checkedLength(source.size());

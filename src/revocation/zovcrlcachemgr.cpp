@@ -6,7 +6,6 @@
 
 #include "asn1/elements.h"
 #include "store/exactencoding.h"
-#include "x509/crl_entries.h"
 #include "x509/crl_shared.h"
 
 #include <algorithm>
@@ -28,9 +27,10 @@ ZOVDNCRLEntry::ZOVDNCRLEntry(const ZOVVariantTime& expiry, const ZOVASNCRLContai
     if (!crls) ZOV_THROW(ZOVException, ZOV_ERR_INVALID_ARGUMENT, "crlContPtr is NULL");
     crlList_.reserve(crls->size());
     for (unsigned long i = 0; i < crls->size(); ++i) {
+        // The caller of the first look-up goes on with these very CRLs. Those that borrow from the buffer kept here
+        // share its index already; the others own octets that their caller may change in place, and so must not share
+        // the index of the later copies.
         crlList_.push_back(zov::SharedCrl::of(*(*crls)[i], zov::exactEncoding(*(*crls)[i])));
-        // The caller of the first look-up goes on with these very CRLs.
-        zov::shareRevokedIndex(*(*crls)[i], crlList_.back()->index());
     }
 }
 

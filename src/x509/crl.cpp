@@ -11,10 +11,11 @@
 namespace {
 
 void dumpEntries(std::ostream& out, const zov::RawRevokedCertificates& list) {
-    unsigned char* octets = nullptr;
-    unsigned int length = 0;
-    if (list.get_value(octets, length) != 0) out << "bad get_value ";
-    ZOVASNCBuffer rest(list.bytes());
+    const zov::Bytes entries = list.bytes();
+    // Only where get_value fails is there no storage at all, not even that of an empty list. get_value itself would
+    // copy octets that are borrowed.
+    if (!entries.data()) out << "bad get_value ";
+    ZOVASNCBuffer rest(entries);
     ZOVASNRevokedCertificate entry;
     while (rest.data_len > 0) {
         if (entry.read(rest) != 0) {

@@ -4,6 +4,7 @@
 #include <zov/runtime/zovdiagnostics.h>
 
 #include "x509/crl_entries.h"
+#include "x509/crl_shared.h"
 
 namespace {
 constexpr char kSource[] = "x509";
@@ -13,11 +14,16 @@ bool ZOVASNTBSCertList::findRevokedCertificate(const ZOVASNInteger& serial, ZOVA
                                                bool issuerMatters, const ZOVASNx500Name& certificateIssuer) const {
     ZOV_TRACE_SCOPE(ZOVTrace::ASN, "findRevokedCertificate");
     if (!revokedCertificates.is_present()) return false;
-    unsigned char* octets = nullptr;
-    unsigned int length = 0;
-    ZOV_CHECK_ASN(revokedCertificates.get_value(octets, length));
+    zov::Bytes entries;
+    ZOV_CHECK_ASN(revokedCertificates.entries(entries));
+    // Octets that became the list's own, as get_value handed out a pointer to them, may have changed in place: the
+    // index that the lender's other copies share must neither describe them nor be built over them.
+    const auto& lender = revokedCertificates.lender_;
+    if (lender && revokedCertificates.sharedId() == 0 && revokedCertificates.index_ == lender->index()) {
+        revokedCertificates.index_.reset();
+    }
 
-    const zov::RevokedQuery query{{octets, length}, issuer, serial.bytes(), issuerMatters, certificateIssuer};
+    const zov::RevokedQuery query{entries, issuer, serial.bytes(), issuerMatters, certificateIssuer};
     ZOVASNRevokedCertificate candidate;
     const std::optional<bool> indexed = zov::RevokedIndex::of(revokedCertificates)->find(query, candidate);
     if (!(indexed ? *indexed : zov::walkRevokedEntries(query, candidate))) return false;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zovtest;
 
 namespace {
@@ -74,6 +76,83 @@ TEST(SignedBytes, CrlWithAnExplicitDefaultStillVerifiesAfterEverySource) {
             EXPECT_EQ(toHex(given), toHex(received));
             EXPECT_TRUE(verifies(given));
         }
+    }
+}
+
+// The pointer that get_value hands out lets its caller write. A copy that borrows its entries from the buffer of a
+// source must take its own bytes first: else the write shows in every later copy, and the changed copy still passes
+// for the list whose signature a validation checked.
+TEST(SignedBytes, AWriteIntoOneCopyOfACrlReachesNoOtherAndPassesForNoCheckedList) {
+    const Identity root = makeCa("CN=Root"), listed = makeLeaf(root, "CN=listed");
+    const std::string received = crlBy(root, {.entries = entryFor(listed)});
+    const HttpServer server(httpReply(received, "Cache-Control: max-age=600\r\n"));
+    const std::string url = server.url("/root.crl");
+    const std::string point = tlv(0x30, tlv(0x30, tlv(0xA0, tlv(0xA0, tlv(0x86, url)))));
+    const Identity leaf = makeLeaf(root, "CN=leaf", extensionDer(ZOVASNOID::VALUE_CRLDistributionPoints, point));
+
+    const auto validate = [&](ZOVDataSource& lists) {
+        ZOVMemoryDataSource roots(certificatesOf({root.der()}), crlsOf({})), none(certificatesOf({}), crlsOf({}));
+        const ZOVPrioritySet<ZOVDataSource*> trusted{&roots}, pool{&none}, crls{&lists};
+        ZOVVALMethod::PKIX settings(&trusted, &pool, &crls, nullptr);
+        settings.revocationChecking = true;
+        const std::unique_ptr<ZOVValidator> validator(ZOVValidator::create(settings));
+        return validator->validateCertificate(*leaf.certificate, nullptr);
+    };
+    const auto lists = [&](const ZOVASNCertificateList& crl) {
+        ZOVASNRevokedCertificate entry;
+        return crl.tbsCertList.findRevokedCertificate(listed.tbs().serialNumber, entry, false, crl.tbsCertList.issuer);
+    };
+
+    struct Lender {
+        const char* name;
+        std::function<std::unique_ptr<ZOVDataSource>()> make;
+        int dropped;  // Answers before the one that is changed.
+    };
+    ScriptedSource upstream([&](const ZOVASNx500Name&, bool) { return crlsOf({received}); });
+    const Lender kLenders[] = {
+        {"memory", [&] { return std::make_unique<ZOVMemoryDataSource>(certificatesOf({}), crlsOf({received})); }, 0},
+        {"mapped memory",
+         [&] { return std::make_unique<ZOVDNMappedMemoryDataSource>(certificatesOf({}), crlsOf({received})); }, 0},
+        // The cache's first answer is its source's, which shares the cache's index; the later ones borrow.
+        {"CRL cache, first answer", [&] { return std::make_unique<ZOVCRLCacheManager>(upstream, 0, 0); }, 0},
+        {"CRL cache, later answer", [&] { return std::make_unique<ZOVCRLCacheManager>(upstream, 0, 0); }, 1},
+        {"HTTP cache", [&] { return std::make_unique<ZOVHttpDataSource>(nullptr, true, 0); }, 0},
+    };
+    for (const Lender& lender : kLenders) {
+        SCOPED_TRACE(lender.name);
+        const std::unique_ptr<ZOVDataSource> source = lender.make();
+        const auto ask = [&](ZOVDataSource& from) {
+            Answer answer(dynamic_cast<ZOVHttpDataSource*>(&from) ? from.getViaURI(url)
+                                                                  : from.getCRLs(root.tbs().subject));
+            EXPECT_EQ(answer->size(), 1U);
+            return answer;
+        };
+        for (int i = 0; i < lender.dropped; ++i) ask(*source);
+        Answer changed = ask(*source);
+        ZOVASNCertificateList& copy = *(*changed)[0];
+        // The memory of validations now knows the list by its bytes and by the buffer that lends them.
+        ASSERT_EQ(validate(*source), 0);
+
+        unsigned char* octets = nullptr;
+        unsigned int length = 0;
+        ASSERT_EQ(copy.tbsCertList.revokedCertificates.get_value(octets, length), 0);
+        ASSERT_EQ(toHex(std::string(reinterpret_cast<const char*>(octets), length)), toHex(entryFor(listed)));
+        // The last octet of the serial number of the one entry (SEQUENCE, length, INTEGER, length, value).
+        octets[3 + octets[3]] ^= 1;
+        EXPECT_FALSE(lists(copy));
+
+        const std::unique_ptr<ZOVDataSource> duplicate(source->duplicate());
+        for (ZOVDataSource* from : {source.get(), duplicate.get()}) {
+            const Answer next = ask(*from);
+            EXPECT_EQ(toHex(derOf(*(*next)[0])), toHex(received));
+            EXPECT_TRUE(lists(*(*next)[0]));
+        }
+        EXPECT_EQ(validate(*source), 0);
+
+        // Handed over as it is, the changed copy is checked anew, and its signature fails.
+        ScriptedSource handing(
+            [&](const ZOVASNx500Name&, bool) { return changed ? changed.release() : new ZOVASNCRLContainer; });
+        EXPECT_EQ(validate(handing), ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED);
     }
 }
 

@@ -234,6 +234,15 @@ TEST(CrlIndex, CopiesBorrowTheirSourcesEntriesUntilTheyChangeThem) {
         {[&](auto& crl) { return crl.tbsCertList.revokedCertificates.set_value(viewOf("")); }, ""},
         // The same bytes, from elsewhere.
         {[&](auto& crl) { return readInto(crl, std::string(der)); }, lent},
+        // In place, through the pointer that get_value hands out.
+        {[&](auto& crl) {
+             unsigned char* octets = nullptr;
+             unsigned int length = 0;
+             const int status = crl.tbsCertList.revokedCertificates.get_value(octets, length);
+             if (status == 0 && length == other.size()) std::copy(other.begin(), other.end(), octets);
+             return status;
+         },
+         other},
     };
     const auto name = std::make_unique<ZOVASNx500Name>();
     ASSERT_EQ(readInto(*name, commonNameDer("A")), 0);

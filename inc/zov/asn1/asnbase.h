@@ -265,7 +265,8 @@ public:
         if (secure_ || onHeap()) release();
     }
 
-    /// Not const, because the getters of the value classes hand out such pointers.
+    /// Not const, because the getters of the value classes hand out such pointers. Octets that are borrowed must not be
+    /// written through it.
     unsigned char* data() const noexcept {
         return onHeap() || isBorrowed() ? heap_ : const_cast<unsigned char*>(inline_);
     }
@@ -288,6 +289,8 @@ public:
 private:
     // The entries of a CRL that a source hands out many times over are borrowed, not copied.
     friend class RawRevokedCertificates;
+    // It hands out a pointer through which its caller may write.
+    friend class ::ZOVASNAny;
 
     static constexpr unsigned int kInlineCapacity = 23;
     static constexpr unsigned int kBorrowed = 0;
@@ -298,6 +301,8 @@ private:
     /// them first. Not for secure storage, which is wiped.
     void borrow(Bytes octets) noexcept;
     void forgetBorrowed() noexcept;
+    /// Borrowed octets become a copy of their own, so that a write through data() leaves the lender as it is.
+    void own();
     void reallocate(unsigned int capacity, Bytes content);
     void release() noexcept;
 

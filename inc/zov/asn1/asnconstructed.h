@@ -216,7 +216,8 @@ public:
     int set_preparse(Hook hook);
     int set_preencode(Hook hook);
 
-    /// The content octets, valid until the value changes; bytes() is empty where get_value fails.
+    /// The content octets, valid until the value changes; bytes() is empty where get_value fails. The caller may write
+    /// through `octets`: octets that were borrowed from a buffer that other copies share are copied first.
     int get_value(unsigned char*& octets, unsigned int& length) const;
     zov::Bytes bytes() const;
     /// Sets the content octets only: the caller sets tag, class and form too.
@@ -233,6 +234,8 @@ private:
     friend class zov::RawRevokedCertificates;
 
     void releaseSyntax();
+    /// What get_value gives, without copying borrowed octets, which are not to be written.
+    int view(zov::Bytes& octets) const;
 
     zov::LeafBytes raw_;
     ZOVASNObject* syntax_ = nullptr;

@@ -49,7 +49,7 @@ public:
     /// Also forgets what earlier look-ups learnt of the entries.
     void invalidate_value(ZOVASNInvalidateType kind) override;
     /// In a copy from a memory source or a CRL cache, the content octets are borrowed from the buffer that the source
-    /// keeps, and are copied before they change.
+    /// keeps, and are copied before they change or get_value hands out a pointer to them.
     int decode_value(ZOVASNCBuffer& in, unsigned int length) override;
 
     /// While the content octets are borrowed from a source's buffer, which never changes: a number that no other
@@ -60,6 +60,9 @@ private:
     friend class RevokedIndex;
     friend class SharedCrl;
     friend class ::ZOVASNTBSCertList;
+    /// The content octets for reading, which unlike get_value leaves borrowed ones borrowed.
+    int entries(Bytes& octets) const { return view(octets); }
+
     mutable std::shared_ptr<RevokedIndex> index_;
     std::shared_ptr<const SharedCrl> lender_;  // Kept while the octets are borrowed from it.
     unsigned int changes_ = 0;                 // Every new value, and every loss of one, counts.
