@@ -67,7 +67,7 @@ void zovLeaf(benchmark::State& state) {
 // d2i_X509 decodes the names into their entries and makes the canonical form of each by which OpenSSL compares them,
 // the validity, and the key (RSA's numbers made, EC's point checked on its curve); each extension that OpenSSL has a
 // method for is decoded by it.
-bool opensslCompletely(const std::string& der) {
+bool opensslNormalised(const std::string& der) {
     const unsigned char* in = bytesOf(der);
     const std::unique_ptr<X509, decltype(&X509_free)> certificate(d2i_X509(nullptr, &in, std::ssize(der)), X509_free);
     if (!certificate || X509_get0_pubkey(certificate.get()) == nullptr) return false;
@@ -217,9 +217,9 @@ BENCHMARK_CAPTURE(overLeaf, mbedtls, mbedtlsCompletely)->Name("DecodeLeaf/mbedtl
 // OpenSSL makes its canonical encoding of each name as d2i_X509 reads it, BoringSSL's ParsedCertificate::Create
 // normalises them.
 BENCHMARK_CAPTURE(overRoots, zov, bench::decodeNormalised)->Name("DecodeCertificateNormalised/zov");
-BENCHMARK_CAPTURE(overRoots, openssl, opensslCompletely)->Name("DecodeCertificateNormalised/openssl");
+BENCHMARK_CAPTURE(overRoots, openssl, opensslNormalised)->Name("DecodeCertificateNormalised/openssl");
 BENCHMARK_CAPTURE(overLeaf, zov, bench::decodeNormalised)->Name("DecodeLeafNormalised/zov");
-BENCHMARK_CAPTURE(overLeaf, openssl, opensslCompletely)->Name("DecodeLeafNormalised/openssl");
+BENCHMARK_CAPTURE(overLeaf, openssl, opensslNormalised)->Name("DecodeLeafNormalised/openssl");
 // As a certificate is received for validation: the structure, the names read and normalised for matching, the
 // validity, and the values of the extensions that path validation reads; the key is left encoded. BoringSSL's side
 // does this whenever it parses a certificate.

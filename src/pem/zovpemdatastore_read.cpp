@@ -210,7 +210,8 @@ private:
         // The item holds the bytes as they came, which are what was signed; the decoding only vouches for them.
         const ZOVSharedPtr<ZOVCrlItem> item(std::make_unique<ZOVCrlItem>(ZOVBuffer(der), crlLabelOf(unnamed_)));
         store_.crlItems_.push_back(item);
-        // The toolkits that write "X509 CRL" do not read "CRL".
+        // Each block keeps its own label, "CRL" or "X509 CRL": the toolkits that write "X509 CRL" do not read "CRL",
+        // and the same CRL may stand under both.
         store_.crlLabels_.push_back(block.label);
         last_ = item.get();
         ++count_;
