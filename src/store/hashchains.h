@@ -105,6 +105,8 @@ inline void HashChains::assign(std::vector<std::size_t> hashes) {
     built.earlier_.resize(hashes.size());
     built.slots_.resize(slotsFor(hashes.size() + 1), kNone);
     built.hashes_ = std::move(hashes);
+    // A caller that could not count the hashes beforehand may have left room for as many again.
+    built.hashes_.shrink_to_fit();
     // A table larger than the cache misses it on nearly every node. Asking for the slots a few nodes ahead lets those
     // misses overlap.
     constexpr std::size_t kAhead = 8;

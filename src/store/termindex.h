@@ -131,6 +131,7 @@ private:
                     built.entries.push_back(&listed.second);
                 });
             }
+            built.entries.shrink_to_fit();
             built.chains.assign(std::move(hashes));
             filed_.emplace(std::move(built));
         }
