@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,19 +121,19 @@ private:
     Filed& filed() {
         if (!filed_) {
             // The hashes first, so that the table has its final size before anything is filed in it.
-            Filed built;
+            auto built = std::make_unique<Filed>();
             std::vector<std::size_t> hashes;
             hashes.reserve(entries_.size());
-            built.entries.reserve(entries_.size());
+            built->entries.reserve(entries_.size());
             for (const auto& listed : entries_) {
                 forEachHash(listed.second, [&](std::size_t hash) {
                     hashes.push_back(hash);
-                    built.entries.push_back(&listed.second);
+                    built->entries.push_back(&listed.second);
                 });
             }
-            built.entries.shrink_to_fit();
-            built.chains.assign(std::move(hashes));
-            filed_.emplace(std::move(built));
+            built->entries.shrink_to_fit();
+            built->chains.assign(std::move(hashes));
+            filed_ = std::move(built);
         }
         return *filed_;
     }
@@ -153,7 +153,8 @@ private:
     const Entries<Entry>& entries_;
     Terms (*termsOf_)(const Entry&);
     std::size_t (*hashesOf_)(const Entry&, Hashes& hashes) = nullptr;
-    std::optional<Filed> filed_;
+    /// Apart, as a store holds many indexes that no question has needed.
+    std::unique_ptr<Filed> filed_;
 };
 
 }  // namespace zov
