@@ -5,8 +5,6 @@
 
 #include <zov/x509/x509.h>
 
-#include <functional>
-
 namespace zov::pem {
 
 void CertIndex::append(const ZOVASNx509Certificate& certificate, bool exact) noexcept {
@@ -14,7 +12,7 @@ void CertIndex::append(const ZOVASNx509Certificate& certificate, bool exact) noe
     const size_t start = subjects_.size();
     try {
         const ZOVBuffer subject = searchValue(SearchField::SubjectName, certificate);
-        const size_t signature = hashOf(asText(searchValue(SearchField::Signature, certificate).bytes()));
+        const size_t signature = hashOfTerm(asText(searchValue(SearchField::Signature, certificate).bytes()));
         subjects_.append(asText(subject.bytes()));
         entries_.push_back({start, subject.size(), signature, exact});
         if (subjectsFiled_) bySubject_.add(subjectHashOf(entries_.back()));
@@ -66,7 +64,7 @@ std::vector<unsigned long> CertIndex::withSubject(const ZOVBuffer& subject) {
     file(bySubject_, subjectsFiled_, &CertIndex::subjectHashOf);
     if (!subjectsFiled_) return {};
     const std::string_view wanted = asText(subject.bytes());
-    std::vector<unsigned long> positions = bySubject_.positionsOf(hashOf(wanted));
+    std::vector<unsigned long> positions = bySubject_.positionsOf(hashOfTerm(wanted));
     std::erase_if(positions, [&](unsigned long at) { return subjectOf(entries_[at]) != wanted; });
     return positions;
 }
@@ -74,22 +72,16 @@ std::vector<unsigned long> CertIndex::withSubject(const ZOVBuffer& subject) {
 std::vector<unsigned long> CertIndex::maySignLike(const ZOVBuffer& signature) {
     file(bySignature_, signaturesFiled_, &CertIndex::signatureHashOf);
     if (!signaturesFiled_) return {};
-    return bySignature_.positionsOf(hashOf(asText(signature.bytes())));
+    return bySignature_.positionsOf(hashOfTerm(asText(signature.bytes())));
 }
-
-size_t CertIndex::hashOf(std::string_view bytes) { return std::hash<std::string_view>()(bytes); }
 
 void CertIndex::file(HashChains& table, bool& filed, size_t (CertIndex::*termOf)(const Entry&) const) {
     if (filed || !usable_) return;
-    try {
-        table.clear();
-        table.reserve(entries_.size());
-        for (const Entry& entry : entries_) table.add((this->*termOf)(entry));
-        filed = true;
-    } catch (...) {
-        table.clear();
-        throw;
-    }
+    std::vector<size_t> hashes;
+    hashes.reserve(entries_.size());
+    for (const Entry& entry : entries_) hashes.push_back((this->*termOf)(entry));
+    table.assign(std::move(hashes));
+    filed = true;
 }
 
 }  // namespace zov::pem

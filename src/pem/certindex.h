@@ -1,7 +1,7 @@
 // The certificates of a PEM or PKCS #7 store by subject and by signature, so that a look-up decodes none of the others.
 #pragma once
 
-#include "pem/hashchains.h"
+#include "store/hashchains.h"
 
 #include <zov/runtime/zovbuffer.h>
 
@@ -55,10 +55,9 @@ private:
     std::string_view subjectOf(const Entry& entry) const {
         return {subjects_.data() + entry.subjectAt, entry.subjectLength};
     }
-    static size_t hashOf(std::string_view bytes);
     /// Builds them if they are not, and keeps them up to date once they are.
     void file(HashChains& table, bool& filed, size_t (CertIndex::*termOf)(const Entry&) const);
-    size_t subjectHashOf(const Entry& entry) const { return hashOf(subjectOf(entry)); }
+    size_t subjectHashOf(const Entry& entry) const { return hashOfTerm(subjectOf(entry)); }
     size_t signatureHashOf(const Entry& entry) const { return entry.signature; }
 
     std::vector<Entry> entries_;

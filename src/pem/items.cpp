@@ -10,7 +10,6 @@
 #include <zov/x509/x509.h>
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 
 namespace zov::pem {
@@ -51,13 +50,15 @@ void applyLabel(ZOVStoreItem& item, const char* label) {
 
 namespace {
 
-size_t hashOf(const ZOVBuffer& label) { return std::hash<std::string_view>()(asText(label.bytes())); }
+size_t hashOf(const ZOVBuffer& label) { return hashOfTerm(asText(label.bytes())); }
 
 }  // namespace
 
 CertListBuilder::CertListBuilder(ZOVCertItemContainer& items, CertIndex& index) : items_(items), index_(index) {
-    labels_.reserve(items.size());
-    for (const ZOVCertItem* item : items) labels_.add(hashOf(item->getLabelDER()));
+    std::vector<size_t> hashes;
+    hashes.reserve(items.size());
+    for (const ZOVCertItem* item : items) hashes.push_back(hashOf(item->getLabelDER()));
+    labels_.assign(std::move(hashes));
 }
 
 bool CertListBuilder::isTaken(const ZOVBuffer& label) const {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pem/certindex.h"
-#include "pem/hashchains.h"
+#include "store/hashchains.h"
 
 #include <zov/runtime/zovexception.h>
 #include <zov/store/zovitemcontainers.h>

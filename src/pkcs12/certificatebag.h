@@ -2,8 +2,8 @@
 // little more than its file, and a certificate is decoded only when something asks about more than its bytes show.
 #pragma once
 
+#include "store/hashchains.h"
 #include "store/searchkey.h"
-#include "store/termindex.h"
 
 #include <zov/asn1/asnstrng.h>
 #include <zov/runtime/zovbuffer.h>

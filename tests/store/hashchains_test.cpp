@@ -1,13 +1,15 @@
-// The table of positions by hash under the certificate and label indexes of the PEM and PKCS #7 stores.
-#include "pem/hashchains.h"
+// The table of numbered nodes by hash under the indexes of the PKCS #12, PEM and PKCS #7 stores.
+#include "store/hashchains.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 
 namespace {
 
-using zov::pem::HashChains;
+using zov::HashChains;
 using Positions = std::vector<unsigned long>;
 
 // Each table grows through several rehashes, with hashes that share a slot's low bits, runs of one hash, and a hash
@@ -53,3 +55,41 @@ TEST(HashChains, GivesEveryPositionOfAHashInOrderThroughEveryRehash) {
 }
 
 }  // namespace
+
+// Built at once, then nodes leave and join at random, one hash shared by many or each by few: every chain must keep
+// the others' nodes in the order they were filed, and a freed number must be given out again rather than a new one.
+TEST(HashChains, RemovesAnyNodeAndGivesItsNumberOut) {
+    for (const size_t vocabulary : {size_t{3}, size_t{5000}}) {
+        SCOPED_TRACE(vocabulary);
+        std::minstd_rand random(static_cast<unsigned>(vocabulary));
+        std::map<size_t, Positions> expected;
+        std::vector<size_t> hashes(2000);
+        for (size_t at = 0; at < hashes.size(); ++at) {
+            hashes[at] = random() % vocabulary;
+            expected[hashes[at]].push_back(at);
+        }
+        HashChains table;
+        table.assign(hashes);
+        size_t live = hashes.size();
+        size_t mostLive = live;
+        for (int round = 0; round < 20000; ++round) {
+            const size_t hash = random() % vocabulary;
+            Positions& filed = expected[hash];
+            if (random() % 2 == 0) {
+                filed.push_back(table.add(hash));
+                mostLive = std::max(mostLive, ++live);
+            } else if (filed.empty()) {
+                ASSERT_FALSE(table.remove(hash, [](unsigned long) { return true; }));
+            } else {
+                const unsigned long victim = filed[random() % filed.size()];
+                ASSERT_TRUE(table.remove(hash, [&](unsigned long node) { return node == victim; }));
+                std::erase(filed, victim);
+                --live;
+            }
+            if (round % 1000 == 0) {
+                for (const auto& [any, positions] : expected) ASSERT_EQ(table.positionsOf(any), positions) << round;
+                ASSERT_EQ(table.size(), mostLive) << round;
+            }
+        }
+    }
+}
