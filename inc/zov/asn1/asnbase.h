@@ -55,7 +55,7 @@ public:
     virtual void check_valid(bool deep);
     /// Drops the cached encoding here and in every ancestor.
     virtual void invalidate_encoding() const;
-    /// Makes the object absent.
+    /// Makes the object absent. Inside read(), which settles the presence itself, the object's flags stay as they are.
     virtual void invalidate_value(ZOVASNInvalidateType kind);
     /// Makes the object present and has the parent recheck itself. read() settles the presence without it, so an
     /// override hears of a value that is read only from the decode_value that sets it.
