@@ -173,7 +173,8 @@ void ZOVASNObject::invalidate_value(ZOVASNInvalidateType kind) {
     if (!present_) {
         markPresent(true);
         markTouched();
-        // The walk itself, as it is done for every ancestor: through the table, the call would cost as much again.
+        // The base's walk, called directly: it passes over the overrides of the ancestors in any case, and through
+        // the table the call would cost as much again at every element that is read.
         ZOVASNObject::invalidate_encoding();
     }
     // Inside read() the parent hears of the element once, when it has been read; a decode_value that calls
