@@ -173,9 +173,8 @@ void ZOVASNObject::invalidate_value(ZOVASNInvalidateType kind) {
     if (!present_) {
         markPresent(true);
         markTouched();
-        // The base's walk, called directly: it passes over the overrides of the ancestors in any case, and through
-        // the table the call would cost as much again at every element that is read.
-        ZOVASNObject::invalidate_encoding();
+        // Through the table, so that a subclass that keeps something of its encoding hears of the change as well.
+        invalidate_encoding();
     }
     // Inside read() the parent hears of the element once, when it has been read; a decode_value that calls
     // set_value_valid, as a setter does, still finds the value present there.
