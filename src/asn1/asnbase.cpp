@@ -156,6 +156,10 @@ void ZOVASNObject::invalidate_encoding() const {
 }
 
 void ZOVASNObject::invalidate_value(ZOVASNInvalidateType kind) {
+    // A decode_value opens with this, as every setter does. Inside read() it would only repeat what read() does: the
+    // element was made absent before its identifier was read, and read() settles its presence from the outcome. So
+    // the presence, the touched marks and the encodings stay as they are and no parent hears of it; an override still
+    // does its own part, such as dropping what it derived from the old value.
     if (decoding_) return;
     markPresent(false);
     if (kind != ASN_INVALIDATE_THIS_ONLY) touched_ = false;
@@ -163,16 +167,21 @@ void ZOVASNObject::invalidate_value(ZOVASNInvalidateType kind) {
     if (kind != ASN_INVALIDATE_FROM_PARENT) notifyParent();
 }
 
-void ZOVASNObject::set_value_valid() {
+// Every way to make an object present comes here: a setter's, a decode_value's, and read()'s once it has decoded an
+// element. It runs for every element that is read, so it is inlined into both of its callers.
+[[gnu::always_inline]] inline void ZOVASNObject::becomePresent() {
     if (!present_) {
         markPresent(true);
         markTouched();
+        // Through the table, so that a subclass that keeps something of its encoding hears of the change as well.
         invalidate_encoding();
     }
-    // Inside read() the parent hears of the element once, when it has been read; a subclass that extends this sees
-    // the value present all the same.
+    // Inside read() the parent hears of the element once, when it has been read; a decode_value that calls
+    // set_value_valid, as a setter does, still finds the value present there.
     if (!decoding_) notifyParent();
 }
+
+void ZOVASNObject::set_value_valid() { becomePresent(); }
 
 int ZOVASNObject::emptyi() { return 0; }
 int ZOVASNObject::normalize() { return 0; }
@@ -267,14 +276,11 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
     if (status != 0) {
         invalidate_value(ASN_INVALIDATE_ALL);
         moveCursor(in, start);
-    } else if (parentListens) {
-        set_value_valid();
-    } else if (!present_) {
-        // What set_value_valid does where nobody listens: the report would be ignored, and the encodings that it
-        // drops go no further up than a parent that is decoding.
-        markPresent(true);
-        markTouched();
-        if (!batching_) encodingValid_ = false;
+    } else if (!present_ || parentListens) {
+        // Not through set_value_valid: an override of it hears of a value that is read once, from the decode_value
+        // that sets it as any setter does. A leaf's decode has made it present already, and then only a parent that
+        // listens has yet to hear of it.
+        becomePresent();
     }
     return callHooks ? call_postread(in, status) : status;
 }

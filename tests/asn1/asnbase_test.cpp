@@ -188,6 +188,26 @@ TEST(AsnObject, ASubclassSeesItsValuePresentWhenItIsSet) {
     EXPECT_TRUE(holder.is_present());
 }
 
+// An element read by itself tells the SEQUENCE that holds it, which listens, yet its override hears of it once.
+TEST(AsnObject, AnOverrideHearsOfAValueOnceAReadWhereverItStands) {
+    struct Watched : ZOVASNInteger {
+        void set_value_valid() override {
+            ZOVASNInteger::set_value_valid();
+            ++calls;
+        }
+        int calls = 0;
+    };
+    struct Holder : ZOVASNSequence {
+        Holder() { register_children(number); }
+        Watched number;
+    };
+    Holder holder;
+    ASSERT_EQ(readHex(holder.number, "020105"), 0);
+    EXPECT_EQ(holder.number.calls, 1);
+    EXPECT_TRUE(holder.is_present());
+    EXPECT_EQ(writeHex(holder), "3003020105");
+}
+
 TEST(AsnObject, Texts) {
     ZOVASNInteger number;
     ZOVASNOctetString note;

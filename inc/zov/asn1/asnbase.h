@@ -55,9 +55,10 @@ public:
     virtual void check_valid(bool deep);
     /// Drops the cached encoding here and in every ancestor.
     virtual void invalidate_encoding() const;
-    /// Makes the object absent.
+    /// Makes the object absent. Inside read(), which settles the presence itself, the object's flags stay as they are.
     virtual void invalidate_value(ZOVASNInvalidateType kind);
-    /// Makes the object present and has the parent recheck itself.
+    /// Makes the object present and has the parent recheck itself. read() settles the presence without it, so an
+    /// override hears of a value that is read only from the decode_value that sets it.
     virtual void set_value_valid();
     /// Whether an element with this identifier is meant for this object.
     virtual bool check_type(unsigned int tag, int tagClass) const;
@@ -202,6 +203,7 @@ private:
     void markTouched() noexcept;
     void linkParent(ZOVASNObject* parent) noexcept;  // What set_parent does, inlined where children are added.
     void notifyParent();
+    void becomePresent();  // What set_value_valid does, inlined where read() settles an element.
     int readElement(ZOVASNCBuffer& in);
     /// read() without the read hooks when `callHooks` is false, for an ANY that calls them itself.
     int readObject(ZOVASNCBuffer& in, bool callHooks);
