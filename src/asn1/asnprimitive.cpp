@@ -8,6 +8,66 @@
 #include <cstdint>
 #include <cstring>
 
+// A DEFAULT kept as its value
+
+template <class Leaf, class Value>
+void zov::DefaultKeptAsValue<Leaf, Value>::keep_default(Value value) {
+    ZOVASNObject::set_default_value(nullptr);
+    const Leaf& leaf = static_cast<const Leaf&>(*this);
+    leaf.kept_ = static_cast<decltype(Leaf::kept_)>(value);
+    leaf.hasKept_ = true;
+}
+
+// The object is a cache of the kept value, made as set_default_value would have made it. Like every DEFAULT it points
+// back at its owner, so that a change made to it through the pointer that get_default_value hands out reaches the
+// owner's cached encoding: that link is why installing it needs the owner other than const.
+template <class Leaf, class Value>
+void zov::DefaultKeptAsValue<Leaf, Value>::makeDefault() const {
+    const Leaf& leaf = static_cast<const Leaf&>(*this);
+    if (!leaf.hasKept_) return;
+    const_cast<DefaultKeptAsValue*>(this)->install_default<Leaf>(Value{leaf.kept_});
+    leaf.hasKept_ = false;  // Even where a subclass's set_default_value does not reach this one's.
+}
+
+template <class Leaf, class Value>
+void zov::DefaultKeptAsValue<Leaf, Value>::set_default_value(ZOVASNObject* value) {
+    static_cast<const Leaf&>(*this).hasKept_ = false;
+    ZOVASNObject::set_default_value(value);
+}
+
+template <class Leaf, class Value>
+ZOVASNObject* zov::DefaultKeptAsValue<Leaf, Value>::get_default_value() const {
+    makeDefault();
+    return ZOVASNObject::get_default_value();
+}
+
+template <class Leaf, class Value>
+bool zov::DefaultKeptAsValue<Leaf, Value>::is_defaultable() const {
+    return static_cast<const Leaf&>(*this).hasKept_ || ZOVASNObject::is_defaultable();
+}
+
+template <class Leaf, class Value>
+bool zov::DefaultKeptAsValue<Leaf, Value>::is_default_value() const {
+    const Leaf& leaf = static_cast<const Leaf&>(*this);
+    if (!leaf.hasKept_) return ZOVASNObject::is_default_value();
+    return !is_present() || leaf.holdsKeptDefault();
+}
+
+template <class Leaf, class Value>
+void zov::DefaultKeptAsValue<Leaf, Value>::set_tag(unsigned int tag) {
+    makeDefault();
+    ZOVASNObject::set_tag(tag);
+}
+
+template <class Leaf, class Value>
+void zov::DefaultKeptAsValue<Leaf, Value>::set_class(int tagClass) {
+    makeDefault();
+    ZOVASNObject::set_class(tagClass);
+}
+
+template class zov::DefaultKeptAsValue<ZOVASNInteger, long>;
+template class zov::DefaultKeptAsValue<ZOVASNBoolean, bool>;
+
 // INTEGER
 
 ZOV_ASN_DEFINE_IDENTITY(ZOVASNInteger)
@@ -40,10 +100,7 @@ int ZOVASNInteger::decode_value(ZOVASNCBuffer& in, unsigned int length) {
 int ZOVASNInteger::encode_value(ZOVASNBuffer& out) const { return zov::appendLeaf(out, *this, value_); }
 
 int ZOVASNInteger::get_value(long& value) const {
-    if (!is_present() && hasPendingDefault_) {
-        value = long{pendingDefault_};
-        return 0;
-    }
+    if (get_kept_default(value)) return 0;
     const ZOVASNInteger* const holder = value_or_default(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
     if (holder->value_.size() > sizeof number_) return ASN_VALUE_OVERFLOW;
@@ -99,48 +156,15 @@ int ZOVASNInteger::set_value_strict(const ZOVASNCBuffer& octets) {
     return set_value(view);
 }
 
-// Such DEFAULTs, a version above all, are seldom asked for as an object, so only the number is kept until then: a
-// decoded certificate then costs no allocation for its version's.
 int ZOVASNInteger::set_default_value(long value) {
     if (value < SCHAR_MIN || value > SCHAR_MAX) return install_default<ZOVASNInteger>(value);
-    ZOVASNObject::set_default_value(nullptr);
-    pendingDefault_ = static_cast<signed char>(value);
-    hasPendingDefault_ = true;
+    keep_default(value);
     return 0;
 }
 
-void ZOVASNInteger::set_default_value(ZOVASNObject* value) {
-    hasPendingDefault_ = false;
-    ZOVASNObject::set_default_value(value);
-}
-
-void ZOVASNInteger::makeDefault() const {
-    if (!hasPendingDefault_) return;
-    auto* const self = const_cast<ZOVASNInteger*>(this);
-    self->install_default<ZOVASNInteger>(long{pendingDefault_});
-}
-
-ZOVASNObject* ZOVASNInteger::get_default_value() const {
-    makeDefault();
-    return ZOVASNObject::get_default_value();
-}
-
-bool ZOVASNInteger::is_defaultable() const { return hasPendingDefault_ || ZOVASNObject::is_defaultable(); }
-
-// The same answer as comparing the encodings: the DEFAULT's is the one octet of the number.
-bool ZOVASNInteger::is_default_value() const {
-    if (!hasPendingDefault_) return ZOVASNObject::is_default_value();
-    return !is_present() || (value_.size() == 1 && static_cast<signed char>(value_.data()[0]) == pendingDefault_);
-}
-
-void ZOVASNInteger::set_tag(unsigned int tag) {
-    makeDefault();
-    ZOVASNObject::set_tag(tag);
-}
-
-void ZOVASNInteger::set_class(int tagClass) {
-    makeDefault();
-    ZOVASNObject::set_class(tagClass);
+// The kept number's encoding is its one octet.
+bool ZOVASNInteger::holdsKeptDefault() const {
+    return value_.size() == 1 && static_cast<signed char>(value_.data()[0]) == kept_;
 }
 
 int ZOVASNInteger::set_default_value(const unsigned char* octets, unsigned int length) {
@@ -166,10 +190,7 @@ int ZOVASNBoolean::encode_value(ZOVASNBuffer& out) const {
 }
 
 int ZOVASNBoolean::get_value(bool& value) const {
-    if (!is_present() && pending_ != kNoPendingDefault) {
-        value = pending_ == kPendingTrue;
-        return 0;
-    }
+    if (get_kept_default(value)) return 0;
     const ZOVASNBoolean* const holder = value_or_default(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
     value = holder->value_;
@@ -183,47 +204,13 @@ int ZOVASNBoolean::set_value(bool value) {
     return 0;
 }
 
-// Most DEFAULT booleans, such as an extension's `critical`, are never asked for their DEFAULT as an object, so only the
-// value is kept until then: a decoded extension then costs no allocation for it.
 int ZOVASNBoolean::set_default_value(bool value) {
-    ZOVASNObject::set_default_value(nullptr);
-    pending_ = value ? kPendingTrue : kPendingFalse;
+    keep_default(value);
     return 0;
 }
 
-void ZOVASNBoolean::set_default_value(ZOVASNObject* value) {
-    pending_ = kNoPendingDefault;
-    ZOVASNObject::set_default_value(value);
-}
-
-void ZOVASNBoolean::makeDefault() const {
-    if (pending_ == kNoPendingDefault) return;
-    auto* const self = const_cast<ZOVASNBoolean*>(this);
-    self->install_default<ZOVASNBoolean>(pending_ == kPendingTrue);
-}
-
-ZOVASNObject* ZOVASNBoolean::get_default_value() const {
-    makeDefault();
-    return ZOVASNObject::get_default_value();
-}
-
-bool ZOVASNBoolean::is_defaultable() const { return pending_ != kNoPendingDefault || ZOVASNObject::is_defaultable(); }
-
-// The same answer as comparing the encodings, which are 0x00 and 0xFF.
-bool ZOVASNBoolean::is_default_value() const {
-    if (pending_ == kNoPendingDefault) return ZOVASNObject::is_default_value();
-    return !is_present() || value_ == (pending_ == kPendingTrue);
-}
-
-void ZOVASNBoolean::set_tag(unsigned int tag) {
-    makeDefault();
-    ZOVASNObject::set_tag(tag);
-}
-
-void ZOVASNBoolean::set_class(int tagClass) {
-    makeDefault();
-    ZOVASNObject::set_class(tagClass);
-}
+// Both encodings are 0x00 or 0xFF.
+bool ZOVASNBoolean::holdsKeptDefault() const { return value_ == kept_; }
 
 // NULL
 

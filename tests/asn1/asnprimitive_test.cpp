@@ -170,6 +170,40 @@ TEST(AsnInteger, ADefaultGivenByValueAnswersAsItsObject) {
     }
 }
 
+// A subclass that extends the DEFAULT's operations and calls up through the class that it derives from.
+template <class Leaf>
+struct Extending : Leaf {
+    using Leaf::set_default_value;
+    void set_default_value(ZOVASNObject* value) override { Leaf::set_default_value(value); }
+    void set_tag(unsigned int tag) override { Leaf::set_tag(tag); }
+};
+
+template <class Leaf, class Value>
+void expectAnswersThroughASubclass(Value kept, Value given) {
+    Extending<Leaf> owner;
+    owner.set_tag(5);
+    ASSERT_EQ(owner.set_default_value(kept), 0);
+    owner.set_tag(6);
+    const auto* const made = dynamic_cast<const Leaf*>(owner.get_default_value());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->get_tag(), 5u);
+    Value value{};
+    ASSERT_EQ(made->get_value(value), 0);
+    EXPECT_EQ(value, kept);
+
+    ASSERT_EQ(owner.set_default_value(kept), 0);
+    auto replacement = std::make_unique<Leaf>();
+    ASSERT_EQ(replacement->set_value(given), 0);
+    owner.set_default_value(replacement.release());
+    ASSERT_EQ(owner.get_value(value), 0);
+    EXPECT_EQ(value, given);
+}
+
+TEST(AsnPrimitive, ADefaultKeptAsValueAnswersThroughASubclass) {
+    expectAnswersThroughASubclass<ZOVASNInteger>(3L, 9L);
+    expectAnswersThroughASubclass<ZOVASNBoolean>(true, false);
+}
+
 TEST(AsnOctetString, JoinsSegments) {
     std::string bottomless;
     for (int i = 0; i < 200000; ++i) bottomless += "2480";

@@ -6,11 +6,53 @@
 
 #include <zov/asn1/asnbase.h>
 
+namespace zov {
+
+/// The base through which ZOVASNInteger and ZOVASNBoolean keep a DEFAULT given as a small value: as that value, until
+/// an object is asked for. Most such DEFAULTs, a certificate's version and an extension's `critical` above all, never
+/// are, so a decoded certificate allocates nothing for them. The overrides make the value answer as its object would;
+/// set_tag and set_class first make the object, with the identifier that the owner had when the DEFAULT was given.
+/// Callers name the two classes, not this one.
+///
+/// `Leaf` holds the state, so that it lays it out where it has room: `mutable bool hasKept_`, a `mutable kept_` that
+/// holds what it keeps, and `bool holdsKeptDefault() const`, whether its present value is the kept one.
+template <class Leaf, class Value>
+class ZOV_API DefaultKeptAsValue : public ZOVASNPrimitive {
+public:
+    /// An object given later replaces the value.
+    void set_default_value(ZOVASNObject* value) override;
+    ZOVASNObject* get_default_value() const override;
+    bool is_defaultable() const override;
+    bool is_default_value() const override;
+    void set_tag(unsigned int tag) override;
+    void set_class(int tagClass) override;
+
+protected:
+    DefaultKeptAsValue(ZOVASNSecurityType security, unsigned int tag) noexcept : ZOVASNPrimitive(security, tag) {}
+
+    /// Keeps `value`, which `kept_` must hold, as the DEFAULT in place of any object.
+    void keep_default(Value value);
+    /// The kept DEFAULT, where the value is absent; false otherwise, and then the DEFAULT, if any, is an object.
+    bool get_kept_default(Value& value) const {
+        const Leaf& leaf = static_cast<const Leaf&>(*this);
+        if (!leaf.hasKept_ || is_present()) return false;
+        value = Value{leaf.kept_};
+        return true;
+    }
+
+private:
+    // Makes the kept DEFAULT an object, with the identifier that the owner has.
+    void makeDefault() const;
+};
+
+}  // namespace zov
+
 /// An INTEGER of any size. The content octets are kept and written as they were received or set.
-class ZOV_API ZOVASNInteger : public ZOVASNPrimitive {
+/// A DEFAULT given as a number of one content octet is kept as that number (see zov::DefaultKeptAsValue).
+class ZOV_API ZOVASNInteger : public zov::DefaultKeptAsValue<ZOVASNInteger, long> {
 public:
     explicit ZOVASNInteger(ZOVASNSecurityType security = ASN_NORMAL) noexcept
-        : ZOVASNPrimitive(security, 2), value_(security) {}
+        : DefaultKeptAsValue(security, 2), value_(security) {}
     ~ZOVASNInteger() override;
     ZOV_ASN_IDENTITY();
 
@@ -33,7 +75,7 @@ public:
     /// The same, less the leading zero octets that DER forbids.
     int set_value_strict(const ZOVASNCBuffer& octets);
 
-    using ZOVASNObject::set_default_value;
+    using DefaultKeptAsValue::set_default_value;
     int set_default_value(long value);
     int set_default_value(int value) { return set_default_value(long{value}); }  // A literal 0 is no pointer.
     int set_default_value(const unsigned char* octets, unsigned int length);
@@ -41,22 +83,16 @@ public:
     /// Recomputes the number that get_value(long&) gives from the content octets.
     int update_int_val();
 
-    /// A DEFAULT given as a number of one content octet is made into an object only when one is asked for.
-    void set_default_value(ZOVASNObject* value) override;
-    ZOVASNObject* get_default_value() const override;
-    bool is_defaultable() const override;
-    bool is_default_value() const override;
-    void set_tag(unsigned int tag) override;
-    void set_class(int tagClass) override;
-
 private:
-    // Makes the pending DEFAULT an object, with the identifier that it would have had from the start.
-    void makeDefault() const;
+    friend class zov::DefaultKeptAsValue<ZOVASNInteger, long>;
+
+    // Whether the present value is the kept DEFAULT: the same answer as comparing the encodings.
+    bool holdsKeptDefault() const;
 
     zov::LeafBytes value_;
-    int number_ = 0;  // Meaningful for up to four content octets.
-    signed char pendingDefault_ = 0;
-    bool hasPendingDefault_ = false;
+    int number_ = 0;                // Meaningful for up to four content octets.
+    mutable signed char kept_ = 0;  // A DEFAULT of one content octet. An object made from it is a cache of it.
+    mutable bool hasKept_ = false;
 };
 
 class ZOV_API ZOVASNEnumerated : public ZOVASNInteger {
@@ -67,10 +103,11 @@ public:
     ~ZOVASNEnumerated() override;
 };
 
-/// Any non-zero octet reads as TRUE, which is written as FF.
-class ZOV_API ZOVASNBoolean : public ZOVASNPrimitive {
+/// Any non-zero octet reads as TRUE, which is written as FF. A DEFAULT given by value is kept as that value (see
+/// zov::DefaultKeptAsValue).
+class ZOV_API ZOVASNBoolean : public zov::DefaultKeptAsValue<ZOVASNBoolean, bool> {
 public:
-    explicit ZOVASNBoolean(ZOVASNSecurityType security = ASN_NORMAL) noexcept : ZOVASNPrimitive(security, 1) {}
+    explicit ZOVASNBoolean(ZOVASNSecurityType security = ASN_NORMAL) noexcept : DefaultKeptAsValue(security, 1) {}
     ~ZOVASNBoolean() override;
 
     int decode_value(ZOVASNCBuffer& in, unsigned int length) override;
@@ -78,26 +115,22 @@ public:
 
     int get_value(bool& value) const;
     int set_value(bool value);
-    using ZOVASNObject::set_default_value;
+    using DefaultKeptAsValue::set_default_value;
     int set_default_value(bool value);
 
-    /// A DEFAULT given by value is made into an object only when one is asked for.
-    void set_default_value(ZOVASNObject* value) override;
-    ZOVASNObject* get_default_value() const override;
-    bool is_defaultable() const override;
-    bool is_default_value() const override;
-    void set_tag(unsigned int tag) override;
-    void set_class(int tagClass) override;
-
 private:
-    enum PendingDefault : unsigned char { kNoPendingDefault, kPendingFalse, kPendingTrue };
+    friend class zov::DefaultKeptAsValue<ZOVASNBoolean, bool>;
 
-    // Makes the pending DEFAULT an object, with the identifier that it would have had from the start.
-    void makeDefault() const;
+    bool holdsKeptDefault() const;
 
     bool value_ : 1 = false;
-    PendingDefault pending_ : 2 = kNoPendingDefault;
+    mutable bool hasKept_ : 1 = false;
+    mutable bool kept_ : 1 = false;
 };
+
+// Instantiated once, in the library.
+extern template class zov::DefaultKeptAsValue<ZOVASNInteger, long>;
+extern template class zov::DefaultKeptAsValue<ZOVASNBoolean, bool>;
 
 /// Always present, so even an OPTIONAL one is written.
 class ZOV_API ZOVASNNull : public ZOVASNPrimitive {
