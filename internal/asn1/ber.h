@@ -84,7 +84,7 @@ inline int readBerLength(Bytes& in, BerLength& length) noexcept {
 /// The length octets as DER has them (X.690, 10.1): definite, in the shortest form, in at most four octets. The
 /// indefinite form and a longer form than needed are ASN_INVALID_ENCODING, a length beyond 32 bits is
 /// ASN_VALUE_OVERFLOW. Does not test that the content is there.
-inline int readDerLength(Bytes& in, std::size_t& length) noexcept {
+[[gnu::always_inline]] inline int readDerLength(Bytes& in, std::size_t& length) noexcept {
     if (in.empty()) return ASN_NO_MORE_DATA;
     const std::size_t first = in[0];
     if (first < 0x80) [[likely]] {
@@ -121,14 +121,18 @@ enum class Encoding {
 /// ASN_NO_MORE_DATA; for DER, see readDerLength, and a tag number in a longer form than needed is
 /// ASN_INVALID_ENCODING.
 template <Encoding encoding = Encoding::kDer>
-inline int takeElement(Bytes& in, BerElement& element) noexcept {
+[[gnu::always_inline]] inline int takeElement(Bytes& in, BerElement& element) noexcept {
     Bytes rest = in;
-    BerIdentifier id;
-    if (const int status = readBerIdentifier(rest, id); status != 0) return status;
+    if (!rest.empty() && (rest[0] & 0x1F) != 0x1F) [[likely]] {
+        rest = rest.subspan(1);
+    } else {
+        BerIdentifier id;
+        if (const int status = readBerIdentifier(rest, id); status != 0) return status;
+        // X.690, 8.1.2.2 and 8.1.2.4.2 c: one octet for a number below 31, and no leading zero bits in the others.
+        if (encoding == Encoding::kDer && (id.tag < 0x1F || in[1] == 0x80)) return ASN_INVALID_ENCODING;
+    }
     std::size_t length = 0;
     if constexpr (encoding == Encoding::kDer) {
-        // X.690, 8.1.2.2 and 8.1.2.4.2 c: one octet for a number below 31, and no leading zero bits in the others.
-        if ((in[0] & 0x1F) == 0x1F && (id.tag < 0x1F || in[1] == 0x80)) return ASN_INVALID_ENCODING;
         if (const int status = readDerLength(rest, length); status != 0) return status;
     } else {
         BerLength ber;
@@ -163,12 +167,18 @@ inline int takeElement(Bytes& in, BerElement& element) noexcept {
 /// The content of the next element if it is DER and its identifier is the single octet `identifier` (a tag number
 /// below 31); otherwise nothing, and `in` stays where it was. For walks over elements of a known shape.
 [[gnu::always_inline]] inline std::optional<Bytes> takeContent(Bytes& in, unsigned char identifier) noexcept {
-    if (in.empty() || in[0] != identifier) return std::nullopt;
-    Bytes rest = in.subspan(1);
-    std::size_t length = 0;
-    if (readDerLength(rest, length) != 0 || length > rest.size()) return std::nullopt;
-    in = rest.subspan(length);
-    return rest.first(length);
+    if (in.size() < 2 || in[0] != identifier) return std::nullopt;
+    // The short form inline, as nearly every element of a walk has it.
+    std::size_t length = in[1], header = 2;
+    if (length >= 0x80) [[unlikely]] {
+        Bytes rest = in.subspan(1);
+        if (readDerLength(rest, length) != 0) return std::nullopt;
+        header = in.size() - rest.size();
+    }
+    if (length > in.size() - header) return std::nullopt;
+    const Bytes content = in.subspan(header, length);
+    in = in.subspan(header + length);
+    return content;
 }
 
 }  // namespace zov

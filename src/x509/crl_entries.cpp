@@ -45,11 +45,9 @@ bool allDigits(std::uint64_t octets) {
 /// the sizes that a plain entry's parts have. Otherwise gives nothing and takes nothing. Inlined, it steps over a
 /// plain entry in two thirds of the time.
 [[gnu::always_inline]] inline Bytes take(Bytes& in, UniversalIdentifier identifier) {
-    Bytes rest = in;
-    const std::optional<Bytes> content = takeContent(rest, identifier);
-    if (!content || content->empty() || content->size() > 127) return {};
-    in = rest;
-    return *content;
+    // Those sizes take the short form; tested first, they leave the reader no other form to look for.
+    if (in.size() < 2 || in[1] == 0 || in[1] > 127) return {};
+    return takeContent(in, identifier).value_or(Bytes());
 }
 
 /// The two forms of RFC 5280, 4.1.2.5.
