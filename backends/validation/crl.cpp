@@ -63,8 +63,9 @@ void checkVersion(const ZOVASNTBSCertList& tbs) {
     }
 }
 
-/// Steps through elements in place: a CRL may have a million entries, too many to make objects of. A CRL is DER
-/// (RFC 5280, 5), so an entry in any other form is malformed.
+/// Steps through elements in place: a CRL may have a million entries, too many to make objects of. A length longer
+/// than it need be is taken, as the library takes it when it looks a serial up in the same entries, so that both read
+/// one list alike; an indefinite one is malformed.
 class Elements {
 public:
     explicit Elements(Bytes content) : rest_(content) {}
@@ -75,9 +76,11 @@ public:
 
     /// The content of the next element.
     Bytes take(UniversalIdentifier identifier) {
-        const std::optional<Bytes> content = takeContent(rest_, identifier);
-        expect(content.has_value());
-        return *content;
+        if (const std::optional<Bytes> content = takeContent(rest_, identifier)) return *content;
+        BerElement element;
+        expect(nextIs(identifier) && takeElement<Encoding::kBer>(rest_, element) == 0 &&
+               element.content.data() + element.content.size() == element.whole.data() + element.whole.size());
+        return element.content;
     }
 
 private:
