@@ -13,7 +13,7 @@ export JOBS
 export ASAN_OPTIONS ?= intercept_tls_get_addr=0
 
 DEPS := scripts/install-deps.sh
-SOURCES = $(shell find inc src backends tests examples bench fuzz -name '*.h' -o -name '*.cpp')
+SOURCES = $(shell find inc internal src backends tests examples bench fuzz -name '*.h' -o -name '*.cpp')
 
 # $(call build,PRESET,CMAKE OPTIONS,TARGETS)
 build = cmake --preset $(1) --log-level=WARNING $(2) >/dev/null && \

@@ -5,6 +5,10 @@ macro(zov_glob variable)
     file(GLOB ${variable} CONFIGURE_DEPENDS ${ARGN})
 endmacro()
 
+# Headers that the library and the back ends share but nobody else may see: they are never installed, and each user
+# adds them as PRIVATE.
+set(ZOV_INTERNAL_INCLUDE_DIR ${PROJECT_SOURCE_DIR}/internal)
+
 # zov_add_subdirectories(<folder>): adds every folder below <folder> that has a build script.
 function(zov_add_subdirectories folder)
     zov_glob(scripts ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*/CMakeLists.txt)
@@ -34,6 +38,7 @@ function(zov_add_backend name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
     add_library(${name} MODULE ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE zov8veb ${arg_LIBRARIES})
+    target_include_directories(${name} PRIVATE ${ZOV_INTERNAL_INCLUDE_DIR})
     zov_ship_library(${name})
     # Objects that a back end made may be destroyed after shut-down has closed it, so its code stays mapped.
     target_link_options(${name} PRIVATE LINKER:-z,nodelete)

@@ -28,25 +28,6 @@ void setAlgorithm(ZOVASNAlgorithmID& target, ZOVASNOID::Type identifier, const Z
 
 }  // namespace
 
-std::optional<Bytes> DerReader::take(unsigned char identifier) noexcept {
-    if (rest_.size() < 2 || rest_[0] != identifier) return {};
-    size_t length = rest_[1];
-    size_t header = 2;
-    if (length >= 0x80) {
-        // Long form of one to four octets, the first not zero, and none where the short form would do.
-        const size_t octets = length & 0x7F;
-        if (octets == 0 || octets > 4 || rest_.size() < 2 + octets || rest_[2] == 0) return {};
-        length = 0;
-        for (size_t i = 0; i < octets; ++i) length = length << 8 | rest_[2 + i];
-        if (length < 0x80) return {};
-        header += octets;
-    }
-    if (rest_.size() - header < length) return {};
-    const Bytes content = rest_.subspan(header, length);
-    rest_ = rest_.subspan(header + length);
-    return content;
-}
-
 EncodedIdentifiers::EncodedIdentifiers(std::initializer_list<ZOVASNOID::Type> identifiers) {
     for (const ZOVASNOID::Type type : identifiers) {
         ZOVASNObjectID identifier;
@@ -65,20 +46,19 @@ std::optional<PublicKeyParts> strictParts(const ZOVKRYKey& key, const EncodedIde
     if (key.getType() != ZOVKRYKey::TYPE_PUBLIC || key.getFormat() != ZOVKRYKey::FORMAT_ASNSUBJECTPUBLICKEYINFO_DER) {
         return {};
     }
-    DerReader whole(key.getKeyBlob().bytes());
-    const auto info = whole.take(0x30);
-    if (!info || !whole.atEnd()) return {};
-    DerReader fields(*info);
-    const auto algorithm = fields.take(0x30);
-    const auto bits = fields.take(0x03);
-    if (!algorithm || !bits || !fields.atEnd() || bits->empty() || bits->front() != 0) return {};
-    // The identifier is compared with its tag and length, which take() has just checked.
-    DerReader identifier(*algorithm);
-    const auto oid = identifier.take(0x06);
-    if (!oid) return {};
-    const Bytes encoded = algorithm->first(algorithm->size() - identifier.rest().size());
+    Bytes whole = key.getKeyBlob().bytes();
+    const auto info = takeContent(whole, kSequenceIdentifier);
+    if (!info || !whole.empty()) return {};
+    Bytes fields = *info;
+    const auto algorithm = takeContent(fields, kSequenceIdentifier);
+    const auto bits = takeContent(fields, kBitStringIdentifier);
+    if (!algorithm || !bits || !fields.empty() || bits->empty() || bits->front() != 0) return {};
+    // The identifier is compared with its tag and length, which takeContent() has just checked.
+    Bytes parameters = *algorithm;
+    if (!takeContent(parameters, kObjectIdIdentifier)) return {};
+    const Bytes encoded = algorithm->first(algorithm->size() - parameters.size());
     if (!identifiers.contains(encoded)) return {};
-    return PublicKeyParts{identifier.rest(), bits->subspan(1)};
+    return PublicKeyParts{parameters, bits->subspan(1)};
 }
 
 void unwrap(const ZOVKRYKey& key, ZOVASNSubjectPublicKeyInfo& info,

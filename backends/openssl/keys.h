@@ -4,6 +4,7 @@
 // all of the library's forms. Whatever is wrong with a key is thrown as ZOVKRY_ERR_INVALID_KEY.
 #pragma once
 
+#include "asn1/ber.h"
 #include "libcrypto.h"
 #include "structures.h"
 
@@ -34,23 +35,6 @@ inline void checkKey(bool usable, int line = __builtin_LINE()) { check(usable, Z
 void unwrap(const ZOVKRYKey& key, ZOVASNSubjectPublicKeyInfo& info, std::initializer_list<ZOVASNOID::Type> identifiers);
 void unwrap(const ZOVKRYKey& key, ZOVASNPrivateKeyInfo& info, std::initializer_list<ZOVASNOID::Type> identifiers);
 
-/// Reads DER (X.690, 10.1) over borrowed bytes: identifiers of one octet, and definite lengths in their shortest form.
-/// It refuses whatever else BER allows; a caller then gives the whole encoding to the general decoder, which takes BER,
-/// so that a key means the same on either road.
-class DerReader {
-public:
-    explicit DerReader(Bytes der) noexcept : rest_(der) {}
-
-    /// The content octets of the next element, if its identifier is `identifier`.
-    std::optional<Bytes> take(unsigned char identifier) noexcept;
-    /// What is left.
-    Bytes rest() const noexcept { return rest_; }
-    bool atEnd() const noexcept { return rest_.empty(); }
-
-private:
-    Bytes rest_;
-};
-
 /// A SubjectPublicKeyInfo (RFC 5280, 4.1) read strictly, borrowed from the key's encoding.
 struct PublicKeyParts {
     Bytes parameters;  ///< What follows the algorithm's OBJECT IDENTIFIER in its SEQUENCE; empty when absent.
@@ -68,7 +52,8 @@ private:
 };
 
 /// The parts of a public key in the SubjectPublicKeyInfo format whose algorithm is among `identifiers`, when it is DER
-/// and its key has whole octets. Nothing otherwise: that key is for unwrap() to read or refuse.
+/// (X.690, 10.1) and its key has whole octets. Nothing otherwise: that key is for unwrap() to read or refuse, with the
+/// general decoder, which takes BER, so that a key means the same on either road.
 std::optional<PublicKeyParts> strictParts(const ZOVKRYKey& key, const EncodedIdentifiers& identifiers);
 
 /// Reads a magnitude, most significant byte first, such as the OCTET STRING of an EC private key. Zero is refused.

@@ -27,13 +27,13 @@ std::optional<PublicNumbers> strictNumbers(const ZOVKRYKey& key) {
     static constexpr unsigned char kNull[] = {0x05, 0x00};
     const auto parts = strictParts(key, identifiers);
     if (!parts || !(parts->parameters.empty() || asText(parts->parameters) == asText(kNull))) return {};
-    DerReader outer(parts->key);
-    const auto sequence = outer.take(0x30);
-    if (!sequence || !outer.atEnd()) return {};
-    DerReader fields(*sequence);
-    const auto modulus = fields.take(0x02);
-    const auto exponent = fields.take(0x02);
-    if (!modulus || !exponent || !fields.atEnd()) return {};
+    Bytes outer = parts->key;
+    const auto sequence = takeContent(outer, kSequenceIdentifier);
+    if (!sequence || !outer.empty()) return {};
+    Bytes fields = *sequence;
+    const auto modulus = takeContent(fields, kIntegerIdentifier);
+    const auto exponent = takeContent(fields, kIntegerIdentifier);
+    if (!modulus || !exponent || !fields.empty()) return {};
     return PublicNumbers{*modulus, *exponent};
 }
 

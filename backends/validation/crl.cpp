@@ -1,7 +1,8 @@
 // Reading the extensions and the entries of a CRL (RFC 5280, 5.2 and 5.3).
 #include "crl.h"
 
-#include <zov/asn1/asnreaders.h>
+#include "asn1/ber.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
 
@@ -62,34 +63,24 @@ void checkVersion(const ZOVASNTBSCertList& tbs) {
     }
 }
 
-/// Steps through elements in place: a CRL may have a million entries, too many to make objects of.
+/// Steps through elements in place: a CRL may have a million entries, too many to make objects of. A length longer
+/// than it need be is taken, as the library takes it when it looks a serial up in the same entries, so that both read
+/// one list alike; an indefinite one is malformed.
 class Elements {
 public:
-    enum Identifier : unsigned char {
-        kBoolean = 0x01,
-        kInteger = 0x02,
-        kOctetString = 0x04,
-        kObjectId = 0x06,
-        kEnumerated = 0x0A,
-        kUtcTime = 0x17,
-        kGeneralizedTime = 0x18,
-        kSequence = 0x30
-    };
-
     explicit Elements(Bytes content) : rest_(content) {}
 
     bool atEnd() const { return rest_.empty(); }
-    bool nextIs(Identifier identifier) const { return !atEnd() && rest_[0] == identifier; }
+    bool nextIs(UniversalIdentifier identifier) const { return !atEnd() && rest_[0] == identifier; }
     void expectEnd() const { expect(atEnd()); }
 
     /// The content of the next element.
-    Bytes take(Identifier identifier) {
-        expect(nextIs(identifier));
-        auto* cursor = const_cast<unsigned char*>(rest_.data() + 1);
-        unsigned int remaining = static_cast<unsigned int>(rest_.size() - 1), definite = 0, length = 0;
-        expect(zovasn_GetLength(&cursor, &remaining, &definite, &length) == 0 && definite != 0 && length <= remaining);
-        rest_ = {cursor + length, remaining - length};
-        return {cursor, length};
+    Bytes take(UniversalIdentifier identifier) {
+        if (const std::optional<Bytes> content = takeContent(rest_, identifier)) return *content;
+        BerElement element;
+        expect(nextIs(identifier) && takeElement<Encoding::kBer>(rest_, element) == 0 &&
+               element.content.data() + element.content.size() == element.whole.data() + element.whole.size());
+        return element.content;
     }
 
 private:
@@ -108,7 +99,7 @@ struct Entry {
 
 Listing listingFor(Bytes reasonCode) {
     constexpr std::string_view kCertificateHold = "\x06", kRemoveFromCrl = "\x08";
-    const std::string_view reason = asText(Elements(reasonCode).take(Elements::kEnumerated));
+    const std::string_view reason = asText(Elements(reasonCode).take(kEnumeratedIdentifier));
     if (reason == kCertificateHold) return Listing::kOnHold;
     return reason == kRemoveFromCrl ? Listing::kRemoved : Listing::kRevoked;
 }
@@ -117,11 +108,11 @@ void readEntryExtensions(Elements extensions, Entry& entry) {
     constexpr std::string_view kReasonCode = "\x55\x1D\x15", kHoldInstruction = "\x55\x1D\x17",
                                kInvalidityDate = "\x55\x1D\x18", kCertificateIssuer = "\x55\x1D\x1D";
     for (bool hasReason = false; !extensions.atEnd();) {
-        Elements fields(extensions.take(Elements::kSequence));
-        const std::string_view id = asText(fields.take(Elements::kObjectId));
+        Elements fields(extensions.take(kSequenceIdentifier));
+        const std::string_view id = asText(fields.take(kObjectIdIdentifier));
         const bool critical =
-            fields.nextIs(Elements::kBoolean) && asText(fields.take(Elements::kBoolean)) != std::string_view("\0", 1);
-        const Bytes value = fields.take(Elements::kOctetString);
+            fields.nextIs(kBooleanIdentifier) && asText(fields.take(kBooleanIdentifier)) != std::string_view("\0", 1);
+        const Bytes value = fields.take(kOctetStringIdentifier);
         fields.expectEnd();
 
         if (id == kReasonCode) {
@@ -138,9 +129,9 @@ void readEntryExtensions(Elements extensions, Entry& entry) {
 
 // The date is not read: a certificate that is to be revoked tomorrow is refused today.
 Entry readEntry(Elements fields) {
-    Entry entry{shortestForm(fields.take(Elements::kInteger))};
-    fields.take(fields.nextIs(Elements::kUtcTime) ? Elements::kUtcTime : Elements::kGeneralizedTime);
-    if (!fields.atEnd()) readEntryExtensions(Elements(fields.take(Elements::kSequence)), entry);
+    Entry entry{shortestForm(fields.take(kIntegerIdentifier))};
+    fields.take(fields.nextIs(kUtcTimeIdentifier) ? kUtcTimeIdentifier : kGeneralizedTimeIdentifier);
+    if (!fields.atEnd()) readEntryExtensions(Elements(fields.take(kSequenceIdentifier)), entry);
     fields.expectEnd();
     return entry;
 }
@@ -308,7 +299,7 @@ void CrlFacts::index(Bytes all, bool indirect) {
     const auto at = [&](Bytes part) { return static_cast<std::uint32_t>(part.data() - all.data()); };
     std::vector<Record> listed;
     for (Elements entries(all); !entries.atEnd();) {
-        const Entry entry = readEntry(Elements(entries.take(Elements::kSequence)));
+        const Entry entry = readEntry(Elements(entries.take(kSequenceIdentifier)));
         if (entry.certificateIssuer) {
             if (!indirect) throw Refusal{ZOVVAL_ERR_UNKNOWN_CRIT_XTNS, "a direct CRL names another issuer"};
             readCertificateIssuer(*entry.certificateIssuer);

@@ -43,23 +43,17 @@ bool holdsOnlyCertificates(const ZOVASNPKCS7SignedData& data) {
     return data.crls.value.size() == 0 && data.signerInfos.size() == 0 && !data.signedContentInfo.content.is_present();
 }
 
-struct Element {
-    zov::Bytes whole;
-    zov::Bytes content;
-};
-
-/// The element that `in` starts with, if its length is definite and its content is there; `in` moves past it.
-std::optional<Element> nextElement(zov::Bytes& in) {
+/// The element that `in` starts with, if its length is definite and its content is there; `in` moves past it. A
+/// bundle that another program wrote may be BER.
+std::optional<zov::BerElement> nextElement(zov::Bytes& in) {
     zov::Bytes rest = in;
-    zov::BerIdentifier identifier;
-    zov::BerLength length;
-    if (zov::readBerIdentifier(rest, identifier) != 0 || zov::readBerLength(rest, length) != 0 || !length.definite ||
-        length.value > rest.size()) {
+    zov::BerElement element;
+    if (zov::takeElement<zov::Encoding::kBer>(rest, element) != 0) return std::nullopt;
+    // Only an indefinite length leaves octets, its end-of-contents, after the content.
+    if (element.content.data() + element.content.size() != element.whole.data() + element.whole.size()) {
         return std::nullopt;
     }
-    const size_t size = in.size() - rest.size() + length.value;
-    const Element element{in.first(size), rest.first(length.value)};
-    in = in.subspan(size);
+    in = rest;
     return element;
 }
 

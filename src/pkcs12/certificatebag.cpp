@@ -19,27 +19,18 @@ std::string derOf(const ZOVASNObject& object) {
     return std::string(asText(ZOVASNUtility::getDEREncoding(object).bytes()));
 }
 
-// Moves `in` past one element of the definite form, and gives the whole of it.
+// Moves `in` past one element in DER, and gives the whole of it.
 Bytes takeElement(Bytes& in) {
-    Bytes rest = in;
-    BerIdentifier id;
-    BerLength length;
-    if (readBerIdentifier(rest, id) != 0 || readBerLength(rest, length) != 0 || !length.definite ||
-        length.value > rest.size()) {
-        ZOV_THROW(ZOVASNException, ASN_INVALID_ENCODING);
-    }
-    const Bytes element = in.first(in.size() - rest.size() + length.value);
-    in = in.subspan(element.size());
-    return element;
+    BerElement element;
+    if (zov::takeElement(in, element) != 0) ZOV_THROW(ZOVASNException, ASN_INVALID_ENCODING);
+    return element.whole;
 }
 
-// The content octets of an element.
+// The content octets of an element in DER.
 Bytes contentOf(Bytes element) {
-    BerIdentifier id;
-    BerLength length;
-    readBerIdentifier(element, id);
-    readBerLength(element, length);
-    return element;
+    BerElement read;
+    if (zov::takeElement(element, read) != 0) ZOV_THROW(ZOVASNException, ASN_INVALID_ENCODING);
+    return read.content;
 }
 
 // Where the parts that lookups compare lie in a certificate (RFC 5280, 4.1).

@@ -100,32 +100,14 @@ ZOVBuffer saltOrRandom(const ZOVBuffer* salt) {
 
 // The list of contents is split by hand, since a ZOVASNContentInfo cannot hold a content of an unknown syntax.
 
-zov::BerLength takeHeader(zov::Bytes& in) {
-    zov::BerIdentifier id;
-    zov::BerLength length;
-    ZOV_CHECK_ASN(zov::readBerIdentifier(in, id));
-    ZOV_CHECK_ASN(zov::readBerLength(in, length));
-    if (length.value > in.size()) ZOV_THROW(ZOVASNException, ASN_NO_MORE_DATA);
-    return length;
-}
-
-// Moves `in` past a SEQUENCE of either length form, and gives its content octets.
+// Moves `in` past a SEQUENCE of either length form, and gives its content octets. Files that other programs wrote
+// are BER, with indefinite lengths among them.
 zov::Bytes takeSequence(zov::Bytes& in) {
     constexpr unsigned char kSequence = 0x30;
     if (!in.empty() && in[0] != kSequence) ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE);
-    const zov::BerLength length = takeHeader(in);
-    const zov::Bytes content = in;
-    in = in.subspan(length.value);
-    if (length.definite) return content.first(length.value);
-
-    for (std::size_t open = 1; open > 0;) {
-        const bool closes = ZOVASNCBuffer::check_EOC(ZOVASNCBuffer(in));
-        const zov::BerLength inner = takeHeader(in);
-        in = in.subspan(inner.value);
-        if (closes) --open;
-        if (!inner.definite) ++open;
-    }
-    return content.first(content.size() - in.size() - 2);
+    zov::BerElement sequence;
+    ZOV_CHECK_ASN(zov::takeElement<zov::Encoding::kBer>(in, sequence));
+    return sequence.content;
 }
 
 constexpr std::size_t kHeaderRoom = 6;  // A tag, and a length of up to five octets.

@@ -41,15 +41,13 @@ bool allDigits(std::uint64_t octets) {
     return (octets & kHigh) == kThrees && ((octets + kSixes) & kHigh) == kThrees;
 }
 
-/// Takes the next element off `in` and gives its content, if it has this identifier and 1 to 127 octets of content.
-/// Otherwise gives nothing and takes nothing. Inlined, it steps over a plain entry in two thirds of the time.
+/// Takes the next element off `in` and gives its content, if it has this identifier and 1 to 127 octets of content,
+/// the sizes that a plain entry's parts have. Otherwise gives nothing and takes nothing. Inlined, it steps over a
+/// plain entry in two thirds of the time.
 [[gnu::always_inline]] inline Bytes take(Bytes& in, UniversalIdentifier identifier) {
-    if (in.size() < 2 || in[0] != identifier) return {};
-    const size_t length = in[1];
-    if (length == 0 || length > 127 || length > in.size() - 2) return {};
-    const Bytes content = in.subspan(2, length);
-    in = in.subspan(2 + length);
-    return content;
+    // Those sizes take the short form; tested first, they leave the reader no other form to look for.
+    if (in.size() < 2 || in[1] == 0 || in[1] > 127) return {};
+    return takeContent(in, identifier).value_or(Bytes());
 }
 
 /// The two forms of RFC 5280, 4.1.2.5.
