@@ -54,9 +54,10 @@ bool isPrintable(unsigned char c) {
 
 bool dependsOnT61Switch(const ZOVASNAny& value) {
     if (value.get_tag() != kCodesetT61) return false;
-    unsigned char* content = nullptr;
-    unsigned int length = 0;
-    return value.get_value(content, length) != 0 || !std::all_of(content, content + length, isPrintable);
+    // Read without get_value, whose pointer counts as a change of the name. Only where get_value fails is there no
+    // storage at all.
+    const Bytes content = value.bytes();
+    return !content.data() || !std::all_of(content.begin(), content.end(), isPrintable);
 }
 
 }  // namespace

@@ -211,9 +211,12 @@ bool Context::isSignedBy(const Crl& crl, const Certificate& key) {
     return verifyOnce(&crl, key, [&](const ZOVKRYAlgorithmFactory* factory) {
         return crl.isSignedBy(key, factory, [&]() -> std::optional<bool> {
             try {
+                const ZOVBuffer tbs = ZOVASNUtility::getDEREncoding(crl.decoded.tbsCertList);
+                // The look-ups and the memory of validations read the entries as they stand, which must be those
+                // that the signature covers. No verdict is kept for entries that it does not.
+                if (!crl.holdsEntries(tbs.bytes())) return std::nullopt;
                 return ZOVKRYUtility::verifyData(key.tbs().subjectPublicKeyInfo, crl.decoded.signatureAlgorithm,
-                                                 ZOVASNUtility::getDEREncoding(crl.decoded.tbsCertList).get(),
-                                                 crl.decoded.signatureValue, factory);
+                                                 tbs.get(), crl.decoded.signatureValue, factory);
             } catch (const ZOVException& failure) {
                 ZOV_TRACE_EXCEPTION(ZOVTrace::VAL, failure);
                 return std::nullopt;

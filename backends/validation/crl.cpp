@@ -466,6 +466,14 @@ const CrlFacts& Crl::facts() const {
 
 Listing Crl::find(const Certificate& certificate) const { return facts().find(*this, certificate); }
 
+// The entries' content octets end where the extensions begin, which end the signed part (RFC 5280, 5.1).
+bool Crl::holdsEntries(Bytes tbs) const {
+    const Bytes entries = decoded.tbsCertList.revokedCertificates.bytes();
+    const std::size_t after = ZOVASNUtility::getDEREncoding(decoded.tbsCertList.crlExtensions).bytes().size();
+    if (tbs.size() < after || tbs.size() - after < entries.size()) return false;
+    return std::equal(entries.begin(), entries.end(), tbs.end() - static_cast<std::ptrdiff_t>(after + entries.size()));
+}
+
 bool Crl::isSignedBy(const Certificate& key, const ZOVKRYAlgorithmFactory* factory,
                      const std::function<std::optional<bool>()>& verify) const {
     // Another factory may answer otherwise, and one at the same address later may be another factory.

@@ -58,6 +58,9 @@ struct Crl {
     /// for the same bytes and the same public key.
     bool isSignedBy(const Certificate& key, const ZOVKRYAlgorithmFactory* factory,
                     const std::function<std::optional<bool>()>& verify) const;
+    /// Whether `tbs`, an encoding of the signed part, holds the entries as they stand and where they belong. An
+    /// encoding made before they were changed in place does not, and a signature over it says nothing of them.
+    bool holdsEntries(Bytes tbs) const;
 
     const ZOVASNCertificateList& decoded;
     Instant thisUpdate;

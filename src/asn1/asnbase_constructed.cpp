@@ -272,9 +272,11 @@ int ZOVASNAny::view(zov::Bytes& octets) const {
 int ZOVASNAny::get_value(unsigned char*& octets, unsigned int& length) const {
     zov::Bytes content;
     ZOV_RETURN_IF_ERROR(view(content));
-    // Whoever holds the pointer may write through it, and the buffer that lent the octets serves other copies.
+    // Whoever holds the pointer may write through it, and the buffer that lent the octets serves other copies. The
+    // write is a change of the value, so that no encoding made before it may stand for the value afterwards.
     if (const ZOVASNAny* const holder = value_or_default(*this)) {
         const_cast<ZOVASNAny*>(holder)->raw_.own();
+        holder->invalidate_encoding();
         content = holder->raw_.bytes();
     }
     octets = const_cast<unsigned char*>(content.data());

@@ -100,8 +100,11 @@ ZOVBuffer unwrapOctets(const ZOVASNAny& value) {
 
 // A value of another type leaves `first` absent, which is no error.
 void readFirstValue(const ZOVASNAttribute& attribute, ZOVASNObject& first) {
-    ZOVASNCBuffer values;
-    ZOV_CHECK_ASN(attribute.values.get_value(values.data, values.data_len));
+    // Read without get_value, whose pointer counts as a change of the attribute. Only values that are not set have no
+    // storage at all, not even that of no octets.
+    const zov::Bytes content = attribute.values.bytes();
+    if (!content.data()) ZOV_CHECK_ASN(ASN_VALUE_NOT_SET);
+    ZOVASNCBuffer values(content);
     first.read(values);
 }
 

@@ -95,12 +95,13 @@ std::optional<Bytes> plainText(const ZOVASNAny& value) {
     const unsigned int tag = value.get_tag();
     if (tag != kCodesetPrintable && tag != kCodesetUTF8 && tag != kCodesetIA5) return std::nullopt;
     if (value.get_class() != ASN_UNIVERSAL || value.should_generate_constructed()) return std::nullopt;
-    unsigned char* content = nullptr;
-    unsigned int length = 0;
-    if (!value.is_present() || value.get_value(content, length) != 0) return std::nullopt;
-    if (!std::all_of(content, content + length, [](unsigned char c) { return isVisibleCharacter(c); }))
+    // Read without get_value, whose pointer counts as a change of the name: the certificate that holds it would be
+    // encoded anew, for nothing, at every comparison.
+    const Bytes content = value.bytes();
+    if (!value.is_present() || !content.data()) return std::nullopt;
+    if (!std::all_of(content.begin(), content.end(), [](unsigned char c) { return isVisibleCharacter(c); }))
         return std::nullopt;
-    return Bytes(content, length);
+    return content;
 }
 
 bool readDirectoryString(const ZOVASNAny& value, ZOVASNDirectoryString& string) { return copyInto(string, value) == 0; }

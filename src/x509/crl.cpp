@@ -77,6 +77,12 @@ void zov::RawRevokedCertificates::invalidate_value(ZOVASNInvalidateType kind) {
     ZOVASNAny::invalidate_value(kind);
 }
 
+void zov::RawRevokedCertificates::invalidate_encoding() const {
+    index_.reset();
+    ++changes_;
+    ZOVASNAny::invalidate_encoding();
+}
+
 template <class Entries>
 zov::TBSCertListOf<Entries>::TBSCertListOf(ZOVASNSecurityType security) : ZOVASNSequence(security) {
     register_children(optional(version), signature, issuer, thisUpdate, optional(nextUpdate),

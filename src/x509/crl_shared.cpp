@@ -69,9 +69,10 @@ int zov::RawRevokedCertificates::decode_value(ZOVASNCBuffer& in, unsigned int le
         invalidate_value(ASN_INVALIDATE_ALL);
         raw_.borrow(in.bytes().first(length));
         in.advance(length);
+        // It drops the encoding, and with it any index: the shared one comes after.
+        set_value_valid();
         index_ = lender->index();
         lender_ = std::move(lender);
-        set_value_valid();
         return 0;
     }
     // `in` may lie in the octets borrowed until now, and they must outlive a read that fails before it copies.

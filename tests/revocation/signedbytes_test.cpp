@@ -81,10 +81,15 @@ TEST(SignedBytes, CrlWithAnExplicitDefaultStillVerifiesAfterEverySource) {
 
 // The pointer that get_value hands out lets its caller write. A copy that borrows its entries from the buffer of a
 // source must take its own bytes first: else the write shows in every later copy, and the changed copy still passes
-// for the list whose signature a validation checked.
+// for the list whose signature a validation checked. Handing out the pointer counts as a change, so that neither an
+// encoding nor an index made before it is taken for the list as it stands.
 TEST(SignedBytes, AWriteIntoOneCopyOfACrlReachesNoOtherAndPassesForNoCheckedList) {
     const Identity root = makeCa("CN=Root"), listed = makeLeaf(root, "CN=listed");
     const std::string received = crlBy(root, {.entries = entryFor(listed)});
+    // The last octet of the serial number of the one entry (SEQUENCE, length, INTEGER, length, value).
+    const std::size_t serialEnd = received.find(entryFor(listed)) + 3 + static_cast<unsigned char>(entryFor(listed)[3]);
+    std::string forged = received;
+    forged[serialEnd] ^= 1;
     const HttpServer server(httpReply(received, "Cache-Control: max-age=600\r\n"));
     const std::string url = server.url("/root.crl");
     const std::string point = tlv(0x30, tlv(0x30, tlv(0xA0, tlv(0xA0, tlv(0x86, url)))));
@@ -101,6 +106,15 @@ TEST(SignedBytes, AWriteIntoOneCopyOfACrlReachesNoOtherAndPassesForNoCheckedList
     const auto lists = [&](const ZOVASNCertificateList& crl) {
         ZOVASNRevokedCertificate entry;
         return crl.tbsCertList.findRevokedCertificate(listed.tbs().serialNumber, entry, false, crl.tbsCertList.issuer);
+    };
+    // Flips the last octet of the serial number in place, and gives the entries as they were before.
+    const auto flip = [&](ZOVASNCertificateList& crl) {
+        unsigned char* octets = nullptr;
+        unsigned int length = 0;
+        EXPECT_EQ(crl.tbsCertList.revokedCertificates.get_value(octets, length), 0);
+        std::string before(reinterpret_cast<const char*>(octets), length);
+        if (length > 3) octets[3 + octets[3]] ^= 1;
+        return before;
     };
 
     struct Lender {
@@ -132,13 +146,19 @@ TEST(SignedBytes, AWriteIntoOneCopyOfACrlReachesNoOtherAndPassesForNoCheckedList
         ZOVASNCertificateList& copy = *(*changed)[0];
         // The memory of validations now knows the list by its bytes and by the buffer that lends them.
         ASSERT_EQ(validate(*source), 0);
+        // Encodings and an index made before the write.
+        ASSERT_EQ(toHex(derOf(copy)), toHex(received));
+        ASSERT_EQ(toHex(derOf(copy.tbsCertList.revokedCertificates)), toHex(tlv(0x30, entryFor(listed))));
+        ASSERT_TRUE(lists(copy));
 
-        unsigned char* octets = nullptr;
-        unsigned int length = 0;
-        ASSERT_EQ(copy.tbsCertList.revokedCertificates.get_value(octets, length), 0);
-        ASSERT_EQ(toHex(std::string(reinterpret_cast<const char*>(octets), length)), toHex(entryFor(listed)));
-        // The last octet of the serial number of the one entry (SEQUENCE, length, INTEGER, length, value).
-        octets[3 + octets[3]] ^= 1;
+        ASSERT_EQ(toHex(flip(copy)), toHex(entryFor(listed)));
+        EXPECT_EQ(toHex(derOf(copy)), toHex(forged));
+        EXPECT_FALSE(lists(copy));
+        // Written back after that look-up, and then once more.
+        flip(copy);
+        EXPECT_EQ(toHex(derOf(copy)), toHex(received));
+        EXPECT_TRUE(lists(copy));
+        flip(copy);
         EXPECT_FALSE(lists(copy));
 
         const std::unique_ptr<ZOVDataSource> duplicate(source->duplicate());
@@ -149,10 +169,13 @@ TEST(SignedBytes, AWriteIntoOneCopyOfACrlReachesNoOtherAndPassesForNoCheckedList
         }
         EXPECT_EQ(validate(*source), 0);
 
-        // Handed over as it is, the changed copy is checked anew, and its signature fails.
+        // Handed over as it is, the changed copy is checked anew, and its signature fails; so does that of the same
+        // bytes from elsewhere, which no validation may take for checked.
         ScriptedSource handing(
             [&](const ZOVASNx500Name&, bool) { return changed ? changed.release() : new ZOVASNCRLContainer; });
         EXPECT_EQ(validate(handing), ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED);
+        ScriptedSource forging([&](const ZOVASNx500Name&, bool) { return crlsOf({forged}); });
+        EXPECT_EQ(validate(forging), ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED);
     }
 }
 

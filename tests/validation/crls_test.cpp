@@ -228,6 +228,7 @@ public:
 
 // Lent entries are known by the buffer that lends them, on one validator from check to check: a list of the same
 // size from another buffer, or a lent copy whose entries change on the way, is read anew, and its signature with it.
+// A signature checked over an encoding that no longer holds the entries vouches for neither them nor their bytes.
 TEST_F(Crls, WhatWasLearntOfLentEntriesStaysWithTheirBuffer) {
     std::string near(zov::asText(leaf.tbs().serialNumber.bytes()));
     near.back() ^= 1;
@@ -241,8 +242,11 @@ TEST_F(Crls, WhatWasLearntOfLentEntriesStaysWithTheirBuffer) {
         revoking = listing(derOf(leaf.tbs().serialNumber));
     }
     ASSERT_EQ(genuine.size(), revoking.size());
+    // The genuine list with the leaf's serial number in it, and the genuine signature.
+    std::string forged = genuine;
+    forged[forged.find(tlv(0x02, near)) + 1 + near.size()] ^= 1;
     const auto sourceOf = [&](const std::string& crl) { return memorySource({}, {crlBy(root), crl}); };
-    const auto genuineSource = sourceOf(genuine), revokingSource = sourceOf(revoking);
+    const auto genuineSource = sourceOf(genuine), revokingSource = sourceOf(revoking), forgedSource = sourceOf(forged);
     const auto revokingEntries = decoded<ZOVASNCertificateList>(revoking);
     const auto isCaList = [&](const ZOVASNCertificateList& crl) {
         return ZOVASNx500Name::compare(crl.tbsCertList.issuer, ca.tbs().subject) == 0;
@@ -258,16 +262,28 @@ TEST_F(Crls, WhatWasLearntOfLentEntriesStaysWithTheirBuffer) {
         if (!isCaList(crl)) return;
         ASSERT_EQ(readInto(crl, revoking), 0);
     };
+    // The same octets written in place after the list was encoded, without the invalidate_encoding() that such a write
+    // needs, so that the encoding is still the genuine one.
+    const LendingSource::Change stale = [&](ZOVASNCertificateList& crl) {
+        if (!isCaList(crl)) return;
+        unsigned char* octets = nullptr;
+        unsigned int length = 0;
+        ASSERT_EQ(crl.tbsCertList.revokedCertificates.get_value(octets, length), 0);
+        ASSERT_EQ(toHex(derOf(crl)), toHex(genuine));
+        octets[3 + octets[3]] ^= 1;
+    };
 
     const Engine engine({root.der()}, {ca.der()}, {crlBy(root)});
     LendingSource lending;
     engine.settings().getCrlDSList()->clear();
     engine.settings().getCrlDSList()->insert(&lending);
     const std::tuple<ZOVMemoryDataSource*, LendingSource::Change, int> kSteps[] = {
-        {genuineSource.get(), nullptr, 0},       {revokingSource.get(), nullptr, kRevoked},
-        {genuineSource.get(), nullptr, 0},       {genuineSource.get(), forge, kUnknown},
-        {genuineSource.get(), nullptr, 0},       {genuineSource.get(), reread, kRevoked},
-        {revokingSource.get(), forge, kRevoked}, {genuineSource.get(), nullptr, 0},
+        {genuineSource.get(), nullptr, 0},         {genuineSource.get(), stale, kUnknown},
+        {forgedSource.get(), nullptr, kUnknown},   {genuineSource.get(), nullptr, 0},
+        {revokingSource.get(), nullptr, kRevoked}, {genuineSource.get(), nullptr, 0},
+        {genuineSource.get(), forge, kUnknown},    {genuineSource.get(), nullptr, 0},
+        {genuineSource.get(), reread, kRevoked},   {revokingSource.get(), forge, kRevoked},
+        {genuineSource.get(), nullptr, 0},
     };
     for (size_t step = 0; step < std::size(kSteps); ++step) {
         SCOPED_TRACE(step);

@@ -216,9 +216,12 @@ public:
     int set_preparse(Hook hook);
     int set_preencode(Hook hook);
 
-    /// The content octets, valid until the value changes; bytes() is empty where get_value fails. The caller may write
-    /// through `octets`: octets that were borrowed from a buffer that other copies share are copied first.
+    /// The content octets, valid until the value changes. The caller may write through `octets`, and so the call
+    /// counts as a change of the value: it drops the encodings made so far, here and in every enclosing object, and
+    /// octets that were borrowed from a buffer that other copies share are copied first, which allocates. A write
+    /// made after a later encoding needs invalidate_encoding(), as for any octets changed other than through a setter.
     int get_value(unsigned char*& octets, unsigned int& length) const;
+    /// The same octets for reading, which neither copies nor drops anything; empty where get_value fails.
     zov::Bytes bytes() const;
     /// Sets the content octets only: the caller sets tag, class and form too.
     int set_value(const unsigned char* octets, unsigned int length);
