@@ -77,9 +77,10 @@ void zov::RawRevokedCertificates::invalidate_value(ZOVASNInvalidateType kind) {
     ZOVASNAny::invalidate_value(kind);
 }
 
+// Not a change of the value: the saved encoding of a CRL takes the entries as they stand, so that octets changed in
+// place are what it gives, and octets left alone keep the CRL's received encoding.
 void zov::RawRevokedCertificates::invalidate_encoding() const {
     index_.reset();
-    ++changes_;
     ZOVASNAny::invalidate_encoding();
 }
 

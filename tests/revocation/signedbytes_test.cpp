@@ -57,10 +57,11 @@ constexpr Path kPaths[] = {
 
 TEST(SignedBytes, CrlWithAnExplicitDefaultStillVerifiesAfterEverySource) {
     const TempDir dir;
-    const Identity ca = makeCa();
+    const Identity ca = makeCa(), listed = makeLeaf(ca, "CN=listed");
     dir.write("ca.pem", ca.pem());
     // A CRL number whose `critical FALSE` is spelled out, and signed so; encoding it anew drops that.
-    const std::string received = crlBy(ca, {.extensions = tlv(0x30, fromHex("0603 551d14 010100 0403 020101"))});
+    const std::string received =
+        crlBy(ca, {.entries = entryFor(listed), .extensions = tlv(0x30, fromHex("0603 551d14 010100 0403 020101"))});
     const auto verifies = [&](const std::string& der) {
         dir.write("crl.der", der);
         return dir.run("openssl crl -inform DER -in crl.der -CAfile ca.pem -noout 2>&1") == "verify OK\n";
@@ -75,6 +76,11 @@ TEST(SignedBytes, CrlWithAnExplicitDefaultStillVerifiesAfterEverySource) {
             const std::string given = bytesOf(ZOVCrlItem(*(*answer)[0], ZOVBuffer()).getCrlDER());
             EXPECT_EQ(toHex(given), toHex(received));
             EXPECT_TRUE(verifies(given));
+            // A pointer to the entries that nothing is written through leaves the bytes as they were signed.
+            unsigned char* octets = nullptr;
+            unsigned int length = 0;
+            ASSERT_EQ((*answer)[0]->tbsCertList.revokedCertificates.get_value(octets, length), 0);
+            EXPECT_EQ(toHex(bytesOf(ZOVCrlItem(*(*answer)[0], ZOVBuffer()).getCrlDER())), toHex(received));
         }
     }
 }

@@ -49,7 +49,7 @@ public:
     /// Also forgets what earlier look-ups learnt of the entries.
     void invalidate_value(ZOVASNInvalidateType kind) override;
     /// The octets may have changed in place, as through get_value: also forgets what earlier look-ups learnt of the
-    /// entries, and no longer takes the bytes last read for the signed ones.
+    /// entries.
     void invalidate_encoding() const override;
     /// In a copy from a memory source or a CRL cache, the content octets are borrowed from the buffer that the source
     /// keeps, and are copied before they change or get_value hands out a pointer to them.
@@ -68,7 +68,7 @@ private:
 
     mutable std::shared_ptr<RevokedIndex> index_;
     std::shared_ptr<const SharedCrl> lender_;  // Kept while the octets are borrowed from it.
-    mutable unsigned int changes_ = 0;         // Every new value, every loss of one and every change in place counts.
+    unsigned int changes_ = 0;                 // Every new value, and every loss of one, counts.
 };
 
 /// The components of TBSCertList (RFC 5280, 5.1.2), with the entries held as `Entries`.
