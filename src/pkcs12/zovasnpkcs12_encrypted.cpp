@@ -253,10 +253,7 @@ void ZOVASNPFX::Internals::keepSegment(const ZOVASNPFX& pfx, zov::Bytes element,
     if (zov::asText(ZOVASNUtility::getDEREncoding(info).bytes()) != zov::asText(element)) return;
 
     const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
-    segments.push_back({encryption.protection, static_cast<std::size_t>(element.data() - whole.data()), element.size(),
-                        bags.size() - firstBag});
-    for (std::size_t i = firstBag; i < bags.size(); ++i) {
-        bags[i]->segment = segments.size() - 1;
-        bags[i]->epoch = epoch;
-    }
+    segments.add({encryption.protection, static_cast<std::size_t>(element.data() - whole.data()), element.size(),
+                  bags.size() - firstBag},
+                 std::span(bags).subspan(firstBag));
 }
