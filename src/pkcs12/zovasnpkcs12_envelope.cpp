@@ -426,13 +426,7 @@ std::vector<ZOVASNPFX::Internals::Written> ZOVASNPFX::Internals::writeContents(
             contents.append(whole.subspan(segment.offset, segment.length));
         } else {
             ZOVASNBuffer pieceBags(ASN_SECURE);
-            if (piece.extras) writeKeysAndCertificates(pfx, pieceBags);
-            for (std::size_t i = piece.begin; i < piece.end; ++i) writeCertificate(*bags[i], pieceBags);
-            if (piece.extras) {
-                for (const EncryptedBags& group : skipped.encryptedBags) {
-                    if (protection.isAsStrongAs(group.protection)) pieceBags.append(group.bags.bytes());
-                }
-            }
+            writeBags(pfx, bagsOf(piece), piece.extras, protection, pieceBags);
             // RC4 must not use a key twice.
             writeContent(contents, ZOVASNOID::VALUE_PKCS7EncryptedDataID, [&](ZOVASNContentInfo& info) {
                 encryptBags(password, pieceBags, protection, saltOrRandom(piece.salted ? salt : nullptr).get(), info);
@@ -450,7 +444,7 @@ void ZOVASNPFX::Internals::placeSegments(const std::vector<Piece>& plan, const s
         // Keys in the clear and skipped bags are written anew each time, and so is the content that has them.
         if (piece.extras || piece.end == piece.begin) continue;
         segments.add({protection, written[i].offset - before, written[i].length, piece.end - piece.begin},
-                     std::span(bags).subspan(piece.begin, piece.end - piece.begin));
+                     bagsOf(piece));
     }
     segments.passwordTag = passwordTagOf(password);
 }

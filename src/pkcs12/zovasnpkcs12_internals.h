@@ -65,8 +65,8 @@ public:
 
 private:
     std::vector<Segment> list_;
-    // Each clear() takes a new one from a count that the process shares, so that only bags that were added since, or
-    // copied along with this object, match it.
+    // Each clear() takes a new epoch from a count that the process shares, so that only the bags that were added since,
+    // or copied along with this object, are in its segments.
     unsigned long epoch_;
 };
 
@@ -165,6 +165,13 @@ struct ZOVASNPFX::Internals {
         bool extras;             ///< With the keys in the clear and the skipped bags.
         bool salted;             ///< Takes the salt that encode() was given.
     };
+    std::span<const std::unique_ptr<zov::pfx::CertificateBag>> bagsOf(const Piece& piece) const {
+        return std::span(bags).subspan(piece.begin, piece.end - piece.begin);
+    }
+    /// The bags of one encrypted content: `certificates` and, with `extras`, the keys in the clear and the certificates
+    /// of the list before them and the skipped bags that `protection` keeps as safe after them.
+    void writeBags(const ZOVASNPFX& pfx, std::span<const std::unique_ptr<zov::pfx::CertificateBag>> certificates,
+                   bool extras, const zov::pfx::Protection& protection, ZOVASNBuffer& out) const;
     /// Where encode() wrote a piece, in its contents.
     struct Written {
         std::size_t offset, length;
