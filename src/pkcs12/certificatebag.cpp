@@ -63,6 +63,16 @@ std::string issuerAndSerial(const Parts& parts) {
     return zov::pfx::sequenceHeader(fields.size()) + fields;
 }
 
+// An attribute that is absent leaves the value empty.
+template <class Value>
+void attributeOf(std::string_view der, Value& value) {
+    if (der.empty()) {
+        value.empty();
+        return;
+    }
+    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(asBytes(der)), value);
+}
+
 template <class Part>
 std::unique_ptr<Part> decodePart(Bytes der) {
     auto part = std::make_unique<Part>();
@@ -102,21 +112,9 @@ std::optional<std::string_view> CertificateBag::contentOf(std::string_view der) 
     return asText(pfx::contentOf(asBytes(der)));
 }
 
-void CertificateBag::getFriendlyName(ZOVASNBMPString& name) const {
-    if (friendlyNameDer().empty()) {
-        name.empty();
-        return;
-    }
-    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(asBytes(friendlyNameDer())), name);
-}
+void CertificateBag::getFriendlyName(ZOVASNBMPString& name) const { attributeOf(friendlyNameDer(), name); }
 
-void CertificateBag::getLocalKeyId(ZOVASNOctetString& id) const {
-    if (localKeyIdDer().empty()) {
-        id.empty();
-        return;
-    }
-    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(asBytes(localKeyIdDer())), id);
-}
+void CertificateBag::getLocalKeyId(ZOVASNOctetString& id) const { attributeOf(localKeyIdDer(), id); }
 
 std::unique_ptr<ZOVASNx509Certificate> CertificateBag::certificate() const {
     return decodePart<ZOVASNx509Certificate>(encoding_.bytes());

@@ -15,6 +15,8 @@
 
 namespace zov::pfx {
 
+class Segments;
+
 class CertificateBag {
 public:
     /// Decodes the certificate once, so that a malformed one is refused with ZOVASNException as it always was. Bytes
@@ -46,11 +48,13 @@ public:
     /// many certificates is then built without reading them all again.
     std::size_t signatureHash() const { return signatureHash_; }
 
-    /// Kept by the codec: the encrypted content that the bag is in, if it was read from or written to one in `epoch`.
-    std::size_t segment = 0;
-    unsigned long epoch = 0;
-
 private:
+    friend class Segments;
+    // Where the codec's Segments, and nothing else, put the bag: in their segment `segment_` while their epoch is
+    // `epoch_`. No epoch is 0, so a bag starts in none. First, as a commit reads them in every bag.
+    std::size_t segment_ = 0;
+    unsigned long epoch_ = 0;
+
     static std::optional<std::string_view> contentOf(std::string_view der);
     std::string_view friendlyNameDer() const { return std::string_view(attributes_).substr(0, nameLength_); }
     std::string_view localKeyIdDer() const { return std::string_view(attributes_).substr(nameLength_); }

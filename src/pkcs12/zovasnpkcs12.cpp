@@ -138,8 +138,6 @@ ZOVASNPFX& ZOVASNPFX::operator=(const ZOVASNPFX& other) {
     internals_->compact = theirs.compact;
     for (const auto& bag : theirs.bags) internals_->bags.push_back(std::make_unique<CertificateBag>(*bag));
     internals_->segments = theirs.segments;
-    internals_->epoch = theirs.epoch;
-    internals_->segmentPasswordTag = theirs.segmentPasswordTag;
     internals_->changes.clear();
     return *this;
 }
@@ -153,10 +151,8 @@ void ZOVASNPFX::clear() {
     internals_->changes.clear();
     internals_->skipped = {};
     internals_->bags.clear();
-    internals_->segments.clear();
-    internals_->segmentPasswordTag = {};
     // Bags that a transaction still holds must not point into segments to come.
-    ++internals_->epoch;
+    internals_->segments.clear();
 }
 
 bool ZOVASNPFX::canChangePassword() const {

@@ -192,12 +192,20 @@ int ZOVASNPFX::encodeP12EncryptedData(const ZOVBuffer& password, ZOVASNContentIn
 
     const Protection protection = {encAlg, encIter};
     ZOVASNBuffer bags(ASN_SECURE);
-    writeKeysAndCertificates(*this, bags);
-    for (const EncryptedBags& group : internals_->skipped.encryptedBags) {
-        if (protection.isAsStrongAs(group.protection)) bags.append(group.bags.bytes());
-    }
+    internals_->writeBags(*this, {}, true, protection, bags);
     encryptBags(password, bags, protection, salt, *info);
     return 0;
+}
+
+void ZOVASNPFX::Internals::writeBags(const ZOVASNPFX& pfx,
+                                     std::span<const std::unique_ptr<CertificateBag>> certificates, bool extras,
+                                     const Protection& protection, ZOVASNBuffer& out) const {
+    if (extras) writeKeysAndCertificates(pfx, out);
+    for (const auto& bag : certificates) writeCertificate(*bag, out);
+    if (!extras) return;
+    for (const EncryptedBags& group : skipped.encryptedBags) {
+        if (protection.isAsStrongAs(group.protection)) out.append(group.bags.bytes());
+    }
 }
 
 int ZOVASNPFX::decodeP12EncryptedData(const ZOVBuffer& password, const ZOVASNContentInfo* info, ZOVASNOID::Type& encAlg,
@@ -253,10 +261,7 @@ void ZOVASNPFX::Internals::keepSegment(const ZOVASNPFX& pfx, zov::Bytes element,
     if (zov::asText(ZOVASNUtility::getDEREncoding(info).bytes()) != zov::asText(element)) return;
 
     const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
-    segments.push_back({encryption.protection, static_cast<std::size_t>(element.data() - whole.data()), element.size(),
-                        bags.size() - firstBag});
-    for (std::size_t i = firstBag; i < bags.size(); ++i) {
-        bags[i]->segment = segments.size() - 1;
-        bags[i]->epoch = epoch;
-    }
+    segments.add({encryption.protection, static_cast<std::size_t>(element.data() - whole.data()), element.size(),
+                  bags.size() - firstBag},
+                 std::span(bags).subspan(firstBag));
 }

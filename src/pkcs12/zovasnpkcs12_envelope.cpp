@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <optional>
 #include <sstream>
 
@@ -231,7 +232,7 @@ int ZOVASNPFX::decode(const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVA
     if (!authSafe.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID)) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
     ZOV_CHECK_ASN(validateMAC(password, macAlg));
     ZOV_CHECK_ASN(macData.iterations.get_value(macIter));
-    internals_->segmentPasswordTag = passwordTagOf(password);
+    internals_->segments.passwordTag = passwordTagOf(password);
 
     const auto decodeContent = [&](zov::Bytes element, zov::Bytes fields) {
         ZOVASNContentInfo info(ASN_SECURE);
@@ -290,8 +291,10 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
         });
     }
     std::vector<Internals::Piece> plan;
+    std::vector<Internals::Written> written;
     if (hasEncrypted && internals_->compact) {
-        plan = internals_->writeSegments(*this, password, {encAlg, encIter}, encSalt, contents);
+        plan = internals_->planContents(*this, password, {encAlg, encIter});
+        written = internals_->writeContents(*this, plan, password, {encAlg, encIter}, encSalt, contents);
     } else if (hasEncrypted) {
         writeContent(contents, ZOVASNOID::VALUE_PKCS7EncryptedDataID, [&](ZOVASNContentInfo& info) {
             encodeP12EncryptedData(password, &info, encAlg, encIter, saltOrRandom(encSalt).get());
@@ -303,8 +306,8 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
     contents.reserve(macData.macSalt.bytes().size() + kMacRoom);
 
     ZOVASNContent& content = authSafe.content.value;
-    // The segments point into the content that is about to be replaced.
-    ++internals_->epoch;
+    // They point into the content that is about to be replaced.
+    internals_->segments.clear();
     ZOV_CHECK_ASN(version.set_value(kVersion));
     ZOV_CHECK_ASN(authSafe.contentType.set_value(ZOVASNOID::VALUE_PKCS7DataID));
     const zov::Bytes authenticatedSafe = sequenceAround(contents, kFileRoom);
@@ -320,47 +323,39 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
 
     const std::size_t before = authenticatedSafe.data() - contents.data;
     out = fileAround(*this, contents, authenticatedSafe);
-    if (internals_->compact) internals_->placeSegments(plan, before, {encAlg, encIter}, password);
+    if (internals_->compact) internals_->placeSegments(plan, written, before, {encAlg, encIter}, password);
     return 0;
 }
 
-std::vector<ZOVASNPFX::Internals::Piece> ZOVASNPFX::Internals::writeSegments(const ZOVASNPFX& pfx,
-                                                                             const ZOVBuffer& password,
-                                                                             const Protection& protection,
-                                                                             const ZOVBuffer* salt,
-                                                                             ZOVASNBuffer& contents) const {
+std::vector<ZOVASNPFX::Internals::Piece> ZOVASNPFX::Internals::planContents(const ZOVASNPFX& pfx,
+                                                                            const ZOVBuffer& password,
+                                                                            const Protection& protection) const {
     const ZOVBuffer tag = passwordTagOf(password);
-    const bool samePassword = !tag.empty() && equalInConstantTime(tag.bytes(), segmentPasswordTag.bytes());
-    const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
-    const auto segmentOf = [&](std::size_t bag) -> const Segment* {
-        const CertificateBag& item = *bags[bag];
-        return item.epoch == epoch && item.segment < segments.size() ? &segments[item.segment] : nullptr;
-    };
+    const bool samePassword = !tag.empty() && equalInConstantTime(tag.bytes(), segments.passwordTag.bytes());
+    const std::size_t whole = pfx.authSafe.content.value.data.bytes().size();
     // A segment is written again if its bags are all there, one after the other, which is how they were read.
     const auto reusableFrom = [&](std::size_t first) -> std::size_t {
-        const Segment* const segment = segmentOf(first);
-        if (!samePassword || !segment || segment->protection.algorithm != protection.algorithm ||
-            segment->protection.iterations != protection.iterations || segment->count > bags.size() - first ||
-            segment->offset + segment->length > whole.size()) {
+        const Segment* const segment = segments.of(*bags[first]);
+        if (!samePassword || !segment || segment->protection != protection || segment->count > bags.size() - first ||
+            segment->offset + segment->length > whole) {
             return 0;
         }
         for (std::size_t i = first; i < first + segment->count; ++i) {
-            if (segmentOf(i) != segment) return 0;
+            if (segments.of(*bags[i]) != segment) return 0;
         }
         return segment->count;
     };
 
     std::vector<Piece> plan;
-    for (std::size_t i = 0; i < bags.size();) {
+    for (std::size_t i = 0; i < bags.size(); i = plan.back().end) {
         const std::size_t reusable = reusableFrom(i);
         if (reusable > 0) {
-            plan.push_back({i, i + reusable, true, false});
+            plan.push_back({i, i + reusable, true, false, false});
         } else if (!plan.empty() && !plan.back().reused) {
             ++plan.back().end;
         } else {
-            plan.push_back({i, i + 1, false, false});
+            plan.push_back({i, i + 1, false, false, false});
         }
-        i = plan.back().end;
     }
     // Certificates that come one at a time would each have a content of their own, and so a key to derive when the
     // file is read. A content that is at most twice as large as the new one after it is encrypted again with it, which
@@ -368,69 +363,87 @@ std::vector<ZOVASNPFX::Internals::Piece> ZOVASNPFX::Internals::writeSegments(con
     while (plan.size() >= 2 && !plan.back().reused) {
         Piece& before = plan[plan.size() - 2];
         if (!before.reused || before.end - before.begin > 2 * (plan.back().end - plan.back().begin)) break;
-        before = {before.begin, plan.back().end, false, false};
+        before = {before.begin, plan.back().end, false, false, false};
         plan.pop_back();
     }
 
-    const bool strongerGroups =
+    // Certificates of the other list, if any were added, go along with the keys, in the last content that is written
+    // anew: a given salt goes where it went when all was in one content.
+    const bool hasExtras =
+        pfx.privateKeys.size() + pfx.certificates.size() > 0 ||
         std::any_of(skipped.encryptedBags.begin(), skipped.encryptedBags.end(),
                     [&](const EncryptedBags& group) { return protection.isAsStrongAs(group.protection); });
-    // Certificates of the other list, if any were added, go along with the keys.
-    const bool hasExtras = pfx.privateKeys.size() + pfx.certificates.size() > 0 || strongerGroups;
     auto lastFresh = std::find_if(plan.rbegin(), plan.rend(), [](const Piece& piece) { return !piece.reused; });
     if (lastFresh == plan.rend() && hasExtras) {
-        plan.push_back({bags.size(), bags.size(), false, true});
+        plan.push_back({bags.size(), bags.size(), false, true, false});
         lastFresh = plan.rbegin();
     }
-    if (lastFresh != plan.rend()) lastFresh->extras = hasExtras;
-    const Piece* const salted = lastFresh == plan.rend() ? nullptr : &*lastFresh;
+    if (lastFresh != plan.rend()) {
+        lastFresh->extras = hasExtras;
+        lastFresh->salted = true;
+    }
+    return plan;
+}
 
+std::vector<ZOVASNPFX::Internals::Written> ZOVASNPFX::Internals::writeContents(
+    const ZOVASNPFX& pfx, const std::vector<Piece>& plan, const ZOVBuffer& password, const Protection& protection,
+    const ZOVBuffer* salt, ZOVASNBuffer& contents) const {
+    const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
     // One reservation, as doubling a large secure buffer would copy it and wipe the old one.
     std::size_t room = skipped.contents.size() + (1UL << 16);
     for (const Piece& piece : plan) {
-        if (piece.reused) room += segmentOf(piece.begin)->length;
+        if (piece.reused) room += segments.of(*bags[piece.begin])->length;
         for (std::size_t i = piece.reused ? piece.end : piece.begin; i < piece.end; ++i) {
             room += 2 * bags[i]->encoding().size() + 1024;
         }
     }
     contents.reserve(room);
-    for (Piece& piece : plan) {
-        piece.offset = contents.data_len;
+
+    std::vector<Written> written;
+    written.reserve(plan.size());
+    for (const Piece& piece : plan) {
+        const std::size_t offset = contents.data_len;
         if (piece.reused) {
-            const Segment& segment = *segmentOf(piece.begin);
+            const Segment& segment = *segments.of(*bags[piece.begin]);
             contents.append(whole.subspan(segment.offset, segment.length));
-            piece.length = contents.data_len - piece.offset;
-            continue;
+        } else {
+            ZOVASNBuffer pieceBags(ASN_SECURE);
+            writeBags(pfx, bagsOf(piece), piece.extras, protection, pieceBags);
+            // RC4 must not use a key twice.
+            writeContent(contents, ZOVASNOID::VALUE_PKCS7EncryptedDataID, [&](ZOVASNContentInfo& info) {
+                encryptBags(password, pieceBags, protection, saltOrRandom(piece.salted ? salt : nullptr).get(), info);
+            });
         }
-        ZOVASNBuffer written(ASN_SECURE);
-        if (piece.extras) writeKeysAndCertificates(pfx, written);
-        for (std::size_t i = piece.begin; i < piece.end; ++i) writeCertificate(*bags[i], written);
-        if (piece.extras) {
-            for (const EncryptedBags& group : skipped.encryptedBags) {
-                if (protection.isAsStrongAs(group.protection)) written.append(group.bags.bytes());
-            }
-        }
-        // A given salt goes where it went when all was in one content. RC4 must not use a key twice.
-        writeContent(contents, ZOVASNOID::VALUE_PKCS7EncryptedDataID, [&](ZOVASNContentInfo& info) {
-            encryptBags(password, written, protection, saltOrRandom(&piece == salted ? salt : nullptr).get(), info);
-        });
-        piece.length = contents.data_len - piece.offset;
+        written.push_back({offset, contents.data_len - offset});
     }
-    return plan;
+    return written;
 }
 
-void ZOVASNPFX::Internals::placeSegments(const std::vector<Piece>& plan, std::size_t before,
-                                         const Protection& protection, const ZOVBuffer& password) {
-    std::vector<Segment> placed;
-    for (const Piece& piece : plan) {
+void ZOVASNPFX::Internals::placeSegments(const std::vector<Piece>& plan, const std::vector<Written>& written,
+                                         std::size_t before, const Protection& protection, const ZOVBuffer& password) {
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const Piece& piece = plan[i];
         // Keys in the clear and skipped bags are written anew each time, and so is the content that has them.
-        const bool isSegment = !piece.extras && piece.end > piece.begin;
-        if (isSegment) placed.push_back({protection, piece.offset - before, piece.length, piece.end - piece.begin});
-        for (std::size_t i = piece.begin; i < piece.end; ++i) {
-            bags[i]->segment = placed.size() - 1;
-            bags[i]->epoch = isSegment ? epoch : 0;
-        }
+        if (piece.extras || piece.end == piece.begin) continue;
+        segments.add({protection, written[i].offset - before, written[i].length, piece.end - piece.begin},
+                     bagsOf(piece));
     }
-    segments = std::move(placed);
-    segmentPasswordTag = passwordTagOf(password);
+    segments.passwordTag = passwordTagOf(password);
+}
+
+zov::pfx::Segments::Segments() { clear(); }
+
+void zov::pfx::Segments::clear() {
+    static std::atomic<unsigned long> epochs{0};
+    list_.clear();
+    passwordTag = {};
+    epoch_ = ++epochs;
+}
+
+void zov::pfx::Segments::add(const Segment& segment, std::span<const std::unique_ptr<CertificateBag>> bags) {
+    list_.push_back(segment);
+    for (const auto& bag : bags) {
+        bag->segment_ = list_.size() - 1;
+        bag->epoch_ = epoch_;
+    }
 }

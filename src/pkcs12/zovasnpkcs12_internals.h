@@ -5,6 +5,7 @@
 
 #include <zov/pkcs12/zovasnpkcs12.h>
 
+#include <span>
 #include <vector>
 
 namespace zov::pfx {
@@ -17,6 +18,7 @@ struct Protection {
     bool isAsStrongAs(const Protection& other) const {
         return algorithm == other.algorithm && iterations >= other.iterations;
     }
+    bool operator==(const Protection&) const = default;
 };
 
 /// The encodings of the bags that were skipped in one encrypted content, one after the other.
@@ -41,6 +43,31 @@ struct Segment {
     std::size_t offset;  ///< Of its ContentInfo, in the content of authSafe.
     std::size_t length;
     std::size_t count;  ///< Of its certificates.
+};
+
+/// The segments of the content of authSafe, and which bags are in each. The codec keeps one, and nothing else says
+/// where a bag is. A bag that comes from elsewhere, or that a transaction kept while the content was replaced, is in
+/// none.
+class Segments {
+public:
+    Segments();
+
+    /// The segment that `bag` is in, or null.
+    const Segment* of(const CertificateBag& bag) const {
+        return bag.epoch_ == epoch_ && bag.segment_ < list_.size() ? &list_[bag.segment_] : nullptr;
+    }
+    /// Adds a segment that holds `bags`, in their order.
+    void add(const Segment& segment, std::span<const std::unique_ptr<CertificateBag>> bags);
+    /// Forgets every segment, for the content that they are in is about to be replaced.
+    void clear();
+
+    ZOVBuffer passwordTag;  ///< Of what the segments are encrypted under: see passwordTagOf.
+
+private:
+    std::vector<Segment> list_;
+    // Each clear() takes a new epoch from a count that the process shares, so that only the bags that were added since,
+    // or copied along with this object, are in its segments.
+    unsigned long epoch_;
 };
 
 /// One step to undo: delete the item at `index` if one was `added` there, then put back the one that was `removed`.
@@ -130,21 +157,36 @@ struct ZOVASNPFX::Internals {
     /// Makes the content at `element`, whose bags are all certificates from `firstBag` on and as encode() writes them,
     /// a segment if the rest of it is what encode() would write but for the salt.
     void keepSegment(const ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag, const Encryption& encryption);
-    /// The encrypted part of a file in compact mode, in `contents`: the certificates, the keys in the clear and the
-    /// skipped bags that are as well protected. The segments that can be are written as they are, and `plan` tells
-    /// where each content went.
+    /// In compact mode, encode() writes the certificate bags as runs, in their order, each in an encrypted content of
+    /// its own. The keys in the clear and the skipped bags that are as well protected go in one of them.
     struct Piece {
         std::size_t begin, end;  ///< The bags.
-        bool reused;
-        bool extras;                         ///< With the keys in the clear and the skipped bags.
-        std::size_t offset = 0, length = 0;  ///< In `contents`.
+        bool reused;             ///< A segment, written again as it is.
+        bool extras;             ///< With the keys in the clear and the skipped bags.
+        bool salted;             ///< Takes the salt that encode() was given.
     };
-    std::vector<Piece> writeSegments(const ZOVASNPFX& pfx, const ZOVBuffer& password,
-                                     const zov::pfx::Protection& protection, const ZOVBuffer* salt,
-                                     ZOVASNBuffer& contents) const;
-    /// After encode() has put `contents` into authSafe, but for its first `before` bytes.
-    void placeSegments(const std::vector<Piece>& plan, std::size_t before, const zov::pfx::Protection& protection,
-                       const ZOVBuffer& password);
+    std::span<const std::unique_ptr<zov::pfx::CertificateBag>> bagsOf(const Piece& piece) const {
+        return std::span(bags).subspan(piece.begin, piece.end - piece.begin);
+    }
+    /// The bags of one encrypted content: `certificates` and, with `extras`, the keys in the clear and the certificates
+    /// of the list before them and the skipped bags that `protection` keeps as safe after them.
+    void writeBags(const ZOVASNPFX& pfx, std::span<const std::unique_ptr<zov::pfx::CertificateBag>> certificates,
+                   bool extras, const zov::pfx::Protection& protection, ZOVASNBuffer& out) const;
+    /// Where encode() wrote a piece, in its contents.
+    struct Written {
+        std::size_t offset, length;
+    };
+    /// The runs that encode() writes under `password` and `protection`.
+    std::vector<Piece> planContents(const ZOVASNPFX& pfx, const ZOVBuffer& password,
+                                    const zov::pfx::Protection& protection) const;
+    /// Appends the content of each piece to `contents`.
+    std::vector<Written> writeContents(const ZOVASNPFX& pfx, const std::vector<Piece>& plan, const ZOVBuffer& password,
+                                       const zov::pfx::Protection& protection, const ZOVBuffer* salt,
+                                       ZOVASNBuffer& contents) const;
+    /// After encode() has put `contents` into authSafe, but for its first `before` bytes, the pieces that hold
+    /// certificates alone are its segments.
+    void placeSegments(const std::vector<Piece>& plan, const std::vector<Written>& written, std::size_t before,
+                       const zov::pfx::Protection& protection, const ZOVBuffer& password);
 
     zov::pfx::Skipped skipped;
     std::vector<zov::pfx::Change> changes;  // Empty outside a transaction.
@@ -152,7 +194,5 @@ struct ZOVASNPFX::Internals {
 
     bool compact = false;
     zov::pfx::CertificateBags bags;
-    std::vector<zov::pfx::Segment> segments;  // Those that the bags of this epoch point to.
-    unsigned long epoch = 1;
-    ZOVBuffer segmentPasswordTag;  // Of what the segments are encrypted under: see passwordTagOf.
+    zov::pfx::Segments segments;
 };

@@ -213,6 +213,34 @@ TEST_F(Pkcs12Growth, WritesWhatAStoreWrittenInOneGoWouldHold) {
     EXPECT_EQ(reopened(), summary(Store(storePassword(), copy, true)));
 }
 
+TEST_F(Pkcs12Growth, ACertificateWrittenAnewWithAKeyInTheClearIsNeverTakenForAnotherContent) {
+    // Contents of 20, 3 and 1 certificates, which are too unlike in size to be merged.
+    Store store(storePassword(), image, false);
+    std::vector<Identity> more;
+    for (int i = 0; i < 24; ++i) more.push_back(makeLeaf(ca, "CN=more" + std::to_string(i)));
+    const auto item = [&](int i) { return certItem(more[i], "more" + std::to_string(i)); };
+    for (int i = 0; i < 20; ++i) store.insertItem(item(i), false);
+    store.commitCurrentVersion();
+    for (int i = 20; i < 23; ++i) store.insertItem(item(i), false);
+    store.commitCurrentVersion();
+    store.insertItem(item(23));
+    ASSERT_EQ(contentsOf(image.view()).size(), 3U);
+
+    // The two that are left of the second content go anew into the one with the key, and the third content stays,
+    // now second in the list. Writing the file once more must not take those two for it.
+    ASSERT_EQ(store.insertKey(keyItem(leaves[0].privateKey, "spare"), ZOVASNOctetString(), false), 0);
+    store.deleteItem(item(21));
+    store.commitCurrentVersion();
+
+    std::string expected;
+    for (int i = 0; i < 24; ++i) {
+        if (i != 21) expected += "cert:more" + std::to_string(i) + " ";
+    }
+    expected += "key:spare";
+    EXPECT_EQ(summary(store), expected);
+    EXPECT_EQ(reopened(), expected);
+}
+
 TEST_F(Pkcs12Growth, APasswordOrProfileChangeEncryptsEverythingAgain) {
     using Info = ZOVDBConnectInfo;
     const std::string path = dir / "store.p12";
