@@ -4,7 +4,6 @@
 #include <zov/runtime/zovdiagnostics.h>
 
 #include "x509/crl_entries.h"
-#include "x509/crl_shared.h"
 
 namespace {
 constexpr char kSource[] = "x509";
@@ -16,12 +15,6 @@ bool ZOVASNTBSCertList::findRevokedCertificate(const ZOVASNInteger& serial, ZOVA
     if (!revokedCertificates.is_present()) return false;
     zov::Bytes entries;
     ZOV_CHECK_ASN(revokedCertificates.entries(entries));
-    // Octets that became the list's own, as get_value handed out a pointer to them, may have changed in place: the
-    // index that the lender's other copies share must neither describe them nor be built over them.
-    const auto& lender = revokedCertificates.lender_;
-    if (lender && revokedCertificates.sharedId() == 0 && revokedCertificates.index_ == lender->index()) {
-        revokedCertificates.index_.reset();
-    }
 
     const zov::RevokedQuery query{entries, issuer, serial.bytes(), issuerMatters, certificateIssuer};
     ZOVASNRevokedCertificate candidate;
