@@ -39,6 +39,13 @@ struct ManyLeaves {
 };
 const ManyLeaves& manyLeaves();
 
+/// One validation of overManyLeaves, never inlined, so that a profile can count what a validation costs and how many
+/// there were (bench/instructions.sh).
+template <class Validate>
+[[gnu::noinline]] bool validateOneLeaf(Validate& validate, const std::string& leaf) {
+    return validate(leaf);
+}
+
 /// Each iteration gives `validate` the next of manyLeaves().leaves, from the first again after the last, and fails
 /// the case unless it says valid.
 template <class Validate>
@@ -46,7 +53,7 @@ void overManyLeaves(benchmark::State& state, Validate validate) {
     const std::vector<std::string>& leaves = manyLeaves().leaves;
     size_t next = 0;
     for ([[maybe_unused]] auto iteration : state) {
-        if (!validate(leaves[next])) return state.SkipWithError("a leaf is not valid");
+        if (!validateOneLeaf(validate, leaves[next])) return state.SkipWithError("a leaf is not valid");
         next = next + 1 == leaves.size() ? 0 : next + 1;
     }
 }
