@@ -6,8 +6,6 @@
 #include <zov/revocation/zovmemdatasrc.h>
 #include <zov/runtime/zovdiagnostics.h>
 
-#include "store/heldcertificates.h"
-
 #include <algorithm>
 
 namespace zov::pkix {
@@ -40,12 +38,12 @@ const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
     return certificates_.try_emplace(ZOVASNUtility::getDEREncoding(decoded), decoded).first->second;
 }
 
-const Certificate* Context::adopt(const ZOVBuffer& der) {
-    if (const auto known = certificates_.find(der); known != certificates_.end()) return &known->second;
+const Certificate* Context::adopt(const zov::HeldCertificate& held) {
+    if (const auto known = certificates_.find(held.encoding); known != certificates_.end()) return &known->second;
     auto decoded = std::make_unique<ZOVASNx509Certificate>();
-    ZOVASNUtility::setDEREncoding(der.get(), *decoded);
+    ZOVASNUtility::setDEREncoding(held.der.get(), *decoded);
     if (!decoded->is_present()) return nullptr;
-    const Certificate& adopted = certificates_.try_emplace(der, *decoded).first->second;
+    const Certificate& adopted = certificates_.try_emplace(held.encoding, *decoded).first->second;
     decoded_.push_back(std::move(decoded));
     return &adopted;
 }
@@ -91,10 +89,10 @@ Certificates Context::adoptMatching(const ZOVASNCertificateContainer& container,
     return matching;
 }
 
-Certificates Context::adoptMatching(const std::vector<ZOVBuffer>& ders, const ZOVASNx500Name& subject) {
+Certificates Context::adoptMatching(const std::vector<zov::HeldCertificate>& found, const ZOVASNx500Name& subject) {
     Certificates matching;
-    for (const ZOVBuffer& der : ders) {
-        const Certificate* held = adopt(der);
+    for (const zov::HeldCertificate& each : found) {
+        const Certificate* held = adopt(each);
         if (!held || !sameName(held->subject(), subject)) continue;
         budget_.candidates.spend();
         matching.push_back(held);

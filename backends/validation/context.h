@@ -2,6 +2,7 @@
 #pragma once
 
 #include "crl.h"
+#include "store/heldcertificates.h"
 
 #include <zov/runtime/zovbuffer.h>
 #include <zov/validation/zovvalidator.h>
@@ -32,8 +33,9 @@ public:
 
     /// The one Certificate with this encoding. `decoded` must outlive the context.
     const Certificate& adopt(const ZOVASNx509Certificate& decoded);
-    /// The one Certificate with this encoding, decoded here if it is new; null if it decodes to nothing.
-    const Certificate* adopt(const ZOVBuffer& der);
+    /// The one Certificate with the held certificate's encoding, decoded here if it is new; null if it decodes to
+    /// nothing.
+    const Certificate* adopt(const zov::HeldCertificate& held);
 
     /// The self-signed certificates with this subject in the trust-point sources. A store used as such a source also
     /// returns certificates that nobody has marked as trusted, but never a self-signed one.
@@ -79,7 +81,7 @@ private:
 
     const Certificates& certificates(const ZOVASNx500Name& subject, Role role);
     Certificates adoptMatching(const ZOVASNCertificateContainer& container, const ZOVASNx500Name& subject);
-    Certificates adoptMatching(const std::vector<ZOVBuffer>& ders, const ZOVASNx500Name& subject);
+    Certificates adoptMatching(const std::vector<zov::HeldCertificate>& found, const ZOVASNx500Name& subject);
     bool isSignedByItself(const Certificate& certificate);
     /// Has `ask` put each question to a source; a source that throws counts as empty.
     template <class Ask>

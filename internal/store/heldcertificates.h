@@ -18,11 +18,20 @@ class ZOVDataSource;
 
 namespace zov {
 
-/// The DER of the certificates that getUserCertificates(subject) or getCACertificates(subject) would give, in the same
-/// order and with the same trace records; nothing if this source has no such road, and then the public answer serves.
-/// The buffers share the source's own unchanging bytes, which any number of threads may read. Throws as the public
-/// answer does.
-ZOV_API std::optional<std::vector<ZOVBuffer>> heldCertificates(ZOVDataSource& source, const ZOVASNx500Name& subject,
-                                                               bool users);
+/// A certificate as a source holds it. The buffers share the source's own unchanging bytes, which any number of
+/// threads may read.
+struct HeldCertificate {
+    /// What the public answer decodes: the bytes as the issuer signed them.
+    ZOVBuffer der;
+    /// The DER encoding of what `der` decodes to, by which the engine knows a certificate however it came. The same
+    /// bytes as `der` unless those are not DER.
+    ZOVBuffer encoding;
+};
+
+/// The certificates that getUserCertificates(subject) or getCACertificates(subject) would give, in the same order and
+/// with the same trace records; nothing if this source has no such road, and then the public answer serves. Throws as
+/// the public answer does.
+ZOV_API std::optional<std::vector<HeldCertificate>> heldCertificates(ZOVDataSource& source,
+                                                                     const ZOVASNx500Name& subject, bool users);
 
 }  // namespace zov

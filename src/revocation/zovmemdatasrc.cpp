@@ -10,6 +10,7 @@
 #include "x509/crl_shared.h"
 
 #include <algorithm>
+#include <mutex>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -56,6 +57,15 @@ public:
         byHash_.reserve(count);
         for (size_t i = 0; i < count; ++i) byHash_.emplace_back(entries_[i].hash, i);
         std::sort(byHash_.begin(), byHash_.end());
+        if constexpr (!kIsCrl) encodings_ = std::make_unique<Encoding[]>(count);
+    }
+
+    /// The DER encoding of what a certificate's entry decodes to, which is its own bytes unless they are not DER. It is
+    /// worked out once, on first use, for any number of threads.
+    const ZOVBuffer& encodingOf(const Entry& entry) const {
+        Encoding& encoding = encodings_[&entry - entries_.data()];
+        std::call_once(encoding.once, [&] { encoding.der = ZOVASNUtility::getDEREncoding(*decode(entry)); });
+        return encoding.der;
     }
 
     /// Gathers what a look-up hands over as decoded elements.
@@ -118,9 +128,14 @@ private:
         }
     }
     using HashAndPosition = std::pair<size_t, size_t>;
+    struct Encoding {
+        std::once_flag once;
+        ZOVBuffer der;
+    };
 
     std::vector<Entry> entries_;
     std::vector<HashAndPosition> byHash_;
+    std::unique_ptr<Encoding[]> encodings_;  // By the position of the entry.
     bool hashedAsLatin1_ = ZOVVEBGlobal::treatT61asLatin1();
 };
 
@@ -275,18 +290,21 @@ ZOVASNCRLContainer* ZOVDNMappedMemoryDataSource::getCRLs(const ZOVASNx500Name& i
 
 // The road of path validation: the answers of getCACertificates, as the DER that the body holds.
 struct ZOVMemorySourceRoad {
-    static std::vector<ZOVBuffer> held(const ZOVMemoryDataSource& source, const ZOVASNx500Name& subject,
-                                       bool byEncodingOnly) {
+    static std::vector<zov::HeldCertificate> held(const ZOVMemoryDataSource& source, const ZOVASNx500Name& subject,
+                                                  bool byEncodingOnly) {
         ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
-        std::vector<ZOVBuffer> ders;
-        answerForSubject(source, source.body_->certsBySubject, subject, byEncodingOnly,
-                         [&](const CertificateIndex::Entry& entry, const auto&) { ders.push_back(entry.der); });
-        return ders;
+        const CertificateIndex& index = source.body_->certsBySubject;
+        std::vector<zov::HeldCertificate> found;
+        answerForSubject(source, index, subject, byEncodingOnly,
+                         [&](const CertificateIndex::Entry& entry, const auto&) {
+                             found.push_back({entry.der, index.encodingOf(entry)});
+                         });
+        return found;
     }
 };
 
-std::optional<std::vector<ZOVBuffer>> zov::heldCertificates(ZOVDataSource& source, const ZOVASNx500Name& subject,
-                                                            bool users) {
+std::optional<std::vector<zov::HeldCertificate>> zov::heldCertificates(ZOVDataSource& source,
+                                                                       const ZOVASNx500Name& subject, bool users) {
     // A class derived from these may answer otherwise, so only these two exactly know the road.
     const std::type_info& kind = typeid(source);
     if (kind != typeid(ZOVMemoryDataSource) && kind != typeid(ZOVDNMappedMemoryDataSource)) return std::nullopt;

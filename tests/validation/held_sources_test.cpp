@@ -142,4 +142,38 @@ TEST(HeldSources, AreAskedAfreshByEachValidation) {
     EXPECT_EQ(verdict(*validator, p.leaf.der()), 0);
 }
 
+/// A self-signed certificate with an extension that says "critical FALSE", which DER leaves out.
+std::string explicitlyNotCritical(const Identity& self) {
+    const ZOVASNTBSCertificate& tbs = self.tbs();
+    const std::string extensions = derOf(tbs.extensions.value);
+    const std::string extra = tlv(0x30, tlv(0x06, "\x2B\x06\x01\x04\x01\x82\x37\x7F") +
+                                            tlv(0x01, std::string(1, '\0')) + tlv(0x04, tlv(0x05, "")));
+    const std::string fields = derOf(tbs.version) + derOf(tbs.serialNumber) + derOf(tbs.signature) + derOf(tbs.issuer) +
+                               derOf(tbs.validity) + derOf(tbs.subject) + derOf(tbs.subjectPublicKeyInfo);
+    // The rest of the list after its identifier and its one length octet.
+    return signedBy(self, tlv(0x30, fields + tlv(0xA3, tlv(0x30, extensions.substr(2) + extra))),
+                    self.certificate->signatureAlgorithm);
+}
+
+// A certificate is one certificate however it comes: as the bytes that a memory source holds, and as the objects that
+// the caller decoded from them.
+TEST(HeldSources, KnowACertificateByItsEncodingWhereItsBytesAreNotDer) {
+    const Identity root = makeCa("CN=Root"), ca = makeCa("CN=CA", &root), leaf = makeLeaf(ca);
+    const std::string rootBytes = explicitlyNotCritical(root);
+    ASSERT_LT(derOf(root.tbs().extensions.value).size(), 2U + 128U);
+    ASSERT_NE(derOf(*decoded<ZOVASNx509Certificate>(rootBytes)), rootBytes);
+
+    const auto roots = sourceOf(Kind::kMemory, {rootBytes});
+    const auto pool = sourceOf(Kind::kMemory, {});
+    PublicAnswers publicRoots(*roots), publicPool(*pool);
+    const std::pair<ZOVDataSource*, ZOVDataSource*> sides[] = {{roots.get(), pool.get()}, {&publicRoots, &publicPool}};
+    for (const auto& [trusted, certificates] : sides) {
+        const auto validator = validatorOver(*trusted, *certificates);
+        EXPECT_EQ(validator->validateCertificateChain(*certificatesFrom({leaf.der(), ca.der(), rootBytes})), 0);
+        EXPECT_EQ(validator->validateCertificate(*decoded<ZOVASNx509Certificate>(leaf.der()),
+                                                 certificatesFrom({ca.der(), rootBytes}).get()),
+                  0);
+    }
+}
+
 }  // namespace
