@@ -288,8 +288,8 @@ ZOVASNCRLContainer* ZOVDNMappedMemoryDataSource::getCRLs(const ZOVASNx500Name& i
     return CrlIndex::results([&](const auto& take) { index.withEncoding(issuer, take); }).release();
 }
 
-// The road of path validation: the answers of getCACertificates, as the DER that the body holds.
-struct ZOVMemorySourceRoad {
+// What path validation takes in place of getCACertificates: the same certificates, as the DER that the body holds.
+struct ZOVMemorySourceAccess {
     static std::vector<zov::HeldCertificate> held(const ZOVMemoryDataSource& source, const ZOVASNx500Name& subject,
                                                   bool byEncodingOnly) {
         ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
@@ -305,12 +305,12 @@ struct ZOVMemorySourceRoad {
 
 std::optional<std::vector<zov::HeldCertificate>> zov::heldCertificates(ZOVDataSource& source,
                                                                        const ZOVASNx500Name& subject, bool users) {
-    // A class derived from these may answer otherwise, so only these two exactly know the road.
+    // A class derived from these may answer otherwise, so only these two exactly hand their DER over.
     const std::type_info& kind = typeid(source);
     if (kind != typeid(ZOVMemoryDataSource) && kind != typeid(ZOVDNMappedMemoryDataSource)) return std::nullopt;
     const auto& memory = static_cast<const ZOVMemoryDataSource&>(source);
     const bool byEncodingOnly = kind == typeid(ZOVDNMappedMemoryDataSource);
-    if (!users) return ZOVMemorySourceRoad::held(memory, subject, byEncodingOnly);
+    if (!users) return ZOVMemorySourceAccess::held(memory, subject, byEncodingOnly);
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getUserCertificates");
-    return ZOVMemorySourceRoad::held(memory, subject, byEncodingOnly);
+    return ZOVMemorySourceAccess::held(memory, subject, byEncodingOnly);
 }

@@ -37,7 +37,7 @@ public:
 
 private:
     friend class ZOVDNMappedMemoryDataSource;
-    friend struct ZOVMemorySourceRoad;
+    friend struct ZOVMemorySourceAccess;
     struct memoryBody;
 
     std::shared_ptr<const memoryBody> body_;
