@@ -138,7 +138,7 @@ inline std::optional<Bytes> serialOfEntry(Bytes entries) {
 /// threads.
 ///
 /// It keeps 8 octets for every entry, and a fraction of an octet more: the entries' offsets grouped in buckets by a
-/// hash of the serial number in its shortest form, each with 32 bits of that hash, a table of where each bucket
+/// hash of the serial number, each with 32 bits of that hash, a table of where each bucket
 /// begins, and the entries that name a certificate issuer. A look-up reads one bucket of about 32 places, and the
 /// entries only where the hash matches.
 class SerialIndex {
@@ -165,8 +165,8 @@ public:
     /// Groups what was added into buckets; from then on it is only read.
     void finish();
 
-    /// Calls `visit(offset)` for each entry that may have `serial`, or the same number in a longer form; in no
-    /// particular order. The caller reads the entry to know.
+    /// Calls `visit(offset)` for each entry that may have been added with the octets of `serial`, in no particular
+    /// order. The caller reads the entry to know.
     template <class Visit>
     void forEachCandidate(Bytes serial, Visit&& visit) const {
         if (starts_.empty()) return;
@@ -205,10 +205,10 @@ private:
         const Wide product = static_cast<Wide>(a ^ kOdd) * (b ^ kOther);
         return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
     }
+    /// Of the octets as given: a caller that takes numbers written in a longer form to be the same gives the shortest.
     /// Nearly every serial number takes 1 to 20 octets (RFC 5280, 4.1.2.2), which one or two multiplications cover:
     /// two loads that overlap read 4 to 16 octets whole, and so tell apart any two numbers of the same length.
     static std::uint32_t tagOf(Bytes serial) {
-        serial = shortestForm(serial);
         const unsigned char* at = serial.data();
         std::size_t rest = serial.size();
         std::uint64_t hash = rest;

@@ -25,9 +25,8 @@ bool allDigits(std::uint64_t octets) {
 }
 
 /// The two forms of RFC 5280, 4.1.2.5.
-bool isPlainTime(const RevokedEntry& entry) {
-    const size_t yearDigits = entry.dateForm == kGeneralizedTimeIdentifier ? 4 : 2;
-    const Bytes text = entry.date;
+[[gnu::always_inline]] inline bool isPlainTime(UniversalIdentifier form, Bytes text) {
+    const size_t yearDigits = form == kGeneralizedTimeIdentifier ? 4 : 2;
     if (text.size() != yearDigits + 11 || text.back() != 'Z') return false;
     const int month = (text[yearDigits] - '0') * 10 + text[yearDigits + 1] - '0';
     // The 12 or 14 digits before the Z, in two words that overlap: on a list of a million entries, a loop over the
@@ -37,7 +36,7 @@ bool isPlainTime(const RevokedEntry& entry) {
 }
 
 /// An extension other than certificateIssuer with three or more arcs that take one octet each, like those of 2.5.29.
-bool isPlainExtension(const EntryExtension& extension) {
+[[gnu::always_inline]] inline bool isPlainExtension(const EntryExtension& extension) {
     static constexpr unsigned char kCertificateIssuer[] = {0x55, 0x1D, 0x1D};
     const Bytes id = extension.id;
     if (id.size() < 2 || sameBytes(id, kCertificateIssuer)) return false;
@@ -47,9 +46,12 @@ bool isPlainExtension(const EntryExtension& extension) {
 
 /// Whether the next entry is plain and names no issuer; only then is `in` of further use. Gives its serial number.
 /// Inlined, the reader of short parts steps over a plain entry in two thirds of the time.
-bool takePlainEntry(Bytes& in, Bytes& serial) {
+[[gnu::always_inline]] inline bool takePlainEntry(Bytes& in, Bytes& serial) {
     RevokedEntry entry;
-    if (!takeRevokedEntry<Lengths::kShort>(in, entry) || !entry.after.empty() || !isPlainTime(entry)) return false;
+    if (!takeRevokedEntry<Lengths::kShort>(in, entry) || !entry.after.empty() ||
+        !isPlainTime(entry.dateForm, entry.date)) {
+        return false;
+    }
     serial = entry.serial;
     EntryExtension extension;
     for (Bytes extensions = entry.extensions.value_or(Bytes()); !extensions.empty();) {
