@@ -87,21 +87,32 @@ template <Lengths lengths>
     }
 }
 
+/// Takes off `in` the next SEQUENCE and the first element in it, of this identifier, as an entry and an extension
+/// begin; gives that element's content and the rest of the SEQUENCE. Gives false, and takes nothing, if they are not
+/// so.
+template <Lengths lengths>
+[[gnu::always_inline]] inline bool takeHead(Bytes& in, UniversalIdentifier first, Bytes& head, Bytes& rest) {
+    Bytes after = in;
+    const std::optional<Bytes> fields = takePart<lengths>(after, kSequenceIdentifier);
+    rest = fields.value_or(Bytes());
+    const std::optional<Bytes> content = fields ? takePart<lengths>(rest, first) : std::nullopt;
+    if (content) {
+        head = *content;
+        in = after;
+    }
+    return content.has_value();
+}
+
 /// Takes the next entry off `in` in place, or gives false and takes nothing. Only the shape is read: the date, the
 /// extensions and what follows them are the caller's to judge.
 template <Lengths lengths>
 [[gnu::always_inline]] inline bool takeRevokedEntry(Bytes& in, RevokedEntry& entry) {
-    Bytes rest = in;
-    const std::optional<Bytes> fields = takePart<lengths>(rest, kSequenceIdentifier);
-    if (!fields) return false;
-    Bytes parts = *fields;
-    const std::optional<Bytes> serial = takePart<lengths>(parts, kIntegerIdentifier);
-    if (!serial) return false;
+    Bytes rest = in, parts;
+    if (!takeHead<lengths>(rest, kIntegerIdentifier, entry.serial, parts)) return false;
     const bool general = !parts.empty() && parts[0] == kGeneralizedTimeIdentifier;
     entry.dateForm = general ? kGeneralizedTimeIdentifier : kUtcTimeIdentifier;
     const std::optional<Bytes> date = takePart<lengths>(parts, entry.dateForm);
     if (!date) return false;
-    entry.serial = *serial;
     entry.date = *date;
     entry.extensions = parts.empty() ? std::nullopt : takePart<lengths>(parts, kSequenceIdentifier);
     entry.after = parts;
@@ -112,26 +123,23 @@ template <Lengths lengths>
 /// Takes the next extension off the content of crlEntryExtensions, or gives false and takes nothing.
 template <Lengths lengths>
 [[gnu::always_inline]] inline bool takeEntryExtension(Bytes& in, EntryExtension& extension) {
-    Bytes rest = in;
-    const std::optional<Bytes> fields = takePart<lengths>(rest, kSequenceIdentifier);
-    if (!fields) return false;
-    Bytes parts = *fields;
-    const std::optional<Bytes> id = takePart<lengths>(parts, kObjectIdIdentifier);
-    if (!id) return false;
+    Bytes rest = in, parts;
+    if (!takeHead<lengths>(rest, kObjectIdIdentifier, extension.id, parts)) return false;
     extension.critical = takePart<lengths>(parts, kBooleanIdentifier);
     const std::optional<Bytes> value = takePart<lengths>(parts, kOctetStringIdentifier);
-    if (!value || !parts.empty()) return false;
-    extension.id = *id;
-    extension.value = *value;
-    in = rest;
-    return true;
+    const bool whole = value && parts.empty();
+    if (whole) {
+        extension.value = *value;
+        in = rest;
+    }
+    return whole;
 }
 
 /// The serial number of the entry at the start of `entries`, as written, where it can be had in place.
 template <Lengths lengths>
 inline std::optional<Bytes> serialOfEntry(Bytes entries) {
-    std::optional<Bytes> fields = takePart<lengths>(entries, kSequenceIdentifier);
-    return fields ? takePart<lengths>(*fields, kIntegerIdentifier) : std::nullopt;
+    Bytes serial, rest;
+    return takeHead<lengths>(entries, kIntegerIdentifier, serial, rest) ? std::optional(serial) : std::nullopt;
 }
 
 /// The entries of one CRL by serial number, made once in the order of the list and then read by any number of
@@ -233,12 +241,12 @@ private:
     }
 
     std::size_t length_;
-    std::vector<std::uint64_t> listed_;        // While it is made: the places in the order of the list.
+    std::vector<std::uint64_t> listed_;  // While it is made: the places in the order of the list.
     int bucketBits_ = 0;
     std::vector<std::uint32_t> starts_;        // Where each bucket begins in places_, and then the end.
     std::unique_ptr<std::uint64_t[]> places_;  // 32 bits of the hash over the offset of the entry in the list.
     std::size_t places_size_ = 0;
-    std::vector<std::uint32_t> issuers_;       // The entries from which a certificateIssuer is in force, in order.
+    std::vector<std::uint32_t> issuers_;  // The entries from which a certificateIssuer is in force, in order.
 };
 
 // Into a new table without filling it first. Swapping the entries in place would take less room, but it waits for one
@@ -249,7 +257,8 @@ inline void SerialIndex::finish() {
     std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
     places_.reset(new std::uint64_t[listed_.size()]);
     places_size_ = listed_.size();
-    for (const std::uint64_t place : listed_) places_[next[bucketOf(static_cast<std::uint32_t>(place >> 32))]++] = place;
+    for (const std::uint64_t place : listed_)
+        places_[next[bucketOf(static_cast<std::uint32_t>(place >> 32))]++] = place;
     listed_ = {};
 }
 
