@@ -18,7 +18,7 @@ set -euo pipefail
 
 bench=${ZOV_BENCH:-build/release/bin/zov_bench}
 [[ -x $bench ]] || { echo "no benchmark program at $bench: run make bench first" >&2; exit 1; }
-command -v valgrind >/dev/null || { echo "valgrind is missing" >&2; exit 1; }
+"$(dirname "$0")/../scripts/install-deps.sh" bench
 (($#)) || set -- ValidateManyLeaves/zov ValidateManyLeaves/boringssl
 
 work=$(mktemp -d)

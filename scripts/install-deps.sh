@@ -9,7 +9,7 @@ declare -A packages=(
             slapd ldap-utils softhsm2 opensc"
     [format]="clang-format"
     [lint]="clang-tidy"
-    [bench]="libbenchmark-dev libgnutls28-dev libmbedtls-dev linux-perf"
+    [bench]="libbenchmark-dev libgnutls28-dev libmbedtls-dev linux-perf valgrind"
     [fuzz]="clang libclang-rt-14-dev"
     [docs]="doxygen"
 )

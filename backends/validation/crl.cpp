@@ -1,18 +1,16 @@
 // Reading the extensions and the entries of a CRL (RFC 5280, 5.2 and 5.3).
 #include "crl.h"
 
-#include "asn1/ber.h"
+#include "x509/revokedindex.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
-#include <numeric>
 #include <tuple>
 #include <utility>
 
@@ -63,33 +61,14 @@ void checkVersion(const ZOVASNTBSCertList& tbs) {
     }
 }
 
-/// Steps through elements in place: a CRL may have a million entries, too many to make objects of. A length longer
-/// than it need be is taken, as the library takes it when it looks a serial up in the same entries, so that both read
-/// one list alike; an indefinite one is malformed.
-class Elements {
-public:
-    explicit Elements(Bytes content) : rest_(content) {}
+[[noreturn]] void refuseMalformed() { throw Refusal{ZOVVAL_ERR_ASN_ERROR, "a CRL entry is malformed"}; }
 
-    bool atEnd() const { return rest_.empty(); }
-    bool nextIs(UniversalIdentifier identifier) const { return !atEnd() && rest_[0] == identifier; }
-    void expectEnd() const { expect(atEnd()); }
-
-    /// The content of the next element.
-    Bytes take(UniversalIdentifier identifier) {
-        if (const std::optional<Bytes> content = takeContent(rest_, identifier)) return *content;
-        BerElement element;
-        expect(nextIs(identifier) && takeElement<Encoding::kBer>(rest_, element) == 0 &&
-               element.content.data() + element.content.size() == element.whole.data() + element.whole.size());
-        return element.content;
-    }
-
-private:
-    static void expect(bool holds) {
-        if (!holds) throw Refusal{ZOVVAL_ERR_ASN_ERROR, "a CRL entry is malformed"};
-    }
-
-    Bytes rest_;
-};
+/// The content of the next element, or a refusal.
+Bytes take(Bytes& in, UniversalIdentifier identifier) {
+    const std::optional<Bytes> content = takeDefinite(in, identifier);
+    if (!content) refuseMalformed();
+    return *content;
+}
 
 struct Entry {
     Bytes serial;
@@ -99,40 +78,41 @@ struct Entry {
 
 Listing listingFor(Bytes reasonCode) {
     constexpr std::string_view kCertificateHold = "\x06", kRemoveFromCrl = "\x08";
-    const std::string_view reason = asText(Elements(reasonCode).take(kEnumeratedIdentifier));
+    const std::string_view reason = asText(take(reasonCode, kEnumeratedIdentifier));
     if (reason == kCertificateHold) return Listing::kOnHold;
     return reason == kRemoveFromCrl ? Listing::kRemoved : Listing::kRevoked;
 }
 
-void readEntryExtensions(Elements extensions, Entry& entry) {
+void readEntryExtensions(Bytes extensions, Entry& entry) {
     constexpr std::string_view kReasonCode = "\x55\x1D\x15", kHoldInstruction = "\x55\x1D\x17",
                                kInvalidityDate = "\x55\x1D\x18", kCertificateIssuer = "\x55\x1D\x1D";
-    for (bool hasReason = false; !extensions.atEnd();) {
-        Elements fields(extensions.take(kSequenceIdentifier));
-        const std::string_view id = asText(fields.take(kObjectIdIdentifier));
-        const bool critical =
-            fields.nextIs(kBooleanIdentifier) && asText(fields.take(kBooleanIdentifier)) != std::string_view("\0", 1);
-        const Bytes value = fields.take(kOctetStringIdentifier);
-        fields.expectEnd();
+    EntryExtension extension;
+    for (bool hasReason = false; !extensions.empty();) {
+        if (!takeEntryExtension<Lengths::kDefinite>(extensions, extension)) refuseMalformed();
+        const std::string_view id = asText(extension.id);
+        const bool critical = extension.critical && asText(*extension.critical) != std::string_view("\0", 1);
 
         if (id == kReasonCode) {
             if (std::exchange(hasReason, true)) throw Refusal{ZOVVAL_ERR_DUP_XTNS, "a CRL entry has two reasons"};
-            entry.listing = listingFor(value);
+            entry.listing = listingFor(extension.value);
         } else if (id == kCertificateIssuer) {
             if (entry.certificateIssuer) throw Refusal{ZOVVAL_ERR_DUP_XTNS, "a CRL entry has two issuers"};
-            entry.certificateIssuer = value;
+            entry.certificateIssuer = extension.value;
         } else if (critical && id != kHoldInstruction && id != kInvalidityDate) {
             throw Refusal{ZOVVAL_ERR_UNKNOWN_CRIT_XTNS, "a CRL entry has an unknown critical extension"};
         }
     }
 }
 
-// The date is not read: a certificate that is to be revoked tomorrow is refused today.
-Entry readEntry(Elements fields) {
-    Entry entry{shortestForm(fields.take(kIntegerIdentifier))};
-    fields.take(fields.nextIs(kUtcTimeIdentifier) ? kUtcTimeIdentifier : kGeneralizedTimeIdentifier);
-    if (!fields.atEnd()) readEntryExtensions(Elements(fields.take(kSequenceIdentifier)), entry);
-    fields.expectEnd();
+/// Takes the next entry off `in`, with its serial number in shortest form. A length longer than it need be is taken,
+/// as the library takes it when it looks a serial up in the same entries, so that both read one list alike; an
+/// indefinite one is malformed. The date is not read: a certificate that is to be revoked tomorrow is refused today.
+Entry takeEntry(Bytes& in) {
+    RevokedEntry parts;
+    if (!takeRevokedEntry<Lengths::kDefinite>(in, parts)) refuseMalformed();
+    Entry entry{shortestForm(parts.serial)};
+    if (parts.extensions) readEntryExtensions(*parts.extensions, entry);
+    if (!parts.after.empty()) refuseMalformed();
     return entry;
 }
 
@@ -181,6 +161,11 @@ CrlBytes bytesOf(const ZOVASNCertificateList& list) {
     return bytes;
 }
 
+// The index of the entries is the library's own design, shared through internal/; it holds offsets into entries that
+// it does not own and knows nothing of refusals or signatures. So the facts keep beside it only what it cannot give:
+// a copy of the entries, so that a list that comes back from another buffer, or from none, is known by its bytes and
+// the offsets still point into octets that are there; the numbers of the buffers that lend them; the fields but the
+// entries, which tell two CRLs apart; the first refusal, which answers every look-up; and the signature verdicts.
 class CrlFacts {
 public:
     /// How the facts are tied to the bytes that they were worked out from.
@@ -210,8 +195,7 @@ public:
     }
     /// The memory that it takes, roughly.
     std::size_t footprint() const {
-        return copy_.size() + rest_.size() + records_.size() * sizeof(Record) + starts_.size() * sizeof(std::uint32_t) +
-               sizeof *this;
+        return copy_.size() + rest_.size() + (serials_ ? serials_->footprint() : 0) + sizeof *this;
     }
 
     Listing find(const Crl& crl, const Certificate& certificate) const;
@@ -220,29 +204,12 @@ public:
     void remember(const std::string& key, bool verdict) const;
 
 private:
-    /// An entry: its serial number, in shortest form, and where it lies in the entries.
-    struct Record {
-        std::uint32_t tag;
-        std::uint32_t serialAt;
-        std::uint32_t serialLength;
-        std::uint32_t segmentAndListing;  ///< Which certificateIssuer is in force, 0 for none, and two bits of Listing.
-    };
-    /// Where a value lies in the entries.
-    struct Span {
-        std::uint32_t at;
-        std::uint32_t length;
-    };
-    static constexpr std::size_t kPerBucket = 8;
     static constexpr std::size_t kMaxVerdicts = 16;
 
-    static std::uint32_t tagOf(Bytes serial) {
-        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(asText(serial)) >> 32);
-    }
-    std::size_t bucketOf(std::uint32_t tag) const { return bucketBits_ == 0 ? 0 : tag >> (32 - bucketBits_); }
     void index(Bytes entries, bool indirect);
     /// The entries to read for `crl`: the same octets as those that the index was made of.
     Bytes entriesFor(const Crl& crl) const;
-    bool ofItsIssuer(Bytes entries, std::uint32_t segment, const Crl& crl, const Certificate& certificate) const;
+    bool ofItsIssuer(Bytes entries, std::uint32_t offset, const Crl& crl, const Certificate& certificate) const;
 
     static constexpr std::size_t kMaxNumbers = 8;
 
@@ -252,10 +219,7 @@ private:
     std::string copy_;
     mutable std::vector<std::uint64_t> numbers_;  // Of the buffers that lend these entries, the latest last.
     std::optional<Refusal> refusal_;
-    std::vector<Span> issuers_;  // Each certificateIssuer's value, in the order of the entries.
-    int bucketBits_ = 0;
-    std::vector<std::uint32_t> starts_;  // Where each bucket begins in records_, and then the end.
-    std::vector<Record> records_;
+    std::optional<SerialIndex> serials_;
 
     mutable std::mutex mutex_;
     mutable std::map<std::string, bool> verdicts_;
@@ -276,9 +240,7 @@ CrlFacts::CrlFacts(const CrlBytes& bytes, bool indirect, Keeping keeping)
     } catch (const Refusal& refusal) {
         // None of the refusals depends on the certificate, so that the first is every look-up's answer.
         refusal_ = refusal;
-        issuers_ = {};
-        starts_ = {};
-        records_ = {};
+        serials_.reset();
     }
 }
 
@@ -293,31 +255,21 @@ void CrlFacts::knowAs(std::uint64_t number) const {
     numbers_.push_back(number);
 }
 
-// The entries in the order of the list, and then by bucket of their serial numbers in a counting sort.
+// The entries in the order of the list, each read whole so that a refusal comes before any look-up.
 void CrlFacts::index(Bytes all, bool indirect) {
     if (all.size() > UINT32_MAX) throw Refusal{ZOVVAL_ERR_ASN_ERROR, "a CRL's entries are too long"};
-    const auto at = [&](Bytes part) { return static_cast<std::uint32_t>(part.data() - all.data()); };
-    std::vector<Record> listed;
-    for (Elements entries(all); !entries.atEnd();) {
-        const Entry entry = readEntry(Elements(entries.take(kSequenceIdentifier)));
+    SerialIndex& serials = serials_.emplace(all.size());
+    for (Bytes rest = all; !rest.empty();) {
+        const auto offset = static_cast<std::uint32_t>(rest.data() - all.data());
+        const Entry entry = takeEntry(rest);
+        serials.add(entry.serial, offset);
         if (entry.certificateIssuer) {
             if (!indirect) throw Refusal{ZOVVAL_ERR_UNKNOWN_CRIT_XTNS, "a direct CRL names another issuer"};
             readCertificateIssuer(*entry.certificateIssuer);
-            issuers_.push_back(
-                {at(*entry.certificateIssuer), static_cast<std::uint32_t>(entry.certificateIssuer->size())});
+            serials.addIssuer(offset);
         }
-        const auto segment = static_cast<std::uint32_t>(issuers_.size());
-        listed.push_back({tagOf(entry.serial), at(entry.serial), static_cast<std::uint32_t>(entry.serial.size()),
-                          segment << 2 | static_cast<std::uint32_t>(entry.listing)});
     }
-
-    bucketBits_ = std::bit_width(listed.size() / kPerBucket);
-    starts_.assign((std::size_t{1} << bucketBits_) + 1, 0);
-    for (const Record& record : listed) ++starts_[bucketOf(record.tag) + 1];
-    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
-    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
-    records_.resize(listed.size());
-    for (const Record& record : listed) records_[next[bucketOf(record.tag)]++] = record;
+    serials.finish();
 }
 
 Bytes CrlFacts::entriesFor(const Crl& crl) const {
@@ -328,29 +280,26 @@ Bytes CrlFacts::entriesFor(const Crl& crl) const {
     return entries;
 }
 
-bool CrlFacts::ofItsIssuer(Bytes entries, std::uint32_t segment, const Crl& crl, const Certificate& certificate) const {
-    if (segment == 0) return sameName(crl.issuer(), certificate.issuer());
+bool CrlFacts::ofItsIssuer(Bytes entries, std::uint32_t offset, const Crl& crl, const Certificate& certificate) const {
+    const std::optional<std::uint32_t> named = serials_->issuerFor(offset);
+    if (!named) return sameName(crl.issuer(), certificate.issuer());
     // Decoded anew, since threads share no decoded names.
-    const Span value = issuers_[segment - 1];
-    return contains(readCertificateIssuer(entries.subspan(value.at, value.length)), certificate.issuer());
+    Bytes rest = entries.subspan(*named);
+    return contains(readCertificateIssuer(*takeEntry(rest).certificateIssuer), certificate.issuer());
 }
 
+// Of several entries with the serial number, the strongest listing counts, whatever their order.
 Listing CrlFacts::find(const Crl& crl, const Certificate& certificate) const {
     if (refusal_) throw *refusal_;
     const Bytes entries = entriesFor(crl);
     const Bytes serial = shortestForm(certificate.tbs().serialNumber.bytes());
-    const std::uint32_t tag = tagOf(serial);
-    const std::size_t bucket = bucketOf(tag);
     Listing listing = Listing::kAbsent;
-    for (std::uint32_t i = starts_[bucket]; i < starts_[bucket + 1]; ++i) {
-        const Record& record = records_[i];
-        const auto listed = static_cast<Listing>(record.segmentAndListing & 3);
-        if (record.tag != tag || listed <= listing ||
-            asText(entries.subspan(record.serialAt, record.serialLength)) != asText(serial)) {
-            continue;
-        }
-        if (ofItsIssuer(entries, record.segmentAndListing >> 2, crl, certificate)) listing = listed;
-    }
+    serials_->forEachCandidate(serial, [&](std::uint32_t offset) {
+        Bytes rest = entries.subspan(offset);
+        const Entry entry = takeEntry(rest);
+        if (entry.listing <= listing || asText(entry.serial) != asText(serial)) return;
+        if (ofItsIssuer(entries, offset, crl, certificate)) listing = entry.listing;
+    });
     return listing;
 }
 
@@ -377,8 +326,7 @@ public:
 
     /// Whether a CRL of this size may be kept, and how.
     static std::optional<CrlFacts::Keeping> keepingFor(const CrlBytes& bytes) {
-        // The index takes about half the size of the entries; a copy of them, the size again. The copy lets a list
-        // that comes back from another buffer, or from none, be known by its bytes.
+        // The index takes about a quarter of the size of the entries; a copy of them, the size again.
         if (bytes.entries.size() <= kMaxBytes / 2) return CrlFacts::Keeping::kCopy;
         if (bytes.entriesId != 0 && bytes.entries.size() <= kMaxBytes) return CrlFacts::Keeping::kByNumber;
         return std::nullopt;

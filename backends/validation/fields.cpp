@@ -41,11 +41,6 @@ long readCount(const ZOVASNInteger& count) {
     return value;
 }
 
-Bytes shortestForm(Bytes integer) {
-    while (integer.size() > 1 && integer[0] == (integer[1] < 0x80 ? 0x00 : 0xFF)) integer = integer.subspan(1);
-    return integer;
-}
-
 void checkSignatureFields(const ZOVASNAlgorithmID& inner, const ZOVASNAlgorithmID& outer,
                           const ZOVASNBitString& signature) {
     if (ZOVASNObject::compare(inner, outer) != 0) {

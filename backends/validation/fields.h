@@ -26,9 +26,6 @@ bool isTrue(const ZOVASNBoolean& flag);
 constexpr long kUnlimited = 1L << 32;
 long readCount(const ZOVASNInteger& count);
 
-/// The content of an INTEGER without needless leading octets, so that equal numbers have equal bytes.
-Bytes shortestForm(Bytes integer);
-
 /// RFC 5280, 4.1.1.2 and 5.1.1.2: the signed copy of the algorithm is the one that was used. MD2 and MD5 are refused,
 /// since whoever can make a collision can forge a CA (RFC 6149, RFC 6151).
 void checkSignatureFields(const ZOVASNAlgorithmID& inner, const ZOVASNAlgorithmID& outer,

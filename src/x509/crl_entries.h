@@ -1,13 +1,14 @@
 // Finding a serial number among the undecoded entries of a CRL: by walking them, or through an index of them.
 #pragma once
 
+#include "x509/revokedindex.h"
+
 #include <zov/x509/crl.h>
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 namespace zov {
 
@@ -25,13 +26,9 @@ struct RevokedQuery {
 /// or with `issuerMatters` a certificateIssuer that cannot be read, throws ZOVASNException.
 bool walkRevokedEntries(const RevokedQuery& query, ZOVASNRevokedCertificate& found);
 
-/// The entries of one CRL by serial number, built once over the first list that it is asked about. Copies decoded
-/// from the same DER may share it, on any number of threads.
-///
-/// It keeps 8 octets for every entry, and a fraction of an octet more: the entries' places grouped in buckets by a
-/// hash of the serial number, each with 32 bits of that hash, a table of where each bucket begins, and the entries
-/// that name a certificate issuer. A look-up reads one bucket of about 32 places, and the DER only where the hash
-/// matches; of several entries that match it takes the first in the list, as the walk does.
+/// The entries of one CRL by serial number, built once over the first list that it is asked about, in a SerialIndex.
+/// Copies decoded from the same DER may share it, on any number of threads. Of several entries that match it takes
+/// the first in the list, as the walk does.
 class RevokedIndex {
 public:
     /// The walk's answer, or nothing if the walk must give it: for a list of another length than the one that it was
@@ -45,18 +42,12 @@ public:
 
 private:
     void build(const RevokedQuery& query);
-    void count(const std::vector<std::uint64_t>& listed, int bucketBits);
-    void group(const std::vector<std::uint64_t>& listed);
     bool hasIssuer(std::uint32_t offset, const RevokedQuery& query) const;
-    std::size_t bucketOf(std::uint32_t hash) const { return bucketBits_ == 0 ? 0 : hash >> (32 - bucketBits_); }
 
     std::once_flag built_;
     bool usable_ = false;
     std::size_t length_ = 0;
-    int bucketBits_ = 0;
-    std::vector<std::uint32_t> starts_;        // Where each bucket begins in places_, and then the end.
-    std::unique_ptr<std::uint64_t[]> places_;  // 32 bits of the hash over the offset of the entry in the list.
-    std::vector<std::uint32_t> issuers_;       // The entries from which a certificateIssuer is in force, in order.
+    std::optional<SerialIndex> serials_;
 };
 
 /// Lets every CRL decoded from one DER share the index of its entries.

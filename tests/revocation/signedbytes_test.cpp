@@ -91,9 +91,11 @@ TEST(SignedBytes, CrlWithAnExplicitDefaultStillVerifiesAfterEverySource) {
 // encoding nor an index made before it is taken for the list as it stands.
 TEST(SignedBytes, AWriteIntoOneCopyOfACrlReachesNoOtherAndPassesForNoCheckedList) {
     const Identity root = makeCa("CN=Root"), listed = makeLeaf(root, "CN=listed");
-    const std::string received = crlBy(root, {.entries = entryFor(listed)});
+    // Made once: its revocation date is taken from the clock, which may pass a second between two makings.
+    const std::string listedEntry = entryFor(listed);
+    const std::string received = crlBy(root, {.entries = listedEntry});
     // The last octet of the serial number of the one entry (SEQUENCE, length, INTEGER, length, value).
-    const std::size_t serialEnd = received.find(entryFor(listed)) + 3 + static_cast<unsigned char>(entryFor(listed)[3]);
+    const std::size_t serialEnd = received.find(listedEntry) + 3 + static_cast<unsigned char>(listedEntry[3]);
     std::string forged = received;
     forged[serialEnd] ^= 1;
     const HttpServer server(httpReply(received, "Cache-Control: max-age=600\r\n"));
@@ -154,10 +156,10 @@ TEST(SignedBytes, AWriteIntoOneCopyOfACrlReachesNoOtherAndPassesForNoCheckedList
         ASSERT_EQ(validate(*source), 0);
         // Encodings and an index made before the write.
         ASSERT_EQ(toHex(derOf(copy)), toHex(received));
-        ASSERT_EQ(toHex(derOf(copy.tbsCertList.revokedCertificates)), toHex(tlv(0x30, entryFor(listed))));
+        ASSERT_EQ(toHex(derOf(copy.tbsCertList.revokedCertificates)), toHex(tlv(0x30, listedEntry)));
         ASSERT_TRUE(lists(copy));
 
-        ASSERT_EQ(toHex(flip(copy)), toHex(entryFor(listed)));
+        ASSERT_EQ(toHex(flip(copy)), toHex(listedEntry));
         EXPECT_EQ(toHex(derOf(copy)), toHex(forged));
         EXPECT_FALSE(lists(copy));
         // Written back after that look-up, and then once more.

@@ -1,0 +1,265 @@
+// The entries of a CRL read in place, and an index of them by serial number (RFC 5280, 5.1.2.6). The library's
+// look-up and the validation back end share this header; it is not installed. Each caller decides what a fault in an
+// entry means to it, and which of several entries with one serial number counts.
+#pragma once
+
+#include "asn1/ber.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+namespace zov {
+
+/// An integer without the leading octets that only repeat its sign (X.690, 8.3.2): a serial number written with more
+/// is still the same number.
+inline Bytes shortestForm(Bytes integer) {
+    while (integer.size() > 1 && integer[0] == (integer[1] < 0x80 ? 0x00 : 0xFF)) integer = integer.subspan(1);
+    return integer;
+}
+
+/// Eight or four octets as one word, in the machine's order.
+inline std::uint64_t load64(const unsigned char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+inline std::uint64_t load32(const unsigned char* at) {
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+/// The content of the next element if it has this identifier (a tag number below 31) and a definite length in any
+/// form, as the engine takes it; otherwise nothing, and `in` stays where it was.
+inline std::optional<Bytes> takeDefinite(Bytes& in, UniversalIdentifier identifier) {
+    if (const std::optional<Bytes> content = takeContent(in, identifier)) return content;
+    if (in.empty() || in[0] != identifier) return std::nullopt;
+    Bytes rest = in;
+    BerElement element;
+    if (takeElement<Encoding::kBer>(rest, element) != 0 ||
+        element.content.data() + element.content.size() != element.whole.data() + element.whole.size()) {
+        return std::nullopt;
+    }
+    in = rest;
+    return element.content;
+}
+
+/// revokedCertificates ::= SEQUENCE OF SEQUENCE {
+///     userCertificate INTEGER, revocationDate Time, crlEntryExtensions Extensions OPTIONAL }
+struct RevokedEntry {
+    Bytes serial;                     ///< The content octets of userCertificate, as written.
+    UniversalIdentifier dateForm{};   ///< UTCTime or GeneralizedTime.
+    Bytes date;                       ///< Its content octets, unread.
+    std::optional<Bytes> extensions;  ///< The content octets of crlEntryExtensions.
+    Bytes after;                      ///< What follows them in the entry, which is malformed unless empty.
+};
+
+/// Extension ::= SEQUENCE { extnID, critical DEFAULT FALSE, extnValue }   (RFC 5280, 4.1)
+struct EntryExtension {
+    Bytes id;                       ///< The content octets of extnID.
+    std::optional<Bytes> critical;  ///< The content octets of critical, where it is written.
+    Bytes value;                    ///< The content octets of extnValue.
+};
+
+/// Which lengths a reader of entries takes.
+enum class Lengths {
+    kShort,     ///< Only 1 to 127 octets of content, the sizes that a plain entry's parts have: a fast path that
+                ///< leaves the rest to a reader that takes more.
+    kDefinite,  ///< Any definite length, as the engine takes it.
+};
+
+/// The content of the next element with this identifier and a length that `lengths` takes; otherwise nothing, and
+/// `in` stays where it was.
+template <Lengths lengths>
+[[gnu::always_inline]] inline std::optional<Bytes> takePart(Bytes& in, UniversalIdentifier identifier) {
+    if constexpr (lengths == Lengths::kShort) {
+        // Tested first, they leave the reader no other form to look for.
+        if (in.size() < 2 || in[1] == 0 || in[1] > 127) return std::nullopt;
+        return takeContent(in, identifier);
+    } else {
+        return takeDefinite(in, identifier);
+    }
+}
+
+/// Takes off `in` the next SEQUENCE and the first element in it, of this identifier, as an entry and an extension
+/// begin; gives that element's content and the rest of the SEQUENCE. Gives false, and takes nothing, if they are not
+/// so.
+template <Lengths lengths>
+[[gnu::always_inline]] inline bool takeHead(Bytes& in, UniversalIdentifier first, Bytes& head, Bytes& rest) {
+    Bytes after = in;
+    const std::optional<Bytes> fields = takePart<lengths>(after, kSequenceIdentifier);
+    rest = fields.value_or(Bytes());
+    const std::optional<Bytes> content = fields ? takePart<lengths>(rest, first) : std::nullopt;
+    if (content) {
+        head = *content;
+        in = after;
+    }
+    return content.has_value();
+}
+
+/// Takes the next entry off `in` in place, or gives false and takes nothing. Only the shape is read: the date, the
+/// extensions and what follows them are the caller's to judge.
+template <Lengths lengths>
+[[gnu::always_inline]] inline bool takeRevokedEntry(Bytes& in, RevokedEntry& entry) {
+    Bytes rest = in, parts;
+    if (!takeHead<lengths>(rest, kIntegerIdentifier, entry.serial, parts)) return false;
+    const bool general = !parts.empty() && parts[0] == kGeneralizedTimeIdentifier;
+    entry.dateForm = general ? kGeneralizedTimeIdentifier : kUtcTimeIdentifier;
+    const std::optional<Bytes> date = takePart<lengths>(parts, entry.dateForm);
+    if (!date) return false;
+    entry.date = *date;
+    entry.extensions = parts.empty() ? std::nullopt : takePart<lengths>(parts, kSequenceIdentifier);
+    entry.after = parts;
+    in = rest;
+    return true;
+}
+
+/// Takes the next extension off the content of crlEntryExtensions, or gives false and takes nothing.
+template <Lengths lengths>
+[[gnu::always_inline]] inline bool takeEntryExtension(Bytes& in, EntryExtension& extension) {
+    Bytes rest = in, parts;
+    if (!takeHead<lengths>(rest, kObjectIdIdentifier, extension.id, parts)) return false;
+    extension.critical = takePart<lengths>(parts, kBooleanIdentifier);
+    const std::optional<Bytes> value = takePart<lengths>(parts, kOctetStringIdentifier);
+    const bool whole = value && parts.empty();
+    if (whole) {
+        extension.value = *value;
+        in = rest;
+    }
+    return whole;
+}
+
+/// The serial number of the entry at the start of `entries`, as written, where it can be had in place.
+template <Lengths lengths>
+inline std::optional<Bytes> serialOfEntry(Bytes entries) {
+    Bytes serial, rest;
+    return takeHead<lengths>(entries, kIntegerIdentifier, serial, rest) ? std::optional(serial) : std::nullopt;
+}
+
+/// The entries of one CRL by serial number, made once in the order of the list and then read by any number of
+/// threads.
+///
+/// It keeps 8 octets for every entry, and a fraction of an octet more: the entries' offsets grouped in buckets by a
+/// hash of the serial number, each with 32 bits of that hash, a table of where each bucket
+/// begins, and the entries that name a certificate issuer. A look-up reads one bucket of about 32 places, and the
+/// entries only where the hash matches.
+class SerialIndex {
+public:
+    /// For entries of `length` octets in all, at most 4 GiB.
+    explicit SerialIndex(std::size_t length) : length_(length) {
+        listed_.reserve(std::min(length / kUsualEntrySize, kSampledEntries) + 1);
+    }
+
+    /// Notes the entry at `offset` in the entries, with this serial number, after every entry before it.
+    void add(Bytes serial, std::uint32_t offset) {
+        if (listed_.size() == kSampledEntries && offset != 0) {
+            const std::size_t expected = length_ * kSampledEntries / offset;
+            listed_.reserve(expected + expected / 8);
+            count(bucketBitsFor(expected));
+        }
+        const std::uint32_t tag = tagOf(serial);
+        listed_.push_back(std::uint64_t{tag} << 32 | offset);
+        if (!starts_.empty()) ++starts_[bucketOf(tag) + 1];
+    }
+    /// Notes that the entry at `offset`, the last one added, names the certificate issuer in force from it on
+    /// (RFC 5280, 5.3.3).
+    void addIssuer(std::uint32_t offset) { issuers_.push_back(offset); }
+    /// Groups what was added into buckets; from then on it is only read.
+    void finish();
+
+    /// Calls `visit(offset)` for each entry that may have been added with the octets of `serial`, in no particular
+    /// order. The caller reads the entry to know.
+    template <class Visit>
+    void forEachCandidate(Bytes serial, Visit&& visit) const {
+        if (starts_.empty()) return;
+        const std::uint32_t tag = tagOf(serial);
+        const std::size_t bucket = bucketOf(tag);
+        for (std::uint32_t at = starts_[bucket]; at < starts_[bucket + 1]; ++at) {
+            if (places_[at] >> 32 == tag) visit(static_cast<std::uint32_t>(places_[at]));
+        }
+    }
+    /// The offset of the entry whose certificateIssuer is in force for the entry at `offset`, if any.
+    std::optional<std::uint32_t> issuerFor(std::uint32_t offset) const {
+        const auto named = std::upper_bound(issuers_.begin(), issuers_.end(), offset);
+        return named == issuers_.begin() ? std::nullopt : std::optional(*std::prev(named));
+    }
+    /// The memory that it takes, roughly.
+    std::size_t footprint() const {
+        return places_size_ * sizeof(std::uint64_t) + starts_.size() * sizeof(std::uint32_t) +
+               issuers_.size() * sizeof(std::uint32_t) + sizeof *this;
+    }
+
+private:
+    // A plain entry takes 20 octets at least; an estimate from its usual size wastes less, and one from the first
+    // entries of the list less again.
+    static constexpr std::size_t kUsualEntrySize = 32;
+    static constexpr std::size_t kSampledEntries = 64;
+    // Entries in a bucket, on average: few enough to read in a few cache lines, and many enough that the table of
+    // buckets stays in the cache while the entries are counted and placed.
+    static constexpr std::size_t kPerBucket = 32;
+
+    static int bucketBitsFor(std::size_t entries) { return std::bit_width(entries / kPerBucket); }
+    /// Multiplies into 128 bits and folds the halves, which mixes every bit of each word into every bit of the result.
+    static std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+        // Both compilers have it on 64-bit targets.
+        __extension__ typedef unsigned __int128 Wide;
+        constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15, kOther = 0xD6E8FEB86659FD93;
+        const Wide product = static_cast<Wide>(a ^ kOdd) * (b ^ kOther);
+        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+    }
+    /// Of the octets as given: a caller that takes numbers written in a longer form to be the same gives the shortest.
+    /// Nearly every serial number takes 1 to 20 octets (RFC 5280, 4.1.2.2), which one or two multiplications cover:
+    /// two loads that overlap read 4 to 16 octets whole, and so tell apart any two numbers of the same length.
+    static std::uint32_t tagOf(Bytes serial) {
+        const unsigned char* at = serial.data();
+        std::size_t rest = serial.size();
+        std::uint64_t hash = rest;
+        for (; rest > 16; at += 16, rest -= 16) hash = mix(load64(at) ^ hash, load64(at + 8));
+        std::uint64_t first = 0, last = 0;
+        if (rest >= 8) {
+            first = load64(at);
+            last = load64(at + rest - 8);
+        } else if (rest >= 4) {
+            first = load32(at);
+            last = load32(at + rest - 4);
+        } else if (rest > 0) {
+            first = std::uint64_t{at[0]} << 16 | std::uint64_t{at[rest / 2]} << 8 | at[rest - 1];
+        }
+        return static_cast<std::uint32_t>(mix(first ^ hash, last ^ std::rotl(hash, 32)) >> 32);
+    }
+    std::size_t bucketOf(std::uint32_t tag) const { return bucketBits_ == 0 ? 0 : tag >> (32 - bucketBits_); }
+    void count(int bucketBits) {
+        bucketBits_ = bucketBits;
+        starts_.assign((std::size_t{1} << bucketBits_) + 1, 0);
+        for (const std::uint64_t place : listed_) ++starts_[bucketOf(static_cast<std::uint32_t>(place >> 32)) + 1];
+    }
+
+    std::size_t length_;
+    std::vector<std::uint64_t> listed_;  // While it is made: the places in the order of the list.
+    int bucketBits_ = 0;
+    std::vector<std::uint32_t> starts_;        // Where each bucket begins in places_, and then the end.
+    std::unique_ptr<std::uint64_t[]> places_;  // 32 bits of the hash over the offset of the entry in the list.
+    std::size_t places_size_ = 0;
+    std::vector<std::uint32_t> issuers_;  // The entries from which a certificateIssuer is in force, in order.
+};
+
+// Into a new table without filling it first. Swapping the entries in place would take less room, but it waits for one
+// place after another to be read from memory, and so takes thrice the time.
+inline void SerialIndex::finish() {
+    if (starts_.empty() || bucketBitsFor(listed_.size()) != bucketBits_) count(bucketBitsFor(listed_.size()));
+    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+    places_.reset(new std::uint64_t[listed_.size()]);
+    places_size_ = listed_.size();
+    for (const std::uint64_t place : listed_)
+        places_[next[bucketOf(static_cast<std::uint32_t>(place >> 32))]++] = place;
+    listed_ = {};
+}
+
+}  // namespace zov
