@@ -64,7 +64,7 @@ std::string issuedBy(const std::string& names) {
 class CrlLookUp : public testing::Test {
 protected:
     /// The verdicts on `certificates` with `crls` and the root's own CRL, and the event log of each validation. The
-    /// later looks-ups must give the verdicts and log of the first.
+    /// later look-ups must give the verdicts and log of the first.
     std::vector<std::pair<int, std::string>> outcomes(const Ders& certificates, Ders crls) const {
         crls.push_back(crlBy(root));
         std::vector<std::pair<int, std::string>> first;
@@ -146,8 +146,10 @@ TEST_F(CrlLookUp, TheStrongestOfSeveralEntriesCounts) {
     }
 }
 
-// An INTEGER is the same number with more octets 0x00 before it or a longer length (X.690, 8.1.3 and 8.3.2), on
-// either side; another number is not, even where only its sign differs. Serial numbers of every length to 21 octets.
+// A serial number written with octets 0x00 in front that it does not need (which X.690, 8.3.2 forbids, and issuers
+// write all the same) or with its length in more octets than it needs (which BER allows, X.690, 8.1.3) is the same
+// number, in the entry and in the certificate alike; another number is not, even one that differs only in its sign.
+// Of every length to 21 octets.
 TEST_F(CrlLookUp, ASerialNumberMatchesHoweverItIsWritten) {
     const char* const kSerials[] = {
         "05",
@@ -298,8 +300,6 @@ TEST_F(CrlLookUp, AFaultAnywhereInAListRefusesEveryLookUp) {
     }
 }
 
-}  // namespace
-
 // A big list is grouped by a hash of the serial number into buckets, as many as its first entries suggest: 100,000
 // entries whose first ones are much shorter, or much longer, than the rest, with serial numbers near those looked for
 // and thousands of entries for one, answer as the entries of the certificates alone do.
@@ -364,3 +364,5 @@ TEST_F(CrlLookUp, ABigListAnswersAsItsFewEntriesDo) {
         EXPECT_EQ(verdicts(certificates, {crlBy(ca, {.entries = entries})}), expected);
     }
 }
+
+}  // namespace
