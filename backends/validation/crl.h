@@ -12,7 +12,8 @@ class ZOVKRYAlgorithmFactory;
 
 namespace zov::pkix {
 
-/// What a CRL says of one certificate. Of two entries, the later value counts.
+/// What a CRL says of one certificate, weakest first: of several entries for it, the strongest counts, whatever their
+/// order in the list.
 enum class Listing { kAbsent, kRemoved, kOnHold, kRevoked };
 
 /// A non-negative number of any size (RFC 5280, 5.2.3), ordered by its length and then its octets.
