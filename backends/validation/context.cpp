@@ -38,29 +38,44 @@ const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
     return certificates_.try_emplace(ZOVASNUtility::getDEREncoding(decoded), decoded).first->second;
 }
 
+const Certificate* Context::adopt(const zov::HeldCertificate& held) {
+    if (const auto known = certificates_.find(held.encoding); known != certificates_.end()) return &known->second;
+    auto decoded = std::make_unique<ZOVASNx509Certificate>();
+    ZOVASNUtility::setDEREncoding(held.der.get(), *decoded);
+    if (!decoded->is_present()) return nullptr;
+    const Certificate& adopted = certificates_.try_emplace(held.encoding, *decoded).first->second;
+    decoded_.push_back(std::move(decoded));
+    return &adopted;
+}
+
 const Crl& Context::adopt(const ZOVASNCertificateList& decoded) {
     return crls_.try_emplace(&decoded, decoded).first->second;
 }
 
 // Sources
 
-template <class Question, class Use>
-void Context::askEach(const ZOVPrioritySet<ZOVDataSource*>& sources, Question question, Use use) {
+template <class Ask>
+void Context::askEach(const ZOVPrioritySet<ZOVDataSource*>& sources, Ask ask) {
     budget_.lookups.spend();
     for (ZOVDataSource* source : sources) {
         if (!source) continue;
         try {
-            std::unique_ptr<std::remove_pointer_t<decltype(question(*source))>> answer(question(*source));
-            if (!answer || answer->size() == 0) continue;
-            const auto& container = *answer;
-            answers_.push_back(std::move(answer));
-            if (!use(*source, container)) answers_.pop_back();
+            ask(*source);
         } catch (const ZOVException& failure) {
             ZOV_TRACE_EXCEPTION(ZOVTrace::VAL, failure);
             note({codeFor(failure), "a source failed"});
             if (sourceFailure_ == 0) sourceFailure_ = codeFor(failure);
         }
     }
+}
+
+template <class Container, class Use>
+void Context::keep(Container* answer, Use use) {
+    std::unique_ptr<Container> owned(answer);
+    if (!owned || owned->size() == 0) return;
+    const Container& container = *owned;
+    answers_.push_back(std::move(owned));
+    if (!use(container)) answers_.pop_back();
 }
 
 Certificates Context::adoptMatching(const ZOVASNCertificateContainer& container, const ZOVASNx500Name& subject) {
@@ -70,6 +85,17 @@ Certificates Context::adoptMatching(const ZOVASNCertificateContainer& container,
         if (!decoded.is_present() || !sameName(decoded.tbsCertificate.subject, subject)) continue;
         budget_.candidates.spend();
         matching.push_back(&adopt(decoded));
+    }
+    return matching;
+}
+
+Certificates Context::adoptMatching(const std::vector<zov::HeldCertificate>& found, const ZOVASNx500Name& subject) {
+    Certificates matching;
+    for (const zov::HeldCertificate& each : found) {
+        const Certificate* held = adopt(each);
+        if (!held || !sameName(held->subject(), subject)) continue;
+        budget_.candidates.spend();
+        matching.push_back(held);
     }
     return matching;
 }
@@ -93,19 +119,24 @@ const Certificates& Context::certificates(const ZOVASNx500Name& subject, Role ro
         }
         add(certificates(subject, Role::kInTrustSource));
     }
-    askEach(
-        role == Role::kInTrustSource ? *settings().getTrustPointList() : *settings().getCertDSList(),
-        [&](ZOVDataSource& source) {
-            return role == Role::kUser ? source.getUserCertificates(subject) : source.getCACertificates(subject);
-        },
-        [&](const ZOVDataSource& source, const ZOVASNCertificateContainer& answer) {
-            const Certificates matching = adoptMatching(answer, subject);
-            add(matching);
-            if (role == Role::kInTrustSource && dynamic_cast<const ZOVMemoryDataSource*>(&source)) {
-                handPicked_.insert(matching.begin(), matching.end());
-            }
-            return !matching.empty();
-        });
+    const bool users = role == Role::kUser;
+    askEach(role == Role::kInTrustSource ? *settings().getTrustPointList() : *settings().getCertDSList(),
+            [&](ZOVDataSource& source) {
+                const auto take = [&](const Certificates& matching) {
+                    add(matching);
+                    if (role == Role::kInTrustSource && dynamic_cast<const ZOVMemoryDataSource*>(&source)) {
+                        handPicked_.insert(matching.begin(), matching.end());
+                    }
+                    return !matching.empty();
+                };
+                // A source that holds DER hands it over, and each certificate is decoded once in this validation.
+                if (const auto held = zov::heldCertificates(source, subject, users)) {
+                    take(adoptMatching(*held, subject));
+                    return;
+                }
+                keep(users ? source.getUserCertificates(subject) : source.getCACertificates(subject),
+                     [&](const ZOVASNCertificateContainer& answer) { return take(adoptMatching(answer, subject)); });
+            });
     return found;
 }
 
@@ -134,13 +165,11 @@ const Context::Fetched& Context::fetch(const GeneralName& place, Lists kind) {
     if (!isNew) return found;
 
     if (!place.directory) budget_.urls.spend();
-    askEach(
-        *settings().getCrlDSList(),
-        [&](ZOVDataSource& source) {
-            if (!place.directory) return source.getViaURI(place.octets);
-            return kind == Lists::kArls ? source.getARLs(*place.directory) : source.getCRLs(*place.directory);
-        },
-        [&](const ZOVDataSource&, const ZOVASNCRLContainer& answer) {
+    askEach(*settings().getCrlDSList(), [&](ZOVDataSource& source) {
+        ZOVASNCRLContainer* const lists = !place.directory       ? source.getViaURI(place.octets)
+                                          : kind == Lists::kArls ? source.getARLs(*place.directory)
+                                                                 : source.getCRLs(*place.directory);
+        keep(lists, [&](const ZOVASNCRLContainer& answer) {
             // A memory source answers every unknown name and every URI with a copy of all that it has.
             bool kept = false;
             for (unsigned long i = 0; i < answer.size(); ++i) {
@@ -158,6 +187,7 @@ const Context::Fetched& Context::fetch(const GeneralName& place, Lists kind) {
             }
             return kept;
         });
+    });
     return found;
 }
 

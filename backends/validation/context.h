@@ -2,6 +2,7 @@
 #pragma once
 
 #include "crl.h"
+#include "store/heldcertificates.h"
 
 #include <zov/runtime/zovbuffer.h>
 #include <zov/validation/zovvalidator.h>
@@ -32,6 +33,9 @@ public:
 
     /// The one Certificate with this encoding. `decoded` must outlive the context.
     const Certificate& adopt(const ZOVASNx509Certificate& decoded);
+    /// The one Certificate with the held certificate's encoding, decoded here if it is new; null if it decodes to
+    /// nothing.
+    const Certificate* adopt(const zov::HeldCertificate& held);
 
     /// The self-signed certificates with this subject in the trust-point sources. A store used as such a source also
     /// returns certificates that nobody has marked as trusted, but never a self-signed one.
@@ -77,10 +81,14 @@ private:
 
     const Certificates& certificates(const ZOVASNx500Name& subject, Role role);
     Certificates adoptMatching(const ZOVASNCertificateContainer& container, const ZOVASNx500Name& subject);
+    Certificates adoptMatching(const std::vector<zov::HeldCertificate>& found, const ZOVASNx500Name& subject);
     bool isSignedByItself(const Certificate& certificate);
-    /// `use` tells whether it has kept a pointer into the answer.
-    template <class Question, class Use>
-    void askEach(const ZOVPrioritySet<ZOVDataSource*>& sources, Question question, Use use);
+    /// Has `ask` put each question to a source; a source that throws counts as empty.
+    template <class Ask>
+    void askEach(const ZOVPrioritySet<ZOVDataSource*>& sources, Ask ask);
+    /// Keeps a public answer for as long as `use` says that it has kept a pointer into it.
+    template <class Container, class Use>
+    void keep(Container* answer, Use use);
     template <class Verify>
     bool verifyOnce(const void* signedObject, const Certificate& key, Verify verify);
 
@@ -91,6 +99,7 @@ private:
 
     // The decoded objects, to which everything below points.
     std::vector<std::unique_ptr<ZOVASNObjectContainer>> answers_;
+    std::vector<std::unique_ptr<ZOVASNx509Certificate>> decoded_;  // From the DER that sources hand over.
     std::map<std::pair<const Certificate*, const Certificate*>, ZOVASNx509Certificate> completed_;
 
     std::map<ZOVBuffer, Certificate, BufferLess> certificates_;

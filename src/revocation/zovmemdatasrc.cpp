@@ -6,10 +6,13 @@
 
 #include "asn1/elements.h"
 #include "store/exactencoding.h"
+#include "store/heldcertificates.h"
 #include "x509/crl_shared.h"
 
 #include <algorithm>
+#include <mutex>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -20,10 +23,20 @@ const ZOVASNx500Name& nameOf(const ZOVASNx509Certificate& certificate) { return 
 const ZOVASNx500Name& nameOf(const ZOVASNCertificateList& crl) { return crl.tbsCertList.issuer; }
 
 /// Certificates or CRLs by name. It keeps DER, which threads may share, and decodes only what it is going to return.
+///
+/// Each look-up hands what it finds to `take(entry, decoded)`, where `decoded` is the element if the look-up had to
+/// decode it, and null otherwise; results() gathers them as decoded elements.
 template <class Container, class Element>
 class NameIndex {
 public:
     using Result = std::unique_ptr<Container>;
+
+    struct Entry {
+        ZOVBuffer name;
+        ZOVBuffer der;
+        size_t hash;
+        std::shared_ptr<const zov::SharedCrl> crl;  // The DER of a CRL, whose copies share their entries.
+    };
 
     explicit NameIndex(const Container* elements) {
         const unsigned long count = elements ? elements->size() : 0;
@@ -44,58 +57,68 @@ public:
         byHash_.reserve(count);
         for (size_t i = 0; i < count; ++i) byHash_.emplace_back(entries_[i].hash, i);
         std::sort(byHash_.begin(), byHash_.end());
+        if constexpr (!kIsCrl) encodings_ = std::make_unique<Encoding[]>(count);
+    }
+
+    /// The DER encoding of what a certificate's entry decodes to, which is its own bytes unless they are not DER. It is
+    /// worked out once, on first use, for any number of threads.
+    const ZOVBuffer& encodingOf(const Entry& entry) const {
+        Encoding& encoding = encodings_[&entry - entries_.data()];
+        std::call_once(encoding.once, [&] { encoding.der = ZOVASNUtility::getDEREncoding(*decode(entry)); });
+        return encoding.der;
+    }
+
+    /// Gathers what a look-up hands over as decoded elements.
+    template <class Lookup>
+    static Result results(Lookup lookup) {
+        auto found = std::make_unique<Container>();
+        lookup([&](const Entry& entry, std::unique_ptr<Element> decoded) {
+            found->push_back(decoded ? std::move(decoded) : decode(entry));
+        });
+        return found;
     }
 
     Result all() const {
-        return select([](const Element&) { return true; });
+        return results([&](const auto& take) { select([](const Element&) { return true; }, take); });
     }
 
     /// Decodes every entry to ask `wanted` about it.
-    template <class Predicate>
-    Result select(const Predicate& wanted) const {
-        auto found = std::make_unique<Container>();
+    template <class Predicate, class Take>
+    void select(const Predicate& wanted, const Take& take) const {
         for (const Entry& entry : entries_) {
             auto element = decode(entry);
-            if (wanted(*element)) found->push_back(std::move(element));
+            if (wanted(*element)) take(entry, std::move(element));
         }
-        return found;
     }
 
-    Result withEncoding(const ZOVASNx500Name& name) const {
+    /// Returns how many it found.
+    template <class Take>
+    size_t withEncoding(const ZOVASNx500Name& name, const Take& take) const {
         const ZOVBuffer key = ZOVASNUtility::getDEREncoding(name);
-        auto found = std::make_unique<Container>();
         auto entry = std::partition_point(entries_.begin(), entries_.end(),
                                           [&](const Entry& e) { return e.name.compare(key) < 0; });
-        for (; entry != entries_.end() && entry->name.compare(key) == 0; ++entry) {
-            found->push_back(decode(*entry));
-        }
+        size_t found = 0;
+        for (; entry != entries_.end() && entry->name.compare(key) == 0; ++entry, ++found) take(*entry, nullptr);
         return found;
     }
 
-    Result matching(const ZOVASNx500Name& name) const {
+    template <class Take>
+    void matching(const ZOVASNx500Name& name, const Take& take) const {
         const auto matches = [&](const Element& e) { return ZOVASNx500Name::compare(nameOf(e), name) == 0; };
         // The hashes say nothing about names once TeletexString is read another way.
-        if (ZOVVEBGlobal::treatT61asLatin1() != hashedAsLatin1_) return select(matches);
+        if (ZOVVEBGlobal::treatT61asLatin1() != hashedAsLatin1_) return select(matches, take);
 
         const size_t hash = name.matching_hash();
-        auto found = std::make_unique<Container>();
         auto candidate = std::lower_bound(byHash_.begin(), byHash_.end(), HashAndPosition(hash, 0));
         for (; candidate != byHash_.end() && candidate->first == hash; ++candidate) {
-            auto element = decode(entries_[candidate->second]);
-            if (matches(*element)) found->push_back(std::move(element));
+            const Entry& entry = entries_[candidate->second];
+            auto element = decode(entry);
+            if (matches(*element)) take(entry, std::move(element));
         }
-        return found;
     }
 
 private:
     static constexpr bool kIsCrl = std::is_same_v<Element, ZOVASNCertificateList>;
-
-    struct Entry {
-        ZOVBuffer name;
-        ZOVBuffer der;
-        size_t hash;
-        std::shared_ptr<const zov::SharedCrl> crl;  // The DER of a CRL, whose copies share their entries.
-    };
 
     static std::unique_ptr<Element> decode(const Entry& entry) {
         if constexpr (kIsCrl) {
@@ -105,11 +128,19 @@ private:
         }
     }
     using HashAndPosition = std::pair<size_t, size_t>;
+    struct Encoding {
+        std::once_flag once;
+        ZOVBuffer der;
+    };
 
     std::vector<Entry> entries_;
     std::vector<HashAndPosition> byHash_;
+    std::unique_ptr<Encoding[]> encodings_;  // By the position of the entry.
     bool hashedAsLatin1_ = ZOVVEBGlobal::treatT61asLatin1();
 };
+
+using CertificateIndex = NameIndex<ZOVASNCertificateContainer, ZOVASNx509Certificate>;
+using CrlIndex = NameIndex<ZOVASNCRLContainer, ZOVASNCertificateList>;
 
 // A name without attributes prints as a separator at most.
 bool isEmptyName(const ZOVASNx500Name& name) {
@@ -138,6 +169,25 @@ void traceName(const ZOVDataSource& source, const char* action, const ZOVASNx500
 
 constexpr char kLookingFor[] = " - Looking for :";
 
+/// What getCACertificates answers, handed to `take` as the index hands it over. A source that matches names by their
+/// DER alone passes `byEncodingOnly`.
+template <class Take>
+void answerForSubject(const ZOVDataSource& source, const CertificateIndex& index, const ZOVASNx500Name& subject,
+                      bool byEncodingOnly, const Take& take) {
+    traceName(source, kLookingFor, subject);
+    if (index.withEncoding(subject, take) > 0 || byEncodingOnly) return;
+
+    const bool everything = isEmptyName(subject);
+    if (!everything && !chainTrace()) return index.matching(subject, take);
+
+    // Whoever traces a chain wants to see every subject that was on offer.
+    const auto tryCertificate = [&](const ZOVASNx509Certificate& certificate) {
+        traceName(source, " - Trying:", nameOf(certificate));
+        return everything || ZOVASNx500Name::compare(nameOf(certificate), subject) == 0;
+    };
+    index.select(tryCertificate, take);
+}
+
 }  // namespace
 
 struct ZOVMemoryDataSource::memoryBody {
@@ -151,8 +201,8 @@ struct ZOVMemoryDataSource::memoryBody {
     std::unique_ptr<ZOVASNCertificateContainer> certContainer;
     std::unique_ptr<ZOVASNCRLContainer> crlContainer;
 
-    NameIndex<ZOVASNCertificateContainer, ZOVASNx509Certificate> certsBySubject;
-    NameIndex<ZOVASNCRLContainer, ZOVASNCertificateList> crlsByIssuer;
+    CertificateIndex certsBySubject;
+    CrlIndex crlsByIssuer;
 };
 
 ZOVMemoryDataSource::ZOVMemoryDataSource(ZOVASNCertificateContainer* certificates, ZOVASNCRLContainer* crls) {
@@ -173,19 +223,9 @@ ZOVMemoryDataSource* ZOVMemoryDataSource::duplicate() const {
 
 ZOVASNCertificateContainer* ZOVMemoryDataSource::getCACertificates(const ZOVASNx500Name& subject) {
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
-    traceName(*this, kLookingFor, subject);
-    const auto& index = body_->certsBySubject;
-    if (auto exact = index.withEncoding(subject); exact->size() > 0) return exact.release();
-
-    const bool everything = isEmptyName(subject);
-    if (!everything && !chainTrace()) return index.matching(subject).release();
-
-    // Whoever traces a chain wants to see every subject that was on offer.
-    const auto tryCertificate = [&](const ZOVASNx509Certificate& certificate) {
-        traceName(*this, " - Trying:", nameOf(certificate));
-        return everything || ZOVASNx500Name::compare(nameOf(certificate), subject) == 0;
-    };
-    return index.select(tryCertificate).release();
+    return CertificateIndex::results(
+               [&](const auto& take) { answerForSubject(*this, body_->certsBySubject, subject, false, take); })
+        .release();
 }
 
 ZOVASNCertificateContainer* ZOVMemoryDataSource::getUserCertificates(const ZOVASNx500Name& subject) {
@@ -201,8 +241,8 @@ ZOVASNCRLContainer* ZOVMemoryDataSource::getARLs(const ZOVASNx500Name& issuer) {
 ZOVASNCRLContainer* ZOVMemoryDataSource::getCRLs(const ZOVASNx500Name& issuer) {
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCRLs");
     const auto& index = body_->crlsByIssuer;
-    auto found = index.withEncoding(issuer);
-    if (found->size() == 0) found = index.matching(issuer);
+    auto found = CrlIndex::results([&](const auto& take) { index.withEncoding(issuer, take); });
+    if (found->size() == 0) found = CrlIndex::results([&](const auto& take) { index.matching(issuer, take); });
     if (found->size() == 0) found = index.all();
     return found.release();
 }
@@ -237,11 +277,40 @@ ZOVDNMappedMemoryDataSource* ZOVDNMappedMemoryDataSource::duplicate() const {
 
 ZOVASNCertificateContainer* ZOVDNMappedMemoryDataSource::getCACertificates(const ZOVASNx500Name& subject) {
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
-    traceName(*this, kLookingFor, subject);
-    return body_->certsBySubject.withEncoding(subject).release();
+    return CertificateIndex::results(
+               [&](const auto& take) { answerForSubject(*this, body_->certsBySubject, subject, true, take); })
+        .release();
 }
 
 ZOVASNCRLContainer* ZOVDNMappedMemoryDataSource::getCRLs(const ZOVASNx500Name& issuer) {
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCRLs");
-    return body_->crlsByIssuer.withEncoding(issuer).release();
+    const auto& index = body_->crlsByIssuer;
+    return CrlIndex::results([&](const auto& take) { index.withEncoding(issuer, take); }).release();
+}
+
+// What path validation takes in place of getCACertificates: the same certificates, as the DER that the body holds.
+struct ZOVMemorySourceAccess {
+    static std::vector<zov::HeldCertificate> held(const ZOVMemoryDataSource& source, const ZOVASNx500Name& subject,
+                                                  bool byEncodingOnly) {
+        ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
+        const CertificateIndex& index = source.body_->certsBySubject;
+        std::vector<zov::HeldCertificate> found;
+        answerForSubject(source, index, subject, byEncodingOnly,
+                         [&](const CertificateIndex::Entry& entry, const auto&) {
+                             found.push_back({entry.der, index.encodingOf(entry)});
+                         });
+        return found;
+    }
+};
+
+std::optional<std::vector<zov::HeldCertificate>> zov::heldCertificates(ZOVDataSource& source,
+                                                                       const ZOVASNx500Name& subject, bool users) {
+    // A class derived from these may answer otherwise, so only these two exactly hand their DER over.
+    const std::type_info& kind = typeid(source);
+    if (kind != typeid(ZOVMemoryDataSource) && kind != typeid(ZOVDNMappedMemoryDataSource)) return std::nullopt;
+    const auto& memory = static_cast<const ZOVMemoryDataSource&>(source);
+    const bool byEncodingOnly = kind == typeid(ZOVDNMappedMemoryDataSource);
+    if (!users) return ZOVMemorySourceAccess::held(memory, subject, byEncodingOnly);
+    ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getUserCertificates");
+    return ZOVMemorySourceAccess::held(memory, subject, byEncodingOnly);
 }

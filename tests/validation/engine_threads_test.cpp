@@ -56,4 +56,28 @@ TEST(EngineThreads, ShareTheIndexOfOneCachedCrl) {
     for (std::thread& thread : threads) thread.join();
 }
 
+// Many leaves of one issuer that one memory source holds, validated at once on many threads: each validation decodes
+// the issuer from the source's shared DER, and a leaf under another key with the issuer's name never passes.
+TEST(EngineThreads, ShareTheCertificatesThatOneSourceHolds) {
+    const Identity root = makeCa("CN=Root"), ca = makeCa("CN=CA", &root), impostor = makeCa("CN=CA", &root);
+    Ders leaves;
+    for (int i = 0; i < 8; ++i) leaves.push_back(makeLeaf(ca, "CN=leaf" + std::to_string(i)).der());
+    const std::string forged = makeLeaf(impostor).der();
+    const Engine engine({root.der()}, {ca.der()});
+
+    const auto work = [&](std::unique_ptr<ZOVValidator> validator, int first) {
+        for (int i = 0; i < 16; ++i) {
+            const std::string& leaf = leaves[(first + i) % leaves.size()];
+            EXPECT_EQ(validator->validateCertificate(*decoded<ZOVASNx509Certificate>(leaf), nullptr), 0);
+            EXPECT_EQ(validator->validateCertificate(*decoded<ZOVASNx509Certificate>(forged), nullptr),
+                      ZOVVAL_ERR_SIGNATURE_MISMATCH);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back(work, std::unique_ptr<ZOVValidator>(engine.validator().duplicate()), i);
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
 }  // namespace

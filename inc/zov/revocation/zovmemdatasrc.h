@@ -37,6 +37,7 @@ public:
 
 private:
     friend class ZOVDNMappedMemoryDataSource;
+    friend struct ZOVMemorySourceAccess;
     struct memoryBody;
 
     std::shared_ptr<const memoryBody> body_;

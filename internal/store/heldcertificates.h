@@ -1,0 +1,37 @@
+// The road by which path validation takes the certificates that a source holds as DER, without the fresh decoded
+// copies of the public answers. The library and the back ends share this header; it is not installed.
+//
+// A public answer must stay a new container of new objects, as ZOVDataSource promises, and the engine would decode
+// nothing but the octets of such objects again to know them. This function hands it the DER instead. It is a function
+// of the library rather than an interface of the sources, because a public source cannot gain a base or a virtual
+// operation, and because a source that the caller has derived from may answer differently: only sources whose whole
+// behaviour the library knows take this road.
+#pragma once
+
+#include <zov/runtime/zovbuffer.h>
+
+#include <optional>
+#include <vector>
+
+class ZOVASNx500Name;
+class ZOVDataSource;
+
+namespace zov {
+
+/// A certificate as a source holds it. The buffers share the source's own unchanging bytes, which any number of
+/// threads may read.
+struct HeldCertificate {
+    /// What the public answer decodes: the bytes as the issuer signed them.
+    ZOVBuffer der;
+    /// The DER encoding of what `der` decodes to, by which the engine knows a certificate however it came. The same
+    /// bytes as `der` unless those are not DER.
+    ZOVBuffer encoding;
+};
+
+/// The certificates that getUserCertificates(subject) or getCACertificates(subject) would give, in the same order and
+/// with the same trace records; nothing if this source has no such road, and then the public answer serves. Throws as
+/// the public answer does.
+ZOV_API std::optional<std::vector<HeldCertificate>> heldCertificates(ZOVDataSource& source,
+                                                                     const ZOVASNx500Name& subject, bool users);
+
+}  // namespace zov
