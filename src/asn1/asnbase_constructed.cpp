@@ -172,7 +172,8 @@ int ZOVASNChoice::read(ZOVASNCBuffer& in) {
     }
     if (chosen >= 0) {
         selected_ = chosen;
-        set_value_valid();
+        // As read() settles any element: an override of set_value_valid hears of what a setter selects, not of this.
+        becomePresent();
         return call_postread(in, 0);
     }
     const bool mayBeAbsent = !alternatives.empty() && (is_optional() || is_defaultable());
