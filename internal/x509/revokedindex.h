@@ -16,13 +16,6 @@
 
 namespace zov {
 
-/// An integer without the leading octets that only repeat its sign (X.690, 8.3.2): a serial number written with more
-/// is still the same number.
-inline Bytes shortestForm(Bytes integer) {
-    while (integer.size() > 1 && integer[0] == (integer[1] < 0x80 ? 0x00 : 0xFF)) integer = integer.subspan(1);
-    return integer;
-}
-
 /// Eight or four octets as one word, in the machine's order.
 inline std::uint64_t load64(const unsigned char* at) {
     std::uint64_t word;
@@ -39,14 +32,8 @@ inline std::uint64_t load32(const unsigned char* at) {
 /// form, as the engine takes it; otherwise nothing, and `in` stays where it was.
 inline std::optional<Bytes> takeDefinite(Bytes& in, UniversalIdentifier identifier) {
     if (const std::optional<Bytes> content = takeContent(in, identifier)) return content;
-    if (in.empty() || in[0] != identifier) return std::nullopt;
-    Bytes rest = in;
     BerElement element;
-    if (takeElement<Encoding::kBer>(rest, element) != 0 ||
-        element.content.data() + element.content.size() != element.whole.data() + element.whole.size()) {
-        return std::nullopt;
-    }
-    in = rest;
+    if (in.empty() || in[0] != identifier || takeElement<Encoding::kDefinite>(in, element) != 0) return std::nullopt;
     return element.content;
 }
 
