@@ -172,8 +172,9 @@ int ZOVASNChoice::read(ZOVASNCBuffer& in) {
     }
     if (chosen >= 0) {
         selected_ = chosen;
-        // As read() settles any element: an override of set_value_valid hears of what a setter selects, not of this.
-        becomePresent();
+        // Unlike any other element, a CHOICE has no decode_value through which an override of set_value_valid hears
+        // of a value that is read, so it hears of it here, once a read, as it always has.
+        set_value_valid();
         return call_postread(in, 0);
     }
     const bool mayBeAbsent = !alternatives.empty() && (is_optional() || is_defaultable());
