@@ -209,7 +209,10 @@ private:
     void index(Bytes entries, bool indirect);
     /// The entries to read for `crl`: the same octets as those that the index was made of.
     Bytes entriesFor(const Crl& crl) const;
-    bool ofItsIssuer(Bytes entries, std::uint32_t offset, const Crl& crl, const Certificate& certificate) const;
+    /// Whether the certificateIssuer in force, that of the entry at `named` or else the CRL's issuer, includes the
+    /// certificate's issuer.
+    bool ofItsIssuer(Bytes entries, std::optional<std::uint32_t> named, const Crl& crl,
+                     const Certificate& certificate) const;
 
     static constexpr std::size_t kMaxNumbers = 8;
 
@@ -280,8 +283,8 @@ Bytes CrlFacts::entriesFor(const Crl& crl) const {
     return entries;
 }
 
-bool CrlFacts::ofItsIssuer(Bytes entries, std::uint32_t offset, const Crl& crl, const Certificate& certificate) const {
-    const std::optional<std::uint32_t> named = serials_->issuerFor(offset);
+bool CrlFacts::ofItsIssuer(Bytes entries, std::optional<std::uint32_t> named, const Crl& crl,
+                           const Certificate& certificate) const {
     if (!named) return sameName(crl.issuer(), certificate.issuer());
     // Decoded anew, since threads share no decoded names.
     Bytes rest = entries.subspan(*named);
@@ -294,11 +297,14 @@ Listing CrlFacts::find(const Crl& crl, const Certificate& certificate) const {
     const Bytes entries = entriesFor(crl);
     const Bytes serial = shortestForm(certificate.tbs().serialNumber.bytes());
     Listing listing = Listing::kAbsent;
-    serials_->forEachCandidate(serial, [&](std::uint32_t offset) {
+    serials_->forEachCandidate(serial, [&](std::uint32_t offset, std::optional<std::uint32_t> issuer) {
         Bytes rest = entries.subspan(offset);
         const Entry entry = takeEntry(rest);
-        if (entry.listing <= listing || asText(entry.serial) != asText(serial)) return;
-        if (ofItsIssuer(entries, offset, crl, certificate)) listing = entry.listing;
+        if (entry.listing > listing && asText(entry.serial) == asText(serial) &&
+            ofItsIssuer(entries, issuer, crl, certificate)) {
+            listing = entry.listing;
+        }
+        return true;
     });
     return listing;
 }

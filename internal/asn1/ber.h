@@ -81,9 +81,10 @@ inline int readBerLength(Bytes& in, BerLength& length) noexcept {
     return 0;
 }
 
-/// The length octets as DER has them (X.690, 10.1): definite, in the shortest form, in at most four octets. The
-/// indefinite form and a longer form than needed are ASN_INVALID_ENCODING, a length beyond 32 bits is
-/// ASN_VALUE_OVERFLOW. Does not test that the content is there.
+/// The length octets as DER has them (X.690, 10.1): definite, in the shortest form, in at most four octets. Fewer
+/// octets than the first one announces is ASN_NO_MORE_DATA, before anything else is judged; then a long form of more
+/// than four octets is ASN_VALUE_OVERFLOW whatever they hold, and the indefinite form, a leading zero octet or a long
+/// form of a length below 128 is ASN_INVALID_ENCODING. Does not test that the content is there.
 [[gnu::always_inline]] inline int readDerLength(Bytes& in, std::size_t& length) noexcept {
     if (in.empty()) return ASN_NO_MORE_DATA;
     const std::size_t first = in[0];
@@ -105,6 +106,13 @@ inline int readBerLength(Bytes& in, BerLength& length) noexcept {
     return 0;
 }
 
+/// The content octets of an INTEGER without the leading octets that only repeat its sign (X.690, 8.3.2): a number
+/// written with more, such as a serial number, is still the same number.
+inline Bytes shortestForm(Bytes integer) noexcept {
+    while (integer.size() > 1 && integer[0] == (integer[1] < 0x80 ? 0x00 : 0xFF)) integer = integer.subspan(1);
+    return integer;
+}
+
 /// One element read in place.
 struct BerElement {
     Bytes whole;    ///< The identifier, length and content octets.
@@ -113,13 +121,15 @@ struct BerElement {
 
 /// How strictly an element is read.
 enum class Encoding {
-    kDer,  ///< X.690, 10.1: definite lengths in the shortest form, tag numbers in the shortest form.
-    kBer,  ///< Either length form, of any number of octets: for files that other programs wrote in BER.
+    kDer,       ///< X.690, 10.1: definite lengths in the shortest form, tag numbers in the shortest form.
+    kBer,       ///< Either length form, of any number of octets: for files that other programs wrote in BER.
+    kDefinite,  ///< As kBer, but only a definite length: an indefinite one is ASN_INDEFINITE_NOT_ALLOWED at the
+                ///< element's head, before its content is read. For walks that hand on an element's whole octets.
 };
 
 /// Takes one element off the front of `in`, whose content must be all there. A shortfall anywhere is
 /// ASN_NO_MORE_DATA; for DER, see readDerLength, and a tag number in a longer form than needed is
-/// ASN_INVALID_ENCODING.
+/// ASN_INVALID_ENCODING; for kDefinite, an indefinite length is ASN_INDEFINITE_NOT_ALLOWED.
 template <Encoding encoding = Encoding::kDer>
 [[gnu::always_inline]] inline int takeElement(Bytes& in, BerElement& element) noexcept {
     Bytes rest = in;
@@ -138,7 +148,9 @@ template <Encoding encoding = Encoding::kDer>
         BerLength ber;
         if (const int status = readBerLength(rest, ber); status != 0) return status;
         length = ber.value;
-        if (!ber.definite) {
+        if constexpr (encoding == Encoding::kDefinite) {
+            if (!ber.definite) return ASN_INDEFINITE_NOT_ALLOWED;
+        } else if (!ber.definite) {
             // The content runs to the end-of-contents octets that close it, past elements of either form within
             // (X.690, 8.1.3.6).
             Bytes inner = rest;

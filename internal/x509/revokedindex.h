@@ -1,9 +1,11 @@
 // The entries of a CRL read in place, and an index of them by serial number (RFC 5280, 5.1.2.6). The library's
 // look-up and the validation back end share this header; it is not installed. Each caller decides what a fault in an
-// entry means to it, and which of several entries with one serial number counts.
+// entry means to it, and which of several entries with one serial number counts: the library the first in the list
+// with the number's very octets, the back end the strongest listing of all.
 #pragma once
 
 #include "asn1/ber.h"
+#include "runtime/hashmix.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,13 +17,6 @@
 #include <vector>
 
 namespace zov {
-
-/// An integer without the leading octets that only repeat its sign (X.690, 8.3.2): a serial number written with more
-/// is still the same number.
-inline Bytes shortestForm(Bytes integer) {
-    while (integer.size() > 1 && integer[0] == (integer[1] < 0x80 ? 0x00 : 0xFF)) integer = integer.subspan(1);
-    return integer;
-}
 
 /// Eight or four octets as one word, in the machine's order.
 inline std::uint64_t load64(const unsigned char* at) {
@@ -39,14 +34,8 @@ inline std::uint64_t load32(const unsigned char* at) {
 /// form, as the engine takes it; otherwise nothing, and `in` stays where it was.
 inline std::optional<Bytes> takeDefinite(Bytes& in, UniversalIdentifier identifier) {
     if (const std::optional<Bytes> content = takeContent(in, identifier)) return content;
-    if (in.empty() || in[0] != identifier) return std::nullopt;
-    Bytes rest = in;
     BerElement element;
-    if (takeElement<Encoding::kBer>(rest, element) != 0 ||
-        element.content.data() + element.content.size() != element.whole.data() + element.whole.size()) {
-        return std::nullopt;
-    }
-    in = rest;
+    if (in.empty() || in[0] != identifier || takeElement<Encoding::kDefinite>(in, element) != 0) return std::nullopt;
     return element.content;
 }
 
@@ -156,14 +145,15 @@ public:
         listed_.reserve(std::min(length / kUsualEntrySize, kSampledEntries) + 1);
     }
 
-    /// Notes the entry at `offset` in the entries, with this serial number, after every entry before it.
+    /// Notes the entry at `offset` in the entries, with this serial number as written, after every entry before it.
+    /// It is keyed by the number in its shortest form, so that every way of writing one number shares a key.
     void add(Bytes serial, std::uint32_t offset) {
         if (listed_.size() == kSampledEntries && offset != 0) {
             const std::size_t expected = length_ * kSampledEntries / offset;
             listed_.reserve(expected + expected / 8);
             count(bucketBitsFor(expected));
         }
-        const std::uint32_t tag = tagOf(serial);
+        const std::uint32_t tag = tagOf(shortestForm(serial));
         listed_.push_back(std::uint64_t{tag} << 32 | offset);
         if (!starts_.empty()) ++starts_[bucketOf(tag) + 1];
     }
@@ -173,15 +163,19 @@ public:
     /// Groups what was added into buckets; from then on it is only read.
     void finish();
 
-    /// Calls `visit(offset)` for each entry that may have been added with the octets of `serial`, in no particular
-    /// order. The caller reads the entry to know.
+    /// Calls `visit(offset, issuer)` for each entry that may have been added with a serial number equal to `serial` in
+    /// shortest form, in the order of the list, until a call gives false; `issuer` is issuerFor(offset). The caller
+    /// reads the entry to know its number, and decides which of several entries counts.
     template <class Visit>
     void forEachCandidate(Bytes serial, Visit&& visit) const {
         if (starts_.empty()) return;
-        const std::uint32_t tag = tagOf(serial);
+        const std::uint32_t tag = tagOf(shortestForm(serial));
         const std::size_t bucket = bucketOf(tag);
+        // finish() keeps the entries of a bucket in the order of the list.
         for (std::uint32_t at = starts_[bucket]; at < starts_[bucket + 1]; ++at) {
-            if (places_[at] >> 32 == tag) visit(static_cast<std::uint32_t>(places_[at]));
+            if (places_[at] >> 32 != tag) continue;
+            const auto offset = static_cast<std::uint32_t>(places_[at]);
+            if (!visit(offset, issuerFor(offset))) return;
         }
     }
     /// The offset of the entry whose certificateIssuer is in force for the entry at `offset`, if any.
@@ -205,17 +199,9 @@ private:
     static constexpr std::size_t kPerBucket = 32;
 
     static int bucketBitsFor(std::size_t entries) { return std::bit_width(entries / kPerBucket); }
-    /// Multiplies into 128 bits and folds the halves, which mixes every bit of each word into every bit of the result.
-    static std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
-        // Both compilers have it on 64-bit targets.
-        __extension__ typedef unsigned __int128 Wide;
-        constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15, kOther = 0xD6E8FEB86659FD93;
-        const Wide product = static_cast<Wide>(a ^ kOdd) * (b ^ kOther);
-        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-    }
-    /// Of the octets as given: a caller that takes numbers written in a longer form to be the same gives the shortest.
-    /// Nearly every serial number takes 1 to 20 octets (RFC 5280, 4.1.2.2), which one or two multiplications cover:
-    /// two loads that overlap read 4 to 16 octets whole, and so tell apart any two numbers of the same length.
+    /// Of the octets as given, which add() and forEachCandidate() give in shortest form. Nearly every serial number
+    /// takes 1 to 20 octets (RFC 5280, 4.1.2.2), which one or two multiplications cover: two loads that overlap read 4
+    /// to 16 octets whole, and so tell apart any two numbers of the same length.
     static std::uint32_t tagOf(Bytes serial) {
         const unsigned char* at = serial.data();
         std::size_t rest = serial.size();

@@ -167,20 +167,6 @@ void ZOVASNObject::invalidate_value(ZOVASNInvalidateType kind) {
     if (kind != ASN_INVALIDATE_FROM_PARENT) notifyParent();
 }
 
-// Every way to make an object present comes here: a setter's, a decode_value's, and read()'s once it has decoded an
-// element. It runs for every element that is read, so it is inlined into both of its callers.
-[[gnu::always_inline]] inline void ZOVASNObject::becomePresent() {
-    if (!present_) {
-        markPresent(true);
-        markTouched();
-        // Through the table, so that a subclass that keeps something of its encoding hears of the change as well.
-        invalidate_encoding();
-    }
-    // Inside read() the parent hears of the element once, when it has been read; a decode_value that calls
-    // set_value_valid, as a setter does, still finds the value present there.
-    if (!decoding_) notifyParent();
-}
-
 void ZOVASNObject::set_value_valid() { becomePresent(); }
 
 int ZOVASNObject::emptyi() { return 0; }

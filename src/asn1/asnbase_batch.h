@@ -47,6 +47,20 @@ inline void ZOVASNObject::notifyParent() {
     if (parent_ && !parent_->batching_) parent_->check_valid(false);
 }
 
+// Every way to make an object present comes here: a setter's, a decode_value's, and read()'s once it has decoded an
+// element, a CHOICE's included. It runs for every element that is read, so it is inlined into its callers.
+[[gnu::always_inline]] inline void ZOVASNObject::becomePresent() {
+    if (!present_) {
+        markPresent(true);
+        markTouched();
+        // Through the table, so that a subclass that keeps something of its encoding hears of the change as well.
+        invalidate_encoding();
+    }
+    // Inside read() the parent hears of the element once, when it has been read; a decode_value that calls
+    // set_value_valid, as a setter does, still finds the value present there.
+    if (!decoding_) notifyParent();
+}
+
 template <class Decode>
 int ZOVASNComposite::decode_content(ZOVASNCBuffer& in, unsigned int length, Decode decodeChildren) {
     if (indefinite_) length = in.data_len;

@@ -172,6 +172,8 @@ int ZOVASNChoice::read(ZOVASNCBuffer& in) {
     }
     if (chosen >= 0) {
         selected_ = chosen;
+        // Unlike any other element, a CHOICE has no decode_value through which an override of set_value_valid hears
+        // of a value that is read, so it hears of it here, once a read, as it always has.
         set_value_valid();
         return call_postread(in, 0);
     }

@@ -13,7 +13,7 @@
 template <class Leaf, class Value>
 void zov::DefaultKeptAsValue<Leaf, Value>::keep_default(Value value) {
     ZOVASNObject::set_default_value(nullptr);
-    const Leaf& leaf = static_cast<const Leaf&>(*this);
+    Leaf& leaf = static_cast<Leaf&>(*this);
     leaf.kept_ = static_cast<decltype(Leaf::kept_)>(value);
     leaf.hasKept_ = true;
 }
@@ -31,7 +31,7 @@ void zov::DefaultKeptAsValue<Leaf, Value>::makeDefault() const {
 
 template <class Leaf, class Value>
 void zov::DefaultKeptAsValue<Leaf, Value>::set_default_value(ZOVASNObject* value) {
-    static_cast<const Leaf&>(*this).hasKept_ = false;
+    static_cast<Leaf&>(*this).hasKept_ = false;
     ZOVASNObject::set_default_value(value);
 }
 

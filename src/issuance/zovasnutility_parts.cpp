@@ -7,6 +7,8 @@
 #include <zov/x509/keystructures.h>
 #include <zov/x509/x509.h>
 
+#include "asn1/ber.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -73,9 +75,7 @@ void ZOVASNUtility::makeSerialNumber(ZOVASNInteger& serial, const ZOVString& hex
         return;
     }
     const ZOVBuffer octets = ZOVUtility::hexStringToBinary(hex);
-    ZOVASNCBuffer view = octets.get();
-    while (view.data_len > 1 && view.data[0] == 0xFF && view.data[1] >= 0x80) view.advance(1);
-    ZOV_CHECK_ASN(serial.set_value_strict(view));
+    ZOV_CHECK_ASN(serial.set_value(ZOVASNCBuffer(zov::shortestForm(octets.bytes()))));
 }
 
 void ZOVASNUtility::makeCertificateValidity(ZOVASNValidity& validity, unsigned int days) {

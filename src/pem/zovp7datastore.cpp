@@ -46,14 +46,8 @@ bool holdsOnlyCertificates(const ZOVASNPKCS7SignedData& data) {
 /// The element that `in` starts with, if its length is definite and its content is there; `in` moves past it. A
 /// bundle that another program wrote may be BER.
 std::optional<zov::BerElement> nextElement(zov::Bytes& in) {
-    zov::Bytes rest = in;
     zov::BerElement element;
-    if (zov::takeElement<zov::Encoding::kBer>(rest, element) != 0) return std::nullopt;
-    // Only an indefinite length leaves octets, its end-of-contents, after the content.
-    if (element.content.data() + element.content.size() != element.whole.data() + element.whole.size()) {
-        return std::nullopt;
-    }
-    in = rest;
+    if (zov::takeElement<zov::Encoding::kDefinite>(in, element) != 0) return std::nullopt;
     return element;
 }
 
@@ -95,17 +89,11 @@ bool isDerOf(zov::Bytes bytes, const ZOVASNObject& object) {
 bool holdsExactEncoding(zov::Bytes der, const ZOVASNx509Certificate& certificate) {
     if (der.empty() || der[0] != zov::kSequenceIdentifier || !certificate.is_present()) return false;
     zov::Bytes rest = der;
-    const auto whole = nextElement(rest);
-    if (!whole) return false;
-    // The shortest length octets (X.690, 10.1).
-    const size_t length = whole->content.size();
-    size_t lengthOctets = 1;
-    if (length > 0x7F) {
-        for (size_t left = length; left > 0; left >>= 8) ++lengthOctets;
-    }
-    if (whole->whole.size() - length != 1 + lengthOctets) return false;
+    // The outer length in its shortest form (X.690, 10.1), as a DER item has it.
+    zov::BerElement whole;
+    if (zov::takeElement(rest, whole) != 0) return false;
 
-    zov::Bytes in = whole->content;
+    zov::Bytes in = whole.content;
     const auto signedPart = nextElement(in);
     const auto algorithm = nextElement(in);
     const auto signature = nextElement(in);

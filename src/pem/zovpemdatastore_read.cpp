@@ -44,17 +44,18 @@ ZOVBuffer crlLabelOf(const ZOVASNBMPString& label) {
 [[noreturn]] void refuseText() { ZOV_THROW(ZOVException, ZOV_ERR_INVALID_DATA, "not PEM encoding"); }
 
 // RSAPrivateKey opens with the modulus and the public exponent, however many primes follow (RFC 8017, A.1.2). Other
-// private keys need not hold their public key at all.
+// private keys need not hold their public key at all. The integers are read from within the SEQUENCE, of either
+// length form: a SEQUENCE that ends before them, or whose length runs past the octets, is malformed and states no
+// public key, though the header alone was once read and what followed it taken.
 bool readRSAPublicPart(const ZOVASNPrivateKeyInfo& key, ZOVASNInteger& modulus, ZOVASNInteger& exponent) {
     if (!zov::namesRSAKey(key.privateKeyAlgorithm)) return false;
     zov::Bytes rest = key.privateKey.bytes();
-    zov::BerIdentifier outer;
-    zov::BerLength length;
-    if (zov::readBerIdentifier(rest, outer) != 0 || outer.tag != zov::kSequenceTag || !outer.constructed ||
-        zov::readBerLength(rest, length) != 0) {
+    zov::BerElement sequence;
+    if (rest.empty() || rest[0] != zov::kSequenceIdentifier ||
+        zov::takeElement<zov::Encoding::kBer>(rest, sequence) != 0) {
         return false;
     }
-    ZOVASNCBuffer content(rest);
+    ZOVASNCBuffer content(sequence.content);
     ZOVASNInteger version;
     return version.read(content) == 0 && modulus.read(content) == 0 && exponent.read(content) == 0;
 }

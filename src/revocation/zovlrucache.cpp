@@ -1,6 +1,8 @@
 // The segmented LRU cache: an entry is on probation until enough hits make it protected.
 #include <zov/revocation/zovlrucache.h>
 
+#include "runtime/hashmix.h"
+
 #include <algorithm>
 #include <bit>
 #include <locale>
@@ -103,9 +105,8 @@ void SegmentedLru::countWriteHit() noexcept {
 }
 
 SegmentedLru::Index& SegmentedLru::bucketOf(std::uint64_t hash) noexcept {
-    // The low bits of an ELF hash depend on the last few bytes, which most URIs share; multiplying brings in the rest.
-    constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
-    return buckets_[(hash * kGoldenRatio) >> (64 - std::countr_zero(segmentSize_))];
+    // The low bits of an ELF hash depend on the last few bytes, which most URIs share; mixing brings in the rest.
+    return buckets_[mix(hash, 0) >> (64 - std::countr_zero(segmentSize_))];
 }
 
 bool SegmentedLru::holds(Index slot, const void* sought) const {

@@ -1,6 +1,8 @@
 // Numbered nodes by a hash of something that each stands for: the one table under the indexes of the list stores.
 #pragma once
 
+#include "runtime/hashmix.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,20 +56,14 @@ private:
     static constexpr std::uint32_t kNone = 0;
     static constexpr std::size_t kMostNodes = std::numeric_limits<std::uint32_t>::max() - 1;
 
-    // std::hash of an integer may be the integer itself, and the hashes that are filed may share their low bits.
-    static std::size_t mixed(std::size_t hash) {
-        hash ^= hash >> 33;
-        hash *= 0xff51afd7ed558ccdULL;
-        hash ^= hash >> 33;
-        return hash;
-    }
     /// At most half full, so that a probe ends soon at an empty slot.
     static std::size_t slotsFor(std::size_t nodes) {
         std::size_t slots = 16;
         while (slots < 2 * nodes) slots *= 2;
         return slots;
     }
-    std::size_t home(std::size_t hash) const { return mixed(hash) & (slots_.size() - 1); }
+    // std::hash of an integer may be the integer itself, and the hashes that are filed may share their low bits.
+    std::size_t home(std::size_t hash) const { return mix(hash, 0) & (slots_.size() - 1); }
     /// The slot of the hash's chain, or the empty one where it would start.
     std::size_t slotOf(std::size_t hash) const {
         const std::size_t mask = slots_.size() - 1;

@@ -2,6 +2,7 @@
 
 #include <zov/ocsp/zovocspresponse.h>
 
+#include "asn1/ber.h"
 #include "asn1/elements.h"
 #include "ocsp/ocspsupport.h"
 #include "validation/ocspvalidator.h"
@@ -78,8 +79,7 @@ int setStatus(ZOVASNOcspSingleResponse& single, Status::Selection status, const 
 /// that a client which compares numbers would take for the revoked certificate.
 bool findEntry(const ZOVASNTBSCertList& list, const ZOVASNInteger& serial, ZOVASNRevokedCertificate& entry) {
     if (list.findRevokedCertificate(serial, entry, false, list.issuer)) return true;
-    zov::Bytes octets = serial.bytes();
-    while (octets.size() > 1 && octets[0] == (octets[1] < 0x80 ? 0x00 : 0xFF)) octets = octets.subspan(1);
+    const zov::Bytes octets = zov::shortestForm(serial.bytes());
     if (octets.size() == serial.bytes().size()) return false;
     ZOVASNInteger shortest;
     ZOV_CHECK_ASN(shortest.set_value(ZOVASNCBuffer(octets)));

@@ -182,9 +182,9 @@ void RevokedIndex::build(const RevokedQuery& query) {
     serials.finish();
 }
 
-bool RevokedIndex::hasIssuer(std::uint32_t offset, const RevokedQuery& query) const {
+bool RevokedIndex::hasIssuer(std::optional<std::uint32_t> named, const RevokedQuery& query) const {
     IssuerInForce issuer(query.crlIssuer);
-    if (const std::optional<std::uint32_t> named = serials_->issuerFor(offset)) {
+    if (named) {
         ZOVASNRevokedCertificate entry;
         readEntry(query.entries.subspan(*named), entry);
         issuer.follow(entry);
@@ -205,16 +205,16 @@ std::optional<bool> RevokedIndex::find(const RevokedQuery& query, ZOVASNRevokedC
     });
     if (!usable_ || query.entries.size() != length_) return std::nullopt;
 
-    // Of several entries with the serial number, the first in the list, as the walk takes it.
+    // Of the entries with the serial number's very octets, the first in the list, as the walk takes it.
     std::optional<std::uint32_t> first;
-    serials_->forEachCandidate(query.serial, [&](std::uint32_t offset) {
-        if (first && *first < offset) return;
+    serials_->forEachCandidate(query.serial, [&](std::uint32_t offset, std::optional<std::uint32_t> issuer) {
         const Bytes entry = query.entries.subspan(offset);
         const std::optional<Bytes> serial = serialOfEntry<Lengths::kShort>(entry);
         if (!serial) readEntry(entry, found);
-        if (!sameBytes(serial ? *serial : found.userCertificate.bytes(), query.serial)) return;
-        if (query.issuerMatters && !hasIssuer(offset, query)) return;
+        if (!sameBytes(serial ? *serial : found.userCertificate.bytes(), query.serial)) return true;
+        if (query.issuerMatters && !hasIssuer(issuer, query)) return true;
         first = offset;
+        return false;
     });
     if (!first) return false;
     readEntry(query.entries.subspan(*first), found);

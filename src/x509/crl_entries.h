@@ -42,7 +42,7 @@ public:
 
 private:
     void build(const RevokedQuery& query);
-    bool hasIssuer(std::uint32_t offset, const RevokedQuery& query) const;
+    bool hasIssuer(std::optional<std::uint32_t> named, const RevokedQuery& query) const;
 
     std::once_flag built_;
     bool usable_ = false;

@@ -165,6 +165,24 @@ TEST(AsnChoice, ReadingAgainReachesTheEnclosingEncoding) {
     EXPECT_EQ(writeHex(holder), "300a30030201083003020109");
 }
 
+TEST(AsnChoice, AnOverrideOfSetValueValidHearsOfEachRead) {
+    struct Watched : Either {
+        void set_value_valid() override {
+            Either::set_value_valid();
+            ++calls;
+        }
+        int calls = 0;
+    };
+    Watched either;
+    for (const char* hex : {"020105", "3003020107"}) {
+        SCOPED_TRACE(hex);
+        either.calls = 0;
+        ASSERT_EQ(readHex(either, hex), 0);
+        EXPECT_EQ(either.calls, 1);
+        EXPECT_TRUE(either.is_present());
+    }
+}
+
 TEST(AsnChoice, HasNoTagOrContentOfItsOwn) {
     Either either;
     ASSERT_EQ(readHex(either, "020101"), 0);

@@ -55,6 +55,20 @@ TEST(BerElements, BerAlsoTakesLongerAndIndefiniteLengths) {
     }
 }
 
+// The walks that hand on whole elements: a BER length of any definite form, and an indefinite one refused at its head,
+// even where its content is not there to be stepped over.
+TEST(BerElements, DefiniteTakesLongerLengthsAndRefusesIndefiniteOnes) {
+    for (const Reading& c : {Reading{"30810100", "00/4"},
+                             {"3084000000020500", "0500/8"},
+                             {"0401aa", "aa/3"},
+                             {"3080020101 0000", failure(ASN_INDEFINITE_NOT_ALLOWED)},
+                             {"3080 0401", failure(ASN_INDEFINITE_NOT_ALLOWED)},
+                             {"308102 00", failure(ASN_NO_MORE_DATA)},
+                             {"30850100000000", failure(ASN_VALUE_OVERFLOW)}}) {
+        EXPECT_EQ(taken<zov::Encoding::kDefinite>(c.input), c.result) << c.input;
+    }
+}
+
 TEST(BerElements, ContentOfAKnownIdentifier) {
     const std::string bytes = fromHex("020105 0481 80" + std::string(256, '0'));
     zov::Bytes in = zov::asBytes(bytes);

@@ -146,6 +146,46 @@ TEST(PemReading, KeyThatCannotSignHereSpoilsNothing) {
     }
 }
 
+// A key that cannot be made here pairs by the modulus and exponent that open its RSAPrivateKey (RFC 8017, A.1.2),
+// read from within the SEQUENCE in either length form: integers after a SEQUENCE that ends early, or within one whose
+// length runs past the octets, state nothing.
+TEST(PemReading, AnRsaKeyStatesTheIntegersWithinItsSequence) {
+    const GenpkeyPair rsa("RSA -pkeyopt rsa_keygen_bits:1024");
+    ZOVASNPrivateKeyInfo info(ASN_SECURE);
+    ASSERT_EQ(readInto(info, rsa.privateDer), 0);
+    ZOVASNSubjectPublicKeyInfo publicKey;
+    ASSERT_EQ(readInto(publicKey, rsa.publicDer), 0);
+    // RSAPublicKey ::= SEQUENCE { modulus, publicExponent }: its content is the two integers.
+    const std::string stated(zov::asText(publicKey.subjectPublicKey.bytes()));
+    const std::string integers = stated.substr(stated[1] & 0x80 ? 2 + (stated[1] & 0x7F) : 2);
+    const std::string version = tlv(0x02, std::string(1, '\0'));
+    const std::string sequence = tlv(0x30, version + integers);
+    // One octet more than there is, in the last length octet of the long form that so long a content takes.
+    ASSERT_EQ(sequence[1] & 0x80, 0x80);
+    std::string overrun = sequence;
+    ASSERT_NE(++overrun[1 + (sequence[1] & 0x7F)], 0);
+    const struct {
+        const char* what;
+        std::string rsaPrivateKey;
+        bool pairs;
+    } cases[] = {
+        {"well-formed", sequence, true},
+        {"indefinite", "\x30\x80" + version + integers + std::string(2, '\0'), true},
+        {"trailing", tlv(0x30, version) + integers, false},
+        {"truncated", overrun, false},
+        {"indefinite, unclosed", "\x30\x80" + version + integers, false},
+        {"another modulus", tlv(0x30, version + tlv(0x02, "\x01\x01") + tlv(0x02, "\x03")), false},
+    };
+    const ZOVPemDataStore store;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZOVASNPrivateKeyInfo key(ASN_SECURE);
+        const std::string der = tlv(0x30, version + derOf(info.privateKeyAlgorithm) + tlv(0x04, c.rsaPrivateKey));
+        ASSERT_EQ(readInto(key, der), 0);
+        EXPECT_EQ(store.isPrivateComponentOf(publicKey, key), c.pairs);
+    }
+}
+
 // The PKCS#8 of an EC key whose ECPrivateKey states `point`, or no point if it is empty (RFC 5915, 3).
 std::string ecKeyStating(const Identity& identity, std::string_view point) {
     ZOVASNPrivateKeyInfo info(ASN_SECURE);

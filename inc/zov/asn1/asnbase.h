@@ -58,7 +58,8 @@ public:
     /// Makes the object absent. Inside read(), which settles the presence itself, the object's flags stay as they are.
     virtual void invalidate_value(ZOVASNInvalidateType kind);
     /// Makes the object present and has the parent recheck itself. read() settles the presence without it, so an
-    /// override hears of a value that is read only from the decode_value that sets it.
+    /// override hears of a value that is read only from the decode_value that sets it; a CHOICE, which has none,
+    /// calls it once it has read its alternative.
     virtual void set_value_valid();
     /// Whether an element with this identifier is meant for this object.
     virtual bool check_type(unsigned int tag, int tagClass) const;
