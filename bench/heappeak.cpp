@@ -54,9 +54,8 @@ __attribute__((visibility("default"))) void* calloc(size_t count, size_t size) {
 
 // The old block is given back and the new one taken, even where the C library grows it in place.
 __attribute__((visibility("default"))) void* realloc(void* block, size_t size) {
-    const long before = block && following.load(std::memory_order_relaxed)
-                            ? static_cast<long>(malloc_usable_size(block))
-                            : 0;
+    const long before =
+        block && following.load(std::memory_order_relaxed) ? static_cast<long>(malloc_usable_size(block)) : 0;
     void* const moved = __libc_realloc(block, size);
     if (!moved && size > 0) return nullptr;  // The old block stays as it was.
     if (before > 0) change.fetch_sub(before, std::memory_order_relaxed);

@@ -404,8 +404,7 @@ private:
 }  // namespace
 }  // namespace zov::pfx
 
-int ZOVASNPFX::Internals::readContents(ZOVASNPFX& pfx, const Plaintext& plaintext, ZOVBuffer& skippedBags,
-                                       bool* same) {
+int ZOVASNPFX::Internals::readContents(ZOVASNPFX& pfx, const Plaintext& plaintext, ZOVBuffer& skippedBags, bool* same) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
     Internals& self = *pfx.internals_;
     const Marks marks(pfx, self.bags, skippedBags);
@@ -425,11 +424,9 @@ int ZOVASNPFX::Internals::readContents(ZOVASNPFX& pfx, const Plaintext& plaintex
         return contents.read(in);
     };
 
-    BagStream stream(
-        [&](const ZOVASNSafeBag& bag, Rewriting* rewriting, zov::Bytes element) {
-            readBag(pfx, bag, skippedBags, rewriting, element);
-        },
-        same != nullptr);
+    BagStream stream([&](const ZOVASNSafeBag& bag, Rewriting* rewriting,
+                         zov::Bytes element) { readBag(pfx, bag, skippedBags, rewriting, element); },
+                     same != nullptr);
     try {
         plaintext.pieces([&stream](zov::Bytes piece, bool last) { return stream.add(piece, last); });
     } catch (...) {

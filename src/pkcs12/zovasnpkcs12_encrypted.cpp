@@ -52,7 +52,9 @@ struct Decryption {
         return cipher->decrypt == pbe::kAes.decrypt ? kAesBlockSize : 8;
     }
 
-    ZOVBuffer whole(zov::Bytes ciphertext) const { return derived.decrypt(*cipher, ZOVASNCBuffer(ciphertext), nullptr); }
+    ZOVBuffer whole(zov::Bytes ciphertext) const {
+        return derived.decrypt(*cipher, ZOVASNCBuffer(ciphertext), nullptr);
+    }
 
     ZOVBuffer piece(zov::Bytes ciphertext, zov::Bytes iv, bool last) const {
         ZOVBuffer plaintext =
@@ -134,8 +136,8 @@ int decryptPbes2(const ZOVBuffer& password, const ZOVASNAlgorithmID& id, Decrypt
     if (!isAesVector(cipher.parameters)) return ASN_INVALID_VALUE;
 
     // Stored files derive the key from the BMP form, terminator included.
-    result.derived.key = ZOVKRYUtility::generateKey_PBKDF2(
-        password.get(), ZOVASNUtility::getDEREncoding(scheme).get(), &result.derived.iv, nullptr);
+    result.derived.key = ZOVKRYUtility::generateKey_PBKDF2(password.get(), ZOVASNUtility::getDEREncoding(scheme).get(),
+                                                           &result.derived.iv, nullptr);
     result.protection = {ZOVASNOID::PKCS5_PBES2, iterations};
     result.cipher = &pbe::kAes;
     return 0;

@@ -231,9 +231,8 @@ int zov::pfx::Compact::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuff
     return ZOVASNPFX::Internals::decode(pfx, password, image.get(), &image, encAlg, encIter, macAlg, macIter);
 }
 
-int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNCBuffer& data,
-                                 ZOVBuffer* owner, ZOVASNOID::Type& encAlg, long& encIter, ZOVASNOID::Type& macAlg,
-                                 long& macIter) {
+int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVBuffer* owner,
+                                 ZOVASNOID::Type& encAlg, long& encIter, ZOVASNOID::Type& macAlg, long& macIter) {
     encAlg = macAlg = ZOVASNOID::Unknown;
     pfx.clear();
     ZOVASNCBuffer in(data.bytes());

@@ -109,8 +109,8 @@ TEST_F(Pkcs12Interop, ReadsEveryCertificateOfALargeOpensslFile) {
         pem += pemOf("CERTIFICATE", ders.back());
     }
     dir.write("many.pem", pem);
-    const std::string file = dir.run(
-        "openssl pkcs12 -export -nokeys -legacy -certpbe PBE-SHA1-3DES -passout pass:password -in many.pem");
+    const std::string file =
+        dir.run("openssl pkcs12 -export -nokeys -legacy -certpbe PBE-SHA1-3DES -passout pass:password -in many.pem");
     ASSERT_GT(file.size(), 4 * 32 * 1024U);
 
     ZOVASNPFX pfx;
