@@ -10,6 +10,7 @@
 #include <zov/pkcs/pbeparams.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -214,28 +215,50 @@ bool algorithmAsWritten(const ZOVBuffer& password, const Protection& protection,
     return true;
 }
 
-// The encryptedContent of a ContentInfo of encrypted data where it lies in the file, if it is there in one piece.
-// EncryptedData ::= SEQUENCE { version, encryptedContentInfo EncryptedContentInfo }, EncryptedContentInfo ::=
-// SEQUENCE { contentType, contentEncryptionAlgorithm, encryptedContent [0] IMPLICIT OCTET STRING OPTIONAL }
-// (RFC 5652, 6.1 and 8). Files that other programs wrote are BER.
-std::optional<zov::Bytes> ciphertextIn(zov::Bytes element) {
-    const auto content = [](zov::Bytes& in) -> std::optional<zov::Bytes> {
-        zov::BerElement taken;
-        if (zov::takeElement<zov::Encoding::kBer>(in, taken) != 0) return std::nullopt;
-        return taken.content;
+}  // namespace
+
+// ContentInfo ::= SEQUENCE { contentType, content [0] EXPLICIT ANY }, EncryptedData ::= SEQUENCE { version,
+// encryptedContentInfo }, EncryptedContentInfo ::= SEQUENCE { contentType, contentEncryptionAlgorithm,
+// encryptedContent [0] IMPLICIT OCTET STRING OPTIONAL }   (RFC 5652, 3, 6.1 and 8)
+std::optional<ZOVASNPFX::Internals::Shell> ZOVASNPFX::Internals::shellOf(zov::Bytes element) {
+    // Down from the ContentInfo: how many fields come before the element that holds the ciphertext, and its identifier.
+    constexpr struct {
+        int before;
+        unsigned char identifier;
+    } kPath[] = {{1, 0xA0}, {0, zov::kSequenceIdentifier}, {1, zov::kSequenceIdentifier}, {2, 0x80}};
+    std::array<zov::BerElement, std::size(kPath) + 1> levels;
+    if (element.empty() || element[0] != zov::kSequenceIdentifier ||
+        zov::takeElement<zov::Encoding::kDer>(element, levels[0]) != 0) {
+        return std::nullopt;
+    }
+    for (std::size_t level = 0; level < std::size(kPath); ++level) {
+        zov::Bytes fields = levels[level].content;
+        zov::BerElement field;
+        for (int i = 0; i < kPath[level].before; ++i) {
+            if (zov::takeElement<zov::Encoding::kBer>(fields, field) != 0) return std::nullopt;
+        }
+        if (fields.empty() || fields[0] != kPath[level].identifier ||
+            zov::takeElement<zov::Encoding::kDer>(fields, levels[level + 1]) != 0) {
+            return std::nullopt;
+        }
+    }
+
+    // From the ciphertext out, each element around the one below it as it lies in the file.
+    const auto between = [](const unsigned char* from, const unsigned char* to) {
+        return std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
     };
-    constexpr unsigned char kExplicitContent = 0xA0;
-    constexpr unsigned char kEncryptedContent = 0x80;
-    std::optional<zov::Bytes> fields = content(element);
-    if (!fields || !content(*fields) || fields->empty() || (*fields)[0] != kExplicitContent) return std::nullopt;
-    std::optional<zov::Bytes> explicitContent = content(*fields);
-    std::optional<zov::Bytes> data = explicitContent ? content(*explicitContent) : std::nullopt;
-    if (!data || !content(*data)) return std::nullopt;  // version
-    std::optional<zov::Bytes> inner = content(*data);
-    if (!inner || !content(*inner) || !content(*inner)) return std::nullopt;  // contentType, algorithm
-    if (inner->empty() || (*inner)[0] != kEncryptedContent) return std::nullopt;
-    return content(*inner);
+    Shell shell{headerOf(levels.back().whole[0], 0), levels.back().content};
+    for (std::size_t level = std::size(kPath); level-- > 0;) {
+        const zov::Bytes outer = levels[level].content;
+        const zov::Bytes inner = levels[level + 1].whole;
+        const std::string content = std::string(between(outer.data(), inner.data())) + shell.der +
+                                    std::string(between(inner.data() + inner.size(), outer.data() + outer.size()));
+        shell.der = headerOf(levels[level].whole[0], content.size()) + content;
+    }
+    return shell;
 }
+
+namespace {
 
 // Moves `in` past `der` if it starts with it.
 bool skipOver(zov::Bytes& in, const ZOVBuffer& der) {
@@ -308,11 +331,12 @@ void ZOVASNPFX::Internals::writeBags(const ZOVASNPFX& pfx,
 int ZOVASNPFX::decodeP12EncryptedData(const ZOVBuffer& password, const ZOVASNContentInfo* info, ZOVASNOID::Type& encAlg,
                                       long& encIter, ZOVBuffer& salt) {
     std::optional<Internals::Sealed> sealed;
-    ZOV_RETURN_IF_ERROR(internals_->unseal(*info, {}, sealed));
+    ZOV_RETURN_IF_ERROR(internals_->unseal(*info, {}, nullptr, sealed));
     return sealed ? internals_->decodeEncrypted(*this, password, *sealed, encAlg, encIter, salt) : 0;
 }
 
-int ZOVASNPFX::Internals::unseal(const ZOVASNContentInfo& info, zov::Bytes element, std::optional<Sealed>& sealed) {
+int ZOVASNPFX::Internals::unseal(const ZOVASNContentInfo& info, zov::Bytes element, const Shell* shell,
+                                 std::optional<Sealed>& sealed) {
     const ZOVASNEncryptedData& data = info.content.value.encryptedData;
     long dataVersion = 0;
     ZOV_RETURN_IF_ERROR(data.version.get_value(dataVersion));
@@ -320,17 +344,20 @@ int ZOVASNPFX::Internals::unseal(const ZOVASNContentInfo& info, zov::Bytes eleme
 
     const ZOVASNEncryptedContentInfo& inner = data.encryptedContentInfo;
     if (!inner.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID) || !inner.encryptedContent.is_present()) {
-        skipped.contents.append(ZOVASNUtility::getDEREncoding(info));
+        // Kept as the whole decodes, ciphertext and all.
+        if (!shell) {
+            skipped.contents.append(ZOVASNUtility::getDEREncoding(info));
+            return 0;
+        }
+        ZOVASNContentInfo whole(ASN_SECURE);
+        ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(element, ASN_SECURE), whole);
+        skipped.contents.append(ZOVASNUtility::getDEREncoding(whole));
         return 0;
     }
     sealed.emplace();
     ZOVASNUtility::asncpy(sealed->algorithm, inner.contentEncryptionAlgorithm);
-    sealed->ciphertext = inner.encryptedContent.value.bytes();
+    sealed->ciphertext = shell ? shell->ciphertext : inner.encryptedContent.value.bytes();
     sealed->element = element;
-    if (const auto placed = ciphertextIn(element); placed && zov::asText(*placed) == zov::asText(sealed->ciphertext)) {
-        sealed->ciphertext = *placed;
-        sealed->inPlace = true;
-    }
     return 0;
 }
 

@@ -249,22 +249,22 @@ int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, cons
     self.segments.passwordTag = passwordTagOf(password);
 
     const auto decodeContent = [&](zov::Bytes element, zov::Bytes fields) {
-        auto info = std::make_unique<ZOVASNContentInfo>(ASN_SECURE);
-        ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(fields), info->contentType);
-        const bool plain = info->contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID);
-        if (!plain && !info->contentType.is_equal(ZOVASNOID::VALUE_PKCS7EncryptedDataID)) {
+        ZOVASNContentInfo info(ASN_SECURE);
+        ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(fields), info.contentType);
+        const bool plain = info.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID);
+        if (!plain && !info.contentType.is_equal(ZOVASNOID::VALUE_PKCS7EncryptedDataID)) {
             self.skipped.contents.append(ZOVBuffer(element, ASN_SECURE));
             return 0;
         }
-        ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(element, ASN_SECURE), *info);
-        if (!info->content.is_present()) return 0;
-        if (plain) return pfx.decodeP12Data(info.get());
+        // The ciphertext is read where it lies in the envelope.
+        const std::optional<Shell> shell = plain ? std::nullopt : shellOf(element);
+        ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(shell ? zov::asBytes(shell->der) : element, ASN_SECURE), info);
+        if (!info.content.is_present()) return 0;
+        if (plain) return pfx.decodeP12Data(&info);
 
         std::optional<Sealed> sealed;
-        ZOV_RETURN_IF_ERROR(self.unseal(*info, element, sealed));
+        ZOV_RETURN_IF_ERROR(self.unseal(info, element, shell ? &*shell : nullptr, sealed));
         if (!sealed) return 0;
-        // The ciphertext is read where it lies in the envelope, without the decoded copy.
-        if (sealed->inPlace) info.reset();
         ZOVASNOID::Type algorithm = encAlg;
         long iterations = encIter;
         ZOVBuffer salt;

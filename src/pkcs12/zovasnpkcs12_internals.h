@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace zov::pfx {
@@ -177,12 +178,19 @@ struct ZOVASNPFX::Internals {
         zov::Bytes ciphertext;
         /// The ContentInfo as the file has it, for a content that may become a segment; empty otherwise.
         zov::Bytes element;
-        /// Where the ciphertext lies in `element` rather than in a decoded ContentInfo.
-        bool inPlace = false;
     };
-    /// From a decoded ContentInfo of the type encryptedData. A content of another inner type is kept as it is, and
-    /// gives 0 and no `sealed`.
-    int unseal(const ZOVASNContentInfo& info, zov::Bytes element, std::optional<Sealed>& sealed);
+    /// A ContentInfo of encrypted data with no octets in its ciphertext, and the octets where they lie.
+    struct Shell {
+        std::string der;
+        zov::Bytes ciphertext;
+    };
+    /// The shell of the ContentInfo of encrypted data at `element`, if every header down to its ciphertext is in DER:
+    /// the lengths around the ciphertext are made shorter by its size, and every other octet stays. Decoding the shell
+    /// then judges the content as decoding the whole does, without a copy of a ciphertext as large as the file.
+    static std::optional<Shell> shellOf(zov::Bytes element);
+    /// From a decoded ContentInfo of the type encryptedData, which is the whole `element` or its `shell`. A content of
+    /// another inner type is kept as it is, and gives 0 and no `sealed`.
+    int unseal(const ZOVASNContentInfo& info, zov::Bytes element, const Shell* shell, std::optional<Sealed>& sealed);
     /// decodeP12EncryptedData(). In compact mode, a `sealed` with an element may become a segment.
     int decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& password, const Sealed& sealed, ZOVASNOID::Type& encAlg,
                         long& encIter, ZOVBuffer& salt);

@@ -175,6 +175,49 @@ TEST_F(Pkcs12Codec, AnUnreadableContentFailsTheFileWhateverFollowsIt) {
     EXPECT_NE(read(sequence(oid(kPkcs + "0706") + tlv(0xA0, tlv(0x04, "octets")))), 0);
 }
 
+// An encrypted content whose headers are all in DER is decoded without its ciphertext; one with a length in more octets
+// than it needs is decoded whole. Each gives the same status and items as the other.
+TEST_F(Pkcs12Codec, AnEncryptedContentIsJudgedAlikeWithOrWithoutItsCiphertext) {
+    const auto longer = [](const std::string& element) {
+        const std::size_t header = 2 + ((element[1] & 0x80) ? (element[1] & 0x7F) : 0);
+        const std::size_t length = element.size() - header;
+        std::string octets = {'\x30', '\x84'};
+        for (int shift = 24; shift >= 0; shift -= 8) octets += static_cast<char>(length >> shift);
+        return octets + element.substr(header);
+    };
+    const std::string data = kPkcs + "0701";
+    const std::string algorithm = sequence(tripleDes("07"));
+    const std::string cases[] = {
+        underTripleDes(certBag(derOf(certificate))),
+        encryptedContent(tripleDes("07"), "12345678", data, "01"),
+        encryptedContent(tripleDes("07"), "12345678", "2A0304"),
+        encryptedContent(tripleDes("07"), ""),
+        encryptedContent(tripleDes("07"), "1234567"),
+        sequence(oid(kPkcs + "0706") +
+                 tlv(0xA0, sequence(integer("00") +
+                                    sequence(oid(data) + algorithm + tlv(0x80, "12345678") + integer("01"))))),
+        sequence(oid(kPkcs + "0706") + tlv(0xA0, sequence(integer("00") + sequence(oid(data) + algorithm)))),
+    };
+    // The status, thrown or returned, and the items that stay.
+    const auto read = [&](const std::string& content) {
+        const std::string file = fileOfContents(content + dataContent(sequence(certBag(derOf(anchor)))));
+        int status = 0;
+        try {
+            status = decode(pfx, file);
+        } catch (const ZOVException& e) {
+            status = e.getError();
+        }
+        return std::pair(status, itemsOf(pfx));
+    };
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(toHex(content));
+        EXPECT_EQ(read(content), read(longer(content)));
+    }
+    // The content of another inner type is written back whole, ciphertext and all.
+    ASSERT_EQ(read(cases[2]).first, 0);
+    EXPECT_TRUE(contains(encode(pfx), cases[2]));
+}
+
 // A content of many pieces of plaintext is read bag by bag, with bags that run from one piece into the next. Whatever
 // spoils it deep inside gives the status that decoding it whole gives, and leaves none of its items behind.
 TEST_F(Pkcs12Codec, ALargeContentReadsBagByBagAndADamageDeepInItKeepsNoneOfItsItems) {
