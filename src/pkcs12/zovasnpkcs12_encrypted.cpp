@@ -258,43 +258,7 @@ std::optional<ZOVASNPFX::Internals::Shell> ZOVASNPFX::Internals::shellOf(zov::By
     return shell;
 }
 
-namespace {
-
-// Moves `in` past `der` if it starts with it.
-bool skipOver(zov::Bytes& in, const ZOVBuffer& der) {
-    if (!zov::asText(in).starts_with(zov::asText(der.bytes()))) return false;
-    in = in.subspan(der.size());
-    return true;
-}
-
-// Whether `element` is the DER that wrapEncrypted() gives for `algorithm` and `ciphertext` in a ContentInfo of
-// encrypted data. DER has one encoding for each value, so the parts are compared where they lie, without writing the
-// whole again around a copy of the ciphertext.
-bool isWrittenAs(zov::Bytes element, const ZOVASNAlgorithmID& algorithm, zov::Bytes ciphertext) {
-    ZOVASNObjectID encryptedType, dataType;
-    ZOVASNInteger version;
-    ZOV_CHECK_ASN(encryptedType.set_value(ZOVASNOID::VALUE_PKCS7EncryptedDataID));
-    ZOV_CHECK_ASN(dataType.set_value(ZOVASNOID::VALUE_PKCS7DataID));
-    ZOV_CHECK_ASN(version.set_value(0L));
-    const auto only = [](zov::Bytes& in, unsigned char identifier) {
-        std::optional<zov::Bytes> content = zov::takeContent(in, identifier);
-        return content && in.empty() ? content : std::nullopt;
-    };
-    std::optional<zov::Bytes> fields = only(element, zov::kSequenceIdentifier);
-    if (!fields || !skipOver(*fields, ZOVASNUtility::getDEREncoding(encryptedType))) return false;
-    std::optional<zov::Bytes> explicitContent = only(*fields, 0xA0);
-    std::optional<zov::Bytes> data = explicitContent ? only(*explicitContent, zov::kSequenceIdentifier) : std::nullopt;
-    if (!data || !skipOver(*data, ZOVASNUtility::getDEREncoding(version))) return false;
-    std::optional<zov::Bytes> inner = only(*data, zov::kSequenceIdentifier);
-    if (!inner || !skipOver(*inner, ZOVASNUtility::getDEREncoding(dataType)) ||
-        !skipOver(*inner, ZOVASNUtility::getDEREncoding(algorithm))) {
-        return false;
-    }
-    const std::optional<zov::Bytes> content = only(*inner, 0x80);
-    return content && zov::asText(*content) == zov::asText(ciphertext);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void zov::pfx::encryptBags(const ZOVBuffer& password, const ZOVASNCBuffer& bags, const Protection& protection,
                            const ZOVASNCBuffer& salt, ZOVASNContentInfo& info) {
@@ -383,7 +347,7 @@ int ZOVASNPFX::Internals::decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& passw
     ZOV_RETURN_IF_ERROR(readContents(pfx, plaintext, others.bags, rewrite ? &same : nullptr));
     if (!others.bags.empty()) skipped.encryptedBags.push_back(others);
     if (same && bags.size() > firstBag) {
-        keepSegment(pfx, sealed.element, firstBag, {decryption.protection, password, id, ciphertext});
+        keepSegment(pfx, sealed.element, firstBag, {decryption.protection, password, id});
     }
     return 0;
 }
@@ -392,7 +356,13 @@ void ZOVASNPFX::Internals::keepSegment(const ZOVASNPFX& pfx, zov::Bytes element,
                                        const Encryption& encryption) {
     ZOVASNAlgorithmID written;
     if (!algorithmAsWritten(encryption.password, encryption.protection, encryption.algorithm, written)) return;
-    if (!isWrittenAs(element, written, encryption.ciphertext)) return;
+    // DER has one encoding for each value, so the content is as encode() writes it if its shell is what wrapEncrypted()
+    // writes around no ciphertext: the ciphertext itself is the one that was read.
+    const std::optional<Shell> shell = shellOf(element);
+    ZOVASNContentInfo info;
+    ZOV_CHECK_ASN(info.contentType.set_value(ZOVASNOID::VALUE_PKCS7EncryptedDataID));
+    wrapEncrypted(written, {}, info);
+    if (!shell || zov::asText(ZOVASNUtility::getDEREncoding(info).bytes()) != shell->der) return;
 
     const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
     segments.add({encryption.protection, static_cast<std::size_t>(element.data() - whole.data()), element.size(),

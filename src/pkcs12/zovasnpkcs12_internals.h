@@ -200,7 +200,6 @@ struct ZOVASNPFX::Internals {
         zov::pfx::Protection protection;
         const ZOVBuffer& password;
         const ZOVASNAlgorithmID& algorithm;
-        zov::Bytes ciphertext;
     };
     /// Makes the content at `element`, whose bags are all certificates from `firstBag` on and as encode() writes them,
     /// a segment if the rest of it is what encode() would write but for the salt.
