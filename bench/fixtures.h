@@ -83,6 +83,18 @@ const SignedMessage& p256();
 /// The heap in use, from the allocator's own counts.
 double heapInUse();
 
+/// While it lives, follows every block that any thread takes from the heap or gives back. One at a time.
+class HeapPeak {
+public:
+    HeapPeak();
+    ~HeapPeak();
+    HeapPeak(const HeapPeak&) = delete;
+    HeapPeak& operator=(const HeapPeak&) = delete;
+
+    /// The highest heap in use since it was made, less the heap then.
+    double rise() const;
+};
+
 /// The counter by which a case that does several units of work in one iteration says how many; the table gives its
 /// time per unit.
 constexpr char kUnitsPerIteration[] = "units/iteration";

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -158,17 +159,23 @@ bool bySubject(const ZOVDataStore& store, long number) {
 // PKCS #12
 // -------------------------------------------------------------------------------------------------------------
 
-// The file is read, decrypted and decoded; the counter is the heap that the open store holds, over the file's size.
+// The file is read, decrypted and decoded. The counters are the heap that the open store holds and the highest heap
+// in use while it opens, each less the heap before, over the file's size.
 void openPkcs12Store(benchmark::State& state, long size) {
     const std::string& file = pkcs12File(size);
     const double before = bench::heapInUse();
     double heap = 0;
+    double peak = 0;
     for ([[maybe_unused]] auto iteration : state) {
+        const bench::HeapPeak watch;
         const ZOVP12DataStoreImpl store(password(), file.c_str(), true);
+        peak = std::max(peak, watch.rise());
         heap = bench::heapInUse();
         benchmark::DoNotOptimize(store.isEmpty());
     }
-    state.counters["heap/file"] = (heap - before) / static_cast<double>(std::filesystem::file_size(file));
+    const auto fileSize = static_cast<double>(std::filesystem::file_size(file));
+    state.counters["heap/file"] = (heap - before) / fileSize;
+    state.counters["peak/file"] = peak / fileSize;
 }
 
 void findPkcs12ByLabel(benchmark::State& state, long size) {

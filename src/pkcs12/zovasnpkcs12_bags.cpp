@@ -7,6 +7,8 @@
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovutility.h>
 
+#include <algorithm>
+
 using namespace zov::pfx;
 
 namespace {
@@ -153,20 +155,20 @@ std::string zov::pfx::headerOf(unsigned char identifier, std::size_t length) {
     return header + static_cast<char>(0x80 | octets.size()) + octets;
 }
 
-zov::pfx::Rewriting::Rewriting(Bytes safeContents) : rest_(safeContents) {
+zov::pfx::Rewriting::Rewriting(Bytes header) {
+    Bytes rest = header;
     BerIdentifier id;
     BerLength length;
-    same_ = readBerIdentifier(rest_, id) == 0 && readBerLength(rest_, length) == 0 && length.definite &&
-            length.value == rest_.size() &&
-            asText(safeContents.first(safeContents.size() - rest_.size())) == sequenceHeader(length.value);
+    same_ = readBerIdentifier(rest, id) == 0 && readBerLength(rest, length) == 0 && length.definite &&
+            asText(header) == sequenceHeader(length.value);
+    expected_ = header.size() + length.value;
 }
 
-void zov::pfx::Rewriting::certificate(const CertificateBag& bag) {
+void zov::pfx::Rewriting::certificate(const CertificateBag& bag, Bytes element) {
     if (!same_) return;
     ZOVASNBuffer written;
     writeCertificate(bag, written);
-    same_ = asText(rest_).starts_with(asText(written.bytes()));
-    if (same_) rest_ = rest_.subspan(written.data_len);
+    same_ = asText(element) == asText(written.bytes());
 }
 
 ZOVBuffer zov::pfx::sequenceOf(const ZOVASNCBuffer& elements) {
@@ -224,9 +226,10 @@ int ZOVASNPFX::decodeP12Data(const ZOVASNContentInfo* info) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12Data");
     ZOVASNCBuffer in(ASN_SECURE);
     ZOV_CHECK_ASN(info->content.value.data.get_value(in.data, in.data_len));
-    ZOVASNSafeContents contents(ASN_SECURE);
-    ZOV_RETURN_IF_ERROR(contents.read(in));
-    return decodeP12SafeContents(contents);
+    const zov::Bytes data = in.bytes();
+    const Plaintext plaintext = {[data](const auto& take) { take(data, true); },
+                                 [data] { return ZOVBuffer(data, ASN_SECURE); }};
+    return Internals::readContents(*this, plaintext, internals_->skipped.plainBags);
 }
 
 int ZOVASNPFX::decodeP12SafeContents(const ZOVASNSafeContents& contents) {
@@ -234,11 +237,14 @@ int ZOVASNPFX::decodeP12SafeContents(const ZOVASNSafeContents& contents) {
     return 0;
 }
 
-void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags,
-                                    Rewriting* rewriting) {
+void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
     if (contents.size() == 0) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
+    for (const ZOVASNSafeBag& bag : contents) readBag(pfx, bag, skippedBags, nullptr, {});
+}
 
+void ZOVASNPFX::Internals::readBag(ZOVASNPFX& pfx, const ZOVASNSafeBag& bag, ZOVBuffer& skippedBags,
+                                   Rewriting* rewriting, zov::Bytes element) {
     const auto notOnlyCertificates = [rewriting] {
         if (rewriting) rewriting->other();
     };
@@ -249,50 +255,198 @@ void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& co
         skippedBags.setSensitiveData();
         skippedBags.append(der.data_len, der.data);
     };
-    for (const ZOVASNSafeBag& bag : contents) {
-        const BagAttributes attributes(bag);
-        if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12ShroudedKeyBag)) {
-            ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12ShroudedKeyBag");
-            notOnlyCertificates();
-            ZOVASNEncryptedPrivateKeyInfo key;
-            readValue(bag, key);
-            pfx.addEncryptedPrivateKey(key, attributes.name, attributes.keyId);
-        } else if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12KeyBag)) {
-            ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12KeyBag");
-            notOnlyCertificates();
-            ZOVASNPrivateKeyInfo key(ASN_SECURE);
-            readValue(bag, key);
-            pfx.addPrivateKey(key, attributes.name, attributes.keyId);
-        } else if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12CertBag)) {
-            ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12CertBag");
-            ZOVASNCertBag value;
-            readValue(bag, value);
-            if (!value.certId.is_equal(ZOVASNOID::VALUE_PKCS9x509Certificate)) {
-                ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "non PKCS9x509Certificate cert ignored");
-                skip(bag);
-            } else if (pfx.internals_->compact) {
-                auto kept = std::make_unique<CertificateBag>(unwrapOctets(value.certValue.value), attributes.name,
-                                                             attributes.keyId, attributes.trusted);
-                if (rewriting) rewriting->certificate(*kept);
-                pfx.internals_->appendBag(std::move(kept));
-            } else {
-                pfx.addCert(unwrapOctets(value.certValue.value), attributes.name, attributes.keyId, attributes.trusted);
-            }
-        } else if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12CrlBag)) {
-            ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12CrlBag");
-            notOnlyCertificates();
-            ZOVASNCRLBag value;
-            readValue(bag, value);
-            if (value.crlId.is_equal(ZOVASNOID::VALUE_PKCS9x509Crl)) {
-                pfx.internals_->addCrl(pfx.crls, unwrapOctets(value.crlValue.value), attributes.name, attributes.keyId);
-            } else {
-                skip(bag);
-            }
+    const BagAttributes attributes(bag);
+    if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12ShroudedKeyBag)) {
+        ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12ShroudedKeyBag");
+        notOnlyCertificates();
+        ZOVASNEncryptedPrivateKeyInfo key;
+        readValue(bag, key);
+        pfx.addEncryptedPrivateKey(key, attributes.name, attributes.keyId);
+    } else if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12KeyBag)) {
+        ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12KeyBag");
+        notOnlyCertificates();
+        ZOVASNPrivateKeyInfo key(ASN_SECURE);
+        readValue(bag, key);
+        pfx.addPrivateKey(key, attributes.name, attributes.keyId);
+    } else if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12CertBag)) {
+        ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12CertBag");
+        ZOVASNCertBag value;
+        readValue(bag, value);
+        if (!value.certId.is_equal(ZOVASNOID::VALUE_PKCS9x509Certificate)) {
+            ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "non PKCS9x509Certificate cert ignored");
+            skip(bag);
+        } else if (pfx.internals_->compact) {
+            auto kept = std::make_unique<CertificateBag>(unwrapOctets(value.certValue.value), attributes.name,
+                                                         attributes.keyId, attributes.trusted);
+            if (rewriting) rewriting->certificate(*kept, element);
+            pfx.internals_->appendBag(std::move(kept));
         } else {
-            if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12SecretBag)) {
-                ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12SecretBag ignored");
-            }
+            pfx.addCert(unwrapOctets(value.certValue.value), attributes.name, attributes.keyId, attributes.trusted);
+        }
+    } else if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12CrlBag)) {
+        ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12CrlBag");
+        notOnlyCertificates();
+        ZOVASNCRLBag value;
+        readValue(bag, value);
+        if (value.crlId.is_equal(ZOVASNOID::VALUE_PKCS9x509Crl)) {
+            pfx.internals_->addCrl(pfx.crls, unwrapOctets(value.crlValue.value), attributes.name, attributes.keyId);
+        } else {
             skip(bag);
         }
+    } else {
+        if (bag.bagId.is_equal(ZOVASNOID::VALUE_PKCS12SecretBag)) {
+            ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "PKCS12SecretBag ignored");
+        }
+        skip(bag);
     }
+}
+
+namespace zov::pfx {
+namespace {
+
+// The lengths of the lists before a content is read, so that its items can be taken back.
+struct Marks {
+    explicit Marks(const ZOVASNPFX& pfx, const CertificateBags& bags, const ZOVBuffer& skippedBags)
+        : certificates(pfx.certificates.size()),
+          privateKeys(pfx.privateKeys.size()),
+          encryptedPrivateKeys(pfx.encryptedPrivateKeys.size()),
+          crls(pfx.crls.size()),
+          bags(bags.size()),
+          skippedBags(skippedBags.size()) {}
+
+    unsigned long certificates, privateKeys, encryptedPrivateKeys, crls, bags, skippedBags;
+};
+
+void truncateList(ZOVASNObjectContainer& list, unsigned long size) {
+    while (list.size() > size) delete list.erase(list.size() - 1);
+}
+
+// SafeContents ::= SEQUENCE OF SafeBag   (RFC 7292, 4.2), read as its plaintext comes in pieces. Each bag is decoded
+// once it is whole, from the piece itself where it lies in one, and the bytes of a bag that runs on into the next piece
+// are all that is kept of a piece. Anything that it cannot frame stops it: the decoder of the whole then judges.
+class BagStream {
+public:
+    using ReadBag = std::function<void(const ZOVASNSafeBag&, Rewriting*, Bytes)>;
+    BagStream(ReadBag read, bool rewrite) : read_(std::move(read)), rewrite_(rewrite) {}
+
+    // False once the plaintext is not a SafeContents that it can read; a bad bag is thrown.
+    bool add(Bytes piece, bool last) {
+        if (failed_) return false;
+        size_ += piece.size();
+        if (ended_) return true;  // What follows the SafeContents is not read, as by the decoder of the whole.
+        ZOVASNBuffer joined(ASN_SECURE);
+        Bytes rest = piece;
+        if (!pending_.empty()) {
+            joined.reserve(pending_.size() + piece.size());
+            joined.append(pending_.bytes());
+            joined.append(piece);
+            rest = joined.bytes();
+        }
+        failed_ = !readFrom(rest, last);
+        if (failed_ || ended_) {
+            pending_ = ZOVBuffer();
+        } else {
+            pending_ = ZOVBuffer(rest, ASN_SECURE);
+        }
+        return !failed_;
+    }
+
+    bool isWhole() const { return !failed_ && ended_; }
+    std::size_t count() const { return count_; }
+    bool isSame() const { return rewriting_ && rewriting_->isSame(size_); }
+
+private:
+    // Reads what `rest` holds whole, and leaves it at what is not yet.
+    bool readFrom(Bytes& rest, bool last) {
+        if (!started_) {
+            Bytes after = rest;
+            BerIdentifier id;
+            BerLength length;
+            const int status = readBerIdentifier(after, id) == 0 ? readBerLength(after, length) : ASN_NO_MORE_DATA;
+            if (status == ASN_NO_MORE_DATA && !last) return true;
+            if (status != 0 || rest[0] != kSequenceIdentifier) return false;
+            started_ = true;
+            definite_ = length.definite;
+            left_ = length.value;
+            if (rewrite_) rewriting_.emplace(rest.first(rest.size() - after.size()));
+            rest = after;
+        }
+        for (;;) {
+            if (definite_ && left_ == 0) return ended_ = true;
+            if (!definite_ && rest.size() >= 2 && rest[0] == 0 && rest[1] == 0) {
+                rest = rest.subspan(2);
+                return ended_ = true;
+            }
+            Bytes within = definite_ ? rest.first(std::min(rest.size(), left_)) : rest;
+            BerElement element;
+            const int status = takeElement<Encoding::kBer>(within, element);
+            if (status == ASN_NO_MORE_DATA && !last && !(definite_ && rest.size() >= left_)) return true;
+            if (status != 0) return false;
+            rest = rest.subspan(element.whole.size());
+            if (definite_) left_ -= element.whole.size();
+
+            ZOVASNSafeBag bag(ASN_SECURE);
+            ZOVASNCBuffer in(element.whole, ASN_SECURE);
+            if (bag.read(in) != 0 || in.data_len != 0) return false;
+            ++count_;
+            read_(bag, rewriting_ ? &*rewriting_ : nullptr, element.whole);
+        }
+    }
+
+    ReadBag read_;
+    bool rewrite_;
+    std::optional<Rewriting> rewriting_;
+    ZOVBuffer pending_;
+    std::size_t size_ = 0, left_ = 0, count_ = 0;
+    bool started_ = false, definite_ = true, ended_ = false, failed_ = false;
+};
+
+}  // namespace
+}  // namespace zov::pfx
+
+int ZOVASNPFX::Internals::readContents(ZOVASNPFX& pfx, const Plaintext& plaintext, ZOVBuffer& skippedBags, bool* same) {
+    ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
+    Internals& self = *pfx.internals_;
+    const Marks marks(pfx, self.bags, skippedBags);
+    const auto takeBack = [&] {
+        truncateList(pfx.certificates, marks.certificates);
+        truncateList(pfx.privateKeys, marks.privateKeys);
+        truncateList(pfx.encryptedPrivateKeys, marks.encryptedPrivateKeys);
+        truncateList(pfx.crls, marks.crls);
+        self.bags.resize(marks.bags);
+        skippedBags.truncate(static_cast<unsigned int>(marks.skippedBags));
+    };
+    // What the decoder of the whole says of the plaintext.
+    ZOVASNSafeContents contents(ASN_SECURE);
+    const auto decodeWhole = [&contents, &plaintext] {
+        const ZOVBuffer whole = plaintext.whole();
+        ZOVASNCBuffer in(whole.bytes(), ASN_SECURE);
+        return contents.read(in);
+    };
+
+    BagStream stream([&](const ZOVASNSafeBag& bag, Rewriting* rewriting,
+                         zov::Bytes element) { readBag(pfx, bag, skippedBags, rewriting, element); },
+                     same != nullptr);
+    try {
+        plaintext.pieces([&stream](zov::Bytes piece, bool last) { return stream.add(piece, last); });
+    } catch (...) {
+        // A bad bag is thrown only if the whole decodes: otherwise it is the content that cannot be read.
+        if (const int status = decodeWhole(); status != 0) {
+            takeBack();
+            return status;
+        }
+        throw;
+    }
+    if (stream.isWhole()) {
+        if (stream.count() == 0) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
+        if (same) *same = stream.isSame();
+        return 0;
+    }
+
+    // The stream reads less than the decoder of the whole accepts, such as lengths in more octets than it takes.
+    takeBack();
+    if (same) *same = false;
+    ZOV_RETURN_IF_ERROR(decodeWhole());
+    readBags(pfx, contents, skippedBags);
+    return 0;
 }

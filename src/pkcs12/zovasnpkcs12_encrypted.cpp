@@ -1,4 +1,5 @@
 // The content that is encrypted under the password (RFC 7292, 5.1 and C; RFC 8018, 6.2).
+#include "asn1/ber.h"
 #include "asn1/elements.h"
 #include "crypto/iterationcount.h"
 #include "crypto/pbescheme.h"
@@ -8,6 +9,9 @@
 #include <zov/crypto/zovkryutility.h>
 #include <zov/pkcs/pbeparams.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <optional>
 
 using namespace zov::pfx;
@@ -35,13 +39,52 @@ int refuse(const char* text, const ZOVASNObjectID& identifier, int status) {
     return status;
 }
 
-struct Decrypted {
+// The key and vector of one content. CBC decrypts in pieces, each with the ciphertext block before it as its vector
+// (NIST SP 800-38A, 6.2), so that a large content is never whole in memory; RC4 has no blocks, and decrypts at once.
+struct Decryption {
+    static constexpr std::size_t kPiece = 32 * 1024;
+
     Protection protection = {ZOVASNOID::Unknown, 0};
-    ZOVBuffer plaintext;
+    const pbe::Cipher* cipher = nullptr;
+    pbe::Derived derived;
+
+    std::size_t blockSize() const {
+        if (cipher->decrypt == pbe::kRc4.decrypt) return 0;
+        return cipher->decrypt == pbe::kAes.decrypt ? kAesBlockSize : 8;
+    }
+
+    ZOVBuffer whole(zov::Bytes ciphertext) const {
+        return derived.decrypt(*cipher, ZOVASNCBuffer(ciphertext), nullptr);
+    }
+
+    ZOVBuffer piece(zov::Bytes ciphertext, zov::Bytes iv, bool last) const {
+        ZOVBuffer plaintext =
+            cipher->decrypt(derived.key, ZOVASNCBuffer(iv), last, ZOVASNCBuffer(ciphertext), nullptr, nullptr);
+        plaintext.setSensitiveData();
+        return plaintext;
+    }
+
+    void pieces(zov::Bytes ciphertext, const std::function<bool(zov::Bytes, bool)>& take) const {
+        const std::size_t block = blockSize();
+        const std::size_t size = ciphertext.size();
+        if (block == 0 || size <= kPiece || size % block != 0 || derived.iv.size() != block) {
+            take(whole(ciphertext).bytes(), true);
+            return;
+        }
+        // The padding of the last block first: a wrong key fails there, before any bag is read, as it does when the
+        // whole is decrypted at once.
+        piece(ciphertext.last(block), ciphertext.subspan(size - 2 * block, block), true);
+        for (std::size_t offset = 0; offset < size; offset += kPiece) {
+            const std::size_t length = std::min(kPiece, size - offset);
+            const zov::Bytes iv = offset == 0 ? derived.iv.bytes() : ciphertext.subspan(offset - block, block);
+            const bool last = offset + length == size;
+            if (!take(piece(ciphertext.subspan(offset, length), iv, last).bytes(), last)) return;
+        }
+    }
 };
 
-int decryptPkcs12(const ZOVBuffer& password, const ZOVASNAlgorithmID& id, const ZOVASNCBuffer& ciphertext,
-                  long& iterations, ZOVBuffer& salt, Decrypted& result) {
+int decryptPkcs12(const ZOVBuffer& password, const ZOVASNAlgorithmID& id, long& iterations, ZOVBuffer& salt,
+                  Decryption& result) {
     ZOVASNPKCS12PBEParams parameters;
     ZOVASNUtility::asncpy(parameters, id.parameters);
     salt = ZOVBuffer(parameters.salt.bytes());
@@ -54,8 +97,8 @@ int decryptPkcs12(const ZOVBuffer& password, const ZOVASNAlgorithmID& id, const 
     if (!scheme) return refuse("INVALID_ALGORITHM ", id.algorithm, kUnsupportedAlgorithm);
 
     result.protection = {scheme->type, iterations};
-    result.plaintext =
-        pbe::derive(*scheme, password, salt.get(), iterations, nullptr).decrypt(scheme->cipher, ciphertext, nullptr);
+    result.cipher = &scheme->cipher;
+    result.derived = pbe::derive(*scheme, password, salt.get(), iterations, nullptr);
     return 0;
 }
 
@@ -75,8 +118,7 @@ bool isAesVector(const ZOVASNAny& parameters) {
 }
 
 // The parameters come from the file, so all of them are tested before the derivation is given any.
-int decryptPbes2(const ZOVBuffer& password, const ZOVASNAlgorithmID& id, const ZOVASNCBuffer& ciphertext,
-                 Decrypted& result) {
+int decryptPbes2(const ZOVBuffer& password, const ZOVASNAlgorithmID& id, Decryption& result) {
     ZOVASNPKCS5PBES2Params scheme;
     ZOVASNUtility::asncpy(scheme, id.parameters);
     const ZOVASNAlgorithmID& function = scheme.keyDerivationFunc;
@@ -95,11 +137,10 @@ int decryptPbes2(const ZOVBuffer& password, const ZOVASNAlgorithmID& id, const Z
     if (!isAesVector(cipher.parameters)) return ASN_INVALID_VALUE;
 
     // Stored files derive the key from the BMP form, terminator included.
-    pbe::Derived derived;
-    derived.key = ZOVKRYUtility::generateKey_PBKDF2(password.get(), ZOVASNUtility::getDEREncoding(scheme).get(),
-                                                    &derived.iv, nullptr);
+    result.derived.key = ZOVKRYUtility::generateKey_PBKDF2(password.get(), ZOVASNUtility::getDEREncoding(scheme).get(),
+                                                           &result.derived.iv, nullptr);
     result.protection = {ZOVASNOID::PKCS5_PBES2, iterations};
-    result.plaintext = derived.decrypt(pbe::kAes, ciphertext, nullptr);
+    result.cipher = &pbe::kAes;
     return 0;
 }
 
@@ -176,6 +217,49 @@ bool algorithmAsWritten(const ZOVBuffer& password, const Protection& protection,
 
 }  // namespace
 
+// ContentInfo ::= SEQUENCE { contentType, content [0] EXPLICIT ANY }, EncryptedData ::= SEQUENCE { version,
+// encryptedContentInfo }, EncryptedContentInfo ::= SEQUENCE { contentType, contentEncryptionAlgorithm,
+// encryptedContent [0] IMPLICIT OCTET STRING OPTIONAL }   (RFC 5652, 3, 6.1 and 8)
+std::optional<ZOVASNPFX::Internals::Shell> ZOVASNPFX::Internals::shellOf(zov::Bytes element) {
+    // Down from the ContentInfo: how many fields come before the element that holds the ciphertext, and its identifier.
+    constexpr struct {
+        int before;
+        unsigned char identifier;
+    } kPath[] = {{1, 0xA0}, {0, zov::kSequenceIdentifier}, {1, zov::kSequenceIdentifier}, {2, 0x80}};
+    std::array<zov::BerElement, std::size(kPath) + 1> levels;
+    if (element.empty() || element[0] != zov::kSequenceIdentifier ||
+        zov::takeElement<zov::Encoding::kDer>(element, levels[0]) != 0) {
+        return std::nullopt;
+    }
+    for (std::size_t level = 0; level < std::size(kPath); ++level) {
+        zov::Bytes fields = levels[level].content;
+        zov::BerElement field;
+        for (int i = 0; i < kPath[level].before; ++i) {
+            if (zov::takeElement<zov::Encoding::kBer>(fields, field) != 0) return std::nullopt;
+        }
+        if (fields.empty() || fields[0] != kPath[level].identifier ||
+            zov::takeElement<zov::Encoding::kDer>(fields, levels[level + 1]) != 0) {
+            return std::nullopt;
+        }
+    }
+
+    // From the ciphertext out, each element around the one below it as it lies in the file.
+    const auto between = [](const unsigned char* from, const unsigned char* to) {
+        return std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+    };
+    Shell shell{headerOf(levels.back().whole[0], 0), levels.back().content};
+    for (std::size_t level = std::size(kPath); level-- > 0;) {
+        const zov::Bytes outer = levels[level].content;
+        const zov::Bytes inner = levels[level + 1].whole;
+        const std::string content = std::string(between(outer.data(), inner.data())) + shell.der +
+                                    std::string(between(inner.data() + inner.size(), outer.data() + outer.size()));
+        shell.der = headerOf(levels[level].whole[0], content.size()) + content;
+    }
+    return shell;
+}
+
+namespace {}  // namespace
+
 void zov::pfx::encryptBags(const ZOVBuffer& password, const ZOVASNCBuffer& bags, const Protection& protection,
                            const ZOVASNCBuffer& salt, ZOVASNContentInfo& info) {
     ZOVASNAlgorithmID algorithm;
@@ -210,43 +294,60 @@ void ZOVASNPFX::Internals::writeBags(const ZOVASNPFX& pfx,
 
 int ZOVASNPFX::decodeP12EncryptedData(const ZOVBuffer& password, const ZOVASNContentInfo* info, ZOVASNOID::Type& encAlg,
                                       long& encIter, ZOVBuffer& salt) {
-    return internals_->decodeEncrypted(*this, password, *info, {}, encAlg, encIter, salt);
+    std::optional<Internals::Sealed> sealed;
+    ZOV_RETURN_IF_ERROR(internals_->unseal(*info, {}, nullptr, sealed));
+    return sealed ? internals_->decodeEncrypted(*this, password, *sealed, encAlg, encIter, salt) : 0;
 }
 
-int ZOVASNPFX::Internals::decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNContentInfo& content,
-                                          zov::Bytes element, ZOVASNOID::Type& encAlg, long& encIter, ZOVBuffer& salt) {
-    ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12EncryptedData");
-    const ZOVASNContentInfo* const info = &content;
-    const ZOVASNEncryptedData& data = info->content.value.encryptedData;
+int ZOVASNPFX::Internals::unseal(const ZOVASNContentInfo& info, zov::Bytes element, const Shell* shell,
+                                 std::optional<Sealed>& sealed) {
+    const ZOVASNEncryptedData& data = info.content.value.encryptedData;
     long dataVersion = 0;
     ZOV_RETURN_IF_ERROR(data.version.get_value(dataVersion));
     if (dataVersion != 0) return ASN_PKCS12_BAD_VERSION;
 
     const ZOVASNEncryptedContentInfo& inner = data.encryptedContentInfo;
     if (!inner.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID) || !inner.encryptedContent.is_present()) {
-        skipped.contents.append(ZOVASNUtility::getDEREncoding(*info));
+        // Kept as the whole decodes, ciphertext and all.
+        if (!shell) {
+            skipped.contents.append(ZOVASNUtility::getDEREncoding(info));
+            return 0;
+        }
+        ZOVASNContentInfo whole(ASN_SECURE);
+        ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(element, ASN_SECURE), whole);
+        skipped.contents.append(ZOVASNUtility::getDEREncoding(whole));
         return 0;
     }
+    sealed.emplace();
+    ZOVASNUtility::asncpy(sealed->algorithm, inner.contentEncryptionAlgorithm);
+    sealed->ciphertext = shell ? shell->ciphertext : inner.encryptedContent.value.bytes();
+    sealed->element = element;
+    return 0;
+}
 
-    const ZOVASNAlgorithmID& id = inner.contentEncryptionAlgorithm;
-    const ZOVASNCBuffer ciphertext(inner.encryptedContent.value.bytes());
-    Decrypted decrypted;
+int ZOVASNPFX::Internals::decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& password, const Sealed& sealed,
+                                          ZOVASNOID::Type& encAlg, long& encIter, ZOVBuffer& salt) {
+    ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12EncryptedData");
+    const ZOVASNAlgorithmID& id = sealed.algorithm;
+    Decryption decryption;
     ZOV_RETURN_IF_ERROR(id.algorithm.is_equal(ZOVASNOID::VALUE_PKCS5_PBES2)
-                            ? decryptPbes2(password, id, ciphertext, decrypted)
-                            : decryptPkcs12(password, id, ciphertext, encIter, salt, decrypted));
-    encAlg = decrypted.protection.algorithm;
+                            ? decryptPbes2(password, id, decryption)
+                            : decryptPkcs12(password, id, encIter, salt, decryption));
+    encAlg = decryption.protection.algorithm;
 
-    ZOVASNSafeContents contents(ASN_SECURE);
-    ZOVASNCBuffer in = decrypted.plaintext.get();
-    ZOV_RETURN_IF_ERROR(contents.read(in));
-    EncryptedBags others = {decrypted.protection, {}};
+    const zov::Bytes ciphertext = sealed.ciphertext;
+    const Plaintext plaintext = {
+        [&](const auto& take) { decryption.pieces(ciphertext, take); },
+        [&] { return decryption.whole(ciphertext); },
+    };
+    EncryptedBags others = {decryption.protection, {}};
     const std::size_t firstBag = bags.size();
-    std::optional<Rewriting> rewriting;
-    if (compact && !element.empty()) rewriting.emplace(decrypted.plaintext.bytes());
-    readBags(pfx, contents, others.bags, rewriting ? &*rewriting : nullptr);
+    const bool rewrite = compact && !sealed.element.empty();
+    bool same = false;
+    ZOV_RETURN_IF_ERROR(readContents(pfx, plaintext, others.bags, rewrite ? &same : nullptr));
     if (!others.bags.empty()) skipped.encryptedBags.push_back(others);
-    if (rewriting && rewriting->isSame() && bags.size() > firstBag) {
-        keepSegment(pfx, element, firstBag, {decrypted.protection, password, id, ciphertext.bytes()});
+    if (same && bags.size() > firstBag) {
+        keepSegment(pfx, sealed.element, firstBag, {decryption.protection, password, id});
     }
     return 0;
 }
@@ -255,10 +356,13 @@ void ZOVASNPFX::Internals::keepSegment(const ZOVASNPFX& pfx, zov::Bytes element,
                                        const Encryption& encryption) {
     ZOVASNAlgorithmID written;
     if (!algorithmAsWritten(encryption.password, encryption.protection, encryption.algorithm, written)) return;
+    // DER has one encoding for each value, so the content is as encode() writes it if its shell is what wrapEncrypted()
+    // writes around no ciphertext: the ciphertext itself is the one that was read.
+    const std::optional<Shell> shell = shellOf(element);
     ZOVASNContentInfo info;
     ZOV_CHECK_ASN(info.contentType.set_value(ZOVASNOID::VALUE_PKCS7EncryptedDataID));
-    wrapEncrypted(written, encryption.ciphertext, info);
-    if (zov::asText(ZOVASNUtility::getDEREncoding(info).bytes()) != zov::asText(element)) return;
+    wrapEncrypted(written, {}, info);
+    if (!shell || zov::asText(ZOVASNUtility::getDEREncoding(info).bytes()) != shell->der) return;
 
     const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
     segments.add({encryption.protection, static_cast<std::size_t>(element.data() - whole.data()), element.size(),

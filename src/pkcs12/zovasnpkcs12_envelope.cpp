@@ -223,33 +223,52 @@ int ZOVASNPFX::validateMAC(const ZOVBuffer& password, ZOVASNOID::Type& macAlg) c
 
 int ZOVASNPFX::decode(const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVASNOID::Type& encAlg, long& encIter,
                       ZOVASNOID::Type& macAlg, long& macIter) {
+    return Internals::decode(*this, password, data, nullptr, encAlg, encIter, macAlg, macIter);
+}
+
+int zov::pfx::Compact::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image, ZOVASNOID::Type& encAlg,
+                              long& encIter, ZOVASNOID::Type& macAlg, long& macIter) {
+    return ZOVASNPFX::Internals::decode(pfx, password, image.get(), &image, encAlg, encIter, macAlg, macIter);
+}
+
+int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVBuffer* owner,
+                                 ZOVASNOID::Type& encAlg, long& encIter, ZOVASNOID::Type& macAlg, long& macIter) {
     encAlg = macAlg = ZOVASNOID::Unknown;
-    clear();
+    pfx.clear();
     ZOVASNCBuffer in(data.bytes());
-    ZOV_CHECK_ASN(read(in));
-    ZOV_CHECK_ASN(validateVersion());
+    ZOV_CHECK_ASN(pfx.read(in));
+    // The envelope holds its own copy of the contents.
+    if (owner) *owner = ZOVBuffer();
+    ZOV_CHECK_ASN(pfx.validateVersion());
+    const ZOVASNContentInfo& authSafe = pfx.authSafe;
     if (authSafe.contentType.is_equal(ZOVASNOID::VALUE_PKCS7SignedDataID)) return ASN_INVALID_VALUE;
     if (!authSafe.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID)) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
-    ZOV_CHECK_ASN(validateMAC(password, macAlg));
-    ZOV_CHECK_ASN(macData.iterations.get_value(macIter));
-    internals_->segments.passwordTag = passwordTagOf(password);
+    ZOV_CHECK_ASN(pfx.validateMAC(password, macAlg));
+    ZOV_CHECK_ASN(pfx.macData.iterations.get_value(macIter));
+    Internals& self = *pfx.internals_;
+    self.segments.passwordTag = passwordTagOf(password);
 
     const auto decodeContent = [&](zov::Bytes element, zov::Bytes fields) {
         ZOVASNContentInfo info(ASN_SECURE);
         ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(fields), info.contentType);
         const bool plain = info.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID);
         if (!plain && !info.contentType.is_equal(ZOVASNOID::VALUE_PKCS7EncryptedDataID)) {
-            internals_->skipped.contents.append(ZOVBuffer(element, ASN_SECURE));
+            self.skipped.contents.append(ZOVBuffer(element, ASN_SECURE));
             return 0;
         }
-        ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(element, ASN_SECURE), info);
+        // The ciphertext is read where it lies in the envelope.
+        const std::optional<Shell> shell = plain ? std::nullopt : shellOf(element);
+        ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(shell ? zov::asBytes(shell->der) : element, ASN_SECURE), info);
         if (!info.content.is_present()) return 0;
-        if (plain) return decodeP12Data(&info);
+        if (plain) return pfx.decodeP12Data(&info);
 
+        std::optional<Sealed> sealed;
+        ZOV_RETURN_IF_ERROR(self.unseal(info, element, shell ? &*shell : nullptr, sealed));
+        if (!sealed) return 0;
         ZOVASNOID::Type algorithm = encAlg;
         long iterations = encIter;
         ZOVBuffer salt;
-        ZOV_RETURN_IF_ERROR(internals_->decodeEncrypted(*this, password, info, element, algorithm, iterations, salt));
+        ZOV_RETURN_IF_ERROR(self.decodeEncrypted(pfx, password, *sealed, algorithm, iterations, salt));
         encAlg = algorithm;
         encIter = iterations;
         return 0;

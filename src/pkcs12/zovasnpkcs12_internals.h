@@ -5,7 +5,10 @@
 
 #include <zov/pkcs12/zovasnpkcs12.h>
 
+#include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace zov::pfx {
@@ -90,6 +93,10 @@ struct Compact {
     /// Both can be undone by a transaction, as the other changes.
     static void add(ZOVASNPFX& pfx, std::unique_ptr<CertificateBag> bag);
     static void remove(ZOVASNPFX& pfx, unsigned long index);
+    /// ZOVASNPFX::decode() over `image`, which is let go of once the envelope is read: the file and the decrypted
+    /// contents are then not in memory at once.
+    static int decode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image, ZOVASNOID::Type& encAlg,
+                      long& encIter, ZOVASNOID::Type& macAlg, long& macIter);
 };
 
 /// Copies through memory that is wiped. An absent source leaves the target absent.
@@ -108,14 +115,25 @@ inline std::string sequenceHeader(std::size_t length) { return headerOf(0x30, le
 /// Follows the bags of a SafeContents as they are read, to tell whether encode() would write the same bytes.
 class Rewriting {
 public:
-    explicit Rewriting(Bytes safeContents);
-    void certificate(const CertificateBag& bag);
+    /// From the identifier and length octets of the SafeContents.
+    explicit Rewriting(Bytes header);
+    /// A certificate bag, and the bytes that it was read from.
+    void certificate(const CertificateBag& bag, Bytes element);
     void other() { same_ = false; }
-    bool isSame() const { return same_ && rest_.empty(); }
+    /// Once every bag is read, from a plaintext of `size` bytes.
+    bool isSame(std::size_t size) const { return same_ && size == expected_; }
 
 private:
-    Bytes rest_;
+    std::size_t expected_ = 0;
     bool same_;
+};
+
+/// The plaintext of a SafeContents, as a content gives it.
+struct Plaintext {
+    /// Hands the pieces, in order and each once, to `take`, until it refuses one. A piece lives until the next.
+    std::function<void(const std::function<bool(Bytes piece, bool last)>& take)> pieces;
+    /// All of it at once, for a content that the pieces did not read.
+    std::function<ZOVBuffer()> whole;
 };
 
 /// Appends the bags of the keys in the clear, then those of the certificates.
@@ -138,21 +156,50 @@ struct ZOVASNPFX::Internals {
     void appendBag(std::unique_ptr<zov::pfx::CertificateBag> bag);
     void removeBag(unsigned long index);
 
-    /// Adds the items of `contents` to `pfx`, and the encodings of its other bags to `skippedBags`, while `rewriting`
-    /// follows them.
-    static void readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags,
-                         zov::pfx::Rewriting* rewriting = nullptr);
-    /// decodeP12EncryptedData(). In compact mode, an `element` that is not empty is the ContentInfo as the file has
-    /// it, which may become a segment.
-    int decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNContentInfo& content, zov::Bytes element,
-                        ZOVASNOID::Type& encAlg, long& encIter, ZOVBuffer& salt);
+    /// Adds the items of `contents` to `pfx`, and the encodings of its other bags to `skippedBags`.
+    static void readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags);
+    /// Adds the item of one bag, read from `element`, as readBags() does.
+    static void readBag(ZOVASNPFX& pfx, const ZOVASNSafeBag& bag, ZOVBuffer& skippedBags,
+                        zov::pfx::Rewriting* rewriting, zov::Bytes element);
+    /// Reads the bags of a SafeContents one by one, in place, as its plaintext comes: no tree of the whole list is
+    /// built, and no piece is kept once its bags are read. Gives what readBags() over the decoded SafeContents gives:
+    /// a content that does not decode is a status, and none of its items stay. `same`, if any, tells whether encode()
+    /// would write the same plaintext.
+    static int readContents(ZOVASNPFX& pfx, const zov::pfx::Plaintext& plaintext, ZOVBuffer& skippedBags,
+                            bool* same = nullptr);
+
+    /// decode(). `owner`, if any, holds `data`, and is let go of once the envelope is read.
+    static int decode(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVBuffer* owner,
+                      ZOVASNOID::Type& encAlg, long& encIter, ZOVASNOID::Type& macAlg, long& macIter);
+
+    /// An EncryptedData content (RFC 5652, 8) as it was read.
+    struct Sealed {
+        ZOVASNAlgorithmID algorithm;
+        zov::Bytes ciphertext;
+        /// The ContentInfo as the file has it, for a content that may become a segment; empty otherwise.
+        zov::Bytes element;
+    };
+    /// A ContentInfo of encrypted data with no octets in its ciphertext, and the octets where they lie.
+    struct Shell {
+        std::string der;
+        zov::Bytes ciphertext;
+    };
+    /// The shell of the ContentInfo of encrypted data at `element`, if every header down to its ciphertext is in DER:
+    /// the lengths around the ciphertext are made shorter by its size, and every other octet stays. Decoding the shell
+    /// then judges the content as decoding the whole does, without a copy of a ciphertext as large as the file.
+    static std::optional<Shell> shellOf(zov::Bytes element);
+    /// From a decoded ContentInfo of the type encryptedData, which is the whole `element` or its `shell`. A content of
+    /// another inner type is kept as it is, and gives 0 and no `sealed`.
+    int unseal(const ZOVASNContentInfo& info, zov::Bytes element, const Shell* shell, std::optional<Sealed>& sealed);
+    /// decodeP12EncryptedData(). In compact mode, a `sealed` with an element may become a segment.
+    int decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& password, const Sealed& sealed, ZOVASNOID::Type& encAlg,
+                        long& encIter, ZOVBuffer& salt);
 
     /// How an encrypted content that was read is protected.
     struct Encryption {
         zov::pfx::Protection protection;
         const ZOVBuffer& password;
         const ZOVASNAlgorithmID& algorithm;
-        zov::Bytes ciphertext;
     };
     /// Makes the content at `element`, whose bags are all certificates from `firstBag` on and as encode() writes them,
     /// a segment if the rest of it is what encode() would write but for the salt.

@@ -122,10 +122,10 @@ void ZOVP12DataStoreImpl::load(Origin origin) try {
     throw;
 }
 
-void ZOVP12DataStoreImpl::decode(const ZOVBuffer& image, Origin origin) {
+void ZOVP12DataStoreImpl::decode(ZOVBuffer& image, Origin origin) {
     ZOVASNOID::Type fileAlgorithm = ZOVASNOID::Unknown;
-    const int status = pfx_.decode(ZOVASNPFX::p12Convert2Unicode(password_.getPassword()), image.get(), fileAlgorithm,
-                                   encryptionIterations_, macAlgorithm_, macIterations_);
+    const int status = zov::pfx::Compact::decode(pfx_, ZOVASNPFX::p12Convert2Unicode(password_.getPassword()), image,
+                                                 fileAlgorithm, encryptionIterations_, macAlgorithm_, macIterations_);
     if (status != 0 && origin == Origin::kConnectInfo) ZOV_THROW(ZOVException, status, kUndecodable);
     if (status != 0) ZOV_THROW(ZOVException, ZOVDB_ERR_DB_READ_FAILED, "Unable to decode PKCS12 data");
 

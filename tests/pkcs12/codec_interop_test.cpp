@@ -98,6 +98,27 @@ TEST_F(Pkcs12Interop, Pk12utilImportsThePbes2ProfileAndItsIndefiniteLengthExport
     expectThePair(dir.read("out.p12"));
 }
 
+// The certificates of PKITS in one content of OpenSSL's, large enough to be decrypted in many pieces.
+TEST_F(Pkcs12Interop, ReadsEveryCertificateOfALargeOpensslFile) {
+    const std::string certificates = pkitsPath("certs");
+    const std::string listed = dir.run("ls " + certificates + " | head -150");
+    std::vector<std::string> ders;
+    std::string pem;
+    for (std::size_t at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1) {
+        ders.push_back(readFile(certificates + "/" + listed.substr(at, end - at)));
+        pem += pemOf("CERTIFICATE", ders.back());
+    }
+    dir.write("many.pem", pem);
+    const std::string file =
+        dir.run("openssl pkcs12 -export -nokeys -legacy -certpbe PBE-SHA1-3DES -passout pass:password -in many.pem");
+    ASSERT_GT(file.size(), 4 * 32 * 1024U);
+
+    ZOVASNPFX pfx;
+    ASSERT_EQ(decode(pfx, file), 0);
+    ASSERT_EQ(pfx.certificates.size(), ders.size());
+    for (std::size_t i = 0; i < ders.size(); ++i) EXPECT_EQ(derOf(pfx.certificates[i]->certificate), ders[i]);
+}
+
 TEST_F(Pkcs12Interop, OpensslAndCerttoolReadWhatIsWritten) {
     ZOVASNPFX pfx;
     addAll(pfx);

@@ -28,9 +28,10 @@ std::string tripleDes(std::string_view count) {
     return oid(kPkcs + "0C0103") + sequence(tlv(0x04, "salt") + integer(count));
 }
 
-std::string underTripleDes(std::string_view bags) {
+std::string underTripleDes(std::string_view bags, std::string_view password = kPassword) {
     ZOVBuffer iv;
-    const ZOVKRYKey key = ZOVKRYUtility::generateKey_PFXDES3KEYWithSHA1(bmp().get(), viewOf("salt"), 7, &iv, nullptr);
+    const ZOVKRYKey key =
+        ZOVKRYUtility::generateKey_PFXDES3KEYWithSHA1(bmp(password).get(), viewOf("salt"), 7, &iv, nullptr);
     return encryptedContent(tripleDes("07"), bytesOf(ZOVKRYUtility::encryptData_DES3KEYEDECBCIV8(
                                                  key, iv.get(), true, viewOf(sequence(bags)), nullptr, nullptr)));
 }
@@ -172,6 +173,98 @@ TEST_F(Pkcs12Codec, AnUnreadableContentFailsTheFileWhateverFollowsIt) {
     // Neither type may pass for an unknown one, and be skipped, by having a content of the wrong shape.
     EXPECT_THROW(read(sequence(oid(kPkcs + "0701") + tlv(0xA0, integer("01")))), ZOVASNException);
     EXPECT_NE(read(sequence(oid(kPkcs + "0706") + tlv(0xA0, tlv(0x04, "octets")))), 0);
+}
+
+// An encrypted content whose headers are all in DER is decoded without its ciphertext; one with a length in more octets
+// than it needs is decoded whole. Each gives the same status and items as the other.
+TEST_F(Pkcs12Codec, AnEncryptedContentIsJudgedAlikeWithOrWithoutItsCiphertext) {
+    const auto longer = [](const std::string& element) {
+        const std::size_t header = 2 + ((element[1] & 0x80) ? (element[1] & 0x7F) : 0);
+        const std::size_t length = element.size() - header;
+        std::string octets = {'\x30', '\x84'};
+        for (int shift = 24; shift >= 0; shift -= 8) octets += static_cast<char>(length >> shift);
+        return octets + element.substr(header);
+    };
+    const std::string data = kPkcs + "0701";
+    const std::string algorithm = sequence(tripleDes("07"));
+    const std::string cases[] = {
+        underTripleDes(certBag(derOf(certificate))),
+        encryptedContent(tripleDes("07"), "12345678", data, "01"),
+        encryptedContent(tripleDes("07"), "12345678", "2A0304"),
+        encryptedContent(tripleDes("07"), ""),
+        encryptedContent(tripleDes("07"), "1234567"),
+        sequence(oid(kPkcs + "0706") +
+                 tlv(0xA0, sequence(integer("00") +
+                                    sequence(oid(data) + algorithm + tlv(0x80, "12345678") + integer("01"))))),
+        sequence(oid(kPkcs + "0706") + tlv(0xA0, sequence(integer("00") + sequence(oid(data) + algorithm)))),
+    };
+    // The status, thrown or returned, and the items that stay.
+    const auto read = [&](const std::string& content) {
+        const std::string file = fileOfContents(content + dataContent(sequence(certBag(derOf(anchor)))));
+        int status = 0;
+        try {
+            status = decode(pfx, file);
+        } catch (const ZOVException& e) {
+            status = e.getError();
+        }
+        return std::pair(status, itemsOf(pfx));
+    };
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(toHex(content));
+        EXPECT_EQ(read(content), read(longer(content)));
+    }
+    // The content of another inner type is written back whole, ciphertext and all.
+    ASSERT_EQ(read(cases[2]).first, 0);
+    EXPECT_TRUE(contains(encode(pfx), cases[2]));
+}
+
+// A content of many pieces of plaintext is read bag by bag, with bags that run from one piece into the next. Whatever
+// spoils it deep inside gives the status that decoding it whole gives, and leaves none of its items behind.
+TEST_F(Pkcs12Codec, ALargeContentReadsBagByBagAndADamageDeepInItKeepsNoneOfItsItems) {
+    constexpr int kBags = 300;
+    const std::string good = certBag(derOf(certificate));
+    std::vector<std::string> bags(kBags, good);
+    const std::string other = dataContent(sequence(certBag(derOf(anchor))));
+    const auto read = [&](const std::vector<std::string>& list, std::string_view password = kPassword) {
+        std::string all;
+        for (const std::string& each : list) all += each;
+        return decode(pfx, fileOfContents(underTripleDes(all, password) + other));
+    };
+    ASSERT_GT(kBags * good.size(), 4 * 32 * 1024U);
+    ASSERT_EQ(read(bags), 0);
+    ASSERT_EQ(pfx.certificates.size(), kBags + 1U);
+    EXPECT_EQ(derOf(pfx.certificates[kBags - 1]->certificate), derOf(certificate));
+    EXPECT_EQ(derOf(pfx.certificates[kBags]->certificate), derOf(anchor));
+
+    const std::string indefinite = "\x30\x80" + good.substr(2 + (good[1] & 0x7F)) + std::string(2, '\0');
+    const struct {
+        const char* what;
+        std::string bag;
+        bool readable;
+    } cases[] = {
+        {"a bag that is not one", sequence(integer("01")), false},
+        {"a bag with no value", sequence(bagId(kCertBag)), false},
+        {"a length beyond the content", good.substr(0, good.size() - 1), false},
+        {"end-of-contents octets", std::string(2, '\0'), false},
+        {"a bag in indefinite length", indefinite, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        for (const int at : {kBags / 2, kBags - 1}) {
+            std::vector<std::string> damaged = bags;
+            damaged[at] = each.bag;
+            std::string all;
+            for (const std::string& bag : damaged) all += bag;
+            ZOVASNSafeContents whole;
+            const int status = readInto(whole, sequence(all));
+            EXPECT_EQ(status == 0, each.readable);
+            EXPECT_EQ(read(damaged), status);
+            EXPECT_EQ(pfx.certificates.size(), status == 0 ? kBags + 1U : 1U);
+        }
+    }
+    // A key that does not open the content fails at its last block, before any bag is read.
+    EXPECT_THROW(read(bags, "other"), ZOVException);
+    EXPECT_EQ(pfx.certificates.size(), 0U);
 }
 
 TEST_F(Pkcs12Codec, AttributesBelongToTheirOwnBag) {

@@ -265,7 +265,8 @@ private:
     ZOVP12DataStoreImpl(const ZOVPasswordEncryptor& password, bool readOnly, bool pqc);
     void shareFactory(ZOVSharedPtr<const ZOVKRYAlgorithmFactory> factory);
     void load(Origin origin);
-    void decode(const ZOVBuffer& image, Origin origin);
+    /// Lets go of `image` once its envelope is read.
+    void decode(ZOVBuffer& image, Origin origin);
     void refuseIfReadOnly() const;
     zov::p12::Catalog& catalog() const;
     template <class Steps>
