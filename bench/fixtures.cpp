@@ -117,6 +117,20 @@ const Chain& chain() {
     return made;
 }
 
+const ManyLeaves& manyLeaves() {
+    static const ManyLeaves made = [] {
+        constexpr int kLeaves = 1'000;
+        const ZOVKRYKeyPair keys = Pki::keys();
+        ManyLeaves many{chain().root, chain().intermediate, {}};
+        for (int i = 0; i < kLeaves; ++i) {
+            const std::string subject = "CN=host" + std::to_string(i) + ".example.com,O=Example,C=US";
+            many.leaves.push_back(makeIdentity(subject, &pki().intermediate, Pki::plainServer(), keys).der());
+        }
+        return many;
+    }();
+    return made;
+}
+
 std::string serialOf(unsigned long number) {
     const unsigned long words[] = {number * 0x9E3779B97F4A7C15, number};
     std::string serial(reinterpret_cast<const char*>(words), sizeof words);

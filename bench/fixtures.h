@@ -31,6 +31,26 @@ struct Chain {
 };
 const Chain& chain();
 
+/// The root and the intermediate of chain(), and 1,000 leaves of that intermediate: each its own subject and serial
+/// number, so its own DER and signature, all over one RSA-2048 key pair.
+struct ManyLeaves {
+    std::string root, intermediate;
+    std::vector<std::string> leaves;
+};
+const ManyLeaves& manyLeaves();
+
+/// Each iteration gives `validate` the next of manyLeaves().leaves, from the first again after the last, and fails
+/// the case unless it says valid.
+template <class Validate>
+void overManyLeaves(benchmark::State& state, Validate validate) {
+    const std::vector<std::string>& leaves = manyLeaves().leaves;
+    size_t next = 0;
+    for ([[maybe_unused]] auto iteration : state) {
+        if (!validate(leaves[next])) return state.SkipWithError("a leaf is not valid");
+        next = next + 1 == leaves.size() ? 0 : next + 1;
+    }
+}
+
 constexpr unsigned long kCrlEntries = 1'000'000;
 /// Sixteen bytes, in no order, different for each number. The CRL lists the numbers below kCrlEntries.
 std::string serialOf(unsigned long number);

@@ -1,7 +1,7 @@
 // Each side decodes a leaf and an intermediate and validates them to a root that it holds: RSA-2048, no revocation,
-// and nothing kept between runs but the trusted root. OpenSSL's d2i_X509 also decodes the leaf's key, which no check
-// here needs and ours leaves encoded, so OpenSSL's figure is if anything high. The floor is the two signature checks
-// alone, with the certificates decoded beforehand.
+// and nothing kept between runs but the trusted root (and, where a case says so, the intermediate). OpenSSL's d2i_X509
+// also decodes the leaf's key, which no check here needs and ours leaves encoded, so OpenSSL's figure is if anything
+// high. The floor is the two signature checks alone, with the certificates decoded beforehand.
 
 #include "crypto/forgetsignatures.h"
 #include "fixtures.h"
@@ -46,16 +46,31 @@ Owned<X509> openSslCertificate(const std::string& der) {
     return {d2i_X509(nullptr, &cursor, static_cast<long>(der.size())), X509_free};
 }
 
+Owned<X509_STORE> openSslStore(const std::string& root) {
+    Owned<X509_STORE> store(X509_STORE_new(), X509_STORE_free);
+    X509_STORE_add_cert(store.get(), openSslCertificate(root).get());
+    return store;
+}
+
+// A stack that holds `issuer` without owning it.
+Owned<STACK_OF(X509)> openSslStackOf(X509* issuer) {
+    Owned<STACK_OF(X509)> stack(sk_X509_new_null(), [](STACK_OF(X509) * list) { sk_X509_free(list); });
+    sk_X509_push(stack.get(), issuer);
+    return stack;
+}
+
+// Decodes the leaf and verifies it, with `offered` as the untrusted certificates, on a new context.
+bool openSslValid(X509_STORE* store, const std::string& leafDer, STACK_OF(X509) * offered) {
+    const Owned<X509> leaf = openSslCertificate(leafDer);
+    const Owned<X509_STORE_CTX> run(X509_STORE_CTX_new(), X509_STORE_CTX_free);
+    return X509_STORE_CTX_init(run.get(), store, leaf.get(), offered) == 1 && X509_verify_cert(run.get()) == 1;
+}
+
 void withOpenSsl(benchmark::State& state) {
-    const Owned<X509_STORE> store(X509_STORE_new(), X509_STORE_free);
-    X509_STORE_add_cert(store.get(), openSslCertificate(chain().root).get());
+    const Owned<X509_STORE> store = openSslStore(chain().root);
     repeat(state, [&] {
-        const Owned<X509> leaf = openSslCertificate(chain().leaf), issuer = openSslCertificate(chain().intermediate);
-        const Owned<STACK_OF(X509)> offered(sk_X509_new_null(), [](STACK_OF(X509) * list) { sk_X509_free(list); });
-        sk_X509_push(offered.get(), issuer.get());
-        const Owned<X509_STORE_CTX> run(X509_STORE_CTX_new(), X509_STORE_CTX_free);
-        return X509_STORE_CTX_init(run.get(), store.get(), leaf.get(), offered.get()) == 1 &&
-               X509_verify_cert(run.get()) == 1;
+        const Owned<X509> issuer = openSslCertificate(chain().intermediate);
+        return openSslValid(store.get(), chain().leaf, openSslStackOf(issuer.get()).get());
     });
 }
 
@@ -97,6 +112,38 @@ void withBigCrl(benchmark::State& state, bool cached) {
     }
     repeat(state, [&] { return engine.validate(pki.leaf.der()) == 0; });
 }
+
+// Each iteration decodes the next of the 1,000 leaves of bench::manyLeaves() and validates it on one validator kept
+// across iterations, whose trusted source holds the root. Given: the intermediate comes with each leaf and is decoded
+// with it, as in ValidateChain. Held: it is decoded once, into a memory source among the validator's certificate
+// sources.
+void manyLeavesWithZov(benchmark::State& state, bool held) {
+    const bench::ManyLeaves& many = bench::manyLeaves();
+    const Engine engine({many.root}, held ? Ders{many.intermediate} : Ders{});
+    const Ders offered = held ? Ders{} : Ders{many.intermediate};
+    bench::overManyLeaves(state, [&](const std::string& leaf) { return engine.validate(leaf, offered) == 0; });
+}
+
+// The same leaves against an X509_STORE that holds the root, kept across iterations; each iteration decodes the leaf
+// and runs X509_verify_cert on a new context. Given: the intermediate is decoded with each leaf and passed as the
+// context's untrusted certificates. Held: a store takes only trusted certificates, so the intermediate is decoded
+// once, and that untrusted stack is kept and passed to every context.
+void manyLeavesWithOpenSsl(benchmark::State& state, bool held) {
+    const bench::ManyLeaves& many = bench::manyLeaves();
+    const Owned<X509_STORE> store = openSslStore(many.root);
+    const Owned<X509> keptIssuer = openSslCertificate(many.intermediate);
+    const Owned<STACK_OF(X509)> kept = openSslStackOf(keptIssuer.get());
+    bench::overManyLeaves(state, [&](const std::string& leaf) {
+        if (held) return openSslValid(store.get(), leaf, kept.get());
+        const Owned<X509> issuer = openSslCertificate(many.intermediate);
+        return openSslValid(store.get(), leaf, openSslStackOf(issuer.get()).get());
+    });
+}
+
+BENCHMARK_CAPTURE(manyLeavesWithZov, given, false)->Name("ValidateManyLeaves/zov");
+BENCHMARK_CAPTURE(manyLeavesWithOpenSsl, given, false)->Name("ValidateManyLeaves/openssl");
+BENCHMARK_CAPTURE(manyLeavesWithZov, held, true)->Name("ValidateManyLeavesHeldIssuer/zov");
+BENCHMARK_CAPTURE(manyLeavesWithOpenSsl, held, true)->Name("ValidateManyLeavesHeldIssuer/openssl");
 
 BENCHMARK_CAPTURE(withBigCrl, memory, false)->Name("ValidateWithBigCrl/zov")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(withBigCrl, cache, true)->Name("ValidateWithCachedBigCrl/zov")->Unit(benchmark::kMillisecond);

@@ -1,4 +1,5 @@
-// BoringSSL's side of validating a chain and of verifying signatures from DER keys.
+// BoringSSL's side of validating a chain, of validating many leaves of one intermediate, and of verifying signatures
+// from DER keys.
 
 #include "../fixtures.h"
 
@@ -6,6 +7,7 @@
 #include <openssl/bytestring.h>
 #include <openssl/digest.h>
 #include <openssl/evp.h>
+#include <openssl/pki/signature_verify_cache.h>
 #include <openssl/pool.h>
 #include <pki/cert_issuer_source_static.h>
 #include <pki/certificate_policies.h>
@@ -16,6 +18,8 @@
 #include <pki/trust_store_in_memory.h>
 
 #include <ctime>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -26,28 +30,108 @@ std::shared_ptr<const bssl::ParsedCertificate> parse(const std::string& der) {
         bssl::UniquePtr<CRYPTO_BUFFER>(CRYPTO_BUFFER_new(bytesOf(der), der.size(), nullptr)), {}, nullptr);
 }
 
+// Builds and validates the path from a leaf to a root held in a trust store that outlives it: RSA-2048, no
+// revocation, any purpose, any policy, at the time of construction.
+class PathValidation {
+public:
+    explicit PathValidation(const std::string& root) { trusted_.AddTrustAnchor(parse(root)); }
+
+    bool ready() const { return ready_; }
+
+    bool valid(const std::string& leaf, bssl::CertIssuerSource& issuers, bssl::CertPathBuilderDelegate& delegate) {
+        bssl::CertPathBuilder builder(parse(leaf), &trusted_, &delegate, now_, bssl::KeyPurpose::ANY_EKU,
+                                      bssl::InitialExplicitPolicy::kFalse, anyPolicy_,
+                                      bssl::InitialPolicyMappingInhibit::kFalse, bssl::InitialAnyPolicyInhibit::kFalse);
+        builder.AddCertIssuerSource(&issuers);
+        return builder.Run().HasValidPath();
+    }
+
+private:
+    bssl::TrustStoreInMemory trusted_;
+    bssl::der::GeneralizedTime now_;
+    bool ready_ = bssl::der::EncodePosixTimeAsGeneralizedTime(std::time(nullptr), &now_);
+    const std::set<bssl::der::Input> anyPolicy_{bssl::der::Input(bssl::kAnyPolicyOid)};
+};
+
 // The leaf and the intermediate are parsed anew each time, and the path builder finds the way from the leaf through
-// the intermediate to the root in a trust store made once: RSA-2048, no revocation, any purpose, any policy.
+// the intermediate to the root in a trust store made once.
 void validateChain(benchmark::State& state) {
     const bench::Chain& chain = bench::chain();
-    bssl::TrustStoreInMemory trusted;
-    trusted.AddTrustAnchor(parse(chain.root));
+    PathValidation validation(chain.root);
     bssl::SimplePathBuilderDelegate delegate(1024, bssl::SimplePathBuilderDelegate::DigestPolicy::kStrong);
-    bssl::der::GeneralizedTime now;
-    if (!bssl::der::EncodePosixTimeAsGeneralizedTime(std::time(nullptr), &now)) return state.SkipWithError("no time");
-    const std::set<bssl::der::Input> anyPolicy{bssl::der::Input(bssl::kAnyPolicyOid)};
+    if (!validation.ready()) return state.SkipWithError("no time");
     for ([[maybe_unused]] auto iteration : state) {
         bssl::CertIssuerSourceStatic offered;
         offered.AddCert(parse(chain.intermediate));
-        bssl::CertPathBuilder builder(parse(chain.leaf), &trusted, &delegate, now, bssl::KeyPurpose::ANY_EKU,
-                                      bssl::InitialExplicitPolicy::kFalse, anyPolicy,
-                                      bssl::InitialPolicyMappingInhibit::kFalse, bssl::InitialAnyPolicyInhibit::kFalse);
-        builder.AddCertIssuerSource(&offered);
-        if (!builder.Run().HasValidPath()) return state.SkipWithError("not valid");
+        if (!validation.valid(chain.leaf, offered, delegate)) return state.SkipWithError("not valid");
     }
 }
 
 BENCHMARK(validateChain)->Name("ValidateChain/boringssl");
+
+// A signature cache as its users write one: a map under a mutex from the key that the verifier derives from the
+// algorithm, the public key, the signed data and the signature, to the verdict. Bounded as any long-lived cache must
+// be, it forgets everything when it holds 256 verdicts. A leaf of bench::manyLeaves() comes round again only after
+// 1,000 validations, so its signature is always verified afresh; the intermediate's, met in every validation, is
+// verified once in 256.
+class SignatureCache : public bssl::SignatureVerifyCache {
+public:
+    void Store(const std::string& key, Value value) override {
+        const std::lock_guard lock(mutex_);
+        if (verdicts_.size() >= kBound) verdicts_.clear();
+        verdicts_.insert_or_assign(key, value);
+    }
+
+    Value Check(const std::string& key) override {
+        const std::lock_guard lock(mutex_);
+        const auto found = verdicts_.find(key);
+        return found == verdicts_.end() ? Value::kUnknown : found->second;
+    }
+
+private:
+    static constexpr size_t kBound = 256;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Value> verdicts_;
+};
+
+// The delegate of the other cases, with a signature cache.
+class CachingDelegate : public bssl::SimplePathBuilderDelegate {
+public:
+    explicit CachingDelegate(bssl::SignatureVerifyCache& cache)
+        : SimplePathBuilderDelegate(1024, DigestPolicy::kStrong), cache_(cache) {}
+    bssl::SignatureVerifyCache* GetVerifyCache() override { return &cache_; }
+
+private:
+    bssl::SignatureVerifyCache& cache_;
+};
+
+// Each iteration parses the next of the 1,000 leaves of bench::manyLeaves() and builds and validates its path to the
+// root in a trust store kept across iterations. Given: the intermediate is parsed anew with each leaf and offered in a
+// CertIssuerSourceStatic of that validation alone, as in ValidateChain. Held: it is parsed once, into a
+// CertIssuerSourceStatic kept across iterations. Cached: the same, with the delegate handing the path builder a
+// SignatureCache kept across iterations.
+void validateManyLeaves(benchmark::State& state, bool held, bool cached) {
+    const bench::ManyLeaves& many = bench::manyLeaves();
+    PathValidation validation(many.root);
+    SignatureCache cache;
+    CachingDelegate caching(cache);
+    bssl::SimplePathBuilderDelegate plain(1024, bssl::SimplePathBuilderDelegate::DigestPolicy::kStrong);
+    bssl::CertPathBuilderDelegate& delegate = cached ? static_cast<bssl::CertPathBuilderDelegate&>(caching) : plain;
+    bssl::CertIssuerSourceStatic kept;
+    kept.AddCert(parse(many.intermediate));
+    if (!validation.ready()) return state.SkipWithError("no time");
+    bench::overManyLeaves(state, [&](const std::string& leaf) {
+        if (held) return validation.valid(leaf, kept, delegate);
+        bssl::CertIssuerSourceStatic offered;
+        offered.AddCert(parse(many.intermediate));
+        return validation.valid(leaf, offered, delegate);
+    });
+}
+
+BENCHMARK_CAPTURE(validateManyLeaves, given, false, false)->Name("ValidateManyLeaves/boringssl");
+BENCHMARK_CAPTURE(validateManyLeaves, given_cached, false, true)->Name("ValidateManyLeaves/boringssl-cached");
+BENCHMARK_CAPTURE(validateManyLeaves, held, true, false)->Name("ValidateManyLeavesHeldIssuer/boringssl");
+BENCHMARK_CAPTURE(validateManyLeaves, held_cached, true, true)->Name("ValidateManyLeavesHeldIssuer/boringssl-cached");
 
 // The key is decoded from its DER each time, as by the others.
 bool verify(const bench::SignedMessage& fixture) {
