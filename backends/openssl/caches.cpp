@@ -21,10 +21,11 @@ using Shard = Recent<bool>;
 
 std::array<Shard, kVerdictShards>& verdicts() {
     static std::array<Shard, kVerdictShards> shards = [] {
-        const auto shard = [](size_t) { return Shard(kMaxVerdicts / kVerdictShards, kMaxVerdictBytes / kVerdictShards); };
-        return [&]<size_t... i>(std::index_sequence<i...>) {
-            return std::array<Shard, kVerdictShards>{shard(i)...};
-        }(std::make_index_sequence<kVerdictShards>());
+        const auto shard = [](size_t) {
+            return Shard(kMaxVerdicts / kVerdictShards, kMaxVerdictBytes / kVerdictShards);
+        };
+        return [&]<size_t... i>(std::index_sequence<i...>) { return std::array<Shard, kVerdictShards>{shard(i)...}; }
+        (std::make_index_sequence<kVerdictShards>());
     }();
     return shards;
 }

@@ -253,7 +253,8 @@ ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key)
 ZOVKRYSignatureAlgorithm* newPssSignature(const ZOVKRYKey& key, const ZOVASNObject& parameters) {
     const auto pss = readPss(parameters);
     if (!pss || isForeign(key)) return nullptr;
-    return newSignature(pss->hash, beginPss(importPrivate(key).get(), EVP_PKEY_sign_init, *pss, ZOVKRY_ERR_SIGNATURE_FAILED));
+    return newSignature(pss->hash,
+                        beginPss(importPrivate(key).get(), EVP_PKEY_sign_init, *pss, ZOVKRY_ERR_SIGNATURE_FAILED));
 }
 
 ZOVKRYVerificationAlgorithm* newPssVerification(const ZOVKRYKey& key, const ZOVASNObject& parameters) {

@@ -7,10 +7,12 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <cstddef>
 
 namespace zov {
 
-inline void forgetSignatures() {
+/// Gives how many providers it emptied, which is 0 when none is loaded.
+inline size_t forgetSignatures() {
     using Forget = void (*)();
     static const std::array<Forget, 2> forgetters = [] {
         ZOVKRYUtility::getDefaultAlgorithmFactory();  // Loads the provider, if it is not loaded yet.
@@ -25,9 +27,11 @@ inline void forgetSignatures() {
         }
         return found;
     }();
+    size_t emptied = 0;
     for (const Forget forget : forgetters) {
-        if (forget) forget();
+        if (forget) forget(), ++emptied;
     }
+    return emptied;
 }
 
 }  // namespace zov
