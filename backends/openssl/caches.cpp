@@ -54,10 +54,8 @@ Recent<std::shared_ptr<void>>& importedKeys() {
     return keys;
 }
 
-std::string verdictScope(std::string_view scheme, const ZOVKRYKey& key) {
-    if (key.getType() != ZOVKRYKey::TYPE_PUBLIC || key.getFormat() != ZOVKRYKey::FORMAT_ASNSUBJECTPUBLICKEYINFO_DER) {
-        return {};
-    }
+std::string verdictScope(std::string_view scheme, const ZOVKRYKey& key, bool seenBefore) {
+    if (!seenBefore) return {};
     std::string scope;
     addPart(scope, asBytes(scheme));
     addPart(scope, key.getKeyBlob().bytes());

@@ -229,7 +229,7 @@ ZOVKRYSignatureAlgorithm* newRsaSignature(Hash hash, const ZOVKRYKey& key) {
 // The low-level key, which keeps its Montgomery form once RSA_verify has made it, under a lock of its own.
 ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key) {
     if (isForeign(key)) return nullptr;
-    std::shared_ptr<RSA> imported = importedOnce<RSA>(KeyKind::Rsa, key, [&] {
+    Imported<RSA> imported = importedOnce<RSA>(KeyKind::Rsa, key, [&] {
         std::shared_ptr<RSA> made(RSA_new(), RSA_free);
         checkKey(made != nullptr);
         withPublicNumbers(key, [&](const PublicNumbers& numbers) {
@@ -243,11 +243,11 @@ ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key)
     const int digestType = EVP_MD_get_type(fetch(hash));
     return new Verification(
         hash,
-        [digestType, rsa = std::move(imported)](Bytes digest, Bytes signature) {
+        [digestType, rsa = std::move(imported.key)](Bytes digest, Bytes signature) {
             return RSA_verify(digestType, digest.data(), static_cast<unsigned int>(digest.size()), signature.data(),
                               static_cast<unsigned int>(signature.size()), rsa.get());
         },
-        verdictScope(std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash), key));
+        verdictScope(std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash), key, imported.seenBefore));
 }
 
 ZOVKRYSignatureAlgorithm* newPssSignature(const ZOVKRYKey& key, const ZOVASNObject& parameters) {
@@ -260,14 +260,14 @@ ZOVKRYSignatureAlgorithm* newPssSignature(const ZOVKRYKey& key, const ZOVASNObje
 ZOVKRYVerificationAlgorithm* newPssVerification(const ZOVKRYKey& key, const ZOVASNObject& parameters) {
     const auto pss = readPss(parameters);
     if (!pss || isForeign(key)) return nullptr;
-    const std::shared_ptr<EVP_PKEY> imported =
+    const Imported<EVP_PKEY> imported =
         importedOnce<EVP_PKEY>(KeyKind::RsaPss, key, [&] { return std::shared_ptr<EVP_PKEY>(importPublic(key)); });
     // The parameters as read, so that two encodings of the same ones share verdicts.
     const std::string scheme = std::string("RSASSA-PSS with ") + nameOf(pss->hash) + ", MGF1 with " +
                                nameOf(pss->maskHash) + ", salt " + std::to_string(pss->saltLength);
     return newVerification(pss->hash,
-                           beginPss(imported.get(), EVP_PKEY_verify_init, *pss, ZOVKRY_ERR_VERIFICATION_FAILED),
-                           verdictScope(scheme, key));
+                           beginPss(imported.key.get(), EVP_PKEY_verify_init, *pss, ZOVKRY_ERR_VERIFICATION_FAILED),
+                           verdictScope(scheme, key, imported.seenBefore));
 }
 
 ZOVKRYEncryptionAlgorithm* newRsaEncryption(RsaPadding padding, const ZOVKRYKey& key) {
