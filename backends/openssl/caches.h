@@ -8,6 +8,7 @@
 #include "libcrypto.h"
 
 #include <array>
+#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -47,14 +48,18 @@ public:
             // The values are freed after the lock is let go.
             dropped.splice(dropped.begin(), entries_, std::prev(entries_.end()));
         }
+        count_.store(entries_.size(), std::memory_order_relaxed);
     }
 
+    /// Forgets every entry, without taking the lock when there is none. One kept meanwhile may stay.
     void clear() {
+        if (count_.load(std::memory_order_relaxed) == 0) return;
         std::list<Entry> dropped;
         const std::lock_guard held(lock_);
         index_.clear();
         dropped.swap(entries_);
         bytes_ = 0;
+        count_.store(0, std::memory_order_relaxed);
     }
 
 private:
@@ -70,6 +75,7 @@ private:
     std::list<Entry> entries_;  ///< The most recently used first.
     std::unordered_map<std::string_view, typename std::list<Entry>::iterator> index_;  ///< Into the entries' names.
     size_t bytes_ = 0;
+    std::atomic<size_t> count_{0};  ///< The entries' number, for clear() to read without the lock.
 };
 
 /// What an imported key is read as. The same DER makes a different object for each.
