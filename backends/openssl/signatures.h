@@ -29,7 +29,8 @@ private:
 
 /// A verification around `int verify(Bytes digest, Bytes signature)`, which gives 1 for a match, 0 for a mismatch and
 /// anything else for a failure, as OpenSSL does. A one-shot check under a `scope` from verdictScope() keeps its
-/// verdict; one that failed is checked again next time. A streamed check keeps none: its octets come in parts.
+/// verdict; one that ended in a failure rather than a mismatch is checked again next time. A streamed check keeps
+/// none: its octets come in parts.
 template <class Verify>
 class Verification final : public ZOVKRYVerificationAlgorithm {
 public:
@@ -51,9 +52,11 @@ public:
     bool verifyDataFinal(const ZOVASNCBuffer& signature) override { return matches(hasher_.finish(), signature) == 1; }
 
 private:
-    // OpenSSL answers a malformed signature with a negative number; for callers it is one more mismatch.
+    // OpenSSL answers a malformed signature with a negative number; for callers it is one more mismatch. RSA_verify
+    // answers 0 when memory runs out too, which is a failure and no verdict.
     int matches(Bytes digest, const ZOVASNCBuffer& signature) {
-        const int outcome = signature.data_len > 0 ? verify_(digest, signature.bytes()) : 0;
+        int outcome = signature.data_len > 0 ? verify_(digest, signature.bytes()) : 0;
+        if (outcome == 0 && ERR_GET_REASON(ERR_peek_last_error()) == ERR_R_MALLOC_FAILURE) outcome = -1;
         if (outcome != 1) ERR_clear_error();
         return outcome;
     }
