@@ -10,10 +10,12 @@ namespace {
 constexpr size_t kMaxKeys = 256;
 constexpr size_t kMaxKeyBytes = size_t{1} << 20;
 
+// The verdicts that come back are those on issuers: intermediates, CRLs and OCSP responses, a few for each issuer. A
+// leaf's signature is checked once for each leaf, so that a bound far beyond the issuers would mostly hold leaves.
 // Sixteen shards, each behind its own lock, so that threads checking different signatures seldom wait for each other.
 // Each verdict is charged its name, its value and what the list and the index spend on it.
 constexpr size_t kVerdictShards = 16;
-constexpr size_t kMaxVerdicts = 16384;
+constexpr size_t kMaxVerdicts = 256;
 constexpr size_t kVerdictCharge = 128;
 constexpr size_t kMaxVerdictBytes = kMaxVerdicts * kVerdictCharge;
 

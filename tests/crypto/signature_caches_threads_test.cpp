@@ -11,7 +11,7 @@ using namespace zovtest;
 
 namespace {
 
-// More than the 256 keys and the 16,384 verdicts that the caches keep.
+// More than the 256 keys and the 256 verdicts that the caches keep.
 constexpr size_t kKeys = 320;
 constexpr size_t kMessages = 6;
 constexpr size_t kThreads = 16;
