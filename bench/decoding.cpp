@@ -2,6 +2,7 @@
 
 #include "decoding.h"
 
+#include "crypto/forgetsignatures.h"
 #include "support/der.h"
 
 #include <zov/crypto/zovkryalgorithm.h>
@@ -58,7 +59,9 @@ bool readKnownExtension(const ZOVASNx509Extension& extension, bool forValidation
 
 // The key imported into the default provider, as a verification takes it: RSA's numbers made, EC's point checked to
 // lie on its curve. False if the provider refuses it.
+// The provider's cache of keys is emptied first, so that the same certificate's key is imported on every run.
 bool importKey(const ZOVASNSubjectPublicKeyInfo& info) {
+    zov::forgetSignatures();
     const ZOVKRYAlgorithmFactory& provider = *ZOVKRYUtility::getDefaultAlgorithmFactory();
     const ZOVKRYKey key = ZOVKRYKey::create(info);
     try {

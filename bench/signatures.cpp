@@ -13,6 +13,7 @@
 
 #define OPENSSL_SUPPRESS_DEPRECATED  // The key-type decoders and the low-level calls are deprecated, and fastest.
 
+#include "crypto/forgetsignatures.h"
 #include "fixtures.h"
 #include "support/genpkey.h"
 
@@ -148,7 +149,9 @@ struct P256 {
 template <class Scheme>
 class Work {
 public:
+    // The provider keeps imported keys and verdicts; emptied first, it imports the key and checks the signature.
     bool verifyZov() const {
+        zov::forgetSignatures();
         const std::unique_ptr<ZOVKRYVerificationAlgorithm> made((provider().*Scheme::kVerification)(publicKey_));
         return made->verifyData(ZOVASNCBuffer(zov::asBytes(bench::message())),
                                 ZOVASNCBuffer(zov::asBytes(fixture_.signature)));

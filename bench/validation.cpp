@@ -3,6 +3,7 @@
 // also decodes the leaf's key, which no check here needs and ours leaves encoded, so OpenSSL's figure is if anything
 // high. The floor is the two signature checks alone, with the certificates decoded beforehand.
 
+#include "crypto/forgetsignatures.h"
 #include "fixtures.h"
 #include "support/forging.h"
 
@@ -30,7 +31,11 @@ void repeat(benchmark::State& state, Run run) {
 void withZov(benchmark::State& state) {
     const Engine engine({chain().root});
     const Ders offered = {chain().intermediate};
-    repeat(state, [&] { return engine.validate(chain().leaf, offered) == 0; });
+    // The provider's caches of keys and verdicts are emptied first, so that each run checks both signatures afresh.
+    repeat(state, [&] {
+        zov::forgetSignatures();
+        return engine.validate(chain().leaf, offered) == 0;
+    });
 }
 
 template <class T>

@@ -40,7 +40,7 @@ PKey importPrivate(const ZOVKRYKey& key) {
 
 ZOVBuffer agree(const PKey& peer, const ZOVKRYKey& privateKey) {
     constexpr int kError = ZOVKRY_ERR_COMPUTEKEY_FAILED;
-    const Operation agreement = begin(importPrivate(privateKey), EVP_PKEY_derive_init, kError);
+    const Operation agreement = begin(importPrivate(privateKey).get(), EVP_PKEY_derive_init, kError);
     // Setting the peer, whose value has been checked, compares the two groups.
     check(EVP_PKEY_CTX_set_dh_pad(agreement.get(), 1) > 0 &&
               EVP_PKEY_derive_set_peer_ex(agreement.get(), peer.get(), 0) > 0,

@@ -82,16 +82,19 @@ ZOVKRYSignatureAlgorithm* newDsaSignature(Hash hash, const ZOVKRYKey& key) {
     unwrap(key, info, kIdentifiers);
     const PKey imported = importHalf(info.privateKeyAlgorithm.parameters, info.privateKey.bytes(),
                                      OSSL_PKEY_PARAM_PRIV_KEY, EVP_PKEY_KEYPAIR);
-    return newSignature(hash, begin(imported, EVP_PKEY_sign_init, ZOVKRY_ERR_SIGNATURE_FAILED));
+    return newSignature(hash, begin(imported.get(), EVP_PKEY_sign_init, ZOVKRY_ERR_SIGNATURE_FAILED));
 }
 
 ZOVKRYVerificationAlgorithm* newDsaVerification(Hash hash, const ZOVKRYKey& key) {
     if (isForeign(key)) return nullptr;
-    ZOVASNSubjectPublicKeyInfo info;
-    unwrap(key, info, kIdentifiers);
-    const PKey imported = importHalf(info.algorithm.parameters, info.subjectPublicKey.bytes(), OSSL_PKEY_PARAM_PUB_KEY,
-                                     EVP_PKEY_PUBLIC_KEY);
-    return newVerification(hash, begin(imported, EVP_PKEY_verify_init, ZOVKRY_ERR_VERIFICATION_FAILED));
+    const Imported<EVP_PKEY> imported = importedOnce<EVP_PKEY>(KeyKind::Dsa, key, [&] {
+        ZOVASNSubjectPublicKeyInfo info;
+        unwrap(key, info, kIdentifiers);
+        return std::shared_ptr<EVP_PKEY>(importHalf(info.algorithm.parameters, info.subjectPublicKey.bytes(),
+                                                    OSSL_PKEY_PARAM_PUB_KEY, EVP_PKEY_PUBLIC_KEY));
+    });
+    return newVerification(hash, begin(imported.key.get(), EVP_PKEY_verify_init, ZOVKRY_ERR_VERIFICATION_FAILED),
+                           verdictScope(std::string("DSA with ") + nameOf(hash), key, imported.seenBefore));
 }
 
 }  // namespace zov::openssl

@@ -194,9 +194,14 @@ ZOVKRYSignatureAlgorithm* newEcdsaSignature(Hash hash, const ZOVKRYKey& key) {
 
 ZOVKRYVerificationAlgorithm* newEcdsaVerification(Hash hash, const ZOVKRYKey& key) {
     if (isForeign(key)) return nullptr;
-    return new Verification(hash, [imported = importPublic(key)](Bytes digest, Bytes signature) {
-        return ECDSA_verify(0, digest.data(), lengthOf(digest), signature.data(), lengthOf(signature), imported.get());
-    });
+    Imported<EC_KEY> imported =
+        importedOnce<EC_KEY>(KeyKind::Ec, key, [&] { return std::shared_ptr<EC_KEY>(importPublic(key)); });
+    return new Verification(
+        hash,
+        [ecKey = std::move(imported.key)](Bytes digest, Bytes signature) {
+            return ECDSA_verify(0, digest.data(), lengthOf(digest), signature.data(), lengthOf(signature), ecKey.get());
+        },
+        verdictScope(std::string("ECDSA with ") + nameOf(hash), key, imported.seenBefore));
 }
 
 ZOVKRYPublicKeyComputeAlgorithm* newEcdhAgreement(const ZOVKRYKey& peer) {

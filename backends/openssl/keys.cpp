@@ -101,8 +101,8 @@ PKey importKey(const char* type, int selection, std::initializer_list<NamedNumbe
     return PKey(key);
 }
 
-Operation begin(const PKey& key, int (*initialise)(EVP_PKEY_CTX*), int error) {
-    Operation operation(EVP_PKEY_CTX_new_from_pkey(context(), key.get(), nullptr));
+Operation begin(EVP_PKEY* key, int (*initialise)(EVP_PKEY_CTX*), int error) {
+    Operation operation(EVP_PKEY_CTX_new_from_pkey(context(), key, nullptr));
     check(operation && initialise(operation.get()) == 1, error);
     return operation;
 }
@@ -115,7 +115,7 @@ PKey generate(const char* type, int (*initialise)(EVP_PKEY_CTX*), std::initializ
 }
 
 PKey generateWithin(const PKey& domain) {
-    return run(begin(domain, EVP_PKEY_keygen_init, ZOVKRY_ERR_PUBLICKEYGEN_FAILED));
+    return run(begin(domain.get(), EVP_PKEY_keygen_init, ZOVKRY_ERR_PUBLICKEYGEN_FAILED));
 }
 
 void exportNumber(const PKey& key, const char* name, ZOVASNInteger& target) {

@@ -71,7 +71,7 @@ struct NamedNumber {
 PKey importKey(const char* type, int selection, std::initializer_list<NamedNumber> numbers);
 
 /// Begins an operation on a key with a function such as EVP_PKEY_sign_init. The operation shares the key.
-Operation begin(const PKey& key, int (*initialise)(EVP_PKEY_CTX*), int error);
+Operation begin(EVP_PKEY* key, int (*initialise)(EVP_PKEY_CTX*), int error);
 
 // Generation. Failures are thrown as ZOVKRY_ERR_PUBLICKEYGEN_FAILED.
 

@@ -143,7 +143,7 @@ std::optional<Pss> readPss(const ZOVASNObject& parameters) {
     return pss;
 }
 
-Operation beginPss(const PKey& key, int (*initialise)(EVP_PKEY_CTX*), const Pss& pss, int error) {
+Operation beginPss(EVP_PKEY* key, int (*initialise)(EVP_PKEY_CTX*), const Pss& pss, int error) {
     Operation operation = begin(key, initialise, error);
     check(EVP_PKEY_CTX_set_rsa_padding(operation.get(), RSA_PKCS1_PSS_PADDING) > 0 &&
               EVP_PKEY_CTX_set_signature_md(operation.get(), fetch(pss.hash)) > 0 &&
@@ -166,7 +166,7 @@ public:
         const bool isPrivate = key.getType() == ZOVKRYKey::TYPE_PRIVATE;
         const Primitive primitive = isPrivate ? withPrivate : withPublic;
         transform_ = primitive.transform;
-        operation_ = begin(isPrivate ? importPrivate(key) : importPublic(key), primitive.initialise, error);
+        operation_ = begin((isPrivate ? importPrivate(key) : importPublic(key)).get(), primitive.initialise, error);
         const int mode = padding == RsaPadding::PKCS1 ? RSA_PKCS1_PADDING : RSA_NO_PADDING;
         check(EVP_PKEY_CTX_set_rsa_padding(operation_.get(), mode) > 0, error);
     }
@@ -221,39 +221,53 @@ ZOVKRYPublicKeyGenAlgorithm* newRsaKeyPair(unsigned long bits) {
 
 ZOVKRYSignatureAlgorithm* newRsaSignature(Hash hash, const ZOVKRYKey& key) {
     if (isForeign(key)) return nullptr;
-    Operation signing = begin(importPrivate(key), EVP_PKEY_sign_init, ZOVKRY_ERR_SIGNATURE_FAILED);
+    Operation signing = begin(importPrivate(key).get(), EVP_PKEY_sign_init, ZOVKRY_ERR_SIGNATURE_FAILED);
     check(EVP_PKEY_CTX_set_signature_md(signing.get(), fetch(hash)) > 0, ZOVKRY_ERR_SIGNATURE_FAILED);
     return newSignature(hash, std::move(signing));
 }
 
+// The low-level key, which keeps its Montgomery form once RSA_verify has made it, under a lock of its own.
 ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key) {
     if (isForeign(key)) return nullptr;
-    Handle<RSA, RSA_free> imported(RSA_new());
-    checkKey(imported != nullptr);
-    withPublicNumbers(key, [&](const PublicNumbers& numbers) {
-        Number modulus = toPositive(numbers.modulus);
-        Number exponent = toPositive(numbers.exponent);
-        RSA_set0_key(imported.get(), modulus.release(), exponent.release(), nullptr);
+    Imported<RSA> imported = importedOnce<RSA>(KeyKind::Rsa, key, [&] {
+        std::shared_ptr<RSA> made(RSA_new(), RSA_free);
+        checkKey(made != nullptr);
+        withPublicNumbers(key, [&](const PublicNumbers& numbers) {
+            Number modulus = toPositive(numbers.modulus);
+            Number exponent = toPositive(numbers.exponent);
+            RSA_set0_key(made.get(), modulus.release(), exponent.release(), nullptr);
+        });
+        return made;
     });
 
     const int digestType = EVP_MD_get_type(fetch(hash));
-    return new Verification(hash, [digestType, rsa = std::move(imported)](Bytes digest, Bytes signature) {
-        return RSA_verify(digestType, digest.data(), static_cast<unsigned int>(digest.size()), signature.data(),
-                          static_cast<unsigned int>(signature.size()), rsa.get());
-    });
+    return new Verification(
+        hash,
+        [digestType, rsa = std::move(imported.key)](Bytes digest, Bytes signature) {
+            return RSA_verify(digestType, digest.data(), static_cast<unsigned int>(digest.size()), signature.data(),
+                              static_cast<unsigned int>(signature.size()), rsa.get());
+        },
+        verdictScope(std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash), key, imported.seenBefore));
 }
 
 ZOVKRYSignatureAlgorithm* newPssSignature(const ZOVKRYKey& key, const ZOVASNObject& parameters) {
     const auto pss = readPss(parameters);
     if (!pss || isForeign(key)) return nullptr;
-    return newSignature(pss->hash, beginPss(importPrivate(key), EVP_PKEY_sign_init, *pss, ZOVKRY_ERR_SIGNATURE_FAILED));
+    return newSignature(pss->hash,
+                        beginPss(importPrivate(key).get(), EVP_PKEY_sign_init, *pss, ZOVKRY_ERR_SIGNATURE_FAILED));
 }
 
 ZOVKRYVerificationAlgorithm* newPssVerification(const ZOVKRYKey& key, const ZOVASNObject& parameters) {
     const auto pss = readPss(parameters);
     if (!pss || isForeign(key)) return nullptr;
+    const Imported<EVP_PKEY> imported =
+        importedOnce<EVP_PKEY>(KeyKind::RsaPss, key, [&] { return std::shared_ptr<EVP_PKEY>(importPublic(key)); });
+    // The parameters as read, so that two encodings of the same ones share verdicts.
+    const std::string scheme = std::string("RSASSA-PSS with ") + nameOf(pss->hash) + ", MGF1 with " +
+                               nameOf(pss->maskHash) + ", salt " + std::to_string(pss->saltLength);
     return newVerification(pss->hash,
-                           beginPss(importPublic(key), EVP_PKEY_verify_init, *pss, ZOVKRY_ERR_VERIFICATION_FAILED));
+                           beginPss(imported.key.get(), EVP_PKEY_verify_init, *pss, ZOVKRY_ERR_VERIFICATION_FAILED),
+                           verdictScope(scheme, key, imported.seenBefore));
 }
 
 ZOVKRYEncryptionAlgorithm* newRsaEncryption(RsaPadding padding, const ZOVKRYKey& key) {

@@ -1,6 +1,7 @@
 // The frame of every signature scheme: hash the message, then sign or check the digest.
 #pragma once
 
+#include "caches.h"
 #include "hasher.h"
 #include "keys.h"
 
@@ -26,32 +27,43 @@ private:
     Sign sign_;
 };
 
-/// A verification around `int verify(Bytes digest, Bytes signature)`, which gives 1 for a match, as OpenSSL does.
+/// A verification around `int verify(Bytes digest, Bytes signature)`, which gives 1 for a match, 0 for a mismatch and
+/// anything else for a failure, as OpenSSL does. A one-shot check under a `scope` from verdictScope() keeps its
+/// verdict; one that ended in a failure rather than a mismatch is checked again next time. A streamed check keeps
+/// none: its octets come in parts.
 template <class Verify>
 class Verification final : public ZOVKRYVerificationAlgorithm {
 public:
     ZOV_CLASS_IDENTITY("OpenSSLKRYVerificationAlgorithm", ZOVKRYVerificationAlgorithm)
 
-    Verification(Hash hash, Verify verify)
-        : hasher_(hash, ZOVKRY_ERR_VERIFICATION_FAILED), verify_(std::move(verify)) {}
+    Verification(Hash hash, Verify verify, std::string scope)
+        : hasher_(hash, ZOVKRY_ERR_VERIFICATION_FAILED), verify_(std::move(verify)), scope_(std::move(scope)) {}
 
     bool verifyData(const ZOVASNCBuffer& data, const ZOVASNCBuffer& signature) override {
-        return matches(hasher_.digest(data.bytes()), signature);
+        if (scope_.empty() || signature.data_len == 0) return matches(hasher_.digest(data.bytes()), signature) == 1;
+        const VerdictName name = nameVerdict(scope_, signature.bytes(), data.bytes());
+        if (const auto known = knownVerdict(name)) return *known;
+        const int outcome = matches(hasher_.digest(data.bytes()), signature);
+        if (outcome == 0 || outcome == 1) keepVerdict(name, outcome == 1);
+        return outcome == 1;
     }
     void verifyDataInit() override { hasher_.start(); }
     void verifyDataUpdate(const ZOVASNCBuffer& data) override { hasher_.add(data.bytes()); }
-    bool verifyDataFinal(const ZOVASNCBuffer& signature) override { return matches(hasher_.finish(), signature); }
+    bool verifyDataFinal(const ZOVASNCBuffer& signature) override { return matches(hasher_.finish(), signature) == 1; }
 
 private:
-    // OpenSSL answers a malformed signature with a negative number; for callers it is one more mismatch.
-    bool matches(Bytes digest, const ZOVASNCBuffer& signature) {
-        if (signature.data_len > 0 && verify_(digest, signature.bytes()) == 1) return true;
-        ERR_clear_error();
-        return false;
+    // OpenSSL answers a malformed signature with a negative number; for callers it is one more mismatch. RSA_verify
+    // answers 0 when memory runs out too, which is a failure and no verdict.
+    int matches(Bytes digest, const ZOVASNCBuffer& signature) {
+        int outcome = signature.data_len > 0 ? verify_(digest, signature.bytes()) : 0;
+        if (outcome == 0 && ERR_GET_REASON(ERR_peek_last_error()) == ERR_R_MALLOC_FAILURE) outcome = -1;
+        if (outcome != 1) ERR_clear_error();
+        return outcome;
     }
 
     Hasher hasher_;
     Verify verify_;
+    std::string scope_;
 };
 
 /// EVP_PKEY_sign and its relatives, which all have one form.
@@ -73,10 +85,13 @@ inline ZOVKRYSignatureAlgorithm* newSignature(Hash hash, Operation signing) {
     });
 }
 
-inline ZOVKRYVerificationAlgorithm* newVerification(Hash hash, Operation verifying) {
-    return new Verification(hash, [operation = std::move(verifying)](Bytes digest, Bytes signature) {
-        return EVP_PKEY_verify(operation.get(), signature.data(), signature.size(), digest.data(), digest.size());
-    });
+inline ZOVKRYVerificationAlgorithm* newVerification(Hash hash, Operation verifying, std::string scope) {
+    return new Verification(
+        hash,
+        [operation = std::move(verifying)](Bytes digest, Bytes signature) {
+            return EVP_PKEY_verify(operation.get(), signature.data(), signature.size(), digest.data(), digest.size());
+        },
+        std::move(scope));
 }
 
 }  // namespace zov::openssl

@@ -1,11 +1,15 @@
 // Building and validating paths, where PKITS does not reach: hostile pools, odd encodings and the validator's contract.
+#include "crypto/forgetsignatures.h"
 #include "support/fakeclock.h"
 #include "support/forging.h"
 #include "support/genpkey.h"
+#include "support/trace.h"
 
 #include <zov/revocation/zovcrlcachemgr.h>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -427,6 +431,45 @@ TEST_F(NameConstraints, TheWorkIsBounded) {
     }
     EXPECT_EQ(verdict(kExcluded, subtrees, names), ZOVVAL_ERR_NO_CHAIN_BUILT);
     EXPECT_EQ(verdict(kExcluded, subtrees, tlv(0x82, "example.com")), 0);
+}
+
+// The last octet of the serial number, which nothing but the signature covers.
+std::string withSerialChanged(const Identity& identity) {
+    std::string der = identity.der();
+    const std::string serial = derOf(identity.tbs().serialNumber);
+    const size_t at = der.find(serial);
+    if (at == std::string::npos) throw std::runtime_error("no serial number");
+    der[at + serial.size() - 1] ^= 0x01;
+    return der;
+}
+
+// The provider keeps the verdicts of the signatures that it checked; they must not vouch for other octets.
+TEST_F(Paths, ACertificateChangedByOneOctetFailsAfterTheOriginalPassed) {
+    ASSERT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
+    EXPECT_NE(engine.validate(withSerialChanged(leaf), {ca.der()}), 0);
+    EXPECT_NE(engine.validate(leaf.der(), {withSerialChanged(ca)}), 0);
+    EXPECT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
+}
+
+// The caches of keys and verdicts lie below every operation that writes a record.
+TEST_F(Paths, AValidationTracesTheSameWithItsSignaturesKnown) {
+    // What a first use builds once, such as the provider itself, is built before the trace begins.
+    ASSERT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
+    const auto traced = [&] {
+        const TraceCapture capture;
+        EXPECT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
+        std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, std::string, std::string>> seen;
+        for (const TraceRecord& record : capture.records) {
+            seen.emplace_back(record.component, record.event, record.depth, record.line, record.source, record.text);
+        }
+        return seen;
+    };
+    // Cold, then with the keys known, which keeps the verdicts, then with the verdicts known.
+    ASSERT_GE(zov::forgetSignatures(), 1U);
+    const auto cold = traced();
+    EXPECT_GT(cold.size(), 10U);
+    EXPECT_EQ(traced(), cold);
+    EXPECT_EQ(traced(), cold);
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// Sixteen threads share the provider's caches of keys and verdicts, with more keys and more verdicts than either keeps,
+// so that both forget entries while others read them. Every verdict must still be right.
+#include "real_provider.h"
+
+#include <latch>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace zovtest;
+
+namespace {
+
+// More than the 256 keys and the 256 verdicts that the caches keep.
+constexpr size_t kKeys = 320;
+constexpr size_t kMessages = 6;
+constexpr size_t kThreads = 16;
+
+struct Signer {
+    ZOVKRYKeyPair pair;
+    std::vector<ZOVBuffer> signatures;  ///< Of each message in turn.
+};
+
+std::string messageNumber(size_t number) { return "message " + std::to_string(number); }
+
+TEST(SignatureCachesThreads, SixteenThreadsGetEveryVerdictRight) {
+    const ZOVKRYAlgorithmFactory& provider = realProvider();
+    std::vector<Signer> signers(kKeys);
+    for (Signer& signer : signers) {
+        signer.pair = owned(provider.make_ECDSA_PublicKeyGenAlgorithm(256))->generateKeyPair();
+        const auto signing = owned(provider.make_ECDSAWithSHA256_SignatureAlgorithm(signer.pair.getPrivateKey()));
+        for (size_t m = 0; m < kMessages; ++m) signer.signatures.push_back(signing->signData(viewOf(messageNumber(m))));
+    }
+
+    // Key k with message m and the signature of message s by key k, or by the next key when `foreign`: good only for
+    // k's own signature of m. Each thread takes a quarter of them, from its own starting point.
+    const size_t checks = kKeys * kMessages * kMessages * 2;
+    std::latch start(kThreads);
+    std::vector<size_t> wrong(kThreads), good(kThreads);
+    const auto work = [&](size_t thread) {
+        start.arrive_and_wait();
+        for (size_t i = thread % 4; i < checks; i += 4) {
+            const size_t index = (i + thread * checks / kThreads) % checks;
+            const size_t s = index % kMessages, m = index / kMessages % kMessages;
+            const size_t k = index / (kMessages * kMessages) % kKeys;
+            const bool foreign = index >= checks / 2;
+            const ZOVBuffer& signature = signers[foreign ? (k + 1) % kKeys : k].signatures[s];
+            const bool expected = !foreign && s == m;
+            const bool verified =
+                owned(provider.make_ECDSAWithSHA256_VerificationAlgorithm(signers[k].pair.getPublicKey()))
+                    ->verifyData(viewOf(messageNumber(m)), signature.get());
+            wrong[thread] += verified != expected;
+            good[thread] += verified;
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (size_t thread = 0; thread < kThreads; ++thread) threads.emplace_back(work, thread);
+    }
+    for (size_t thread = 0; thread < kThreads; ++thread) {
+        EXPECT_EQ(wrong[thread], 0U) << thread;
+        EXPECT_GT(good[thread], 0U) << thread;
+    }
+}
+
+}  // namespace
