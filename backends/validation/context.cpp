@@ -93,7 +93,7 @@ Certificates Context::adoptMatching(const std::vector<zov::HeldCertificate>& fou
     Certificates matching;
     for (const zov::HeldCertificate& each : found) {
         const Certificate* held = adopt(each);
-        if (!held || !sameName(held->subject(), subject)) continue;
+        if (!held || (!each.named && !sameName(held->subject(), subject))) continue;
         budget_.candidates.spend();
         matching.push_back(held);
     }

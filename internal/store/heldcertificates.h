@@ -26,6 +26,9 @@ struct HeldCertificate {
     /// The DER encoding of what `der` decodes to, by which the engine knows a certificate however it came. The same
     /// bytes as `der` unless those are not DER.
     ZOVBuffer encoding;
+    /// Whether the source chose it for having the subject asked for, by the same test as the engine's: the same DER,
+    /// or names that ZOVASNx500Name::compare finds equal. The engine then need not compare the names again.
+    bool named = false;
 };
 
 /// The certificates that getUserCertificates(subject) or getCACertificates(subject) would give, in the same order and

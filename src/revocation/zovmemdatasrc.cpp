@@ -295,9 +295,11 @@ struct ZOVMemorySourceAccess {
         ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
         const CertificateIndex& index = source.body_->certsBySubject;
         std::vector<zov::HeldCertificate> found;
+        // Only the empty name is answered with every certificate, whatever its subject.
+        const bool named = !isEmptyName(subject);
         answerForSubject(source, index, subject, byEncodingOnly,
                          [&](const CertificateIndex::Entry& entry, const auto&) {
-                             found.push_back({entry.der, index.encodingOf(entry)});
+                             found.push_back({entry.der, index.encodingOf(entry), named});
                          });
         return found;
     }

@@ -1,5 +1,6 @@
 // The memory sources, and the result codes of validation.
 #include "sources.h"
+#include "store/heldcertificates.h"
 #include "support/trace.h"
 
 #include <zov/revocation/zovmemdatasrc.h>
@@ -43,6 +44,29 @@ TEST(MemorySource, AgreesWithAPlainSearchOnEveryIssuerOfPkits) {
     }
     EXPECT_GE(foundByComparison, 4);
     EXPECT_EQ(take(mapped.getCertificates()).size(), pool.size());
+}
+
+// Path validation takes the held DER in place of the answer, and compares no names for those that the source chose by
+// name: only the empty name is answered with certificates of any subject.
+TEST(MemorySource, HandsPathValidationWhatItAnswersAndSaysWhichMatchTheName) {
+    const auto held = [](ZOVDataSource& source, const ZOVASNx500Name& subject, bool named) {
+        const auto found = zov::heldCertificates(source, subject, false);
+        Ders ders;
+        for (const zov::HeldCertificate& each : found.value()) {
+            EXPECT_EQ(each.named, named);
+            ders.emplace_back(zov::asText(each.encoding.bytes()));
+        }
+        EXPECT_EQ(ders, take(source.getCACertificates(subject)));
+        return ders;
+    };
+    Ders pool;
+    for (const std::string& file : listFiles(pkitsPath("certs"), ".crt")) pool.push_back(readFile(file));
+    ZOVMemoryDataSource all(certificatesOf(pool), nullptr);
+    for (const std::string& der : pool) held(all, *nameFromDer(namesInCertificate(der).issuer), true);
+
+    const Ders named{pkitsCert("GoodCACert"), pkitsCert("TrustAnchorRootCertificate")};
+    ZOVMemoryDataSource few(certificatesOf(named), nullptr);
+    EXPECT_EQ(held(few, ZOVASNx500Name(), false), named);
 }
 
 TEST(MemorySource, TakesTheEmptyNameForAllUnlessItIsASubject) {
