@@ -49,7 +49,7 @@ cmake --build build >/dev/null
 build/check $root $root
 echo "The README's example runs with LD_LIBRARY_PATH, and through the README's CMake project."
 
-"$scripts/check-exports.py" "$prefix"
+"$scripts/check-exports.py" "$prefix" "$scripts/../internal"
 
 # The main library needs nothing but the C and C++ runtimes.
 if readelf -d "$prefix/lib/libzov8veb_64.so" | grep NEEDED | grep -Ev '\[(libc|libm|libstdc\+\+|libgcc_s|ld-linux[^.]*)\.so'; then
