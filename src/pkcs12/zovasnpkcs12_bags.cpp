@@ -8,6 +8,7 @@
 #include <zov/runtime/zovutility.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace zov::pfx;
 
@@ -321,9 +322,20 @@ void truncateList(ZOVASNObjectContainer& list, unsigned long size) {
     while (list.size() > size) delete list.erase(list.size() - 1);
 }
 
+// The size of the element at the head of `rest` as its header declares it, once the header is whole and definite.
+std::optional<std::size_t> declaredSize(Bytes rest) {
+    Bytes after = rest;
+    BerIdentifier id;
+    BerLength length;
+    if (readBerIdentifier(after, id) != 0 || readBerLength(after, length) != 0 || !length.definite) return std::nullopt;
+    return rest.size() - after.size() + length.value;
+}
+
 // SafeContents ::= SEQUENCE OF SafeBag   (RFC 7292, 4.2), read as its plaintext comes in pieces. Each bag is decoded
-// once it is whole, from the piece itself where it lies in one, and the bytes of a bag that runs on into the next piece
-// are all that is kept of a piece. Anything that it cannot frame stops it: the decoder of the whole then judges.
+// once it is whole, from the piece itself where it lies in one; the bytes of a bag that runs on into the next pieces
+// are gathered in one buffer, which grows by appending each piece. A bag is not framed again until as many bytes as
+// its header declares are there, so that a large bag costs time in proportion to its size. Anything that it cannot
+// frame stops it: the decoder of the whole then judges.
 class BagStream {
 public:
     using ReadBag = std::function<void(const ZOVASNSafeBag&, Rewriting*, Bytes)>;
@@ -334,19 +346,28 @@ public:
         if (failed_) return false;
         size_ += piece.size();
         if (ended_) return true;  // What follows the SafeContents is not read, as by the decoder of the whole.
-        ZOVASNBuffer joined(ASN_SECURE);
-        Bytes rest = piece;
-        if (!pending_.empty()) {
-            joined.reserve(pending_.size() + piece.size());
-            joined.append(pending_.bytes());
-            joined.append(piece);
-            rest = joined.bytes();
+        if (unread() == 0) {
+            Bytes rest = piece;
+            failed_ = !readFrom(rest, last);
+            if (!failed_ && !ended_) ZOV_CHECK_ASN(pending_.append(rest));
+            return !failed_;
         }
+        ZOV_CHECK_ASN(pending_.append(piece));
+        if (!last && unread() < wanted_) return true;
+        Bytes rest = pending_.bytes().subspan(done_);
         failed_ = !readFrom(rest, last);
+        done_ = pending_.data_len - rest.size();
+        // The bytes that were read are dropped once they are as many as those that are not, so that no byte is moved
+        // more often than once for each byte that was read before it.
         if (failed_ || ended_) {
-            pending_ = ZOVBuffer();
-        } else {
-            pending_ = ZOVBuffer(rest, ASN_SECURE);
+            pending_ = ZOVASNBuffer(ASN_SECURE);  // Wiped and let go of, before the decoder of the whole may run.
+            done_ = 0;
+        } else if (rest.empty()) {
+            pending_.truncate(0);
+            done_ = 0;
+        } else if (done_ >= rest.size()) {
+            pending_.crop(static_cast<unsigned int>(done_));
+            done_ = 0;
         }
         return !failed_;
     }
@@ -356,8 +377,11 @@ public:
     bool isSame() const { return rewriting_ && rewriting_->isSame(size_); }
 
 private:
+    std::size_t unread() const { return pending_.data_len - done_; }
+
     // Reads what `rest` holds whole, and leaves it at what is not yet.
     bool readFrom(Bytes& rest, bool last) {
+        wanted_ = 0;
         if (!started_) {
             Bytes after = rest;
             BerIdentifier id;
@@ -380,7 +404,16 @@ private:
             Bytes within = definite_ ? rest.first(std::min(rest.size(), left_)) : rest;
             BerElement element;
             const int status = takeElement<Encoding::kBer>(within, element);
-            if (status == ASN_NO_MORE_DATA && !last && !(definite_ && rest.size() >= left_)) return true;
+            if (status == ASN_NO_MORE_DATA) {
+                const std::optional<std::size_t> declared = declaredSize(rest);
+                // A bag longer than what is left of the SafeContents never becomes whole.
+                if (definite_ && declared && *declared > left_) return false;
+                if (!last && !(definite_ && rest.size() >= left_)) {
+                    // Not before the bag can be whole; in the indefinite form, not before there is twice as much.
+                    wanted_ = declared && *declared > rest.size() ? *declared : 2 * rest.size();
+                    return true;
+                }
+            }
             if (status != 0) return false;
             rest = rest.subspan(element.whole.size());
             if (definite_) left_ -= element.whole.size();
@@ -396,7 +429,11 @@ private:
     ReadBag read_;
     bool rewrite_;
     std::optional<Rewriting> rewriting_;
-    ZOVBuffer pending_;
+    // The bytes that are kept from one piece to the next; its first `done_` bytes are read already.
+    ZOVASNBuffer pending_{ASN_SECURE};
+    std::size_t done_ = 0;
+    // How many unread bytes there must be before the bags are framed again.
+    std::size_t wanted_ = 0;
     std::size_t size_ = 0, left_ = 0, count_ = 0;
     bool started_ = false, definite_ = true, ended_ = false, failed_ = false;
 };

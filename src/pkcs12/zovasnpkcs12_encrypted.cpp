@@ -46,12 +46,8 @@ struct Decryption {
 
     Protection protection = {ZOVASNOID::Unknown, 0};
     const pbe::Cipher* cipher = nullptr;
+    std::size_t blockSize = 0;  // Of a CBC cipher; 0 for RC4.
     pbe::Derived derived;
-
-    std::size_t blockSize() const {
-        if (cipher->decrypt == pbe::kRc4.decrypt) return 0;
-        return cipher->decrypt == pbe::kAes.decrypt ? kAesBlockSize : 8;
-    }
 
     ZOVBuffer whole(zov::Bytes ciphertext) const {
         return derived.decrypt(*cipher, ZOVASNCBuffer(ciphertext), nullptr);
@@ -65,21 +61,22 @@ struct Decryption {
     }
 
     void pieces(zov::Bytes ciphertext, const std::function<bool(zov::Bytes, bool)>& take) const {
-        const std::size_t block = blockSize();
+        const std::size_t block = blockSize;
         const std::size_t size = ciphertext.size();
         if (block == 0 || size <= kPiece || size % block != 0 || derived.iv.size() != block) {
             take(whole(ciphertext).bytes(), true);
             return;
         }
         // The padding of the last block first: a wrong key fails there, before any bag is read, as it does when the
-        // whole is decrypted at once.
-        piece(ciphertext.last(block), ciphertext.subspan(size - 2 * block, block), true);
-        for (std::size_t offset = 0; offset < size; offset += kPiece) {
-            const std::size_t length = std::min(kPiece, size - offset);
+        // whole is decrypted at once. That block is then the last piece, and the others have no padding.
+        const ZOVBuffer end = piece(ciphertext.last(block), ciphertext.subspan(size - 2 * block, block), true);
+        const std::size_t body = size - block;
+        for (std::size_t offset = 0; offset < body; offset += kPiece) {
+            const std::size_t length = std::min(kPiece, body - offset);
             const zov::Bytes iv = offset == 0 ? derived.iv.bytes() : ciphertext.subspan(offset - block, block);
-            const bool last = offset + length == size;
-            if (!take(piece(ciphertext.subspan(offset, length), iv, last).bytes(), last)) return;
+            if (!take(piece(ciphertext.subspan(offset, length), iv, false).bytes(), false)) return;
         }
+        take(end.bytes(), true);
     }
 };
 
@@ -99,6 +96,8 @@ int decryptPkcs12(const ZOVBuffer& password, const ZOVASNAlgorithmID& id, long& 
     result.protection = {scheme->type, iterations};
     result.cipher = &scheme->cipher;
     result.derived = pbe::derive(*scheme, password, salt.get(), iterations, nullptr);
+    // The derived vector of a CBC cipher is one block of it (RFC 7292, B.2 and C); RC4 takes none.
+    result.blockSize = result.derived.iv.size();
     return 0;
 }
 
@@ -141,6 +140,7 @@ int decryptPbes2(const ZOVBuffer& password, const ZOVASNAlgorithmID& id, Decrypt
                                                            &result.derived.iv, nullptr);
     result.protection = {ZOVASNOID::PKCS5_PBES2, iterations};
     result.cipher = &pbe::kAes;
+    result.blockSize = kAesBlockSize;
     return 0;
 }
 
@@ -257,8 +257,6 @@ std::optional<ZOVASNPFX::Internals::Shell> ZOVASNPFX::Internals::shellOf(zov::By
     }
     return shell;
 }
-
-namespace {}  // namespace
 
 void zov::pfx::encryptBags(const ZOVBuffer& password, const ZOVASNCBuffer& bags, const Protection& protection,
                            const ZOVASNCBuffer& salt, ZOVASNContentInfo& info) {

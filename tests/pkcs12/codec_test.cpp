@@ -247,10 +247,12 @@ TEST_F(Pkcs12Codec, ALargeContentReadsBagByBagAndADamageDeepInItKeepsNoneOfItsIt
         {"a length beyond the content", good.substr(0, good.size() - 1), false},
         {"end-of-contents octets", std::string(2, '\0'), false},
         {"a bag in indefinite length", indefinite, true},
+        // Refused as soon as its header is read, not once the content has come.
+        {"a length of 2^31 - 1", "\x30\x84\x7F\xFF\xFF\xFF" + good.substr(2 + (good[1] & 0x7F)), false},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
-        for (const int at : {kBags / 2, kBags - 1}) {
+        for (const int at : {0, kBags / 2, kBags - 1}) {
             std::vector<std::string> damaged = bags;
             damaged[at] = each.bag;
             std::string all;
@@ -265,6 +267,35 @@ TEST_F(Pkcs12Codec, ALargeContentReadsBagByBagAndADamageDeepInItKeepsNoneOfItsIt
     // A key that does not open the content fails at its last block, before any bag is read.
     EXPECT_THROW(read(bags, "other"), ZOVException);
     EXPECT_EQ(pfx.certificates.size(), 0U);
+}
+
+// A bag of some megabytes runs on through a hundred pieces of plaintext, with its length in its header or found at its
+// end-of-contents octets. It is gathered in memory that is wiped, read once whole, and written back in DER.
+TEST_F(Pkcs12Codec, ABagOfManyPiecesIsGatheredWhole) {
+    const std::string_view marker = "the last words of a large secret";
+    for (const bool indefinite : {false, true}) {
+        SCOPED_TRACE(indefinite ? "indefinite" : "definite");
+        std::string file;
+        std::string der;
+        {
+            std::string value(3 << 20, 's');
+            value.replace(value.size() - marker.size(), marker.size(), marker);
+            der = secretBag(value);
+            std::string large = der;
+            if (indefinite) large = "\x30\x80" + large.substr(2 + (large[1] & 0x7F)) + std::string(2, '\0');
+            file = fileOfContents(underTripleDes(large + certBag(derOf(certificate))) +
+                                  dataContent(sequence(certBag(derOf(anchor)))));
+        }
+        {
+            const HeapWatch watch(marker);
+            ASSERT_EQ(decode(pfx, file), 0);
+            EXPECT_EQ(watch.leaks(), 0);
+        }
+        ASSERT_EQ(pfx.certificates.size(), 2U);
+        EXPECT_EQ(derOf(pfx.certificates[0]->certificate), derOf(certificate));
+        const std::string plaintext = tripleDesPlaintext(encode(pfx), kPassword, 7);
+        EXPECT_NE(plaintext.find(der), std::string::npos);
+    }
 }
 
 TEST_F(Pkcs12Codec, AttributesBelongToTheirOwnBag) {
