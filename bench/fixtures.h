@@ -80,10 +80,11 @@ struct SignedMessage {
 const SignedMessage& rsa2048();
 const SignedMessage& p256();
 
-/// The heap in use, from the allocator's own counts.
+/// The heap in use, from the allocator's own counts: every chunk in use, its header included.
 double heapInUse();
 
-/// While it lives, follows every block that any thread takes from the heap or gives back. One at a time.
+/// While it lives, follows every block that any thread takes from the heap or gives back, each counted as the chunk
+/// that heapInUse() counts. One at a time.
 class HeapPeak {
 public:
     HeapPeak();
