@@ -81,6 +81,12 @@ inline int readBerLength(Bytes& in, BerLength& length) noexcept {
     return 0;
 }
 
+/// The identifier and then the length at the head of `in`, which is left at the content.
+inline int readBerHeader(Bytes& in, BerIdentifier& id, BerLength& length) noexcept {
+    if (const int status = readBerIdentifier(in, id); status != 0) return status;
+    return readBerLength(in, length);
+}
+
 /// The length octets as DER has them (X.690, 10.1): definite, in the shortest form, in at most four octets. Fewer
 /// octets than the first one announces is ASN_NO_MORE_DATA, before anything else is judged; then a long form of more
 /// than four octets is ASN_VALUE_OVERFLOW whatever they hold, and the indefinite form, a leading zero octet or a long

@@ -160,8 +160,7 @@ zov::pfx::Rewriting::Rewriting(Bytes header) {
     Bytes rest = header;
     BerIdentifier id;
     BerLength length;
-    same_ = readBerIdentifier(rest, id) == 0 && readBerLength(rest, length) == 0 && length.definite &&
-            asText(header) == sequenceHeader(length.value);
+    same_ = readBerHeader(rest, id, length) == 0 && length.definite && asText(header) == sequenceHeader(length.value);
     expected_ = header.size() + length.value;
 }
 
@@ -327,7 +326,7 @@ std::optional<std::size_t> declaredSize(Bytes rest) {
     Bytes after = rest;
     BerIdentifier id;
     BerLength length;
-    if (readBerIdentifier(after, id) != 0 || readBerLength(after, length) != 0 || !length.definite) return std::nullopt;
+    if (readBerHeader(after, id, length) != 0 || !length.definite) return std::nullopt;
     return rest.size() - after.size() + length.value;
 }
 
@@ -386,7 +385,7 @@ private:
             Bytes after = rest;
             BerIdentifier id;
             BerLength length;
-            const int status = readBerIdentifier(after, id) == 0 ? readBerLength(after, length) : ASN_NO_MORE_DATA;
+            const int status = readBerHeader(after, id, length);
             if (status == ASN_NO_MORE_DATA && !last) return true;
             if (status != 0 || rest[0] != kSequenceIdentifier) return false;
             started_ = true;
