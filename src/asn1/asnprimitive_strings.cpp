@@ -122,6 +122,8 @@ int ZOVASNOctetString::encode_value(ZOVASNBuffer& out) const {
 int ZOVASNOctetString::get_value(unsigned char*& octets, unsigned int& length) const {
     const ZOVASNOctetString* const holder = value_or_default(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
+    // Lent octets are neither to be written through the pointer nor followed by a zero byte.
+    const_cast<ZOVASNOctetString*>(holder)->value_.own();
     octets = holder->value_.data();
     length = holder->value_.size();
     return 0;
@@ -141,6 +143,16 @@ int ZOVASNOctetString::set_value(zov::Bytes octets) {
     value_.assign(octets);
     set_value_valid();
     return 0;
+}
+
+void zov::LeafLender::lend(ZOVASNOctetString& string, Bytes octets) {
+    string.invalidate_value(ASN_INVALIDATE_ALL);
+    if (octets.empty()) {
+        string.value_.clear();
+    } else {
+        string.value_.borrow(octets);
+    }
+    string.set_value_valid();
 }
 
 int ZOVASNOctetString::set_default_value(const unsigned char* octets, unsigned int length) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <zov/asn1/asnbase.h>
+#include <zov/asn1/asnprimitive.h>
 
 namespace zov {
 
@@ -22,5 +23,14 @@ inline int appendLeaf(ZOVASNBuffer& out, const ZOVASNObject& owner, const LeafBy
     if (owner.get_security() == ASN_SECURE) out.security = ASN_SECURE;
     return out.append(octets.bytes());
 }
+
+/// Sets the value of an OCTET STRING to octets that another buffer holds, without a copy: a PKCS #12 envelope's
+/// content is as large as the file that holds it. The lender must keep them, unchanged and in place, until the string
+/// changes or ends, and wipes them if they are secret. A change of the string, and get_value(), which hands out a
+/// pointer to write through, copy them first.
+class LeafLender {
+public:
+    static void lend(ZOVASNOctetString& string, Bytes octets);
+};
 
 }  // namespace zov

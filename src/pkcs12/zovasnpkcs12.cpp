@@ -143,6 +143,9 @@ ZOVASNPFX& ZOVASNPFX::operator=(const ZOVASNPFX& other) {
 }
 
 void ZOVASNPFX::clear() {
+    // The content lets go of the file that encode() wrote, which can then go too.
+    ZOV_CHECK_ASN(authSafe.content.value.data.set_value(zov::Bytes()));
+    internals_->image = ZOVBuffer();
     empty();
     ZOVASNObjectContainer* const lists[] = {&certificates, &privateKeys, &encryptedPrivateKeys, &crls};
     for (ZOVASNObjectContainer* list : lists) {

@@ -1,5 +1,6 @@
 // The envelope of a PKCS #12 file: its version, its list of contents and its MAC (RFC 7292, 4, 5.1 and B).
 #include "asn1/ber.h"
+#include "asn1/leaf.h"
 #include "crypto/iterationcount.h"
 #include "crypto/kernelrandom.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 using namespace zov::pfx;
 
@@ -127,10 +129,16 @@ zov::Bytes sequenceAround(ZOVASNBuffer& file, std::size_t elements) {
     return {start, file.data_len - elements + header.size()};
 }
 
+// A file, and where its AuthenticatedSafe starts in it.
+struct Image {
+    ZOVBuffer file;
+    std::size_t offset;
+};
+
 // Completes the DER of the whole around the AuthenticatedSafe, which `file` holds after room for the headers, and
 // gives it without copying the AuthenticatedSafe. PFX ::= SEQUENCE { version, authSafe ContentInfo, macData }, and the
 // ContentInfo is of the type data.
-ZOVBuffer fileAround(const ZOVASNPFX& pfx, ZOVASNBuffer& file, zov::Bytes authenticatedSafe) {
+Image fileAround(const ZOVASNPFX& pfx, ZOVASNBuffer& file, zov::Bytes authenticatedSafe) {
     const ZOVBuffer versionDer = ZOVASNUtility::getDEREncoding(pfx.version);
     const ZOVBuffer typeDer = ZOVASNUtility::getDEREncoding(pfx.authSafe.contentType);
     const ZOVBuffer macDer = ZOVASNUtility::getDEREncoding(pfx.macData);
@@ -152,7 +160,7 @@ ZOVBuffer fileAround(const ZOVASNPFX& pfx, ZOVASNBuffer& file, zov::Bytes authen
     std::copy(front.begin(), front.end(), file.data + before - front.size());
     file.append(macDer.bytes());
     file.advance(static_cast<unsigned int>(before - front.size()));
-    return ZOVBuffer(std::move(file));
+    return {ZOVBuffer(std::move(file)), front.size()};
 }
 
 // Appends a ContentInfo of the given type, whose content `fill` sets.
@@ -288,9 +296,26 @@ int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, cons
 
 int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type encAlg, long encIter,
                       const ZOVBuffer* encSalt, ZOVASNOID::Type macAlg, long macIter, const ZOVBuffer* macSalt) {
-    const Skipped& skipped = internals_->skipped;
-    const bool hasPlain = encryptedPrivateKeys.size() + crls.size() > 0 || !skipped.plainBags.empty();
-    const bool hasEncrypted = certificates.size() + privateKeys.size() + internals_->bags.size() > 0;
+    ZOVBuffer image;
+    ZOV_RETURN_IF_ERROR(Internals::encode(*this, password, image, encAlg, encIter, encSalt, macAlg, macIter, macSalt));
+    // The caller's copy may be shared and changed in place (ZOVFastBuffer::setShared), under the content that refers
+    // to it.
+    if (!image.empty()) out = ZOVBuffer(image.bytes(), ASN_SECURE);
+    return 0;
+}
+
+int zov::pfx::Compact::encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image, ZOVASNOID::Type encAlg,
+                              long encIter, ZOVASNOID::Type macAlg, long macIter) {
+    return ZOVASNPFX::Internals::encode(pfx, password, image, encAlg, encIter, nullptr, macAlg, macIter, nullptr);
+}
+
+int ZOVASNPFX::Internals::encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image, ZOVASNOID::Type encAlg,
+                                 long encIter, const ZOVBuffer* encSalt, ZOVASNOID::Type macAlg, long macIter,
+                                 const ZOVBuffer* macSalt) {
+    Internals& self = *pfx.internals_;
+    const Skipped& skipped = self.skipped;
+    const bool hasPlain = pfx.encryptedPrivateKeys.size() + pfx.crls.size() > 0 || !skipped.plainBags.empty();
+    const bool hasEncrypted = pfx.certificates.size() + pfx.privateKeys.size() + self.bags.size() > 0;
     if (!hasPlain && !hasEncrypted && skipped.encryptedBags.empty() && skipped.contents.empty()) return 0;
     checkMacIterations(macIter);
 
@@ -299,7 +324,8 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
     ZOVASNBuffer contents(ASN_SECURE);
     contents.appendUninitialized(kFileRoom);
     if (hasPlain) {
-        writeContent(contents, ZOVASNOID::VALUE_PKCS7DataID, [&](ZOVASNContentInfo& info) { encodeP12Data(&info); });
+        writeContent(contents, ZOVASNOID::VALUE_PKCS7DataID,
+                     [&](ZOVASNContentInfo& info) { pfx.encodeP12Data(&info); });
     }
     // Bags that the content of the certificates cannot protect as well keep one of their own. It comes first, as the
     // last one decides what decode() reports, and it has its own salt, as RC4 must not use a key twice.
@@ -309,40 +335,43 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
             encryptBags(password, group.bags.get(), group.protection, saltOrRandom(nullptr).get(), info);
         });
     }
-    std::vector<Internals::Piece> plan;
-    std::vector<Internals::Written> written;
-    if (hasEncrypted && internals_->compact) {
-        plan = internals_->planContents(*this, password, {encAlg, encIter});
-        written = internals_->writeContents(*this, plan, password, {encAlg, encIter}, encSalt, contents);
+    std::vector<Piece> plan;
+    std::vector<Written> written;
+    if (hasEncrypted && self.compact) {
+        plan = self.planContents(pfx, password, {encAlg, encIter});
+        written = self.writeContents(pfx, plan, password, {encAlg, encIter}, encSalt, contents);
     } else if (hasEncrypted) {
         writeContent(contents, ZOVASNOID::VALUE_PKCS7EncryptedDataID, [&](ZOVASNContentInfo& info) {
-            encodeP12EncryptedData(password, &info, encAlg, encIter, saltOrRandom(encSalt).get());
+            pfx.encodeP12EncryptedData(password, &info, encAlg, encIter, saltOrRandom(encSalt).get());
         });
     }
     contents.append(skipped.contents.bytes());
-    ZOV_CHECK_ASN(macData.macSalt.set_value(saltOrRandom(macSalt).bytes()));
+    ZOV_CHECK_ASN(pfx.macData.macSalt.set_value(saltOrRandom(macSalt).bytes()));
     // The MAC goes after it without growing the buffer, which would copy it all.
-    contents.reserve(macData.macSalt.bytes().size() + kMacRoom);
+    contents.reserve(pfx.macData.macSalt.bytes().size() + kMacRoom);
 
-    ZOVASNContent& content = authSafe.content.value;
     // They point into the content that is about to be replaced.
-    internals_->segments.clear();
-    ZOV_CHECK_ASN(version.set_value(kVersion));
-    ZOV_CHECK_ASN(authSafe.contentType.set_value(ZOVASNOID::VALUE_PKCS7DataID));
+    self.segments.clear();
+    ZOV_CHECK_ASN(pfx.version.set_value(kVersion));
+    ZOV_CHECK_ASN(pfx.authSafe.contentType.set_value(ZOVASNOID::VALUE_PKCS7DataID));
     const zov::Bytes authenticatedSafe = sequenceAround(contents, kFileRoom);
-    ZOV_CHECK_ASN(content.data.set_value(authenticatedSafe));
-    ZOV_CHECK_ASN(content.select(ZOVASNContent::DATA));
-
-    ZOV_CHECK_ASN(macData.iterations.set_value(macIter));
-    if (!ZOVASNOID::type2oid(macData.mac.digestAlgorithm.algorithm, macAlg))
+    ZOV_CHECK_ASN(pfx.macData.iterations.set_value(macIter));
+    if (!ZOVASNOID::type2oid(pfx.macData.mac.digestAlgorithm.algorithm, macAlg))
         ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
     ZOVBuffer mac;
-    calculateMAC(mac, password, macAlg, octetsOf(content.data));
-    ZOV_CHECK_ASN(macData.mac.digest.set_value(mac.bytes()));
+    pfx.calculateMAC(mac, password, macAlg, ZOVASNCBuffer(authenticatedSafe, ASN_SECURE));
+    ZOV_CHECK_ASN(pfx.macData.mac.digest.set_value(mac.bytes()));
 
     const std::size_t before = authenticatedSafe.data() - contents.data;
-    out = fileAround(*this, contents, authenticatedSafe);
-    if (internals_->compact) internals_->placeSegments(plan, written, before, {encAlg, encIter}, password);
+    Image made = fileAround(pfx, contents, authenticatedSafe);
+    // The content refers to the AuthenticatedSafe in the file rather than holding a second copy of it, which for a
+    // large store would be a second buffer as large as the file to fill. The file that it referred to goes after it.
+    const ZOVBuffer previous = std::exchange(self.image, std::move(made.file));
+    ZOVASNContent& content = pfx.authSafe.content.value;
+    zov::LeafLender::lend(content.data, self.image.bytes().subspan(made.offset, authenticatedSafe.size()));
+    ZOV_CHECK_ASN(content.select(ZOVASNContent::DATA));
+    image = self.image;
+    if (self.compact) self.placeSegments(plan, written, before, {encAlg, encIter}, password);
     return 0;
 }
 

@@ -97,6 +97,10 @@ struct Compact {
     /// contents are then not in memory at once.
     static int decode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image, ZOVASNOID::Type& encAlg,
                       long& encIter, ZOVASNOID::Type& macAlg, long& macIter);
+    /// ZOVASNPFX::encode() with fresh salts, whose `image` shares its storage with the envelope, which refers to the
+    /// AuthenticatedSafe in it: a large file is then held once. It must not be changed in place.
+    static int encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image, ZOVASNOID::Type encAlg, long encIter,
+                      ZOVASNOID::Type macAlg, long macIter);
 };
 
 /// Copies through memory that is wiped. An absent source leaves the target absent.
@@ -172,6 +176,10 @@ struct ZOVASNPFX::Internals {
     static int decode(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVBuffer* owner,
                       ZOVASNOID::Type& encAlg, long& encIter, ZOVASNOID::Type& macAlg, long& macIter);
 
+    /// encode(), which gives the file that it writes in `image`.
+    static int encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image, ZOVASNOID::Type encAlg, long encIter,
+                      const ZOVBuffer* encSalt, ZOVASNOID::Type macAlg, long macIter, const ZOVBuffer* macSalt);
+
     /// An EncryptedData content (RFC 5652, 8) as it was read.
     struct Sealed {
         ZOVASNAlgorithmID algorithm;
@@ -235,6 +243,9 @@ struct ZOVASNPFX::Internals {
     void placeSegments(const std::vector<Piece>& plan, const std::vector<Written>& written, std::size_t before,
                        const zov::pfx::Protection& protection, const ZOVBuffer& password);
 
+    /// The file that encode() wrote last. The content of authSafe refers to the AuthenticatedSafe in it, rather than
+    /// holding a second copy, until it changes.
+    ZOVBuffer image;
     zov::pfx::Skipped skipped;
     std::vector<zov::pfx::Change> changes;  // Empty outside a transaction.
     unsigned int openTransactions = 0;

@@ -221,8 +221,9 @@ void ZOVP12DataStoreImpl::commitCurrentVersion() {
     if (!holdsCertificateOrKey(pfx_) && pfx_.crls.size() == 0) addDummy(pfx_);
 
     ZOVBuffer image;
-    const int status = pfx_.encode(ZOVASNPFX::p12Convert2Unicode(password_.getPassword()), image, encryptionAlgorithm_,
-                                   encryptionIterations_, nullptr, macAlgorithm_, macIterations_, nullptr);
+    const int status =
+        zov::pfx::Compact::encode(pfx_, ZOVASNPFX::p12Convert2Unicode(password_.getPassword()), image,
+                                  encryptionAlgorithm_, encryptionIterations_, macAlgorithm_, macIterations_);
     if (status != 0) ZOV_THROW(ZOVException, status, "Unabled to encode pkcs12");
     storeFile_->write(image);
     dirty_ = false;

@@ -118,6 +118,37 @@ TEST_F(Pkcs12Codec, EncodeLeavesItsOutputAloneWithoutItemsOrAfterAFailure) {
     EXPECT_EQ(decode(again, bytesOf(out)), 0);
 }
 
+// The envelope's content refers to the file that encode() wrote rather than holding a copy of it. The caller's file
+// is its own even when it is shared and changed in place, and the content hands out a pointer of its own, followed by
+// a zero byte, to write through.
+TEST_F(Pkcs12Codec, TheFileThatEncodeGivesAndTheEnvelopeStayApart) {
+    addAll(pfx);
+    const ZOVBuffer encSalt = bufferOf("a salt of sixteen"), macSalt = bufferOf("another salt");
+    const auto write = [&] {
+        ZOVBuffer out;
+        EXPECT_EQ(pfx.encode(bmp(), out, ZOVASNOID::Type(150), 3, &encSalt, ZOVASNOID::Type(98), 3, &macSalt), 0);
+        return out;
+    };
+    ZOVFastBuffer shared(write());
+    const std::string file = bytesOf(shared);
+    const std::string contents(zov::asText(pfx.authSafe.content.value.data.bytes()));
+    ASSERT_NE(file.find(contents), std::string::npos);
+
+    shared.setShared();
+    shared.assignAt(static_cast<unsigned int>(file.find(contents) + contents.size() / 2), 'x');
+    shared.resize(2 * file.size());
+    EXPECT_TRUE(zov::asText(pfx.authSafe.content.value.data.bytes()) == contents);
+    unsigned char* octets = nullptr;
+    unsigned int length = 0;
+    ASSERT_EQ(pfx.authSafe.content.value.data.get_value(octets, length), 0);
+    ASSERT_EQ(length, contents.size());
+    EXPECT_EQ(octets[length], 0);
+
+    EXPECT_TRUE(bytesOf(write()) == file);
+    EXPECT_EQ(decode(again, file), 0);
+    EXPECT_EQ(itemsOf(again), itemsOf(pfx));
+}
+
 TEST_F(Pkcs12Codec, NoItemIsReadFromAnEnvelopeThatIsWrongOrDamaged) {
     pfx.addEncryptedPrivateKey(shrouded, name, keyId);
     const std::string file = encode(pfx);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class ZOVASNAny;
+class ZOVASNOctetString;
 
 /// How far an invalidation travels.
 enum ZOVASNInvalidateType {
@@ -253,6 +254,7 @@ protected:
 namespace zov {
 
 class RawRevokedCertificates;
+class LeafLender;
 
 /// The octets of a leaf. Short values, which most are, need no allocation. An uncounted zero byte always follows the
 /// content, except in octets borrowed from an unchanging buffer, and data() is never null. A length of 2^31 or more
@@ -292,8 +294,11 @@ public:
 private:
     // The entries of a CRL that a source hands out many times over are borrowed, not copied.
     friend class RawRevokedCertificates;
-    // It hands out a pointer through which its caller may write.
+    // They hand out a pointer through which its caller may write.
     friend class ::ZOVASNAny;
+    friend class ::ZOVASNOctetString;
+    // An envelope's content as large as its file is lent by the file, not copied.
+    friend class LeafLender;
 
     static constexpr unsigned int kInlineCapacity = 23;
     static constexpr unsigned int kBorrowed = 0;
@@ -301,7 +306,7 @@ private:
     bool onHeap() const noexcept { return capacity_ > kInlineCapacity; }
     bool isBorrowed() const noexcept { return capacity_ == kBorrowed; }
     /// Refers to `octets`, which are not empty and stay as they are until this value changes or ends; a change copies
-    /// them first. Not for secure storage, which is wiped.
+    /// them first. Lent octets are never wiped here: secure ones must be wiped by their lender.
     void borrow(Bytes octets) noexcept;
     void forgetBorrowed() noexcept;
     /// Borrowed octets become a copy of their own, so that a write through data() leaves the lender as it is.

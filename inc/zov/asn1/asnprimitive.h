@@ -173,6 +173,8 @@ protected:
     const zov::LeafBytes& content() const noexcept { return value_; }
 
 private:
+    friend class zov::LeafLender;
+
     zov::LeafBytes value_;
 };
 
