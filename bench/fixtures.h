@@ -83,19 +83,6 @@ const SignedMessage& p256();
 /// The heap in use, from the allocator's own counts: every chunk in use, its header included.
 double heapInUse();
 
-/// While it lives, follows every block that any thread takes from the heap or gives back, each counted as the chunk
-/// that heapInUse() counts. One at a time.
-class HeapPeak {
-public:
-    HeapPeak();
-    ~HeapPeak();
-    HeapPeak(const HeapPeak&) = delete;
-    HeapPeak& operator=(const HeapPeak&) = delete;
-
-    /// The highest heap in use since it was made, less the heap then.
-    double rise() const;
-};
-
 /// The counter by which a case that does several units of work in one iteration says how many; the table gives its
 /// time per unit.
 constexpr char kUnitsPerIteration[] = "units/iteration";

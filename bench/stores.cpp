@@ -4,6 +4,7 @@
 #include "fixtures.h"
 #include "support/der.h"
 #include "support/items.h"
+#include "support/support.h"
 
 #include <zov/pem/zovp7datastore.h>
 #include <zov/pem/zovpemdatastore.h>
@@ -159,23 +160,29 @@ bool bySubject(const ZOVDataStore& store, long number) {
 // PKCS #12
 // -------------------------------------------------------------------------------------------------------------
 
+// The highest heap in use while the file opens, less the heap before, in bytes, from the program next to this one
+// that follows every allocation (bench/peak).
+double peakWhileOpening(const std::string& file) {
+    const auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+    const std::string program =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zov_bench_peak").string();
+    return std::stod(run(quoted(program) + " " + quoted(file) + " " + quoted(kPassword)));
+}
+
 // The file is read, decrypted and decoded. The counters are the heap that the open store holds and the highest heap
 // in use while it opens, each less the heap before, over the file's size.
 void openPkcs12Store(benchmark::State& state, long size) {
     const std::string& file = pkcs12File(size);
     const double before = bench::heapInUse();
     double heap = 0;
-    double peak = 0;
     for ([[maybe_unused]] auto iteration : state) {
-        const bench::HeapPeak watch;
         const ZOVP12DataStoreImpl store(password(), file.c_str(), true);
-        peak = std::max(peak, watch.rise());
         heap = bench::heapInUse();
         benchmark::DoNotOptimize(store.isEmpty());
     }
     const auto fileSize = static_cast<double>(std::filesystem::file_size(file));
     state.counters["heap/file"] = (heap - before) / fileSize;
-    state.counters["peak/file"] = peak / fileSize;
+    state.counters["peak/file"] = peakWhileOpening(file) / fileSize;
 }
 
 void findPkcs12ByLabel(benchmark::State& state, long size) {

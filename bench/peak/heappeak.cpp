@@ -1,11 +1,12 @@
-// The highest heap in use over a stretch of work. The allocator keeps no such mark, so the benchmark program wraps
-// every C library function that hands out a block that free() takes back and, while a HeapPeak lives, adds up what
-// each block takes and gives back. At other times a call costs one more load and branch.
+// The highest heap in use over a stretch of work. The allocator keeps no such mark, so the program wraps every C
+// library function that hands out a block that free() takes back and, while a HeapPeak lives, adds up what each block
+// takes and gives back. At other times a call costs one more load and branch, and one more call: that is why only the
+// program that measures a peak has these wrappers, and not the benchmark program, whose other cases they would slow.
 //
 // A block counts as the chunk that holds it, header included, which is what mallinfo2() adds up in heapInUse(): the
 // two are then in one unit, and the peak of a stretch is never below the heap at its end.
 
-#include "fixtures.h"
+#include "heappeak.h"
 
 #include <atomic>
 #include <cerrno>
