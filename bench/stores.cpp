@@ -182,7 +182,11 @@ void openPkcs12Store(benchmark::State& state, long size) {
     }
     const auto fileSize = static_cast<double>(std::filesystem::file_size(file));
     state.counters["heap/file"] = (heap - before) / fileSize;
-    state.counters["peak/file"] = peakWhileOpening(file) / fileSize;
+    try {
+        state.counters["peak/file"] = peakWhileOpening(file) / fileSize;
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+    }
 }
 
 void findPkcs12ByLabel(benchmark::State& state, long size) {

@@ -3,8 +3,9 @@
 // takes and gives back. At other times a call costs one more load and branch, and one more call: that is why only the
 // program that measures a peak has these wrappers, and not the benchmark program, whose other cases they would slow.
 //
-// A block counts as the chunk that holds it, header included, which is what mallinfo2() adds up in heapInUse(): the
-// two are then in one unit, and the peak of a stretch is never below the heap at its end.
+// A block counts as the chunk that holds it, header included, which is what mallinfo2() adds up as the heap in use,
+// the figure that the benchmark program gives beside the peak: the two are then in one unit, and the peak of a stretch
+// is never below the heap at its end.
 
 #include "heappeak.h"
 
