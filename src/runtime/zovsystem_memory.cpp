@@ -29,6 +29,19 @@ void* preferringHugePages(void* block, size_t size) {
     return block;
 }
 
+// A zeroed block of many megabytes, such as the buffer that a large PKCS #12 file is written into, is about to be
+// filled: its pages are faulted in by one call rather than one fault at a time, which is most of what filling fresh
+// memory costs. Also only advice, which a system without MADV_POPULATE_WRITE refuses.
+void* populated(void* block, size_t size) {
+    constexpr size_t kLarge = size_t{4} << 20;
+    constexpr size_t kPage = 4096;
+    if (size >= kLarge) [[unlikely]] {
+        const size_t lead = -reinterpret_cast<uintptr_t>(block) % kPage;
+        madvise(static_cast<char*>(block) + lead, (size - lead) / kPage * kPage, MADV_POPULATE_WRITE);
+    }
+    return block;
+}
+
 // Values are moved with memcpy, since neither side need be aligned.
 template <class Word>
 void* convertWords(void* target, const void* source, size_t count) {
@@ -48,7 +61,8 @@ void* convertWords(void* target, const void* source, size_t count) {
 // A size of 0 counts as 1: the C library may answer it with null, and realloc would free the block.
 void* zov_malloc(size_t size, void*) { return preferringHugePages(allocated(std::malloc(size ? size : 1)), size); }
 void* zov_calloc(size_t count, size_t size, void*) {
-    return allocated(std::calloc(count ? count : 1, size ? size : 1));
+    // calloc has refused a product that does not fit.
+    return populated(allocated(std::calloc(count ? count : 1, size ? size : 1)), count * size);
 }
 void* zov_realloc(void* block, size_t size, void*) { return allocated(std::realloc(block, size ? size : 1)); }
 char* zov_strdup(const char* text, void*) { return text ? allocated(strdup(text)) : nullptr; }
