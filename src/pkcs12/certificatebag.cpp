@@ -94,17 +94,25 @@ std::unique_ptr<Part> partOf(bool isDer, Bytes der, Part ZOVASNTBSCertificate::*
 
 CertificateBag::CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPString& friendlyName,
                                const ZOVASNOctetString& localKeyId, bool trusted)
-    : attributes_(derOf(friendlyName)), nameLength_(attributes_.size()), trusted_(trusted) {
+    : nameLength_(0), trusted_(trusted) {
+    Bytes kept;
+    {
+        ZOVASNx509Certificate decoded;
+        ZOVASNCBuffer in(certificate.bytes());
+        ZOV_CHECK_ASN(decoded.read(in));
+        kept = certificate.bytes().first(certificate.size() - in.data_len);
+        placeholder_ = ZOVKeyCertReqItem::isCertRequestCertificate(decoded);
+        ZOVASNBuffer der;
+        isDer_ = decoded.write(der) == 0 && asText(der.bytes()) == asText(kept);
+        signatureHash_ = hashOfTerm(isDer_ ? asText(Parts(kept).signature)
+                                           : asText(searchValue(SearchField::Signature, decoded).bytes()));
+    }
+    // What the bag keeps is made once the decoding is freed: the blocks of a store's bags then lie near each other
+    // rather than in the gaps that each decoding leaves, and a look-up that reads many bags touches fewer lines.
+    encoding_ = ZOVBuffer(kept);
+    attributes_ = derOf(friendlyName);
+    nameLength_ = attributes_.size();
     attributes_.append(derOf(localKeyId));
-    ZOVASNx509Certificate decoded;
-    ZOVASNCBuffer in(certificate.bytes());
-    ZOV_CHECK_ASN(decoded.read(in));
-    encoding_ = in.data_len == 0 ? certificate : ZOVBuffer(certificate.bytes().first(certificate.size() - in.data_len));
-    placeholder_ = ZOVKeyCertReqItem::isCertRequestCertificate(decoded);
-    ZOVASNBuffer der;
-    isDer_ = decoded.write(der) == 0 && asText(der.bytes()) == asText(encoding_.bytes());
-    signatureHash_ = hashOfTerm(isDer_ ? asText(Parts(encoding_.bytes()).signature)
-                                       : asText(searchValue(SearchField::Signature, decoded).bytes()));
 }
 
 std::optional<std::string_view> CertificateBag::contentOf(std::string_view der) {
