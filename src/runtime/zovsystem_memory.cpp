@@ -18,29 +18,24 @@ T* allocated(T* block) {
     return block;
 }
 
-// Filling a fresh block of many megabytes, such as a large CRL, costs far more in page faults than in copying. This
-// is only advice: where the system has no huge pages, nothing changes.
-void* preferringHugePages(void* block, size_t size) {
-    constexpr size_t kHugePage = size_t{2} << 20;
-    if (size >= 2 * kHugePage) [[unlikely]] {
-        const size_t lead = -reinterpret_cast<uintptr_t>(block) % kHugePage;
-        madvise(static_cast<char*>(block) + lead, (size - lead) / kHugePage * kHugePage, MADV_HUGEPAGE);
+// Advice for the whole pages of `unit` bytes that lie inside a block of many megabytes; a smaller block is left alone.
+// It is only advice: a system without it changes nothing.
+void* advised(void* block, size_t size, size_t unit, int advice) {
+    constexpr size_t kLarge = size_t{4} << 20;
+    if (size >= kLarge) [[unlikely]] {
+        const size_t lead = -reinterpret_cast<uintptr_t>(block) % unit;
+        madvise(static_cast<char*>(block) + lead, (size - lead) / unit * unit, advice);
     }
     return block;
 }
 
+// Filling a fresh block of many megabytes, such as a large CRL, costs far more in page faults than in copying: huge
+// pages take fewer.
+void* preferringHugePages(void* block, size_t size) { return advised(block, size, size_t{2} << 20, MADV_HUGEPAGE); }
+
 // A zeroed block of many megabytes, such as the buffer that a large PKCS #12 file is written into, is about to be
-// filled: its pages are faulted in by one call rather than one fault at a time, which is most of what filling fresh
-// memory costs. Also only advice, which a system without MADV_POPULATE_WRITE refuses.
-void* populated(void* block, size_t size) {
-    constexpr size_t kLarge = size_t{4} << 20;
-    constexpr size_t kPage = 4096;
-    if (size >= kLarge) [[unlikely]] {
-        const size_t lead = -reinterpret_cast<uintptr_t>(block) % kPage;
-        madvise(static_cast<char*>(block) + lead, (size - lead) / kPage * kPage, MADV_POPULATE_WRITE);
-    }
-    return block;
-}
+// filled: its pages are faulted in by one call rather than one fault at a time.
+void* populated(void* block, size_t size) { return advised(block, size, 4096, MADV_POPULATE_WRITE); }
 
 // Values are moved with memcpy, since neither side need be aligned.
 template <class Word>
