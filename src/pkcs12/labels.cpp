@@ -3,6 +3,7 @@
 
 #include "pkcs12/certificatebag.h"
 
+#include <zov/asn1/asncodeset.h>
 #include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/store/zovstoreitems.h>
@@ -42,9 +43,14 @@ std::optional<ZOVString> labelText(const ZOVASNBMPString& friendlyName, const pf
 }
 
 std::optional<ZOVString> labelText(const pfx::CertificateBag& bag) {
-    ZOVASNBMPString name;
-    bag.getFriendlyName(name);
-    return labelText(name, bag);
+    // The bag keeps the DER of its BMPString, and the name's characters are converted where its content octets lie:
+    // decoding them into a string first would give the same characters, at several times the cost, and a find asks
+    // for the label of each certificate that it shows.
+    if (const auto name = bag.name()) {
+        ZOVASNBuffer text;
+        if (zovasn_BMP2IA5(ZOVASNCBuffer(asBytes(*name)), text) == 0) return ZOVString(asText(text.bytes()));
+    }
+    return textOfName(*bag.subject());
 }
 
 ZOVBuffer encodeLabel(const std::optional<ZOVString>& text) {
@@ -53,16 +59,17 @@ ZOVBuffer encodeLabel(const std::optional<ZOVString>& text) {
     return ZOVASNUtility::getDEREncoding(label);
 }
 
-ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const ZOVASNx500Name& subject) {
-    const auto text = labelText(friendlyName, subject);
+ZOVBuffer certificateLabel(const std::optional<ZOVString>& text) {
     if (!text) ZOV_TRACE_MESSAGE(ZOVTrace::DB, "no friendlyName");
     return encodeLabel(text);
 }
 
+ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const ZOVASNx500Name& subject) {
+    return certificateLabel(labelText(friendlyName, subject));
+}
+
 ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const pfx::CertificateBag& bag) {
-    const auto text = labelText(friendlyName, bag);
-    if (!text) ZOV_TRACE_MESSAGE(ZOVTrace::DB, "no friendlyName");
-    return encodeLabel(text);
+    return certificateLabel(labelText(friendlyName, bag));
 }
 
 ZOVBuffer keyLabel(const ZOVASNBMPString& friendlyName) {

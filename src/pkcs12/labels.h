@@ -28,6 +28,7 @@ std::optional<ZOVString> labelText(const ZOVASNBMPString& friendlyName, const pf
 /// A label's DER; empty for none.
 ZOVBuffer encodeLabel(const std::optional<ZOVString>& text);
 /// As encodeLabel, of labelText, and of the friendly name or else "PEMPrivateKey".
+ZOVBuffer certificateLabel(const std::optional<ZOVString>& text);
 ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const ZOVASNx500Name& subject);
 ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const pfx::CertificateBag& bag);
 ZOVBuffer keyLabel(const ZOVASNBMPString& friendlyName);
