@@ -77,10 +77,10 @@ std::vector<unsigned long> CertIndex::maySignLike(const ZOVBuffer& signature) {
 
 void CertIndex::file(HashChains& table, bool& filed, size_t (CertIndex::*termOf)(const Entry&) const) {
     if (filed || !usable_) return;
-    std::vector<size_t> hashes;
-    hashes.reserve(entries_.size());
-    for (const Entry& entry : entries_) hashes.push_back((this->*termOf)(entry));
-    table.assign(std::move(hashes));
+    std::vector<HashChains::Filing> filings;
+    filings.reserve(entries_.size());
+    for (const Entry& entry : entries_) filings.push_back({(this->*termOf)(entry)});
+    table.assign(filings);
     filed = true;
 }
 

@@ -55,10 +55,10 @@ size_t hashOf(const ZOVBuffer& label) { return hashOfTerm(asText(label.bytes()))
 }  // namespace
 
 CertListBuilder::CertListBuilder(ZOVCertItemContainer& items, CertIndex& index) : items_(items), index_(index) {
-    std::vector<size_t> hashes;
-    hashes.reserve(items.size());
-    for (const ZOVCertItem* item : items) hashes.push_back(hashOf(item->getLabelDER()));
-    labels_.assign(std::move(hashes));
+    std::vector<HashChains::Filing> labels;
+    labels.reserve(items.size());
+    for (const ZOVCertItem* item : items) labels.push_back({hashOf(item->getLabelDER())});
+    labels_.assign(labels);
 }
 
 bool CertListBuilder::isTaken(const ZOVBuffer& label) const {

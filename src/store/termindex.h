@@ -54,7 +54,7 @@ public:
     template <class Test>
     bool anyBefore(const Entry& entry, const std::string& term, Test accepts) {
         bool found = false;
-        filed().forEach(hashOfTerm(term), [&](const Entry* filed) {
+        forEach(filed(), hashOfTerm(term), [&](const Entry* filed) {
             found = found || (filed->order < entry.order && isFiledUnder(*filed, term) && accepts(filed));
         });
         return found;
@@ -70,34 +70,24 @@ public:
     }
     void remove(const Entry& entry) {
         if (!filed_) return;
-        forEachHash(entry, [&](std::size_t hash) { filed_->remove(hash, &entry); });
+        forEachHash(entry, [&](std::size_t hash) {
+            filed_->remove(hash, [&](unsigned long node) { return filed_->valueOf(node) == &entry; });
+        });
     }
     void clear() noexcept { filed_.reset(); }
 
 private:
-    /// Each entry under the hash of each of its terms: the chains number the filings, and `entries` tells whose each
-    /// one is.
-    struct Filed {
-        HashChains chains;
-        std::vector<const Entry*> entries;
+    /// Each entry under the hash of each of its terms.
+    using Filed = HashChainsOf<const Entry*>;
 
-        void add(std::size_t hash, const Entry* entry) {
-            // Never fewer entries than numbers, so that the number that the chains give has its place already.
-            if (entries.size() == chains.size()) entries.push_back(nullptr);
-            entries[chains.add(hash)] = entry;
-        }
-        void remove(std::size_t hash, const Entry* entry) {
-            chains.remove(hash, [&](unsigned long node) { return entries[node] == entry; });
-        }
-        /// In no particular order.
-        template <class Visit>
-        void forEach(std::size_t hash, Visit visit) const {
-            chains.anyOf(hash, [&](unsigned long node) {
-                visit(entries[node]);
-                return false;
-            });
-        }
-    };
+    /// In no particular order.
+    template <class Visit>
+    static void forEach(const Filed& filed, std::size_t hash, Visit visit) {
+        filed.anyOf(hash, [&](unsigned long node) {
+            visit(filed.valueOf(node));
+            return false;
+        });
+    }
 
     static Selection<Entry> inOrder(Selection<Entry> selection) {
         std::ranges::sort(selection, [](const Entry* a, const Entry* b) { return a->order < b->order; });
@@ -121,18 +111,13 @@ private:
     Filed& filed() {
         if (!filed_) {
             // The hashes first, so that the table has its final size before anything is filed in it.
-            auto built = std::make_unique<Filed>();
-            std::vector<std::size_t> hashes;
-            hashes.reserve(entries_.size());
-            built->entries.reserve(entries_.size());
+            std::vector<typename Filed::Filing> filings;
+            filings.reserve(entries_.size());
             for (const auto& listed : entries_) {
-                forEachHash(listed.second, [&](std::size_t hash) {
-                    hashes.push_back(hash);
-                    built->entries.push_back(&listed.second);
-                });
+                forEachHash(listed.second, [&](std::size_t hash) { filings.push_back({hash, &listed.second}); });
             }
-            built->entries.shrink_to_fit();
-            built->chains.assign(std::move(hashes));
+            auto built = std::make_unique<Filed>();
+            built->assign(filings);
             filed_ = std::move(built);
         }
         return *filed_;
@@ -144,7 +129,7 @@ private:
     /// In the order of the entries.
     Selection<Entry> find(const std::string& term) {
         Selection<Entry> found;
-        filed().forEach(hashOfTerm(term), [&](const Entry* filed) {
+        forEach(filed(), hashOfTerm(term), [&](const Entry* filed) {
             if (isFiledUnder(*filed, term)) found.push_back(filed);
         });
         return inOrder(std::move(found));

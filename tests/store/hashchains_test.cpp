@@ -57,26 +57,32 @@ TEST(HashChains, GivesEveryPositionOfAHashInOrderThroughEveryRehash) {
 }  // namespace
 
 // Built at once, then nodes leave and join at random, one hash shared by many or each by few: every chain must keep
-// the others' nodes in the order they were filed, and a freed number must be given out again rather than a new one.
+// the others' nodes in the order they were filed, each node its value, and a freed number must be given out again
+// rather than a new one.
 TEST(HashChains, RemovesAnyNodeAndGivesItsNumberOut) {
+    using Table = zov::HashChainsOf<long>;
     for (const size_t vocabulary : {size_t{3}, size_t{5000}}) {
         SCOPED_TRACE(vocabulary);
         std::minstd_rand random(static_cast<unsigned>(vocabulary));
         std::map<size_t, Positions> expected;
-        std::vector<size_t> hashes(2000);
-        for (size_t at = 0; at < hashes.size(); ++at) {
-            hashes[at] = random() % vocabulary;
-            expected[hashes[at]].push_back(at);
+        std::map<unsigned long, long> values;
+        std::vector<Table::Filing> filings(2000);
+        for (size_t at = 0; at < filings.size(); ++at) {
+            filings[at] = {random() % vocabulary, -static_cast<long>(at)};
+            expected[filings[at].hash].push_back(at);
+            values[at] = filings[at].value;
         }
-        HashChains table;
-        table.assign(hashes);
-        size_t live = hashes.size();
+        Table table;
+        table.assign(filings);
+        size_t live = filings.size();
         size_t mostLive = live;
         for (int round = 0; round < 20000; ++round) {
             const size_t hash = random() % vocabulary;
             Positions& filed = expected[hash];
             if (random() % 2 == 0) {
-                filed.push_back(table.add(hash));
+                const unsigned long node = table.add(hash, round);
+                filed.push_back(node);
+                values[node] = round;
                 mostLive = std::max(mostLive, ++live);
             } else if (filed.empty()) {
                 ASSERT_FALSE(table.remove(hash, [](unsigned long) { return true; }));
@@ -84,10 +90,12 @@ TEST(HashChains, RemovesAnyNodeAndGivesItsNumberOut) {
                 const unsigned long victim = filed[random() % filed.size()];
                 ASSERT_TRUE(table.remove(hash, [&](unsigned long node) { return node == victim; }));
                 std::erase(filed, victim);
+                values.erase(victim);
                 --live;
             }
             if (round % 1000 == 0) {
                 for (const auto& [any, positions] : expected) ASSERT_EQ(table.positionsOf(any), positions) << round;
+                for (const auto& [node, value] : values) ASSERT_EQ(table.valueOf(node), value) << round;
                 ASSERT_EQ(table.size(), mostLive) << round;
             }
         }
