@@ -33,33 +33,40 @@ Bytes contentOf(Bytes element) {
     return read.content;
 }
 
+Bytes slice(Bytes der, CertificateBag::Span span) { return der.subspan(span.at, span.size); }
+
 // Where the parts that lookups compare lie in a certificate (RFC 5280, 4.1).
-struct Parts {
-    explicit Parts(Bytes der) {
-        Bytes certificate = contentOf(takeElement(der));
-        tbs = takeElement(certificate);
-        takeElement(certificate);  // signatureAlgorithm
-        signature = takeElement(certificate);
+CertificateBag::Parts partsOf(Bytes der) {
+    const auto spanOf = [der](Bytes part) {
+        return CertificateBag::Span{static_cast<std::uint32_t>(part.data() - der.data()),
+                                    static_cast<std::uint32_t>(part.size())};
+    };
+    CertificateBag::Parts parts;
+    Bytes certificate = contentOf(takeElement(der));
+    const Bytes tbs = takeElement(certificate);
+    parts.tbs = spanOf(tbs);
+    takeElement(certificate);  // signatureAlgorithm
+    parts.signature = spanOf(takeElement(certificate));
 
-        Bytes fields = contentOf(tbs);
-        constexpr unsigned char kVersionTag = 0xA0;
-        if (!fields.empty() && fields[0] == kVersionTag) takeElement(fields);
-        serial = takeElement(fields);
-        takeElement(fields);  // signature
-        issuer = takeElement(fields);
-        takeElement(fields);  // validity
-        subject = takeElement(fields);
-        publicKey = takeElement(fields);
-    }
-
-    Bytes tbs, signature, serial, issuer, subject, publicKey;
-};
+    Bytes fields = contentOf(tbs);
+    constexpr unsigned char kVersionTag = 0xA0;
+    if (!fields.empty() && fields[0] == kVersionTag) takeElement(fields);
+    const Bytes serial = takeElement(fields);
+    takeElement(fields);  // signature
+    const Bytes issuer = takeElement(fields);
+    takeElement(fields);  // validity
+    parts.serial = spanOf(serial);
+    parts.issuer = spanOf(issuer);
+    parts.subject = spanOf(takeElement(fields));
+    parts.publicKey = spanOf(takeElement(fields));
+    return parts;
+}
 
 std::string textOf(Bytes bytes) { return std::string(asText(bytes)); }
 
 // IssuerAndSerialNumber ::= SEQUENCE { issuer Name, serialNumber CertificateSerialNumber }   (RFC 5652, 10.2.4)
-std::string issuerAndSerial(const Parts& parts) {
-    const std::string fields = textOf(parts.issuer) + textOf(parts.serial);
+std::string issuerAndSerial(Bytes issuer, Bytes serial) {
+    const std::string fields = textOf(issuer) + textOf(serial);
     return zov::pfx::sequenceHeader(fields.size()) + fields;
 }
 
@@ -81,16 +88,18 @@ std::unique_ptr<Part> decodePart(Bytes der) {
     return part;
 }
 
+}  // namespace
+
 // A part of a certificate in DER is read where it lies; one in BER has to be had from the whole certificate.
 template <class Part>
-std::unique_ptr<Part> partOf(bool isDer, Bytes der, Part ZOVASNTBSCertificate::*field, Bytes Parts::*where) {
-    if (isDer) return decodePart<Part>(Parts(der).*where);
+std::unique_ptr<Part> CertificateBag::partOf(Part ZOVASNTBSCertificate::*field, Span Parts::*where) const {
+    if (isDer_) return decodePart<Part>(bytesOf(where));
     auto part = std::make_unique<Part>();
-    ZOVASNUtility::asncpy(*part, decodePart<ZOVASNx509Certificate>(der)->tbsCertificate.*field);
+    ZOVASNUtility::asncpy(*part, decodePart<ZOVASNx509Certificate>(encoding_.bytes())->tbsCertificate.*field);
     return part;
 }
 
-}  // namespace
+Bytes CertificateBag::bytesOf(Span Parts::*part) const { return slice(encoding_.bytes(), parts_.*part); }
 
 CertificateBag::CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPString& friendlyName,
                                const ZOVASNOctetString& localKeyId, bool trusted)
@@ -104,7 +113,8 @@ CertificateBag::CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPStri
         placeholder_ = ZOVKeyCertReqItem::isCertRequestCertificate(decoded);
         ZOVASNBuffer der;
         isDer_ = decoded.write(der) == 0 && asText(der.bytes()) == asText(kept);
-        signatureHash_ = hashOfTerm(isDer_ ? asText(Parts(kept).signature)
+        if (isDer_) parts_ = partsOf(kept);
+        signatureHash_ = hashOfTerm(isDer_ ? asText(slice(kept, parts_.signature))
                                            : asText(searchValue(SearchField::Signature, decoded).bytes()));
     }
     // What the bag keeps is made once the decoding is freed: the blocks of a store's bags then lie near each other
@@ -129,22 +139,22 @@ std::unique_ptr<ZOVASNx509Certificate> CertificateBag::certificate() const {
 }
 
 std::unique_ptr<ZOVASNx500Name> CertificateBag::subject() const {
-    return partOf(isDer_, encoding_.bytes(), &ZOVASNTBSCertificate::subject, &Parts::subject);
+    return partOf(&ZOVASNTBSCertificate::subject, &Parts::subject);
 }
 
 std::unique_ptr<ZOVASNSubjectPublicKeyInfo> CertificateBag::publicKey() const {
-    return partOf(isDer_, encoding_.bytes(), &ZOVASNTBSCertificate::subjectPublicKeyInfo, &Parts::publicKey);
+    return partOf(&ZOVASNTBSCertificate::subjectPublicKeyInfo, &Parts::publicKey);
 }
 
 std::string CertificateBag::searchTerm(SearchField field) const {
     if (!isDer_) return textOf(searchValue(field, *certificate()).bytes());
-    const Parts parts(encoding_.bytes());
     switch (field) {
-        case SearchField::Signature: return textOf(parts.signature);
-        case SearchField::UnsignedCertificate: return textOf(parts.tbs);
-        case SearchField::IssuerAndSerialNumber: return issuerAndSerial(parts);
-        case SearchField::SubjectName: return textOf(parts.subject);
-        case SearchField::PublicKey: return textOf(parts.publicKey);
+        case SearchField::Signature: return textOf(bytesOf(&Parts::signature));
+        case SearchField::UnsignedCertificate: return textOf(bytesOf(&Parts::tbs));
+        case SearchField::IssuerAndSerialNumber:
+            return issuerAndSerial(bytesOf(&Parts::issuer), bytesOf(&Parts::serial));
+        case SearchField::SubjectName: return textOf(bytesOf(&Parts::subject));
+        case SearchField::PublicKey: return textOf(bytesOf(&Parts::publicKey));
         default: return {};
     }
 }

@@ -9,6 +9,7 @@
 #include <zov/runtime/zovbuffer.h>
 #include <zov/x509/x509.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,14 @@ public:
     /// many certificates is then built without reading them all again.
     std::size_t signatureHash() const { return signatureHash_; }
 
+    /// Where a part lies in the certificate's bytes.
+    struct Span {
+        std::uint32_t at = 0, size = 0;
+    };
+    struct Parts {
+        Span tbs, signature, serial, issuer, subject, publicKey;
+    };
+
 private:
     friend class Segments;
     // Where the codec's Segments, and nothing else, put the bag: in their segment `segment_` while their epoch is
@@ -59,7 +68,14 @@ private:
     std::string_view friendlyNameDer() const { return std::string_view(attributes_).substr(0, nameLength_); }
     std::string_view localKeyIdDer() const { return std::string_view(attributes_).substr(nameLength_); }
 
+    Bytes bytesOf(Span Parts::*part) const;
+    template <class Part>
+    std::unique_ptr<Part> partOf(Part ZOVASNTBSCertificate::*field, Span Parts::*where) const;
+
     ZOVBuffer encoding_;
+    // Found once for a certificate in DER, so that a lookup reads the part that it compares and not the lines of the
+    // certificate before it; unset for one in BER, whose parts are had from its decoding.
+    Parts parts_;
     // The DER of the friendly name and then that of the local key identifier, each empty for none. In one string,
     // as an index of many bags reads both of each.
     std::string attributes_;
