@@ -59,10 +59,6 @@ public:
 
 private:
     friend class Segments;
-    // Where the codec's Segments, and nothing else, put the bag: in their segment `segment_` while their epoch is
-    // `epoch_`. No epoch is 0, so a bag starts in none. First, as a commit reads them in every bag.
-    std::size_t segment_ = 0;
-    unsigned long epoch_ = 0;
 
     static std::optional<std::string_view> contentOf(std::string_view der);
     std::string_view friendlyNameDer() const { return std::string_view(attributes_).substr(0, nameLength_); }
@@ -72,10 +68,8 @@ private:
     template <class Part>
     std::unique_ptr<Part> partOf(Part ZOVASNTBSCertificate::*field, Span Parts::*where) const;
 
+    // What a lookup reads of every bag that it finds comes first, so that it lies in as few lines as it can.
     ZOVBuffer encoding_;
-    // Found once for a certificate in DER, so that a lookup reads the part that it compares and not the lines of the
-    // certificate before it; unset for one in BER, whose parts are had from its decoding.
-    Parts parts_;
     // The DER of the friendly name and then that of the local key identifier, each empty for none. In one string,
     // as an index of many bags reads both of each.
     std::string attributes_;
@@ -83,7 +77,14 @@ private:
     bool trusted_;
     bool placeholder_ = false;
     bool isDer_ = false;  // Encoding the certificate anew gives its bytes, so its parts are where they were read.
+    // Found once for a certificate in DER, so that a lookup reads the part that it compares and not the lines of the
+    // certificate before it; unset for one in BER, whose parts are had from its decoding.
+    Parts parts_;
     std::size_t signatureHash_ = 0;
+    // Where the codec's Segments, and nothing else, put the bag: in their segment `segment_` while their epoch is
+    // `epoch_`. No epoch is 0, so a bag starts in none. Together, as a commit reads both in every bag.
+    std::size_t segment_ = 0;
+    unsigned long epoch_ = 0;
 };
 
 }  // namespace zov::pfx

@@ -2,6 +2,7 @@
 #include "pkcs12/labels.h"
 
 #include "pkcs12/certificatebag.h"
+#include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/asncodeset.h>
 #include <zov/asn1/zovasnutility.h>
@@ -53,10 +54,13 @@ std::optional<ZOVString> labelText(const pfx::CertificateBag& bag) {
     return textOfName(*bag.subject());
 }
 
+// A UTF8String (X.690, 8.23.10) of the text's characters, written at once: each find labels the items that it builds.
 ZOVBuffer encodeLabel(const std::optional<ZOVString>& text) {
-    ZOVASNUTF8String label;
-    if (!text || label.set_value_IA5(ZOVASNCBuffer(asBytes(text->view())), true) != 0) return {};
-    return ZOVASNUtility::getDEREncoding(label);
+    if (!text) return {};
+    ZOVASNBuffer content;
+    if (zovasn_IA52UTF8(ZOVASNCBuffer(asBytes(text->view())), content) != 0) return {};
+    constexpr unsigned char kUtf8StringTag = 0x0C;
+    return ZOVBuffer(asBytes(pfx::headerOf(kUtf8StringTag, content.data_len).append(asText(content.bytes()))));
 }
 
 ZOVBuffer certificateLabel(const std::optional<ZOVString>& text) {
