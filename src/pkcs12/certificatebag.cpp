@@ -66,8 +66,15 @@ std::string textOf(Bytes bytes) { return std::string(asText(bytes)); }
 
 // IssuerAndSerialNumber ::= SEQUENCE { issuer Name, serialNumber CertificateSerialNumber }   (RFC 5652, 10.2.4)
 std::string issuerAndSerial(Bytes issuer, Bytes serial) {
-    const std::string fields = textOf(issuer) + textOf(serial);
-    return zov::pfx::sequenceHeader(fields.size()) + fields;
+    return zov::pfx::sequenceHeader(issuer.size() + serial.size()).append(asText(issuer)).append(asText(serial));
+}
+
+// Whether `term` is issuerAndSerial(issuer, serial), compared piece by piece.
+bool isIssuerAndSerial(std::string_view term, Bytes issuer, Bytes serial) {
+    const std::string header = zov::pfx::sequenceHeader(issuer.size() + serial.size());
+    if (term.size() != header.size() + issuer.size() + serial.size() || !term.starts_with(header)) return false;
+    term.remove_prefix(header.size());
+    return term.starts_with(asText(issuer)) && term.substr(issuer.size()) == asText(serial);
 }
 
 // An attribute that is absent leaves the value empty.
@@ -146,17 +153,33 @@ std::unique_ptr<ZOVASNSubjectPublicKeyInfo> CertificateBag::publicKey() const {
     return partOf(&ZOVASNTBSCertificate::subjectPublicKeyInfo, &Parts::publicKey);
 }
 
+// The part that is the search value of a field, for those whose value is one part as it lies.
+std::optional<CertificateBag::Span CertificateBag::Parts::*> CertificateBag::partFor(SearchField field) {
+    switch (field) {
+        case SearchField::Signature: return &Parts::signature;
+        case SearchField::UnsignedCertificate: return &Parts::tbs;
+        case SearchField::SubjectName: return &Parts::subject;
+        case SearchField::PublicKey: return &Parts::publicKey;
+        default: return std::nullopt;
+    }
+}
+
 std::string CertificateBag::searchTerm(SearchField field) const {
     if (!isDer_) return textOf(searchValue(field, *certificate()).bytes());
-    switch (field) {
-        case SearchField::Signature: return textOf(bytesOf(&Parts::signature));
-        case SearchField::UnsignedCertificate: return textOf(bytesOf(&Parts::tbs));
-        case SearchField::IssuerAndSerialNumber:
-            return issuerAndSerial(bytesOf(&Parts::issuer), bytesOf(&Parts::serial));
-        case SearchField::SubjectName: return textOf(bytesOf(&Parts::subject));
-        case SearchField::PublicKey: return textOf(bytesOf(&Parts::publicKey));
-        default: return {};
+    if (const auto part = partFor(field)) return textOf(bytesOf(*part));
+    if (field == SearchField::IssuerAndSerialNumber) {
+        return issuerAndSerial(bytesOf(&Parts::issuer), bytesOf(&Parts::serial));
     }
+    return {};
+}
+
+bool CertificateBag::hasSearchTerm(SearchField field, std::string_view term) const {
+    if (!isDer_) return searchTerm(field) == term;
+    if (const auto part = partFor(field)) return asText(bytesOf(*part)) == term;
+    if (field == SearchField::IssuerAndSerialNumber) {
+        return isIssuerAndSerial(term, bytesOf(&Parts::issuer), bytesOf(&Parts::serial));
+    }
+    return term.empty();
 }
 
 }  // namespace zov::pfx

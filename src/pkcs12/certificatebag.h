@@ -45,6 +45,8 @@ public:
 
     /// As searchValue() of the decoded certificate, but without decoding one that is in DER.
     std::string searchTerm(SearchField field) const;
+    /// Whether searchTerm(field) is `term`, without making it for a certificate in DER.
+    bool hasSearchTerm(SearchField field, std::string_view term) const;
     /// hashOfTerm() of searchTerm(SearchField::Signature), taken while the certificate is decoded anyway: an index of
     /// many certificates is then built without reading them all again.
     std::size_t signatureHash() const { return signatureHash_; }
@@ -64,6 +66,7 @@ private:
     std::string_view friendlyNameDer() const { return std::string_view(attributes_).substr(0, nameLength_); }
     std::string_view localKeyIdDer() const { return std::string_view(attributes_).substr(nameLength_); }
 
+    static std::optional<Span Parts::*> partFor(SearchField field);
     Bytes bytesOf(Span Parts::*part) const;
     template <class Part>
     std::unique_ptr<Part> partOf(Part ZOVASNTBSCertificate::*field, Span Parts::*where) const;

@@ -31,12 +31,14 @@ public:
     static constexpr std::size_t kMostHashes = 4;
     using Hashes = std::size_t[kMostHashes];
 
-    Index(const Entries<Entry>& entries, Terms (*termsOf)(const Entry&)) : entries_(entries), termsOf_(termsOf) {}
     /// `hashesOf` fills in hashOfTerm() of each of the entry's terms, as termsOf would give them, and returns how many
-    /// there are. It spares the building of every term when the index is built.
+    /// there are. It spares the building of every term when the index is built. `isFiledUnder` tells whether the term
+    /// is among those that termsOf would give, without building them, as a find asks it of each entry under the
+    /// term's hash. Either may be null.
     Index(const Entries<Entry>& entries, Terms (*termsOf)(const Entry&),
-          std::size_t (*hashesOf)(const Entry&, Hashes& hashes))
-        : entries_(entries), termsOf_(termsOf), hashesOf_(hashesOf) {}
+          std::size_t (*hashesOf)(const Entry&, Hashes& hashes) = nullptr,
+          bool (*isFiledUnder)(const Entry&, std::string_view term) = nullptr)
+        : entries_(entries), termsOf_(termsOf), hashesOf_(hashesOf), isFiledUnder_(isFiledUnder) {}
 
     /// Null if there is none.
     const Entry* first(const std::string& term) {
@@ -123,6 +125,7 @@ private:
         return *filed_;
     }
     bool isFiledUnder(const Entry& entry, const std::string& term) const {
+        if (isFiledUnder_) return isFiledUnder_(entry, term);
         const Terms terms = termsOf_(entry);
         return std::find(terms.begin(), terms.end(), term) != terms.end();
     }
@@ -137,7 +140,8 @@ private:
 
     const Entries<Entry>& entries_;
     Terms (*termsOf_)(const Entry&);
-    std::size_t (*hashesOf_)(const Entry&, Hashes& hashes) = nullptr;
+    std::size_t (*hashesOf_)(const Entry&, Hashes& hashes);
+    bool (*isFiledUnder_)(const Entry&, std::string_view term);
     /// Apart, as a store holds many indexes that no question has needed.
     std::unique_ptr<Filed> filed_;
 };
