@@ -36,12 +36,13 @@ Bytes contentOf(Bytes element) {
 Bytes slice(Bytes der, CertificateBag::Span span) { return der.subspan(span.at, span.size); }
 
 // Where the parts that lookups compare lie in a certificate (RFC 5280, 4.1).
-CertificateBag::Parts partsOf(Bytes der) {
-    const auto spanOf = [der](Bytes part) {
-        return CertificateBag::Span{static_cast<std::uint32_t>(part.data() - der.data()),
+CertificateBag::Parts partsOf(const Bytes whole) {
+    const auto spanOf = [whole](Bytes part) {
+        return CertificateBag::Span{static_cast<std::uint32_t>(part.data() - whole.data()),
                                     static_cast<std::uint32_t>(part.size())};
     };
     CertificateBag::Parts parts;
+    Bytes der = whole;
     Bytes certificate = contentOf(takeElement(der));
     const Bytes tbs = takeElement(certificate);
     parts.tbs = spanOf(tbs);

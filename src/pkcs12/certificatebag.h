@@ -71,7 +71,8 @@ private:
     template <class Part>
     std::unique_ptr<Part> partOf(Part ZOVASNTBSCertificate::*field, Span Parts::*where) const;
 
-    // What a lookup reads of every bag that it finds comes first, so that it lies in as few lines as it can.
+    // What a lookup reads of every bag that it finds, the encoding, the attributes and the parts, comes before what
+    // only an open or a commit reads, so that it lies in as few lines as it can.
     ZOVBuffer encoding_;
     // The DER of the friendly name and then that of the local key identifier, each empty for none. In one string,
     // as an index of many bags reads both of each.

@@ -59,8 +59,7 @@ ZOVBuffer encodeLabel(const std::optional<ZOVString>& text) {
     if (!text) return {};
     ZOVASNBuffer content;
     if (zovasn_IA52UTF8(ZOVASNCBuffer(asBytes(text->view())), content) != 0) return {};
-    constexpr unsigned char kUtf8StringTag = 0x0C;
-    return ZOVBuffer(asBytes(pfx::headerOf(kUtf8StringTag, content.data_len).append(asText(content.bytes()))));
+    return ZOVBuffer(asBytes(pfx::headerOf(zov::kCodesetUTF8, content.data_len).append(asText(content.bytes()))));
 }
 
 ZOVBuffer certificateLabel(const std::optional<ZOVString>& text) {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,11 +29,14 @@ struct NoValue {};
 /// A slot of an open table holds the latest node of one hash, and each node links to the one filed before it under the
 /// same hash, so that a hash that many nodes share costs no longer probes. Building it allocates two arrays, not an
 /// object per node. A node keeps its hash and its value beside its link, so that a look-up in a table larger than the
-/// cache reads one line for the slot and one for each node of its chain.
+/// cache reads a line for the slot and about one for each node of its chain, rather than one in each of three arrays.
 ///
 /// Several values may have one hash: the caller compares the items themselves.
 template <class Value>
 class HashChainsOf {
+    // A node that is given out again is assigned its value after its number has left the free list.
+    static_assert(std::is_nothrow_move_assignable_v<Value>);
+
 public:
     struct Filing {
         std::size_t hash;

@@ -15,13 +15,13 @@ constexpr auto kRequestLabel = Store::KEYCERTREQ_INDEX_LABEL;
 constexpr auto kKeyLabel = Store::KEY_INDEX_LABEL;
 constexpr char kBeyondLatin1[] = "\xE2\x82\xAC";
 
-// A file as another program might have written it. Names are UTF-16, and null leaves an attribute out.
 std::string repeated(const std::string& text, int times) {
     std::string all;
     while (times-- > 0) all += text;
     return all;
 }
 
+// A file as another program might have written it. Names are UTF-16, and null leaves an attribute out.
 class Foreign {
 public:
     Foreign& cert(const ZOVASNx509Certificate& certificate, const char16_t* name, const char* id = nullptr) {
