@@ -73,7 +73,7 @@ public:
     void remove(const Entry& entry) {
         if (!filed_) return;
         forEachHash(entry, [&](std::size_t hash) {
-            filed_->remove(hash, [&](unsigned long node) { return filed_->valueOf(node) == &entry; });
+            filed_->remove(hash, [&](const Entry* filed) { return filed == &entry; });
         });
     }
     void clear() noexcept { filed_.reset(); }
@@ -85,8 +85,8 @@ private:
     /// In no particular order.
     template <class Visit>
     static void forEach(const Filed& filed, std::size_t hash, Visit visit) {
-        filed.anyOf(hash, [&](unsigned long node) {
-            visit(filed.valueOf(node));
+        filed.anyOf(hash, [&](const Entry* entry) {
+            visit(entry);
             return false;
         });
     }
