@@ -15,8 +15,9 @@ void CertIndex::append(const ZOVASNx509Certificate& certificate, bool exact) noe
         const size_t signature = hashOfTerm(asText(searchValue(SearchField::Signature, certificate).bytes()));
         subjects_.append(asText(subject.bytes()));
         entries_.push_back({start, subject.size(), signature, exact});
-        if (subjectsFiled_) bySubject_.add(subjectHashOf(entries_.back()));
-        if (signaturesFiled_) bySignature_.add(signatureHashOf(entries_.back()));
+        const auto position = static_cast<std::uint32_t>(entries_.size() - 1);
+        if (subjectsFiled_) bySubject_.add(subjectHashOf(entries_.back()), position);
+        if (signaturesFiled_) bySignature_.add(signatureHashOf(entries_.back()), position);
     } catch (...) {
         // An index that missed one certificate would give wrong answers, while the list gives slow right ones.
         spoil();
@@ -64,23 +65,28 @@ std::vector<unsigned long> CertIndex::withSubject(const ZOVBuffer& subject) {
     file(bySubject_, subjectsFiled_, &CertIndex::subjectHashOf);
     if (!subjectsFiled_) return {};
     const std::string_view wanted = asText(subject.bytes());
-    std::vector<unsigned long> positions = bySubject_.positionsOf(hashOfTerm(wanted));
-    std::erase_if(positions, [&](unsigned long at) { return subjectOf(entries_[at]) != wanted; });
+    std::vector<unsigned long> positions;
+    for (const std::uint32_t at : bySubject_.valuesOf(hashOfTerm(wanted))) {
+        if (subjectOf(entries_[at]) == wanted) positions.push_back(at);
+    }
     return positions;
 }
 
 std::vector<unsigned long> CertIndex::maySignLike(const ZOVBuffer& signature) {
     file(bySignature_, signaturesFiled_, &CertIndex::signatureHashOf);
     if (!signaturesFiled_) return {};
-    return bySignature_.positionsOf(hashOfTerm(asText(signature.bytes())));
+    const std::vector<std::uint32_t> positions = bySignature_.valuesOf(hashOfTerm(asText(signature.bytes())));
+    return {positions.begin(), positions.end()};
 }
 
 void CertIndex::file(HashChains& table, bool& filed, size_t (CertIndex::*termOf)(const Entry&) const) {
     if (filed || !usable_) return;
-    std::vector<size_t> hashes;
-    hashes.reserve(entries_.size());
-    for (const Entry& entry : entries_) hashes.push_back((this->*termOf)(entry));
-    table.assign(std::move(hashes));
+    std::vector<HashChains::Filing> filings;
+    filings.reserve(entries_.size());
+    for (const Entry& entry : entries_) {
+        filings.push_back({(this->*termOf)(entry), static_cast<std::uint32_t>(filings.size())});
+    }
+    table.assign(filings);
     filed = true;
 }
 

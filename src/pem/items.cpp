@@ -55,15 +55,17 @@ size_t hashOf(const ZOVBuffer& label) { return hashOfTerm(asText(label.bytes()))
 }  // namespace
 
 CertListBuilder::CertListBuilder(ZOVCertItemContainer& items, CertIndex& index) : items_(items), index_(index) {
-    std::vector<size_t> hashes;
-    hashes.reserve(items.size());
-    for (const ZOVCertItem* item : items) hashes.push_back(hashOf(item->getLabelDER()));
-    labels_.assign(std::move(hashes));
+    std::vector<HashChains::Filing> labels;
+    labels.reserve(items.size());
+    for (const ZOVCertItem* item : items) {
+        labels.push_back({hashOf(item->getLabelDER()), static_cast<std::uint32_t>(labels.size())});
+    }
+    labels_.assign(labels);
 }
 
 bool CertListBuilder::isTaken(const ZOVBuffer& label) const {
     return labels_.anyOf(hashOf(label),
-                         [&](unsigned long at) { return items_[at]->getLabelDER().compare(label) == 0; });
+                         [&](std::uint32_t at) { return items_[at]->getLabelDER().compare(label) == 0; });
 }
 
 std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& certificate) const {
@@ -93,7 +95,7 @@ void CertListBuilder::append(std::unique_ptr<ZOVCertItem> item, const ZOVASNx509
     const size_t label = hashOf(item->getLabelDER());
     items_.push_back(std::move(item));
     try {
-        labels_.add(label);
+        labels_.add(label, static_cast<std::uint32_t>(items_.size() - 1));
     } catch (...) {
         // The item is in, and a label that the table misses would be given twice.
         delete items_.erase(items_.size() - 1);

@@ -55,6 +55,14 @@ std::size_t tieHashesOf(const Entry& entry, typename Index<Entry>::Hashes& hashe
     return count;
 }
 
+template <class Entry>
+bool hasTieTerm(const Entry& entry, std::string_view wanted) {
+    thread_local std::string term;
+    bool found = false;
+    forEachTieTerm(entry.bag, term, [&](const std::string& made) { found = found || made == wanted; });
+    return found;
+}
+
 std::size_t signatureHashOf(const Certificate& entry, Index<Certificate>::Hashes& hashes) {
     hashes[0] = entry.bag.signatureHash();
     return 1;
@@ -63,6 +71,11 @@ std::size_t signatureHashOf(const Certificate& entry, Index<Certificate>::Hashes
 template <SearchField field>
 Terms searchTermsOf(const Certificate& entry) {
     return {entry.bag.searchTerm(field)};
+}
+
+template <SearchField field>
+bool hasSearchTerm(const Certificate& entry, std::string_view term) {
+    return entry.bag.hasSearchTerm(field, term);
 }
 
 // Of several certificates with one label that have no key, only the first shows.
@@ -203,16 +216,21 @@ bool Key::holds(const ZOVKRYKey& key) const {
 Catalog::Catalog(ZOVASNPFX& pfx, const ZOVPasswordEncryptor& password)
     : pfx_(pfx),
       password_(password),
-      certificatesByTie_(certificates_, tieTermsOf<Certificate>, tieHashesOf<Certificate>),
-      bySignature_(certificates_, searchTermsOf<SearchField::Signature>, signatureHashOf),
-      bySignedPart_(certificates_, searchTermsOf<SearchField::UnsignedCertificate>),
-      byIssuerAndSerial_(certificates_, searchTermsOf<SearchField::IssuerAndSerialNumber>),
-      bySubject_(certificates_, searchTermsOf<SearchField::SubjectName>),
-      byPublicKey_(certificates_, searchTermsOf<SearchField::PublicKey>),
+      certificatesByTie_(certificates_, tieTermsOf<Certificate>, tieHashesOf<Certificate>, hasTieTerm<Certificate>),
+      bySignature_(certificates_, searchTermsOf<SearchField::Signature>, signatureHashOf,
+                   hasSearchTerm<SearchField::Signature>),
+      bySignedPart_(certificates_, searchTermsOf<SearchField::UnsignedCertificate>, nullptr,
+                    hasSearchTerm<SearchField::UnsignedCertificate>),
+      byIssuerAndSerial_(certificates_, searchTermsOf<SearchField::IssuerAndSerialNumber>, nullptr,
+                         hasSearchTerm<SearchField::IssuerAndSerialNumber>),
+      bySubject_(certificates_, searchTermsOf<SearchField::SubjectName>, nullptr,
+                 hasSearchTerm<SearchField::SubjectName>),
+      byPublicKey_(certificates_, searchTermsOf<SearchField::PublicKey>, nullptr,
+                   hasSearchTerm<SearchField::PublicKey>),
       byLabelText_(certificates_, labelTextTermsOf),
       requests_(certificates_, requestTermsOf),
       certificatesByPublicValue_(certificates_, valueTermsOf),
-      keysByTie_(keys_, tieTermsOf<Key>, tieHashesOf<Key>),
+      keysByTie_(keys_, tieTermsOf<Key>, tieHashesOf<Key>, hasTieTerm<Key>),
       keysByPublicValue_(keys_, valueTermsOf),
       keysByLabel_(keys_, labelTermsOf) {}
 

@@ -33,34 +33,49 @@ Bytes contentOf(Bytes element) {
     return read.content;
 }
 
+Bytes slice(Bytes der, CertificateBag::Span span) { return der.subspan(span.at, span.size); }
+
 // Where the parts that lookups compare lie in a certificate (RFC 5280, 4.1).
-struct Parts {
-    explicit Parts(Bytes der) {
-        Bytes certificate = contentOf(takeElement(der));
-        tbs = takeElement(certificate);
-        takeElement(certificate);  // signatureAlgorithm
-        signature = takeElement(certificate);
+CertificateBag::Parts partsOf(const Bytes whole) {
+    const auto spanOf = [whole](Bytes part) {
+        return CertificateBag::Span{static_cast<std::uint32_t>(part.data() - whole.data()),
+                                    static_cast<std::uint32_t>(part.size())};
+    };
+    CertificateBag::Parts parts;
+    Bytes der = whole;
+    Bytes certificate = contentOf(takeElement(der));
+    const Bytes tbs = takeElement(certificate);
+    parts.tbs = spanOf(tbs);
+    takeElement(certificate);  // signatureAlgorithm
+    parts.signature = spanOf(takeElement(certificate));
 
-        Bytes fields = contentOf(tbs);
-        constexpr unsigned char kVersionTag = 0xA0;
-        if (!fields.empty() && fields[0] == kVersionTag) takeElement(fields);
-        serial = takeElement(fields);
-        takeElement(fields);  // signature
-        issuer = takeElement(fields);
-        takeElement(fields);  // validity
-        subject = takeElement(fields);
-        publicKey = takeElement(fields);
-    }
-
-    Bytes tbs, signature, serial, issuer, subject, publicKey;
-};
+    Bytes fields = contentOf(tbs);
+    constexpr unsigned char kVersionTag = 0xA0;
+    if (!fields.empty() && fields[0] == kVersionTag) takeElement(fields);
+    const Bytes serial = takeElement(fields);
+    takeElement(fields);  // signature
+    const Bytes issuer = takeElement(fields);
+    takeElement(fields);  // validity
+    parts.serial = spanOf(serial);
+    parts.issuer = spanOf(issuer);
+    parts.subject = spanOf(takeElement(fields));
+    parts.publicKey = spanOf(takeElement(fields));
+    return parts;
+}
 
 std::string textOf(Bytes bytes) { return std::string(asText(bytes)); }
 
 // IssuerAndSerialNumber ::= SEQUENCE { issuer Name, serialNumber CertificateSerialNumber }   (RFC 5652, 10.2.4)
-std::string issuerAndSerial(const Parts& parts) {
-    const std::string fields = textOf(parts.issuer) + textOf(parts.serial);
-    return zov::pfx::sequenceHeader(fields.size()) + fields;
+std::string issuerAndSerial(Bytes issuer, Bytes serial) {
+    return zov::pfx::sequenceHeader(issuer.size() + serial.size()).append(asText(issuer)).append(asText(serial));
+}
+
+// Whether `term` is issuerAndSerial(issuer, serial), compared piece by piece.
+bool isIssuerAndSerial(std::string_view term, Bytes issuer, Bytes serial) {
+    const std::string header = zov::pfx::sequenceHeader(issuer.size() + serial.size());
+    if (term.size() != header.size() + issuer.size() + serial.size() || !term.starts_with(header)) return false;
+    term.remove_prefix(header.size());
+    return term.starts_with(asText(issuer)) && term.substr(issuer.size()) == asText(serial);
 }
 
 // An attribute that is absent leaves the value empty.
@@ -81,16 +96,18 @@ std::unique_ptr<Part> decodePart(Bytes der) {
     return part;
 }
 
+}  // namespace
+
 // A part of a certificate in DER is read where it lies; one in BER has to be had from the whole certificate.
 template <class Part>
-std::unique_ptr<Part> partOf(bool isDer, Bytes der, Part ZOVASNTBSCertificate::*field, Bytes Parts::*where) {
-    if (isDer) return decodePart<Part>(Parts(der).*where);
+std::unique_ptr<Part> CertificateBag::partOf(Part ZOVASNTBSCertificate::*field, Span Parts::*where) const {
+    if (isDer_) return decodePart<Part>(bytesOf(where));
     auto part = std::make_unique<Part>();
-    ZOVASNUtility::asncpy(*part, decodePart<ZOVASNx509Certificate>(der)->tbsCertificate.*field);
+    ZOVASNUtility::asncpy(*part, decodePart<ZOVASNx509Certificate>(encoding_.bytes())->tbsCertificate.*field);
     return part;
 }
 
-}  // namespace
+Bytes CertificateBag::bytesOf(Span Parts::*part) const { return slice(encoding_.bytes(), parts_.*part); }
 
 CertificateBag::CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPString& friendlyName,
                                const ZOVASNOctetString& localKeyId, bool trusted)
@@ -104,7 +121,8 @@ CertificateBag::CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPStri
         placeholder_ = ZOVKeyCertReqItem::isCertRequestCertificate(decoded);
         ZOVASNBuffer der;
         isDer_ = decoded.write(der) == 0 && asText(der.bytes()) == asText(kept);
-        signatureHash_ = hashOfTerm(isDer_ ? asText(Parts(kept).signature)
+        if (isDer_) parts_ = partsOf(kept);
+        signatureHash_ = hashOfTerm(isDer_ ? asText(slice(kept, parts_.signature))
                                            : asText(searchValue(SearchField::Signature, decoded).bytes()));
     }
     // What the bag keeps is made once the decoding is freed: the blocks of a store's bags then lie near each other
@@ -129,24 +147,40 @@ std::unique_ptr<ZOVASNx509Certificate> CertificateBag::certificate() const {
 }
 
 std::unique_ptr<ZOVASNx500Name> CertificateBag::subject() const {
-    return partOf(isDer_, encoding_.bytes(), &ZOVASNTBSCertificate::subject, &Parts::subject);
+    return partOf(&ZOVASNTBSCertificate::subject, &Parts::subject);
 }
 
 std::unique_ptr<ZOVASNSubjectPublicKeyInfo> CertificateBag::publicKey() const {
-    return partOf(isDer_, encoding_.bytes(), &ZOVASNTBSCertificate::subjectPublicKeyInfo, &Parts::publicKey);
+    return partOf(&ZOVASNTBSCertificate::subjectPublicKeyInfo, &Parts::publicKey);
+}
+
+// The part that is the search value of a field, for those whose value is one part as it lies.
+std::optional<CertificateBag::Span CertificateBag::Parts::*> CertificateBag::partFor(SearchField field) {
+    switch (field) {
+        case SearchField::Signature: return &Parts::signature;
+        case SearchField::UnsignedCertificate: return &Parts::tbs;
+        case SearchField::SubjectName: return &Parts::subject;
+        case SearchField::PublicKey: return &Parts::publicKey;
+        default: return std::nullopt;
+    }
 }
 
 std::string CertificateBag::searchTerm(SearchField field) const {
     if (!isDer_) return textOf(searchValue(field, *certificate()).bytes());
-    const Parts parts(encoding_.bytes());
-    switch (field) {
-        case SearchField::Signature: return textOf(parts.signature);
-        case SearchField::UnsignedCertificate: return textOf(parts.tbs);
-        case SearchField::IssuerAndSerialNumber: return issuerAndSerial(parts);
-        case SearchField::SubjectName: return textOf(parts.subject);
-        case SearchField::PublicKey: return textOf(parts.publicKey);
-        default: return {};
+    if (const auto part = partFor(field)) return textOf(bytesOf(*part));
+    if (field == SearchField::IssuerAndSerialNumber) {
+        return issuerAndSerial(bytesOf(&Parts::issuer), bytesOf(&Parts::serial));
     }
+    return {};
+}
+
+bool CertificateBag::hasSearchTerm(SearchField field, std::string_view term) const {
+    if (!isDer_) return searchTerm(field) == term;
+    if (const auto part = partFor(field)) return asText(bytesOf(*part)) == term;
+    if (field == SearchField::IssuerAndSerialNumber) {
+        return isIssuerAndSerial(term, bytesOf(&Parts::issuer), bytesOf(&Parts::serial));
+    }
+    return term.empty();
 }
 
 }  // namespace zov::pfx

@@ -9,6 +9,7 @@
 #include <zov/runtime/zovbuffer.h>
 #include <zov/x509/x509.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,21 +45,34 @@ public:
 
     /// As searchValue() of the decoded certificate, but without decoding one that is in DER.
     std::string searchTerm(SearchField field) const;
+    /// Whether searchTerm(field) is `term`, without making it for a certificate in DER.
+    bool hasSearchTerm(SearchField field, std::string_view term) const;
     /// hashOfTerm() of searchTerm(SearchField::Signature), taken while the certificate is decoded anyway: an index of
     /// many certificates is then built without reading them all again.
     std::size_t signatureHash() const { return signatureHash_; }
 
+    /// Where a part lies in the certificate's bytes.
+    struct Span {
+        std::uint32_t at = 0, size = 0;
+    };
+    struct Parts {
+        Span tbs, signature, serial, issuer, subject, publicKey;
+    };
+
 private:
     friend class Segments;
-    // Where the codec's Segments, and nothing else, put the bag: in their segment `segment_` while their epoch is
-    // `epoch_`. No epoch is 0, so a bag starts in none. First, as a commit reads them in every bag.
-    std::size_t segment_ = 0;
-    unsigned long epoch_ = 0;
 
     static std::optional<std::string_view> contentOf(std::string_view der);
     std::string_view friendlyNameDer() const { return std::string_view(attributes_).substr(0, nameLength_); }
     std::string_view localKeyIdDer() const { return std::string_view(attributes_).substr(nameLength_); }
 
+    static std::optional<Span Parts::*> partFor(SearchField field);
+    Bytes bytesOf(Span Parts::*part) const;
+    template <class Part>
+    std::unique_ptr<Part> partOf(Part ZOVASNTBSCertificate::*field, Span Parts::*where) const;
+
+    // What a lookup reads of every bag that it finds, the encoding, the attributes and the parts, comes before what
+    // only an open or a commit reads, so that it lies in as few lines as it can.
     ZOVBuffer encoding_;
     // The DER of the friendly name and then that of the local key identifier, each empty for none. In one string,
     // as an index of many bags reads both of each.
@@ -67,7 +81,14 @@ private:
     bool trusted_;
     bool placeholder_ = false;
     bool isDer_ = false;  // Encoding the certificate anew gives its bytes, so its parts are where they were read.
+    // Found once for a certificate in DER, so that a lookup reads the part that it compares and not the lines of the
+    // certificate before it; unset for one in BER, whose parts are had from its decoding.
+    Parts parts_;
     std::size_t signatureHash_ = 0;
+    // Where the codec's Segments, and nothing else, put the bag: in their segment `segment_` while their epoch is
+    // `epoch_`. No epoch is 0, so a bag starts in none. Together, as a commit reads both in every bag.
+    std::size_t segment_ = 0;
+    unsigned long epoch_ = 0;
 };
 
 }  // namespace zov::pfx

@@ -2,7 +2,9 @@
 #include "pkcs12/labels.h"
 
 #include "pkcs12/certificatebag.h"
+#include "pkcs12/zovasnpkcs12_internals.h"
 
+#include <zov/asn1/asncodeset.h>
 #include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/store/zovstoreitems.h>
@@ -42,27 +44,35 @@ std::optional<ZOVString> labelText(const ZOVASNBMPString& friendlyName, const pf
 }
 
 std::optional<ZOVString> labelText(const pfx::CertificateBag& bag) {
-    ZOVASNBMPString name;
-    bag.getFriendlyName(name);
-    return labelText(name, bag);
+    // The bag keeps the DER of its BMPString, and the name's characters are converted where its content octets lie:
+    // decoding them into a string first would give the same characters, at several times the cost, and a find asks
+    // for the label of each certificate that it shows.
+    if (const auto name = bag.name()) {
+        ZOVASNBuffer text;
+        if (zovasn_BMP2IA5(ZOVASNCBuffer(asBytes(*name)), text) == 0) return ZOVString(asText(text.bytes()));
+    }
+    return textOfName(*bag.subject());
 }
 
+// A UTF8String (X.690, 8.23.10) of the text's characters, written at once: each find labels the items that it builds.
 ZOVBuffer encodeLabel(const std::optional<ZOVString>& text) {
-    ZOVASNUTF8String label;
-    if (!text || label.set_value_IA5(ZOVASNCBuffer(asBytes(text->view())), true) != 0) return {};
-    return ZOVASNUtility::getDEREncoding(label);
+    if (!text) return {};
+    ZOVASNBuffer content;
+    if (zovasn_IA52UTF8(ZOVASNCBuffer(asBytes(text->view())), content) != 0) return {};
+    return ZOVBuffer(asBytes(pfx::headerOf(zov::kCodesetUTF8, content.data_len).append(asText(content.bytes()))));
+}
+
+ZOVBuffer certificateLabel(const std::optional<ZOVString>& text) {
+    if (!text) ZOV_TRACE_MESSAGE(ZOVTrace::DB, "no friendlyName");
+    return encodeLabel(text);
 }
 
 ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const ZOVASNx500Name& subject) {
-    const auto text = labelText(friendlyName, subject);
-    if (!text) ZOV_TRACE_MESSAGE(ZOVTrace::DB, "no friendlyName");
-    return encodeLabel(text);
+    return certificateLabel(labelText(friendlyName, subject));
 }
 
 ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const pfx::CertificateBag& bag) {
-    const auto text = labelText(friendlyName, bag);
-    if (!text) ZOV_TRACE_MESSAGE(ZOVTrace::DB, "no friendlyName");
-    return encodeLabel(text);
+    return certificateLabel(labelText(friendlyName, bag));
 }
 
 ZOVBuffer keyLabel(const ZOVASNBMPString& friendlyName) {

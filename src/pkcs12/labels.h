@@ -27,6 +27,8 @@ std::optional<ZOVString> labelText(const ZOVASNBMPString& friendlyName, const pf
 
 /// A label's DER; empty for none.
 ZOVBuffer encodeLabel(const std::optional<ZOVString>& text);
+/// As encodeLabel, tracing a certificate that has no label.
+ZOVBuffer certificateLabel(const std::optional<ZOVString>& text);
 /// As encodeLabel, of labelText, and of the friendly name or else "PEMPrivateKey".
 ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const ZOVASNx500Name& subject);
 ZOVBuffer certificateLabel(const ZOVASNBMPString& friendlyName, const pfx::CertificateBag& bag);

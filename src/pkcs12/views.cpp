@@ -44,9 +44,7 @@ std::vector<Listing> list<ZOVCertItem>(Catalog& catalog) {
 
 template <>
 ZOVBuffer labelOf<ZOVCertItem>(const Listing& listing) {
-    ZOVASNBMPString name;
-    listing.certificate->getFriendlyName(name);
-    return labelUnder(name, listing);
+    return storedLabel(certificateLabel(labelText(*listing.certificate)));
 }
 
 template <>

@@ -1,4 +1,4 @@
-// Numbered nodes by a hash of something that each stands for: the one table under the indexes of the list stores.
+// Values by a hash of something that each stands for: the one table under the indexes of the list stores.
 #pragma once
 
 #include "runtime/hashmix.h"
@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,169 +19,217 @@ namespace zov {
 /// As an index hashes a term.
 inline std::size_t hashOfTerm(std::string_view term) { return std::hash<std::string_view>()(term); }
 
-/// Files numbers under hashes. Node n is the nth one filed, unless one was removed before: add() gives out the number
-/// of the latest removed node first, so that a table that as many nodes leave as join does not grow.
+/// Files values under hashes. Several values may have one hash, and the caller compares the items that they stand for.
 ///
-/// A slot of an open table holds the latest node of one hash, and each node links to the one filed before it under the
-/// same hash, so that a hash that many nodes share costs no longer probes. Building it allocates a few arrays, not an
-/// object per node.
-///
-/// Several values may have one hash: the caller compares the items themselves.
-class HashChains {
+/// Each slot of an open table holds one hash with the latest value filed under it, and links to the values filed
+/// before it under the same hash, which lie in a second array, so that a hash that many values share costs no longer
+/// probes. A look-up of a hash that one value has reads the line of its slot alone, which matters once the table is
+/// larger than the cache. Building it allocates two arrays, not an object per value.
+template <class Value>
+class HashChainsOf {
+    // A value is copied between a slot and the second array, and a copy that failed would lose one.
+    static_assert(std::is_trivially_copyable_v<Value>);
+
 public:
-    /// The numbers given out, in use or free.
-    std::size_t size() const { return hashes_.size(); }
+    struct Filing {
+        std::size_t hash;
+        Value value;
+    };
+
+    /// The values filed.
+    std::size_t size() const { return size_; }
     void clear() noexcept;
-    /// Nodes 0 to n - 1 under the n hashes, in place of what it held. Throws what allocation throws, and then holds
-    /// what it held.
-    void assign(std::vector<std::size_t> hashes);
-    /// Files a node and gives its number. Throws what allocation throws, and then holds what it held.
-    std::uint32_t add(std::size_t hash);
-    /// Removes the latest node under the hash that `matches` accepts, and frees its number; whether there was one.
+    /// The filings, in their order, in place of what it held. Throws what allocation throws, and then holds what it
+    /// held.
+    void assign(const std::vector<Filing>& filings);
+    /// Throws what allocation throws, and then holds what it held.
+    void add(std::size_t hash, Value value);
+    /// Removes the latest value under the hash that `matches` accepts; whether there was one.
     template <class Match>
     bool remove(std::size_t hash, Match matches);
     /// In the order in which they were filed.
-    std::vector<unsigned long> positionsOf(std::size_t hash) const;
-    /// Calls `visit` with the nodes, the latest first, until it returns true; whether it did.
+    std::vector<Value> valuesOf(std::size_t hash) const;
+    /// Calls `visit` with the values, the latest first, until it returns true; whether it did.
     template <class Visit>
     bool anyOf(std::size_t hash, Visit visit) const {
         if (slots_.empty()) return false;
-        for (std::uint32_t link = slots_[slotOf(hash)]; link != kNone; link = earlier_[link - 1]) {
-            if (visit(static_cast<unsigned long>(link - 1))) return true;
+        const Slot& slot = slots_[slotOf(hash)];
+        if (slot.earlier == kVacant) return false;
+        if (visit(slot.value)) return true;
+        for (std::uint32_t link = slot.earlier; link != kNone; link = earlier_[link - 1].earlier) {
+            if (visit(earlier_[link - 1].value)) return true;
         }
         return false;
     }
 
 private:
-    /// A link is a node's number plus one.
+    /// A link is a position in `earlier_` plus one; a vacant slot has no hash.
     static constexpr std::uint32_t kNone = 0;
-    static constexpr std::size_t kMostNodes = std::numeric_limits<std::uint32_t>::max() - 1;
+    static constexpr std::uint32_t kVacant = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::size_t kMostEarlier = kVacant - 1;
 
-    /// At most half full, so that a probe ends soon at an empty slot.
-    static std::size_t slotsFor(std::size_t nodes) {
+    struct Slot {
+        std::size_t hash = 0;
+        Value value{};
+        std::uint32_t earlier = kVacant;
+    };
+    /// A value filed before the latest of its hash; a free one links to the free one before it.
+    struct Earlier {
+        Value value;
+        std::uint32_t earlier;
+    };
+
+    /// At most half full, so that a probe ends soon at a vacant slot.
+    static std::size_t slotsFor(std::size_t hashes) {
         std::size_t slots = 16;
-        while (slots < 2 * nodes) slots *= 2;
+        while (slots < 2 * hashes) slots *= 2;
         return slots;
     }
     // std::hash of an integer may be the integer itself, and the hashes that are filed may share their low bits.
     std::size_t home(std::size_t hash) const { return mix(hash, 0) & (slots_.size() - 1); }
-    /// The slot of the hash's chain, or the empty one where it would start.
+    /// The slot of the hash, or the vacant one where it would go.
     std::size_t slotOf(std::size_t hash) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t slot = home(hash);; slot = (slot + 1) & mask) {
-            const std::uint32_t link = slots_[slot];
-            if (link == kNone || hashes_[link - 1] == hash) return slot;
+            if (slots_[slot].earlier == kVacant || slots_[slot].hash == hash) return slot;
         }
     }
-    /// Files the node as the latest of its hash's chain; its slot must be free of other hashes.
-    void link(std::uint32_t node) {
-        std::uint32_t& slot = slots_[slotOf(hashes_[node])];
-        earlier_[node] = slot;
-        slot = node + 1;
-    }
+    /// Takes a place in `earlier_` for the value, from the free ones first.
+    std::uint32_t keep(Value value, std::uint32_t earlier);
+    void release(std::uint32_t link) noexcept;
     void rehash(std::size_t slots);
-    void vacate(std::size_t slot);
+    void vacate(std::size_t slot) noexcept;
 
-    std::vector<std::size_t> hashes_;
-    /// The node filed before each under the same hash; for a free node, the free one before it.
-    std::vector<std::uint32_t> earlier_;
-    std::vector<std::uint32_t> slots_;
+    std::vector<Slot> slots_;
+    std::vector<Earlier> earlier_;
     std::uint32_t free_ = kNone;
+    std::size_t hashes_ = 0;  ///< The slots in use.
+    std::size_t size_ = 0;
 };
 
-inline void HashChains::clear() noexcept {
-    hashes_.clear();
-    earlier_.clear();
+template <class Value>
+void HashChainsOf<Value>::clear() noexcept {
     slots_.clear();
+    earlier_.clear();
     free_ = kNone;
+    hashes_ = size_ = 0;
 }
 
-inline void HashChains::assign(std::vector<std::size_t> hashes) {
-    if (hashes.size() > kMostNodes) throw std::length_error("too many nodes");
-    HashChains built;
-    built.earlier_.resize(hashes.size());
-    built.slots_.resize(slotsFor(hashes.size() + 1), kNone);
-    built.hashes_ = std::move(hashes);
-    // A caller that could not count the hashes beforehand may have left room for as many again.
-    built.hashes_.shrink_to_fit();
-    // A table larger than the cache misses it on nearly every node. Asking for the slots a few nodes ahead lets those
-    // misses overlap.
+template <class Value>
+void HashChainsOf<Value>::assign(const std::vector<Filing>& filings) {
+    HashChainsOf built;
+    // As many slots as there would be for distinct hashes, so that the table has its final size before anything is
+    // filed in it.
+    built.slots_.resize(slotsFor(filings.size() + 1));
+    // A table larger than the cache misses it on nearly every filing. Asking for the slots a few filings ahead lets
+    // those misses overlap.
     constexpr std::size_t kAhead = 8;
-    const std::size_t count = built.hashes_.size();
-    for (std::size_t node = 0; node < count; ++node) {
-        if (node + kAhead < count) __builtin_prefetch(&built.slots_[built.home(built.hashes_[node + kAhead])]);
-        built.link(static_cast<std::uint32_t>(node));
+    for (std::size_t at = 0; at < filings.size(); ++at) {
+        if (at + kAhead < filings.size()) __builtin_prefetch(&built.slots_[built.home(filings[at + kAhead].hash)]);
+        built.add(filings[at].hash, filings[at].value);
     }
     *this = std::move(built);
 }
 
-inline std::uint32_t HashChains::add(std::size_t hash) {
-    if (free_ != kNone) {
-        const std::uint32_t node = free_ - 1;
-        free_ = earlier_[node];
-        hashes_[node] = hash;
-        link(node);
-        return node;
+template <class Value>
+void HashChainsOf<Value>::add(std::size_t hash, Value value) {
+    if (2 * (hashes_ + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+    Slot& slot = slots_[slotOf(hash)];
+    if (slot.earlier == kVacant) {
+        slot = {hash, std::move(value), kNone};
+        ++hashes_;
+    } else {
+        // The latest value stays in the slot, and the one that it was moves to the second array.
+        slot.earlier = keep(std::move(slot.value), slot.earlier);
+        slot.value = std::move(value);
     }
-    if (hashes_.size() >= kMostNodes) throw std::length_error("too many nodes");
-    if (2 * (hashes_.size() + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
-    hashes_.push_back(hash);
-    try {
-        earlier_.push_back(kNone);
-    } catch (...) {
-        hashes_.pop_back();
-        throw;
-    }
-    const auto node = static_cast<std::uint32_t>(hashes_.size() - 1);
-    link(node);
-    return node;
+    ++size_;
 }
 
+template <class Value>
+std::uint32_t HashChainsOf<Value>::keep(Value value, std::uint32_t earlier) {
+    if (free_ != kNone) {
+        const std::uint32_t link = free_;
+        free_ = earlier_[link - 1].earlier;
+        earlier_[link - 1] = {std::move(value), earlier};
+        return link;
+    }
+    if (earlier_.size() >= kMostEarlier) throw std::length_error("too many values under one hash");
+    earlier_.push_back({std::move(value), earlier});
+    return static_cast<std::uint32_t>(earlier_.size());
+}
+
+template <class Value>
+void HashChainsOf<Value>::release(std::uint32_t link) noexcept {
+    earlier_[link - 1].earlier = free_;
+    free_ = link;
+}
+
+template <class Value>
 template <class Match>
-bool HashChains::remove(std::size_t hash, Match matches) {
+bool HashChainsOf<Value>::remove(std::size_t hash, Match matches) {
     if (slots_.empty()) return false;
-    const std::size_t slot = slotOf(hash);
-    std::uint32_t* link = &slots_[slot];
-    while (*link != kNone && !matches(static_cast<unsigned long>(*link - 1))) link = &earlier_[*link - 1];
+    const std::size_t at = slotOf(hash);
+    Slot& slot = slots_[at];
+    if (slot.earlier == kVacant) return false;
+    if (matches(std::as_const(slot.value))) {
+        if (slot.earlier == kNone) {
+            vacate(at);
+            --hashes_;
+        } else {
+            const std::uint32_t link = slot.earlier;
+            slot.value = std::move(earlier_[link - 1].value);
+            slot.earlier = earlier_[link - 1].earlier;
+            release(link);
+        }
+        --size_;
+        return true;
+    }
+    std::uint32_t* link = &slot.earlier;
+    while (*link != kNone && !matches(std::as_const(earlier_[*link - 1].value))) link = &earlier_[*link - 1].earlier;
     if (*link == kNone) return false;
-    const std::uint32_t node = *link - 1;
-    *link = earlier_[node];
-    earlier_[node] = free_;
-    free_ = node + 1;
-    if (slots_[slot] == kNone) vacate(slot);
+    const std::uint32_t found = *link;
+    *link = earlier_[found - 1].earlier;
+    release(found);
+    --size_;
     return true;
 }
 
-inline std::vector<unsigned long> HashChains::positionsOf(std::size_t hash) const {
-    std::vector<unsigned long> positions;
-    anyOf(hash, [&](unsigned long at) {
-        positions.push_back(at);
+template <class Value>
+std::vector<Value> HashChainsOf<Value>::valuesOf(std::size_t hash) const {
+    std::vector<Value> values;
+    anyOf(hash, [&](const Value& value) {
+        values.push_back(value);
         return false;
     });
-    std::reverse(positions.begin(), positions.end());
-    return positions;
+    std::reverse(values.begin(), values.end());
+    return values;
 }
 
-inline void HashChains::rehash(std::size_t slots) {
-    // Only the latest node of each hash is in a slot, and the table keeps the order of the chains.
-    std::vector<std::uint32_t> fresh(slots, kNone);
+template <class Value>
+void HashChainsOf<Value>::rehash(std::size_t slots) {
+    std::vector<Slot> fresh(slots);
     fresh.swap(slots_);
-    for (const std::uint32_t link : fresh) {
-        if (link != kNone) slots_[slotOf(hashes_[link - 1])] = link;
+    for (Slot& slot : fresh) {
+        if (slot.earlier != kVacant) slots_[slotOf(slot.hash)] = std::move(slot);
     }
 }
 
-// Moves back the slots after it that a probe would no longer reach, as a probe stops at an empty slot.
-inline void HashChains::vacate(std::size_t slot) {
+// Moves back the slots after it that a probe would no longer reach, as a probe stops at a vacant slot.
+template <class Value>
+void HashChainsOf<Value>::vacate(std::size_t slot) noexcept {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t next = (slot + 1) & mask; slots_[next] != kNone; next = (next + 1) & mask) {
-        const std::size_t wanted = home(hashes_[slots_[next] - 1]);
+    for (std::size_t next = (slot + 1) & mask; slots_[next].earlier != kVacant; next = (next + 1) & mask) {
+        const std::size_t wanted = home(slots_[next].hash);
         const bool reachable = slot <= next ? (slot < wanted && wanted <= next) : (slot < wanted || wanted <= next);
         if (reachable) continue;
-        slots_[slot] = slots_[next];
+        slots_[slot] = std::move(slots_[next]);
         slot = next;
     }
-    slots_[slot] = kNone;
+    slots_[slot] = Slot();
 }
+
+/// Values that are the positions of a list.
+using HashChains = HashChainsOf<std::uint32_t>;
 
 }  // namespace zov

@@ -31,12 +31,14 @@ public:
     static constexpr std::size_t kMostHashes = 4;
     using Hashes = std::size_t[kMostHashes];
 
-    Index(const Entries<Entry>& entries, Terms (*termsOf)(const Entry&)) : entries_(entries), termsOf_(termsOf) {}
     /// `hashesOf` fills in hashOfTerm() of each of the entry's terms, as termsOf would give them, and returns how many
-    /// there are. It spares the building of every term when the index is built.
+    /// there are. It spares the building of every term when the index is built. `isFiledUnder` tells whether the term
+    /// is among those that termsOf would give, without building them, as a find asks it of each entry under the
+    /// term's hash. Either may be null.
     Index(const Entries<Entry>& entries, Terms (*termsOf)(const Entry&),
-          std::size_t (*hashesOf)(const Entry&, Hashes& hashes))
-        : entries_(entries), termsOf_(termsOf), hashesOf_(hashesOf) {}
+          std::size_t (*hashesOf)(const Entry&, Hashes& hashes) = nullptr,
+          bool (*isFiledUnder)(const Entry&, std::string_view term) = nullptr)
+        : entries_(entries), termsOf_(termsOf), hashesOf_(hashesOf), isFiledUnder_(isFiledUnder) {}
 
     /// Null if there is none.
     const Entry* first(const std::string& term) {
@@ -54,7 +56,7 @@ public:
     template <class Test>
     bool anyBefore(const Entry& entry, const std::string& term, Test accepts) {
         bool found = false;
-        filed().forEach(hashOfTerm(term), [&](const Entry* filed) {
+        forEach(filed(), hashOfTerm(term), [&](const Entry* filed) {
             found = found || (filed->order < entry.order && isFiledUnder(*filed, term) && accepts(filed));
         });
         return found;
@@ -70,34 +72,24 @@ public:
     }
     void remove(const Entry& entry) {
         if (!filed_) return;
-        forEachHash(entry, [&](std::size_t hash) { filed_->remove(hash, &entry); });
+        forEachHash(entry, [&](std::size_t hash) {
+            filed_->remove(hash, [&](const Entry* filed) { return filed == &entry; });
+        });
     }
     void clear() noexcept { filed_.reset(); }
 
 private:
-    /// Each entry under the hash of each of its terms: the chains number the filings, and `entries` tells whose each
-    /// one is.
-    struct Filed {
-        HashChains chains;
-        std::vector<const Entry*> entries;
+    /// Each entry under the hash of each of its terms.
+    using Filed = HashChainsOf<const Entry*>;
 
-        void add(std::size_t hash, const Entry* entry) {
-            // Never fewer entries than numbers, so that the number that the chains give has its place already.
-            if (entries.size() == chains.size()) entries.push_back(nullptr);
-            entries[chains.add(hash)] = entry;
-        }
-        void remove(std::size_t hash, const Entry* entry) {
-            chains.remove(hash, [&](unsigned long node) { return entries[node] == entry; });
-        }
-        /// In no particular order.
-        template <class Visit>
-        void forEach(std::size_t hash, Visit visit) const {
-            chains.anyOf(hash, [&](unsigned long node) {
-                visit(entries[node]);
-                return false;
-            });
-        }
-    };
+    /// In no particular order.
+    template <class Visit>
+    static void forEach(const Filed& filed, std::size_t hash, Visit visit) {
+        filed.anyOf(hash, [&](const Entry* entry) {
+            visit(entry);
+            return false;
+        });
+    }
 
     static Selection<Entry> inOrder(Selection<Entry> selection) {
         std::ranges::sort(selection, [](const Entry* a, const Entry* b) { return a->order < b->order; });
@@ -121,30 +113,26 @@ private:
     Filed& filed() {
         if (!filed_) {
             // The hashes first, so that the table has its final size before anything is filed in it.
-            auto built = std::make_unique<Filed>();
-            std::vector<std::size_t> hashes;
-            hashes.reserve(entries_.size());
-            built->entries.reserve(entries_.size());
+            std::vector<typename Filed::Filing> filings;
+            filings.reserve(entries_.size());
             for (const auto& listed : entries_) {
-                forEachHash(listed.second, [&](std::size_t hash) {
-                    hashes.push_back(hash);
-                    built->entries.push_back(&listed.second);
-                });
+                forEachHash(listed.second, [&](std::size_t hash) { filings.push_back({hash, &listed.second}); });
             }
-            built->entries.shrink_to_fit();
-            built->chains.assign(std::move(hashes));
+            auto built = std::make_unique<Filed>();
+            built->assign(filings);
             filed_ = std::move(built);
         }
         return *filed_;
     }
     bool isFiledUnder(const Entry& entry, const std::string& term) const {
+        if (isFiledUnder_) return isFiledUnder_(entry, term);
         const Terms terms = termsOf_(entry);
         return std::find(terms.begin(), terms.end(), term) != terms.end();
     }
     /// In the order of the entries.
     Selection<Entry> find(const std::string& term) {
         Selection<Entry> found;
-        filed().forEach(hashOfTerm(term), [&](const Entry* filed) {
+        forEach(filed(), hashOfTerm(term), [&](const Entry* filed) {
             if (isFiledUnder(*filed, term)) found.push_back(filed);
         });
         return inOrder(std::move(found));
@@ -152,7 +140,8 @@ private:
 
     const Entries<Entry>& entries_;
     Terms (*termsOf_)(const Entry&);
-    std::size_t (*hashesOf_)(const Entry&, Hashes& hashes) = nullptr;
+    std::size_t (*hashesOf_)(const Entry&, Hashes& hashes);
+    bool (*isFiledUnder_)(const Entry&, std::string_view term);
     /// Apart, as a store holds many indexes that no question has needed.
     std::unique_ptr<Filed> filed_;
 };

@@ -15,6 +15,12 @@ constexpr auto kRequestLabel = Store::KEYCERTREQ_INDEX_LABEL;
 constexpr auto kKeyLabel = Store::KEY_INDEX_LABEL;
 constexpr char kBeyondLatin1[] = "\xE2\x82\xAC";
 
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    while (times-- > 0) all += text;
+    return all;
+}
+
 // A file as another program might have written it. Names are UTF-16, and null leaves an attribute out.
 class Foreign {
 public:
@@ -115,6 +121,8 @@ TEST_F(Pkcs12Store, ShowsBagsAsItems) {
         {Foreign().cert(a, u"\u20AC").cert(b, u"\u20AD").cert(c, u"\u00E9").file(),
          "cert:CN=a cert:CN=b cert:\xC3\xA9"},
         {Foreign().cert(a, u"x").cert(b, u"x").file(), "cert:x"},
+        // A label of more than 127 octets has a length of two.
+        {Foreign().cert(a, std::u16string(100, u'\u00E9').c_str()).file(), "cert:" + repeated("\xC3\xA9", 100)},
         {Foreign().cert(b, u"x", "1").cert(renewedB, u"y", "1").key(b, nullptr, "1").file(), "pair:x"},
         {Foreign().key(a, u"shrouded").key(b, u"plain", nullptr, "").file(), "key:plain key:shrouded"},
         {Foreign().placeholder(a, nullptr, "1").key(a, u"y", "1").placeholder(b, u"lost").file(), "request:y"},

@@ -1,4 +1,4 @@
-// The table of numbered nodes by hash under the indexes of the PKCS #12, PEM and PKCS #7 stores.
+// The table of values by hash under the indexes of the PKCS #12, PEM and PKCS #7 stores.
 #include "store/hashchains.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 namespace {
 
 using zov::HashChains;
-using Positions = std::vector<unsigned long>;
+using Positions = std::vector<std::uint32_t>;
 
 // Each table grows through several rehashes, with hashes that share a slot's low bits, runs of one hash, and a hash
 // that every other position has: what a look-up gives must stay what a walk over the list gives.
@@ -29,66 +29,75 @@ TEST(HashChains, GivesEveryPositionOfAHashInOrderThroughEveryRehash) {
         SCOPED_TRACE(c.name);
         HashChains table;
         std::map<size_t, Positions> expected;
-        for (size_t at = 0; at < 3000; ++at) {
-            table.add(c.hashAt(at));
+        for (std::uint32_t at = 0; at < 3000; ++at) {
+            table.add(c.hashAt(at), at);
             expected[c.hashAt(at)].push_back(at);
             // Right after each rehash, and at the end.
             if ((at & (at + 1)) != 0 && at != 2999) continue;
-            for (const auto& [hash, positions] : expected) ASSERT_EQ(table.positionsOf(hash), positions) << at;
+            for (const auto& [hash, positions] : expected) ASSERT_EQ(table.valuesOf(hash), positions) << at;
         }
         EXPECT_EQ(table.size(), 3000U);
-        EXPECT_EQ(table.positionsOf(c.hashAt(0) + 1), expected[c.hashAt(0) + 1]);
+        EXPECT_EQ(table.valuesOf(c.hashAt(0) + 1), expected[c.hashAt(0) + 1]);
 
         // The walk stops at the first position that the visitor accepts, from the latest back.
         Positions visited;
-        EXPECT_TRUE(table.anyOf(c.hashAt(2999), [&](unsigned long at) {
+        EXPECT_TRUE(table.anyOf(c.hashAt(2999), [&](std::uint32_t at) {
             visited.push_back(at);
             return visited.size() == 2;
         }) == (expected[c.hashAt(2999)].size() >= 2));
         EXPECT_EQ(visited.front(), 2999U);
 
+        // Built at once, it holds what it holds when built one by one.
+        std::vector<HashChains::Filing> filings;
+        for (std::uint32_t at = 0; at < 3000; ++at) filings.push_back({c.hashAt(at), at});
+        HashChains built;
+        built.assign(filings);
+        for (const auto& [hash, positions] : expected) ASSERT_EQ(built.valuesOf(hash), positions);
+
         table.clear();
-        EXPECT_EQ(table.positionsOf(c.hashAt(0)), Positions{});
-        table.add(c.hashAt(5));
-        EXPECT_EQ(table.positionsOf(c.hashAt(5)), Positions{0});
+        EXPECT_EQ(table.valuesOf(c.hashAt(0)), Positions{});
+        table.add(c.hashAt(5), 7);
+        EXPECT_EQ(table.valuesOf(c.hashAt(5)), Positions{7});
     }
 }
 
 }  // namespace
 
-// Built at once, then nodes leave and join at random, one hash shared by many or each by few: every chain must keep
-// the others' nodes in the order they were filed, and a freed number must be given out again rather than a new one.
-TEST(HashChains, RemovesAnyNodeAndGivesItsNumberOut) {
+// Built at once, then values leave and join at random, one hash shared by many or each by few: every chain must keep
+// the others' values in the order they were filed, whether the one removed was the latest of its hash, kept in its
+// slot, or an earlier one; and a hash that loses its last value must not hide those that probed past it.
+TEST(HashChains, RemovesAnyValueAndKeepsTheRestInOrder) {
+    using Table = zov::HashChainsOf<long>;
     for (const size_t vocabulary : {size_t{3}, size_t{5000}}) {
         SCOPED_TRACE(vocabulary);
         std::minstd_rand random(static_cast<unsigned>(vocabulary));
-        std::map<size_t, Positions> expected;
-        std::vector<size_t> hashes(2000);
-        for (size_t at = 0; at < hashes.size(); ++at) {
-            hashes[at] = random() % vocabulary;
-            expected[hashes[at]].push_back(at);
+        std::map<size_t, std::vector<long>> expected;
+        std::vector<Table::Filing> filings(2000);
+        for (size_t at = 0; at < filings.size(); ++at) {
+            filings[at] = {random() % vocabulary, -static_cast<long>(at)};
+            expected[filings[at].hash].push_back(filings[at].value);
         }
-        HashChains table;
-        table.assign(hashes);
-        size_t live = hashes.size();
-        size_t mostLive = live;
-        for (int round = 0; round < 20000; ++round) {
+        Table table;
+        table.assign(filings);
+        size_t live = filings.size();
+        for (long round = 0; round < 20000; ++round) {
             const size_t hash = random() % vocabulary;
-            Positions& filed = expected[hash];
+            std::vector<long>& filed = expected[hash];
             if (random() % 2 == 0) {
-                filed.push_back(table.add(hash));
-                mostLive = std::max(mostLive, ++live);
+                table.add(hash, round);
+                filed.push_back(round);
+                ++live;
             } else if (filed.empty()) {
-                ASSERT_FALSE(table.remove(hash, [](unsigned long) { return true; }));
+                ASSERT_FALSE(table.remove(hash, [](long) { return true; }));
             } else {
-                const unsigned long victim = filed[random() % filed.size()];
-                ASSERT_TRUE(table.remove(hash, [&](unsigned long node) { return node == victim; }));
+                const long victim = filed[random() % filed.size()];
+                ASSERT_TRUE(table.remove(hash, [&](long value) { return value == victim; }));
                 std::erase(filed, victim);
                 --live;
             }
             if (round % 1000 == 0) {
-                for (const auto& [any, positions] : expected) ASSERT_EQ(table.positionsOf(any), positions) << round;
-                ASSERT_EQ(table.size(), mostLive) << round;
+                for (const auto& [any, values] : expected) ASSERT_EQ(table.valuesOf(any), values) << round;
+                ASSERT_EQ(table.size(), live) << round;
             }
         }
     }
