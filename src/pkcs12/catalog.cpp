@@ -78,6 +78,13 @@ bool hasSearchTerm(const Certificate& entry, std::string_view term) {
     return entry.bag.hasSearchTerm(field, term);
 }
 
+// The certificates by the search value of one field.
+template <SearchField field>
+Index<Certificate> bySearchValue(const Entries<Certificate>& certificates,
+                                 std::size_t (*hashesOf)(const Certificate&, Index<Certificate>::Hashes&) = nullptr) {
+    return {certificates, searchTermsOf<field>, hashesOf, hasSearchTerm<field>};
+}
+
 // Of several certificates with one label that have no key, only the first shows.
 Terms labelTextTermsOf(const Certificate& entry) {
     if (entry.isPlaceholder) return {};
@@ -217,16 +224,11 @@ Catalog::Catalog(ZOVASNPFX& pfx, const ZOVPasswordEncryptor& password)
     : pfx_(pfx),
       password_(password),
       certificatesByTie_(certificates_, tieTermsOf<Certificate>, tieHashesOf<Certificate>, hasTieTerm<Certificate>),
-      bySignature_(certificates_, searchTermsOf<SearchField::Signature>, signatureHashOf,
-                   hasSearchTerm<SearchField::Signature>),
-      bySignedPart_(certificates_, searchTermsOf<SearchField::UnsignedCertificate>, nullptr,
-                    hasSearchTerm<SearchField::UnsignedCertificate>),
-      byIssuerAndSerial_(certificates_, searchTermsOf<SearchField::IssuerAndSerialNumber>, nullptr,
-                         hasSearchTerm<SearchField::IssuerAndSerialNumber>),
-      bySubject_(certificates_, searchTermsOf<SearchField::SubjectName>, nullptr,
-                 hasSearchTerm<SearchField::SubjectName>),
-      byPublicKey_(certificates_, searchTermsOf<SearchField::PublicKey>, nullptr,
-                   hasSearchTerm<SearchField::PublicKey>),
+      bySignature_(bySearchValue<SearchField::Signature>(certificates_, signatureHashOf)),
+      bySignedPart_(bySearchValue<SearchField::UnsignedCertificate>(certificates_)),
+      byIssuerAndSerial_(bySearchValue<SearchField::IssuerAndSerialNumber>(certificates_)),
+      bySubject_(bySearchValue<SearchField::SubjectName>(certificates_)),
+      byPublicKey_(bySearchValue<SearchField::PublicKey>(certificates_)),
       byLabelText_(certificates_, labelTextTermsOf),
       requests_(certificates_, requestTermsOf),
       certificatesByPublicValue_(certificates_, valueTermsOf),
