@@ -131,6 +131,11 @@ const ManyLeaves& manyLeaves() {
     return made;
 }
 
+size_t& nextLeaf() {
+    static size_t next = 0;
+    return next;
+}
+
 std::string serialOf(unsigned long number) {
     const unsigned long words[] = {number * 0x9E3779B97F4A7C15, number};
     std::string serial(reinterpret_cast<const char*>(words), sizeof words);

@@ -46,12 +46,17 @@ template <class Validate>
     return validate(leaf);
 }
 
+/// The index in manyLeaves().leaves of the next leaf to validate. One for all cases, and kept from one run of a case
+/// to the next: a run that began again at the first leaf would meet the verdicts that a cache kept in the last run,
+/// whereas a leaf must come round again only after all the others. The cases that use it run on one thread.
+size_t& nextLeaf();
+
 /// Each iteration gives `validate` the next of manyLeaves().leaves, from the first again after the last, and fails
 /// the case unless it says valid.
 template <class Validate>
 void overManyLeaves(benchmark::State& state, Validate validate) {
     const std::vector<std::string>& leaves = manyLeaves().leaves;
-    size_t next = 0;
+    size_t& next = nextLeaf();
     for ([[maybe_unused]] auto iteration : state) {
         if (!validateOneLeaf(validate, leaves[next])) return state.SkipWithError("a leaf is not valid");
         next = next + 1 == leaves.size() ? 0 : next + 1;
