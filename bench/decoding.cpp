@@ -2,8 +2,8 @@
 
 #include "decoding.h"
 
-#include "crypto/forgetsignatures.h"
 #include "support/der.h"
+#include "validation/forgetcaches.h"
 
 #include <zov/crypto/zovkryalgorithm.h>
 #include <zov/crypto/zovkryalgorithmfactory.h>
@@ -61,7 +61,7 @@ bool readKnownExtension(const ZOVASNx509Extension& extension, bool forValidation
 // lie on its curve. False if the provider refuses it.
 // The provider's cache of keys is emptied first, so that the same certificate's key is imported on every run.
 bool importKey(const ZOVASNSubjectPublicKeyInfo& info) {
-    zov::forgetSignatures();
+    zov::forgetCaches();
     const ZOVKRYAlgorithmFactory& provider = *ZOVKRYUtility::getDefaultAlgorithmFactory();
     const ZOVKRYKey key = ZOVKRYKey::create(info);
     try {

@@ -13,9 +13,9 @@
 
 #define OPENSSL_SUPPRESS_DEPRECATED  // The key-type decoders and the low-level calls are deprecated, and fastest.
 
-#include "crypto/forgetsignatures.h"
 #include "fixtures.h"
 #include "support/genpkey.h"
+#include "validation/forgetcaches.h"
 
 #include <zov/crypto/zovkryutility.h>
 
@@ -151,7 +151,7 @@ class Work {
 public:
     // The provider keeps imported keys and verdicts; emptied first, it imports the key and checks the signature.
     bool verifyZov() const {
-        zov::forgetSignatures();
+        zov::forgetCaches();
         const std::unique_ptr<ZOVKRYVerificationAlgorithm> made((provider().*Scheme::kVerification)(publicKey_));
         return made->verifyData(ZOVASNCBuffer(zov::asBytes(bench::message())),
                                 ZOVASNCBuffer(zov::asBytes(fixture_.signature)));

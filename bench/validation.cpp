@@ -3,9 +3,9 @@
 // also decodes the leaf's key, which no check here needs and ours leaves encoded, so OpenSSL's figure is if anything
 // high. The floor is the two signature checks alone, with the certificates decoded beforehand.
 
-#include "crypto/forgetsignatures.h"
 #include "fixtures.h"
 #include "support/forging.h"
+#include "validation/forgetcaches.h"
 
 #include <zov/crypto/zovkryutility.h>
 #include <zov/revocation/zovcrlcachemgr.h>
@@ -31,9 +31,10 @@ void repeat(benchmark::State& state, Run run) {
 void withZov(benchmark::State& state) {
     const Engine engine({chain().root});
     const Ders offered = {chain().intermediate};
-    // The provider's caches of keys and verdicts are emptied first, so that each run checks both signatures afresh.
+    // The provider's caches of keys and verdicts and the engine's recent certificates are emptied first, so that each
+    // run decodes the root and checks both signatures afresh.
     repeat(state, [&] {
-        zov::forgetSignatures();
+        zov::forgetCaches();
         return engine.validate(chain().leaf, offered) == 0;
     });
 }
@@ -114,9 +115,9 @@ void withBigCrl(benchmark::State& state, bool cached) {
 }
 
 // Each iteration decodes the next of the 1,000 leaves of bench::manyLeaves() and validates it on one validator kept
-// across iterations, whose trusted source holds the root. Given: the intermediate comes with each leaf and is decoded
-// with it, as in ValidateChain. Held: it is decoded once, into a memory source among the validator's certificate
-// sources.
+// across iterations, whose trusted source holds the root; every cache is kept across them too. Given: the intermediate
+// comes with each leaf and is decoded with it, as in ValidateChain. Held: it is decoded once, into a memory source
+// among the validator's certificate sources.
 void manyLeavesWithZov(benchmark::State& state, bool held) {
     const bench::ManyLeaves& many = bench::manyLeaves();
     const Engine engine({many.root}, held ? Ders{many.intermediate} : Ders{});

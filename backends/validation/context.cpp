@@ -35,16 +35,20 @@ Context::Context(const ZOVValidator& validator, const ZOVASNCertificateContainer
     : validator_(validator), offered_(offered), budget_(budget) {}
 
 const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
-    return certificates_.try_emplace(ZOVASNUtility::getDEREncoding(decoded), decoded).first->second;
+    ZOVBuffer encoding = ZOVASNUtility::getDEREncoding(decoded);
+    if (const auto known = certificates_.find(encoding); known != certificates_.end()) return *known->second;
+    const Certificate& adopted = adopted_.emplace_back(decoded);
+    certificates_.emplace(std::move(encoding), &adopted);
+    return adopted;
 }
 
 const Certificate* Context::adopt(const zov::HeldCertificate& held) {
-    if (const auto known = certificates_.find(held.encoding); known != certificates_.end()) return &known->second;
-    auto decoded = std::make_unique<ZOVASNx509Certificate>();
-    ZOVASNUtility::setDEREncoding(held.der.get(), *decoded);
-    if (!decoded->is_present()) return nullptr;
-    const Certificate& adopted = certificates_.try_emplace(held.encoding, *decoded).first->second;
-    decoded_.push_back(std::move(decoded));
+    if (const auto known = certificates_.find(held.encoding); known != certificates_.end()) return known->second;
+    std::shared_ptr<const HeldDecoding> decoding = decodeHeld(held.der.bytes());
+    if (!decoding) return nullptr;
+    const Certificate& adopted = decoding->certificate;
+    held_.push_back(std::move(decoding));
+    certificates_.emplace(held.encoding, &adopted);
     return &adopted;
 }
 

@@ -1,13 +1,17 @@
-// Everything that one validation has fetched, verified and spent. Nothing outlasts it.
+// Everything that one validation has fetched, verified and spent. Nothing outlasts it but the certificates decoded
+// from sources, which later validations on the same thread may find among the recent ones (recentcertificates.h).
 #pragma once
 
 #include "crl.h"
+#include "recentcertificates.h"
 #include "store/heldcertificates.h"
 
 #include <zov/runtime/zovbuffer.h>
 #include <zov/validation/zovvalidator.h>
 
+#include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -33,8 +37,8 @@ public:
 
     /// The one Certificate with this encoding. `decoded` must outlive the context.
     const Certificate& adopt(const ZOVASNx509Certificate& decoded);
-    /// The one Certificate with the held certificate's encoding, decoded here if it is new; null if it decodes to
-    /// nothing.
+    /// The one Certificate with the held certificate's encoding, decoded here or found among the recent ones if it is
+    /// new; null if it decodes to nothing.
     const Certificate* adopt(const zov::HeldCertificate& held);
 
     /// The self-signed certificates with this subject in the trust-point sources. A store used as such a source also
@@ -99,10 +103,11 @@ private:
 
     // The decoded objects, to which everything below points.
     std::vector<std::unique_ptr<ZOVASNObjectContainer>> answers_;
-    std::vector<std::unique_ptr<ZOVASNx509Certificate>> decoded_;  // From the DER that sources hand over.
+    std::vector<std::shared_ptr<const HeldDecoding>> held_;  // From the DER that sources hand over.
     std::map<std::pair<const Certificate*, const Certificate*>, ZOVASNx509Certificate> completed_;
 
-    std::map<ZOVBuffer, Certificate, BufferLess> certificates_;
+    std::list<Certificate> adopted_;                                    // Of the objects above but the held ones.
+    std::map<ZOVBuffer, const Certificate*, BufferLess> certificates_;  // Into adopted_ and held_.
     // By all but their entries, which are compared in full.
     std::map<std::string, std::vector<std::pair<CrlBytes, const ZOVASNCertificateList*>>> lists_;
     std::map<const ZOVASNCertificateList*, Crl> crls_;

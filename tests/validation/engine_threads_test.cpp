@@ -1,10 +1,12 @@
 // Duplicates of one validator on several threads, over the same memory sources.
 #include "support/forging.h"
+#include "validation/forgetcaches.h"
 
 #include <zov/revocation/zovcrlcachemgr.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -56,8 +58,9 @@ TEST(EngineThreads, ShareTheIndexOfOneCachedCrl) {
     for (std::thread& thread : threads) thread.join();
 }
 
-// Many leaves of one issuer that one memory source holds, validated at once on many threads: each validation decodes
-// the issuer from the source's shared DER, and a leaf under another key with the issuer's name never passes.
+// Many leaves of one issuer that one memory source holds, validated at once on sixteen threads: each thread decodes the
+// issuer and the root from the source's shared DER once and keeps them, while another thread keeps making them all
+// forget, and a leaf under another key with the issuer's name never passes.
 TEST(EngineThreads, ShareTheCertificatesThatOneSourceHolds) {
     const Identity root = makeCa("CN=Root"), ca = makeCa("CN=CA", &root), impostor = makeCa("CN=CA", &root);
     Ders leaves;
@@ -73,11 +76,17 @@ TEST(EngineThreads, ShareTheCertificatesThatOneSourceHolds) {
                       ZOVVAL_ERR_SIGNATURE_MISMATCH);
         }
     };
+    std::atomic<bool> done = false;
+    std::thread forgetting([&] {
+        while (!done) zov::forgetCaches();
+    });
     std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 16; ++i) {
         threads.emplace_back(work, std::unique_ptr<ZOVValidator>(engine.validator().duplicate()), i);
     }
     for (std::thread& thread : threads) thread.join();
+    done = true;
+    forgetting.join();
 }
 
 }  // namespace

@@ -119,7 +119,8 @@ TEST(HeldSources, GiveTheVerdictsOfThePublicAnswers) {
     }
 }
 
-// Nothing that one validation took from a source outlives it: the next asks the sources in place anew.
+// Nothing that one validation took from a source decides for the next, which asks the sources in place anew: neither a
+// certificate that has left them nor one that has changed is found, though the engine keeps what it decoded.
 TEST(HeldSources, AreAskedAfreshByEachValidation) {
     const Pki& p = pki();
     const auto roots = sourceOf(Kind::kMemory, {p.root.der()});
@@ -139,6 +140,15 @@ TEST(HeldSources, AreAskedAfreshByEachValidation) {
     EXPECT_EQ(verdict(*validator, p.impostorLeaf.der()), ZOVVAL_ERR_NO_CHAIN_BUILT);
     use(*genuine);
     EXPECT_EQ(verdict(*validator, p.impostorLeaf.der()), ZOVVAL_ERR_SIGNATURE_MISMATCH);
+    EXPECT_EQ(verdict(*validator, p.leaf.der()), 0);
+    // The same CA but for the last octet of its signature, which its decoding from the genuine bytes must not stand
+    // for.
+    std::string changed = p.ca.der();
+    changed.back() ^= 0x01;
+    const auto changing = sourceOf(Kind::kMemory, {changed});
+    use(*changing);
+    EXPECT_EQ(verdict(*validator, p.leaf.der()), ZOVVAL_ERR_SIGNATURE_MISMATCH);
+    use(*genuine);
     EXPECT_EQ(verdict(*validator, p.leaf.der()), 0);
 }
 

@@ -1,9 +1,9 @@
 // Building and validating paths, where PKITS does not reach: hostile pools, odd encodings and the validator's contract.
-#include "crypto/forgetsignatures.h"
 #include "support/fakeclock.h"
 #include "support/forging.h"
 #include "support/genpkey.h"
 #include "support/trace.h"
+#include "validation/forgetcaches.h"
 
 #include <zov/revocation/zovcrlcachemgr.h>
 
@@ -451,25 +451,33 @@ TEST_F(Paths, ACertificateChangedByOneOctetFailsAfterTheOriginalPassed) {
     EXPECT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
 }
 
-// The caches of keys and verdicts lie below every operation that writes a record.
+// The caches of keys and verdicts, and the recent certificates from sources, lie below every operation that writes a
+// record: with the intermediate offered, and with it held in a source beside the root.
 TEST_F(Paths, AValidationTracesTheSameWithItsSignaturesKnown) {
-    // What a first use builds once, such as the provider itself, is built before the trace begins.
-    ASSERT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
-    const auto traced = [&] {
-        const TraceCapture capture;
-        EXPECT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
-        std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, std::string, std::string>> seen;
-        for (const TraceRecord& record : capture.records) {
-            seen.emplace_back(record.component, record.event, record.depth, record.line, record.source, record.text);
-        }
-        return seen;
-    };
-    // Cold, then with the keys known, which keeps the verdicts, then with the verdicts known.
-    ASSERT_GE(zov::forgetSignatures(), 1U);
-    const auto cold = traced();
-    EXPECT_GT(cold.size(), 10U);
-    EXPECT_EQ(traced(), cold);
-    EXPECT_EQ(traced(), cold);
+    const Engine holding{{root.der()}, {ca.der()}};
+    const std::pair<const Engine*, Ders> kCases[] = {{&engine, {ca.der()}}, {&holding, {}}};
+    for (const auto& [validating, offered] : kCases) {
+        SCOPED_TRACE(offered.size());
+        // What a first use builds once, such as the provider itself, is built before the trace begins.
+        ASSERT_EQ(validating->validate(leaf.der(), offered), 0);
+        const auto traced = [&] {
+            const TraceCapture capture;
+            EXPECT_EQ(validating->validate(leaf.der(), offered), 0);
+            std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, std::string, std::string>> seen;
+            for (const TraceRecord& record : capture.records) {
+                seen.emplace_back(record.component, record.event, record.depth, record.line, record.source,
+                                  record.text);
+            }
+            return seen;
+        };
+        // Cold, then with the keys and the certificates from sources known, which keeps the verdicts, then with the
+        // verdicts known.
+        ASSERT_GE(zov::forgetCaches(), 2U);
+        const auto cold = traced();
+        EXPECT_GT(cold.size(), 10U);
+        EXPECT_EQ(traced(), cold);
+        EXPECT_EQ(traced(), cold);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// The certificates that sources hold as DER, decoded and read once on each thread while they stay among the recent.
+//
+// A gateway validates leaf after leaf of the same few issuers, and a memory source hands the engine the same octets of
+// each issuer and root every time. Decoding them and reading their extensions is then repeated work. Each thread keeps
+// its own entries, since even a const ASN.1 object fills caches and threads share no decoded tree; a validation keeps
+// the entries that it uses alive for as long as it lasts. docs/threads-and-ownership.md gives the bounds.
+#pragma once
+
+#include "certificate.h"
+
+#include <memory>
+
+namespace zov::pkix {
+
+/// A certificate decoded from the octets that a source held, with what the engine reads of it. Nothing changes either
+/// after it is made.
+struct HeldDecoding {
+    explicit HeldDecoding(std::unique_ptr<ZOVASNx509Certificate> decoded);
+    HeldDecoding(const HeldDecoding&) = delete;
+    HeldDecoding& operator=(const HeldDecoding&) = delete;
+
+    const std::unique_ptr<const ZOVASNx509Certificate> decoded;
+    const Certificate certificate;
+};
+
+/// What `der` decodes to, from this thread's recent entries when it is one of them, and decoded now otherwise: null if
+/// it decodes to nothing. Throws ZOVASNException if it cannot be read. Only the octets decide: the entry is found
+/// for the very same octets alone, and the source's answer decides which octets are asked for.
+std::shared_ptr<const HeldDecoding> decodeHeld(Bytes der);
+
+}  // namespace zov::pkix

@@ -1,0 +1,57 @@
+// The back ends' one bounded cache of recent entries.
+#include "runtime/recent.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Kept = zov::Recent<int>;
+
+std::vector<std::optional<int>> findEach(Kept& kept, std::initializer_list<const char*> names) {
+    std::vector<std::optional<int>> found;
+    for (const char* name : names) found.push_back(kept.find(name));
+    return found;
+}
+
+// Whichever bound is reached first, the least recently used entries leave, a find counting as a use.
+TEST(Recent, KeepsTheLastUsedWithinBothBounds) {
+    Kept byNumber(3, 1000);
+    byNumber.keep("a", 1, 1);
+    byNumber.keep("b", 2, 1);
+    byNumber.keep("c", 3, 1);
+    ASSERT_EQ(byNumber.find("a"), 1);
+    byNumber.keep("d", 4, 1);
+    EXPECT_EQ(findEach(byNumber, {"a", "b", "c", "d"}), (std::vector<std::optional<int>>{1, std::nullopt, 3, 4}));
+
+    Kept bySize(100, 10);
+    bySize.keep("a", 1, 4);
+    bySize.keep("b", 2, 4);
+    ASSERT_EQ(bySize.find("a"), 1);
+    bySize.keep("c", 3, 4);  // 12 bytes: "b" goes.
+    EXPECT_EQ(findEach(bySize, {"a", "b", "c"}), (std::vector<std::optional<int>>{1, std::nullopt, 3}));
+    bySize.keep("huge", 4, 11);  // More than the whole bound: kept not at all, and nothing leaves for it.
+    bySize.keep("ten", 5, 10);   // Exactly the bound: all else leaves.
+    EXPECT_EQ(findEach(bySize, {"a", "c", "huge", "ten"}),
+              (std::vector<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt, 5}));
+}
+
+// The first value for a name stays; forgetting frees the values that only the cache held.
+TEST(Recent, KeepsTheFirstValueAndForgetsOnClear) {
+    zov::Recent<std::shared_ptr<int>> kept(4, 100);
+    const std::weak_ptr<int> first = [&] {
+        auto value = std::make_shared<int>(1);
+        kept.keep("a", value, 1);
+        kept.keep("a", std::make_shared<int>(2), 1);
+        return value;
+    }();
+    EXPECT_EQ(**kept.find("a"), 1);
+    kept.clear();
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(kept.find("a"), std::nullopt);
+    kept.keep("a", std::make_shared<int>(3), 1);
+    EXPECT_EQ(**kept.find("a"), 3);
+}
+
+}  // namespace
