@@ -94,7 +94,7 @@ ZOVKRYVerificationAlgorithm* newDsaVerification(Hash hash, const ZOVKRYKey& key)
                                                     OSSL_PKEY_PARAM_PUB_KEY, EVP_PKEY_PUBLIC_KEY));
     });
     return newVerification(hash, begin(imported.key.get(), EVP_PKEY_verify_init, ZOVKRY_ERR_VERIFICATION_FAILED),
-                           verdictScope(std::string("DSA with ") + nameOf(hash), key, imported.seenBefore));
+                           verdictScope(std::string("DSA with ") + nameOf(hash), imported.derDigest));
 }
 
 }  // namespace zov::openssl

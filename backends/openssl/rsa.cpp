@@ -247,7 +247,7 @@ ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key)
             return RSA_verify(digestType, digest.data(), static_cast<unsigned int>(digest.size()), signature.data(),
                               static_cast<unsigned int>(signature.size()), rsa.get());
         },
-        verdictScope(std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash), key, imported.seenBefore));
+        verdictScope(std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash), imported.derDigest));
 }
 
 ZOVKRYSignatureAlgorithm* newPssSignature(const ZOVKRYKey& key, const ZOVASNObject& parameters) {
@@ -267,7 +267,7 @@ ZOVKRYVerificationAlgorithm* newPssVerification(const ZOVKRYKey& key, const ZOVA
                                nameOf(pss->maskHash) + ", salt " + std::to_string(pss->saltLength);
     return newVerification(pss->hash,
                            beginPss(imported.key.get(), EVP_PKEY_verify_init, *pss, ZOVKRY_ERR_VERIFICATION_FAILED),
-                           verdictScope(scheme, key, imported.seenBefore));
+                           verdictScope(scheme, imported.derDigest));
 }
 
 ZOVKRYEncryptionAlgorithm* newRsaEncryption(RsaPadding padding, const ZOVKRYKey& key) {
