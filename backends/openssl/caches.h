@@ -27,14 +27,11 @@ using Digest = std::array<unsigned char, 32>;
 /// SHA-256 over `octets`.
 Digest sha256(Bytes octets);
 
-/// An imported key among the recent ones, with the SHA-256 of its DER, which stands for the DER in the names of the
-/// key's verdicts. The digest waits for the key's second use, when its verdicts begin to be kept, so that a key used
-/// once costs no hashing; then it is made once, by whichever thread asks first.
+/// What an imported key among the recent ones keeps beside its handle: the SHA-256 of its DER, which stands for the
+/// DER in the names of the key's verdicts. The digest waits for the key's second use, when its verdicts begin to be
+/// kept, so that a key used once costs no hashing; then it is made once, by whichever thread asks first.
 class KeptKey {
 public:
-    explicit KeptKey(std::shared_ptr<void> key) : key_(std::move(key)) {}
-
-    const std::shared_ptr<void>& key() const noexcept { return key_; }
     /// The SHA-256 of `der`, which must be the DER that the key was imported from, as its name among the keys says.
     const Digest& derDigest(Bytes der) {
         std::call_once(digested_, [&] { derDigest_ = sha256(der); });
@@ -42,12 +39,19 @@ public:
     }
 
 private:
-    const std::shared_ptr<void> key_;
     std::once_flag digested_;
     Digest derDigest_{};
 };
 
-/// The imported keys, by kind and whole SubjectPublicKeyInfo DER.
+/// An imported key's owning handle with what it keeps, in one allocation.
+template <class Owner>
+struct KeptHandle : KeptKey {
+    explicit KeptHandle(Owner imported) : handle(std::move(imported)) {}
+    const Owner handle;
+};
+
+/// The imported keys, by kind and whole SubjectPublicKeyInfo DER. Each kind of key is kept in the one type of
+/// KeptHandle that its import makes.
 Recent<std::shared_ptr<KeptKey>>& importedKeys();
 /// Each key is charged this many times its DER: the DER, OpenSSL's numbers and what it derives from them on first use,
 /// such as RSA's Montgomery form.
@@ -60,22 +64,28 @@ struct Imported {
     std::optional<Digest> derDigest;
 };
 
-/// `import()`, a std::shared_ptr<T>, made once for each public key in the SubjectPublicKeyInfo DER form while it stays
-/// among the recent ones; other forms are imported each time. A key that `import` refuses is not kept.
+/// `import()`, an owning handle of a T such as Handle<T, release>, made once for each public key in the
+/// SubjectPublicKeyInfo DER form while it stays among the recent ones; other forms are imported each time. A key that
+/// `import` refuses is not kept.
 template <class T, class Import>
 Imported<T> importedOnce(KeyKind kind, const ZOVKRYKey& key, Import import) {
+    using Kept = KeptHandle<std::invoke_result_t<Import&>>;
     if (key.getType() != ZOVKRYKey::TYPE_PUBLIC || key.getFormat() != ZOVKRYKey::FORMAT_ASNSUBJECTPUBLICKEYINFO_DER) {
-        return {import(), std::nullopt};
+        return {std::shared_ptr<T>(import()), std::nullopt};
     }
     const Bytes der = key.getKeyBlob().bytes();
     std::string name(1, static_cast<char>(kind));
     name.append(reinterpret_cast<const char*>(der.data()), der.size());
-    if (const auto known = importedKeys().find(name)) {
-        return {std::static_pointer_cast<T>((*known)->key()), (*known)->derDigest(der)};
+    // The handles returned share the ownership of what is kept.
+    if (auto known = importedKeys().find(name)) {
+        Kept& kept = static_cast<Kept&>(**known);
+        const Digest& digest = kept.derDigest(der);
+        return {std::shared_ptr<T>(std::move(*known), kept.handle.get()), digest};
     }
-    std::shared_ptr<T> made = import();
-    importedKeys().keep(std::move(name), std::make_shared<KeptKey>(made), kKeyCharge * der.size());
-    return {std::move(made), std::nullopt};
+    auto kept = std::make_shared<Kept>(import());
+    T* const imported = kept->handle.get();
+    importedKeys().keep(std::move(name), kept, kKeyCharge * der.size());
+    return {std::shared_ptr<T>(std::move(kept), imported), std::nullopt};
 }
 
 /// SHA-256 over what a verdict stands for.

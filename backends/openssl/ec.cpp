@@ -194,8 +194,7 @@ ZOVKRYSignatureAlgorithm* newEcdsaSignature(Hash hash, const ZOVKRYKey& key) {
 
 ZOVKRYVerificationAlgorithm* newEcdsaVerification(Hash hash, const ZOVKRYKey& key) {
     if (isForeign(key)) return nullptr;
-    Imported<EC_KEY> imported =
-        importedOnce<EC_KEY>(KeyKind::Ec, key, [&] { return std::shared_ptr<EC_KEY>(importPublic(key)); });
+    Imported<EC_KEY> imported = importedOnce<EC_KEY>(KeyKind::Ec, key, [&] { return importPublic(key); });
     return new Verification(
         hash,
         [ecKey = std::move(imported.key)](Bytes digest, Bytes signature) {

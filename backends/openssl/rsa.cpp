@@ -230,7 +230,7 @@ ZOVKRYSignatureAlgorithm* newRsaSignature(Hash hash, const ZOVKRYKey& key) {
 ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key) {
     if (isForeign(key)) return nullptr;
     Imported<RSA> imported = importedOnce<RSA>(KeyKind::Rsa, key, [&] {
-        std::shared_ptr<RSA> made(RSA_new(), RSA_free);
+        Handle<RSA, RSA_free> made(RSA_new());
         checkKey(made != nullptr);
         withPublicNumbers(key, [&](const PublicNumbers& numbers) {
             Number modulus = toPositive(numbers.modulus);
@@ -260,8 +260,7 @@ ZOVKRYSignatureAlgorithm* newPssSignature(const ZOVKRYKey& key, const ZOVASNObje
 ZOVKRYVerificationAlgorithm* newPssVerification(const ZOVKRYKey& key, const ZOVASNObject& parameters) {
     const auto pss = readPss(parameters);
     if (!pss || isForeign(key)) return nullptr;
-    const Imported<EVP_PKEY> imported =
-        importedOnce<EVP_PKEY>(KeyKind::RsaPss, key, [&] { return std::shared_ptr<EVP_PKEY>(importPublic(key)); });
+    const Imported<EVP_PKEY> imported = importedOnce<EVP_PKEY>(KeyKind::RsaPss, key, [&] { return importPublic(key); });
     // The parameters as read, so that two encodings of the same ones share verdicts.
     const std::string scheme = std::string("RSASSA-PSS with ") + nameOf(pss->hash) + ", MGF1 with " +
                                nameOf(pss->maskHash) + ", salt " + std::to_string(pss->saltLength);
