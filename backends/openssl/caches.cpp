@@ -51,25 +51,35 @@ void hashPart(SHA256_CTX& state, Bytes part) {
 
 }  // namespace
 
-Recent<std::shared_ptr<void>>& importedKeys() {
-    static Recent<std::shared_ptr<void>> keys(kMaxKeys, kMaxKeyBytes);
+// The low-level calls, as nameVerdict() makes them: the one-shot SHA256() fetches the algorithm anew on every call.
+Digest sha256(Bytes octets) {
+    SHA256_CTX state;
+    SHA256_Init(&state);
+    SHA256_Update(&state, octets.data(), octets.size());
+    Digest digest;
+    SHA256_Final(digest.data(), &state);
+    return digest;
+}
+
+Recent<std::shared_ptr<KeptKey>>& importedKeys() {
+    static Recent<std::shared_ptr<KeptKey>> keys(kMaxKeys, kMaxKeyBytes);
     return keys;
 }
 
-std::string verdictScope(std::string_view scheme, const ZOVKRYKey& key, bool seenBefore) {
-    if (!seenBefore) return {};
+std::string verdictScope(std::string_view scheme, const std::optional<Digest>& derDigest) {
+    if (!derDigest) return {};
     std::string scope;
     addPart(scope, asBytes(scheme));
-    addPart(scope, key.getKeyBlob().bytes());
+    scope.append(reinterpret_cast<const char*>(derDigest->data()), derDigest->size());
     return scope;
 }
 
-VerdictName nameVerdict(std::string_view scope, Bytes signature, Bytes data) {
+VerdictName nameVerdict(std::string_view scope, Bytes signature, const Digest& signedDigest) {
     SHA256_CTX state;
     SHA256_Init(&state);
     SHA256_Update(&state, scope.data(), scope.size());
     hashPart(state, signature);
-    hashPart(state, data);
+    SHA256_Update(&state, signedDigest.data(), signedDigest.size());
     VerdictName name;
     SHA256_Final(name.data(), &state);
     return name;

@@ -90,11 +90,11 @@ ZOVKRYVerificationAlgorithm* newDsaVerification(Hash hash, const ZOVKRYKey& key)
     const Imported<EVP_PKEY> imported = importedOnce<EVP_PKEY>(KeyKind::Dsa, key, [&] {
         ZOVASNSubjectPublicKeyInfo info;
         unwrap(key, info, kIdentifiers);
-        return std::shared_ptr<EVP_PKEY>(importHalf(info.algorithm.parameters, info.subjectPublicKey.bytes(),
-                                                    OSSL_PKEY_PARAM_PUB_KEY, EVP_PKEY_PUBLIC_KEY));
+        return importHalf(info.algorithm.parameters, info.subjectPublicKey.bytes(), OSSL_PKEY_PARAM_PUB_KEY,
+                          EVP_PKEY_PUBLIC_KEY);
     });
     return newVerification(hash, begin(imported.key.get(), EVP_PKEY_verify_init, ZOVKRY_ERR_VERIFICATION_FAILED),
-                           verdictScope(std::string("DSA with ") + nameOf(hash), key, imported.seenBefore));
+                           verdictScope(std::string("DSA with ") + nameOf(hash), imported.derDigest));
 }
 
 }  // namespace zov::openssl

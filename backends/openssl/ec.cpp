@@ -194,14 +194,13 @@ ZOVKRYSignatureAlgorithm* newEcdsaSignature(Hash hash, const ZOVKRYKey& key) {
 
 ZOVKRYVerificationAlgorithm* newEcdsaVerification(Hash hash, const ZOVKRYKey& key) {
     if (isForeign(key)) return nullptr;
-    Imported<EC_KEY> imported =
-        importedOnce<EC_KEY>(KeyKind::Ec, key, [&] { return std::shared_ptr<EC_KEY>(importPublic(key)); });
+    Imported<EC_KEY> imported = importedOnce<EC_KEY>(KeyKind::Ec, key, [&] { return importPublic(key); });
     return new Verification(
         hash,
         [ecKey = std::move(imported.key)](Bytes digest, Bytes signature) {
             return ECDSA_verify(0, digest.data(), lengthOf(digest), signature.data(), lengthOf(signature), ecKey.get());
         },
-        verdictScope(std::string("ECDSA with ") + nameOf(hash), key, imported.seenBefore));
+        verdictScope(std::string("ECDSA with ") + nameOf(hash), imported.derDigest));
 }
 
 ZOVKRYPublicKeyComputeAlgorithm* newEcdhAgreement(const ZOVKRYKey& peer) {

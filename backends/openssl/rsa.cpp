@@ -230,7 +230,7 @@ ZOVKRYSignatureAlgorithm* newRsaSignature(Hash hash, const ZOVKRYKey& key) {
 ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key) {
     if (isForeign(key)) return nullptr;
     Imported<RSA> imported = importedOnce<RSA>(KeyKind::Rsa, key, [&] {
-        std::shared_ptr<RSA> made(RSA_new(), RSA_free);
+        Handle<RSA, RSA_free> made(RSA_new());
         checkKey(made != nullptr);
         withPublicNumbers(key, [&](const PublicNumbers& numbers) {
             Number modulus = toPositive(numbers.modulus);
@@ -247,7 +247,7 @@ ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key)
             return RSA_verify(digestType, digest.data(), static_cast<unsigned int>(digest.size()), signature.data(),
                               static_cast<unsigned int>(signature.size()), rsa.get());
         },
-        verdictScope(std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash), key, imported.seenBefore));
+        verdictScope(std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash), imported.derDigest));
 }
 
 ZOVKRYSignatureAlgorithm* newPssSignature(const ZOVKRYKey& key, const ZOVASNObject& parameters) {
@@ -260,14 +260,13 @@ ZOVKRYSignatureAlgorithm* newPssSignature(const ZOVKRYKey& key, const ZOVASNObje
 ZOVKRYVerificationAlgorithm* newPssVerification(const ZOVKRYKey& key, const ZOVASNObject& parameters) {
     const auto pss = readPss(parameters);
     if (!pss || isForeign(key)) return nullptr;
-    const Imported<EVP_PKEY> imported =
-        importedOnce<EVP_PKEY>(KeyKind::RsaPss, key, [&] { return std::shared_ptr<EVP_PKEY>(importPublic(key)); });
+    const Imported<EVP_PKEY> imported = importedOnce<EVP_PKEY>(KeyKind::RsaPss, key, [&] { return importPublic(key); });
     // The parameters as read, so that two encodings of the same ones share verdicts.
     const std::string scheme = std::string("RSASSA-PSS with ") + nameOf(pss->hash) + ", MGF1 with " +
                                nameOf(pss->maskHash) + ", salt " + std::to_string(pss->saltLength);
     return newVerification(pss->hash,
                            beginPss(imported.key.get(), EVP_PKEY_verify_init, *pss, ZOVKRY_ERR_VERIFICATION_FAILED),
-                           verdictScope(scheme, key, imported.seenBefore));
+                           verdictScope(scheme, imported.derDigest));
 }
 
 ZOVKRYEncryptionAlgorithm* newRsaEncryption(RsaPadding padding, const ZOVKRYKey& key) {

@@ -37,13 +37,19 @@ public:
     ZOV_CLASS_IDENTITY("OpenSSLKRYVerificationAlgorithm", ZOVKRYVerificationAlgorithm)
 
     Verification(Hash hash, Verify verify, std::string scope)
-        : hasher_(hash, ZOVKRY_ERR_VERIFICATION_FAILED), verify_(std::move(verify)), scope_(std::move(scope)) {}
+        : hasher_(hash, ZOVKRY_ERR_VERIFICATION_FAILED),
+          hashesWithSha256_(hash == Hash::SHA256),
+          verify_(std::move(verify)),
+          scope_(std::move(scope)) {}
 
     bool verifyData(const ZOVASNCBuffer& data, const ZOVASNCBuffer& signature) override {
         if (scope_.empty() || signature.data_len == 0) return matches(hasher_.digest(data.bytes()), signature) == 1;
-        const VerdictName name = nameVerdict(scope_, signature.bytes(), data.bytes());
+        // A name carries the signed octets as their SHA-256, which is the very digest to check when the scheme's hash
+        // is SHA-256: those octets are then hashed once, whether the verdict is known or not.
+        const Digest signedDigest = sha256(data.bytes());
+        const VerdictName name = nameVerdict(scope_, signature.bytes(), signedDigest);
         if (const auto known = knownVerdict(name)) return *known;
-        const int outcome = matches(hasher_.digest(data.bytes()), signature);
+        const int outcome = matches(hashesWithSha256_ ? Bytes(signedDigest) : hasher_.digest(data.bytes()), signature);
         if (outcome == 0 || outcome == 1) keepVerdict(name, outcome == 1);
         return outcome == 1;
     }
@@ -62,6 +68,7 @@ private:
     }
 
     Hasher hasher_;
+    const bool hashesWithSha256_;
     Verify verify_;
     std::string scope_;
 };

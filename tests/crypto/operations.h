@@ -6,7 +6,9 @@
 #include "support/trace.h"
 
 #include <zov/crypto/zovkryutility.h>
+#include <zov/x509/algorithmid.h>
 
+#include <map>
 #include <utility>
 
 namespace zovtest {
@@ -54,5 +56,28 @@ inline std::vector<std::string> takeCalls(TraceCapture& trace, std::string_view 
     }
     return calls;
 }
+
+inline const std::map<std::string, std::string> kHashIdentifiers = {{"SHA1", "2B0E03021A"},
+                                                                    {"SHA224", "608648016503040204"},
+                                                                    {"SHA256", "608648016503040201"},
+                                                                    {"SHA384", "608648016503040202"},
+                                                                    {"SHA512", "608648016503040203"},
+                                                                    {"SHA3_224", "608648016503040207"},
+                                                                    {"SHA3_256", "608648016503040208"},
+                                                                    {"SHA3_384", "608648016503040209"},
+                                                                    {"SHA3_512", "60864801650304020A"}};
+
+/// RSASSA-PSS-params, held as an AlgorithmIdentifier holds them.
+struct PssParameters : ZOVASNAny {
+    PssParameters(const std::string& hash, const std::string& maskHash, const std::string& saltLength) {
+        const auto identifier = [](const std::string& name) {
+            return tlv(0x30, tlv(0x06, fromHex(kHashIdentifiers.at(name))) + fromHex("0500"));
+        };
+        const std::string mask = tlv(0x30, fromHex("0609 2A864886F70D010108") + identifier(maskHash));
+        EXPECT_EQ(readInto(*this,
+                           tlv(0x30, tlv(0xA0, identifier(hash)) + tlv(0xA1, mask) + tlv(0xA2, tlv(0x02, saltLength)))),
+                  0);
+    }
+};
 
 }  // namespace zovtest

@@ -1,4 +1,5 @@
 // The provider keeps imported keys and verdicts; neither may vouch for octets other than those that were checked.
+#include "operations.h"
 #include "real_provider.h"
 #include "support/der.h"
 
@@ -54,6 +55,78 @@ TEST(SignatureCaches, AForgedSignatureUnderAKeptKeyStillFails) {
             EXPECT_FALSE(check(scheme.verify, signer.publicKey, kMessage, signature.substr(0, signature.size() - 1)));
             EXPECT_TRUE(check(scheme.verify, other.publicKey, kMessage, otherSignature));
         }
+    }
+}
+
+// A verdict's name carries the scheme with its settings, the key, the signature and the signed octets. The two checks
+// of each pair differ in one of them and in their verdicts. Both keys are known beforehand, so that the first check
+// keeps its verdict; the second must get its own all the same, which it would not if that part were missing from the
+// name.
+TEST(SignatureCaches, ChecksThatDifferInOnePartGetTheirOwnVerdicts) {
+    using Scheme = std::function<bool(const ZOVKRYKey&, const ZOVASNCBuffer&, const ZOVASNCBuffer&)>;
+    const auto pss = [](const char* maskHash, char saltLength) -> Scheme {
+        return [parameters = std::make_shared<PssParameters>("SHA256", maskHash, std::string(1, saltLength))](
+                   const ZOVKRYKey& key, const ZOVASNCBuffer& data, const ZOVASNCBuffer& signature) {
+            return Kry::verifyData_RSASSAPSS(key, *parameters, data, signature, nullptr);
+        };
+    };
+    const auto plain = [](Verify verify) -> Scheme {
+        return [verify](const ZOVKRYKey& key, const ZOVASNCBuffer& data, const ZOVASNCBuffer& signature) {
+            return verify(key, data, signature, nullptr);
+        };
+    };
+    const Scheme rsaSha256 = plain(Kry::verifyData_SHA256WithRSA), rsaSha384 = plain(Kry::verifyData_SHA384WithRSA),
+                 ecdsaSha256 = plain(Kry::verifyData_ECDSAWithSHA256),
+                 ecdsaSha384 = plain(Kry::verifyData_ECDSAWithSHA384), pssSalt32 = pss("SHA256", 32),
+                 pssSalt20 = pss("SHA256", 20), pssMaskSha1 = pss("SHA1", 32);
+
+    const ZOVKRYKeyPair rsa = Kry::generateKeyPair_RSA(2048, nullptr),
+                        otherRsa = Kry::generateKeyPair_RSA(2048, nullptr);
+    const ZOVKRYKeyPair ec = Kry::generateKeyPair_ECDSA(256, nullptr);
+    const ZOVASNCBuffer message = viewOf(kMessage);
+    const std::string bySha256 = bytesOf(Kry::signData_SHA256WithRSA(rsa.getPrivateKey(), message, nullptr));
+    const std::string bySha384 = bytesOf(Kry::signData_SHA384WithRSA(rsa.getPrivateKey(), message, nullptr));
+    const std::string byEcdsa = bytesOf(Kry::signData_ECDSAWithSHA256(ec.getPrivateKey(), message, nullptr));
+    const std::string byPss = bytesOf(Kry::signData_RSASSAPSS(
+        rsa.getPrivateKey(), PssParameters("SHA256", "SHA256", std::string(1, 32)), message, nullptr));
+    const std::string changedMessage = withBitFlipped(kMessage, 4);
+
+    struct Check {
+        const Scheme& scheme;
+        const ZOVKRYKey& key;
+        const std::string& signature;
+        const std::string& data;
+        bool verifies;
+    };
+    const ZOVKRYKey &key = rsa.getPublicKey(), &otherKey = otherRsa.getPublicKey(), &ecKey = ec.getPublicKey();
+    const std::string forged = withBitFlipped(bySha256, bySha256.size() / 2);
+    const struct {
+        const char* differs;
+        Check first, second;
+    } pairs[] = {
+        {"scheme", {rsaSha256, key, bySha256, kMessage, true}, {pssSalt32, key, bySha256, kMessage, false}},
+        {"scheme's hash", {rsaSha256, key, bySha384, kMessage, false}, {rsaSha384, key, bySha384, kMessage, true}},
+        {"scheme's hash",
+         {ecdsaSha256, ecKey, byEcdsa, kMessage, true},
+         {ecdsaSha384, ecKey, byEcdsa, kMessage, false}},
+        {"salt length", {pssSalt32, key, byPss, kMessage, true}, {pssSalt20, key, byPss, kMessage, false}},
+        {"mask's hash", {pssSalt32, key, byPss, kMessage, true}, {pssMaskSha1, key, byPss, kMessage, false}},
+        {"key", {rsaSha256, key, bySha256, kMessage, true}, {rsaSha256, otherKey, bySha256, kMessage, false}},
+        {"signature", {rsaSha256, key, forged, kMessage, false}, {rsaSha256, key, bySha256, kMessage, true}},
+        {"data", {rsaSha256, key, bySha256, kMessage, true}, {rsaSha256, key, bySha256, changedMessage, false}},
+    };
+    const auto run = [](const Check& check) {
+        return check.scheme(check.key, viewOf(check.data), viewOf(check.signature));
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.differs);
+        // A key's verdicts are kept from its second use on, so each is used first on other octets.
+        for (const Check& check : {pair.first, pair.second}) {
+            EXPECT_FALSE(check.scheme(check.key, viewOf(changedMessage + "!"), viewOf(check.signature)));
+        }
+        EXPECT_EQ(run(pair.first), pair.first.verifies);
+        EXPECT_EQ(run(pair.second), pair.second.verifies);
+        EXPECT_EQ(run(pair.first), pair.first.verifies);
     }
 }
 

@@ -90,29 +90,6 @@ TEST(SignatureOperations, EcdsaAgreesWithOpenssl) {
         expectAgreementOnEveryHash(Utility::generateKeyPair_ECDSA(bits, nullptr));
 }
 
-const std::map<std::string, std::string> kHashIdentifiers = {{"SHA1", "2B0E03021A"},
-                                                             {"SHA224", "608648016503040204"},
-                                                             {"SHA256", "608648016503040201"},
-                                                             {"SHA384", "608648016503040202"},
-                                                             {"SHA512", "608648016503040203"},
-                                                             {"SHA3_224", "608648016503040207"},
-                                                             {"SHA3_256", "608648016503040208"},
-                                                             {"SHA3_384", "608648016503040209"},
-                                                             {"SHA3_512", "60864801650304020A"}};
-
-/// RSASSA-PSS-params, held as an AlgorithmIdentifier holds them.
-struct PssParameters : ZOVASNAny {
-    PssParameters(const std::string& hash, const std::string& maskHash, const std::string& saltLength) {
-        const auto identifier = [](const std::string& name) {
-            return tlv(0x30, tlv(0x06, fromHex(kHashIdentifiers.at(name))) + fromHex("0500"));
-        };
-        const std::string mask = tlv(0x30, fromHex("0609 2A864886F70D010108") + identifier(maskHash));
-        EXPECT_EQ(readInto(*this,
-                           tlv(0x30, tlv(0xA0, identifier(hash)) + tlv(0xA1, mask) + tlv(0xA2, tlv(0x02, saltLength)))),
-                  0);
-    }
-};
-
 TEST(SignatureOperations, PssAgreesWithOpenssl) {
     const TempDir folder;
     const ZOVKRYKeyPair pair = Utility::generateKeyPair_RSA(2048, nullptr);
