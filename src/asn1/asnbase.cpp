@@ -17,6 +17,9 @@ constexpr char kSource[] = "asnbase";
 // Every level of a tree would hold its own copy, so larger contents are put together anew from their parts.
 constexpr unsigned int kLargestCachedContent = 32 * 1024;
 
+// The identifier octets of a 32-bit tag number and the length octets of a 32-bit length.
+constexpr unsigned int kLongestHeader = (1 + 5) + (1 + 4);
+
 // How many octets follow the first length octet.
 unsigned int longFormOctets(unsigned int length) { return length < 0x80 ? 0 : (std::bit_width(length) + 7) / 8; }
 
@@ -326,13 +329,16 @@ int ZOVASNObject::write(ZOVASNBuffer& out) const {
     if (!is_present()) return is_optional() || is_defaultable() ? 0 : ASN_VALUE_NOT_SET;
     if (!bug56_ && is_defaultable() && is_default_value()) return 0;
 
-    const unsigned int start = out.data_len;
-    write_type(out);
     if (encodingValid_ && cache_) {
         const zov::Bytes content = cachedContent(cache_.get());
+        // Room for the whole element first, so that a buffer that starts empty, as most do here, grows only once.
+        out.reserve(kLongestHeader + content.size());
+        write_type(out);
         appendLength(out, static_cast<unsigned int>(content.size()));
         return out.append(content);
     }
+    const unsigned int start = out.data_len;
+    write_type(out);
     out.appendUninitialized(1);
     const unsigned int contentStart = out.data_len;
     if (const int status = appendContent(out)) {
