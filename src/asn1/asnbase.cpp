@@ -6,15 +6,22 @@
 #include "asn1/asnbase_batch.h"
 #include "asn1/ber.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr char kSource[] = "asnbase";
 
-// Every level of a tree would hold its own copy, so larger contents are put together anew from their parts.
+// Every level of a tree that is not written afresh holds its own copy, so larger contents are put together anew from
+// their parts.
 constexpr unsigned int kLargestCachedContent = 32 * 1024;
 
 // The identifier octets of a 32-bit tag number and the length octets of a 32-bit length.
@@ -33,28 +40,142 @@ void appendLength(ZOVASNBuffer& out, unsigned int length) {
     storeLength(out.appendUninitialized(1 + longFormOctets(length)), length);
 }
 
+}  // namespace
+
+// Cached encodings
+//
+// A composite keeps its content octets once it has been written, so that writing it again, or anything around it,
+// costs a copy. The octets lie in a block that its holders share: a write that puts a whole tree together afresh, as
+// the first write of a decoded one does, makes one block for every composite in it, each holding its place in the
+// octets of the outermost one, rather than a block and a copy for each level. A write that reuses a cached part makes
+// a block for each composite that it put together, as the levels would otherwise keep ever more old blocks alive.
+
+namespace zov {
+
+struct EncodingBlock;
+
+/// One holder's place in a block.
+struct CachedContent {
+    EncodingBlock* block;
+    const unsigned char* data;
+    unsigned int length;
+};
+
+/// The holders' places follow it, and the octets follow those. A holder may be passed to another thread with its tree.
+struct EncodingBlock {
+    std::atomic<unsigned int> holders;
+    unsigned int places;
+};
+static_assert(sizeof(EncodingBlock) % alignof(CachedContent) == 0);
+
+}  // namespace zov
+
+namespace {
+
+using zov::CachedContent;
+using zov::EncodingBlock;
+
+zov::Bytes cachedContent(const CachedContent* place) { return {place->data, place->length}; }
+
+void release(const CachedContent* place) noexcept {
+    if (place && place->block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(place->block);
+}
+
+/// A composite's content, by where it starts in the buffer being written, and where its holder keeps its place.
+struct Part {
+    const CachedContent** holder;
+    unsigned int start;
+    unsigned int length;
+    bool secure;  // The buffer was secure when the composite had been written.
+};
+
+/// Copies `octets` once and gives each part its place there; a part's start counts from `first`.
+void keep(zov::Bytes octets, unsigned int first, std::span<const Part> parts) {
+    const auto places = static_cast<unsigned int>(parts.size());
+    void* const memory = ::operator new(sizeof(EncodingBlock) + places * sizeof(CachedContent) + octets.size());
+    auto* const block = new (memory) EncodingBlock{{places}, places};
+    auto* const place = reinterpret_cast<CachedContent*>(block + 1);
+    auto* const copy = reinterpret_cast<unsigned char*>(place + places);
+    if (!octets.empty()) std::memcpy(copy, octets.data(), octets.size());
+    for (unsigned int i = 0; i < places; ++i) {
+        new (place + i) CachedContent{block, copy + (parts[i].start - first), parts[i].length};
+        release(*parts[i].holder);
+        *parts[i].holder = place + i;
+    }
+}
+
+/// The composites that one write has put together in one buffer. The outermost composite that is written into a
+/// buffer opens one; those inside it that are written into the same buffer leave their content where it lies, and
+/// the outermost keeps them all when its own content is complete. Another buffer, such as one that compares values,
+/// has a write of its own.
+class SharedWrite {
+public:
+    explicit SharedWrite(const ZOVASNBuffer& out) : out_(out), outer_(current) {
+        parts_.reserve(kUsualParts);
+        current = this;
+    }
+    ~SharedWrite() { current = outer_; }
+    SharedWrite(const SharedWrite&) = delete;
+    SharedWrite& operator=(const SharedWrite&) = delete;
+
+    /// The write into `out` that is under way on this thread, if any.
+    static SharedWrite* into(const ZOVASNBuffer& out) noexcept {
+        return current && &current->out_ == &out ? current : nullptr;
+    }
+
+    void add(const Part& part) { parts_.push_back(part); }
+    /// A cached part was copied in.
+    void reused() noexcept { afresh_ = false; }
+    /// The octets from `start` on moved up by `by`.
+    void moved(unsigned int start, unsigned int by) noexcept {
+        for (auto part = parts_.rbegin(); part != parts_.rend() && part->start >= start; ++part) part->start += by;
+    }
+    /// The octets from `start` on were dropped.
+    void dropped(unsigned int start) noexcept {
+        while (!parts_.empty() && parts_.back().start >= start) parts_.pop_back();
+    }
+    /// Gives every part its place, once the outermost composite, the last part, is complete from `first` on.
+    void keepAll(unsigned int first) {
+        const zov::Bytes content = out_.bytes().subspan(first);
+        if (afresh_ && !out_.isSecure() && content.size() <= kLargestCachedContent) return keep(content, first, parts_);
+        for (const Part& part : parts_) {
+            if (!part.secure && part.length <= kLargestCachedContent) {
+                keep(out_.bytes().subspan(part.start, part.length), part.start, {&part, 1});
+            }
+        }
+    }
+
+private:
+    // Enough for a certificate, so that its list grows not at all.
+    static constexpr std::size_t kUsualParts = 64;
+
+    // Every composite that is written looks it up. The library is loaded with the program, or early enough to find
+    // room for one pointer, so it is found in the thread's own block rather than by a call.
+    [[gnu::tls_model("initial-exec")]] static thread_local SharedWrite* current;
+
+    const ZOVASNBuffer& out_;
+    SharedWrite* const outer_;
+    std::vector<Part> parts_;
+    bool afresh_ = true;  // No part came from a cache.
+};
+
+[[gnu::tls_model("initial-exec")]] thread_local SharedWrite* SharedWrite::current = nullptr;
+
 // Content is encoded in place behind a single length octet, and moved up if its length turns out to need more.
 void completeLength(ZOVASNBuffer& out, unsigned int contentStart) {
     const unsigned int length = out.data_len - contentStart;
     if (const unsigned int more = longFormOctets(length)) {
         out.appendUninitialized(more);
         std::memmove(out.data + contentStart + more, out.data + contentStart, length);
+        if (SharedWrite* const write = SharedWrite::into(out)) write->moved(contentStart, more);
     }
     storeLength(out.data + contentStart - 1, length);
 }
 
-std::unique_ptr<unsigned char[]> makeCache(zov::Bytes content) {
-    const auto length = static_cast<unsigned int>(content.size());
-    auto cache = std::make_unique_for_overwrite<unsigned char[]>(sizeof length + length);
-    std::memcpy(cache.get(), &length, sizeof length);
-    if (length != 0) std::memcpy(cache.get() + sizeof length, content.data(), length);
-    return cache;
-}
-
-zov::Bytes cachedContent(const unsigned char* cache) {
-    unsigned int length = 0;
-    std::memcpy(&length, cache, sizeof length);
-    return {cache + sizeof length, length};
+// A failed write leaves nothing behind.
+void truncateTo(ZOVASNBuffer& out, unsigned int start) {
+    out.truncate(start);
+    if (SharedWrite* const write = SharedWrite::into(out)) write->dropped(start);
 }
 
 void moveCursor(ZOVASNCBuffer& view, zov::Bytes to) {
@@ -64,7 +185,7 @@ void moveCursor(ZOVASNCBuffer& view, zov::Bytes to) {
 
 }  // namespace
 
-ZOVASNObject::~ZOVASNObject() = default;
+ZOVASNObject::~ZOVASNObject() { release(cache_); }
 ZOVASNPrimitive::~ZOVASNPrimitive() = default;
 
 bool ZOVASNObject::isSameClass(const ZOVASNObject& other) { return other.getRTTI() == &ZOVASNObject::isSameClass; }
@@ -278,17 +399,38 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
 
 // Leaves are written straight from their value. Secrets are never cached, so that they exist in one place only.
 int ZOVASNObject::appendContent(ZOVASNBuffer& out) const {
-    if (encodingValid_ && cache_) return out.append(cachedContent(cache_.get()));
+    if (encodingValid_ && cache_) {
+        if (SharedWrite* const outer = SharedWrite::into(out)) outer->reused();
+        return out.append(cachedContent(cache_));
+    }
 
     if (secure_) out.security = ASN_SECURE;
     const unsigned int start = out.data_len;
-    if (const int status = is_present() ? encode_value(out) : get_default_value()->get_encoding(out)) {
-        out.truncate(start);
+    const auto encode = [&] { return is_present() ? encode_value(out) : get_default_value()->get_encoding(out); };
+    if (!composite_) {
+        if (const int status = encode()) {
+            truncateTo(out, start);
+            return status;
+        }
+        encodingValid_ = true;
+        return 0;
+    }
+
+    SharedWrite* const outer = SharedWrite::into(out);
+    std::optional<SharedWrite> own;
+    if (!outer) own.emplace(out);
+    if (const int status = encode()) {
+        truncateTo(out, start);
         return status;
     }
-    if (composite_) {
-        const zov::Bytes content = out.bytes().subspan(start);
-        cache_ = out.isSecure() || content.size() > kLargestCachedContent ? nullptr : makeCache(content);
+    // Until the outermost composite keeps them all, the content stays where it lies, and an older one is gone.
+    release(std::exchange(cache_, nullptr));
+    const Part part{&cache_, start, out.data_len - start, out.isSecure()};
+    if (own) {
+        own->add(part);
+        own->keepAll(start);
+    } else {
+        outer->add(part);
     }
     encodingValid_ = true;
     return 0;
@@ -330,7 +472,8 @@ int ZOVASNObject::write(ZOVASNBuffer& out) const {
     if (!bug56_ && is_defaultable() && is_default_value()) return 0;
 
     if (encodingValid_ && cache_) {
-        const zov::Bytes content = cachedContent(cache_.get());
+        if (SharedWrite* const outer = SharedWrite::into(out)) outer->reused();
+        const zov::Bytes content = cachedContent(cache_);
         // Room for the whole element first, so that a buffer that starts empty, as most do here, grows only once.
         out.reserve(kLongestHeader + content.size());
         write_type(out);
@@ -342,7 +485,7 @@ int ZOVASNObject::write(ZOVASNBuffer& out) const {
     out.appendUninitialized(1);
     const unsigned int contentStart = out.data_len;
     if (const int status = appendContent(out)) {
-        out.truncate(start);
+        truncateTo(out, start);
         return status;
     }
     completeLength(out, contentStart);

@@ -13,6 +13,10 @@
 class ZOVASNAny;
 class ZOVASNOctetString;
 
+namespace zov {
+struct CachedContent;
+}  // namespace zov
+
 /// How far an invalidation travels.
 enum ZOVASNInvalidateType {
     ASN_INVALIDATE_FROM_PARENT = 0,  ///< It comes from above, so a simple object does not report back.
@@ -213,7 +217,7 @@ private:
 
     ZOVASNObject* parent_ = nullptr;
     std::unique_ptr<Rare> rare_;
-    mutable std::unique_ptr<unsigned char[]> cache_;  // A composite's content octets, after their count.
+    mutable const zov::CachedContent* cache_ = nullptr;  // A composite's content octets; see asnbase.cpp.
     unsigned int tag_ = 0;
     int class_ = ASN_UNIVERSAL;
     unsigned int absentChildren_ = 0;  // Never too low. Spares a long list the scan of its elements.
