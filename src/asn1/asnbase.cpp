@@ -6,15 +6,14 @@
 #include "asn1/asnbase_batch.h"
 #include "asn1/ber.h"
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
 #include <functional>
 #include <new>
-#include <optional>
 #include <span>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -110,10 +109,7 @@ void keep(zov::Bytes octets, unsigned int first, std::span<const Part> parts) {
 /// has a write of its own.
 class SharedWrite {
 public:
-    explicit SharedWrite(const ZOVASNBuffer& out) : out_(out), outer_(current) {
-        parts_.reserve(kUsualParts);
-        current = this;
-    }
+    explicit SharedWrite(const ZOVASNBuffer& out) noexcept : out_(out), outer_(current) { current = this; }
     ~SharedWrite() { current = outer_; }
     SharedWrite(const SharedWrite&) = delete;
     SharedWrite& operator=(const SharedWrite&) = delete;
@@ -123,40 +119,56 @@ public:
         return current && &current->out_ == &out ? current : nullptr;
     }
 
-    void add(const Part& part) { parts_.push_back(part); }
+    /// A composite's content is complete from `start` on; `holder` is where it keeps its place, once it has one.
+    void add(const CachedContent** holder, unsigned int start) {
+        if (count_ == parts_.size()) keepEach();
+        parts_[count_++] = {holder, start, out_.data_len - start, out_.isSecure()};
+    }
     /// A cached part was copied in.
     void reused() noexcept { afresh_ = false; }
-    /// The octets from `start` on moved up by `by`.
+    /// The octets from `start` on moved up by `by`. The parts are listed as they were complete, so those that lie
+    /// there are the last.
     void moved(unsigned int start, unsigned int by) noexcept {
-        for (auto part = parts_.rbegin(); part != parts_.rend() && part->start >= start; ++part) part->start += by;
+        for (unsigned int i = count_; i > 0 && parts_[i - 1].start >= start; --i) parts_[i - 1].start += by;
     }
     /// The octets from `start` on were dropped.
     void dropped(unsigned int start) noexcept {
-        while (!parts_.empty() && parts_.back().start >= start) parts_.pop_back();
+        while (count_ > 0 && parts_[count_ - 1].start >= start) --count_;
     }
     /// Gives every part its place, once the outermost composite, the last part, is complete from `first` on.
     void keepAll(unsigned int first) {
         const zov::Bytes content = out_.bytes().subspan(first);
-        if (afresh_ && !out_.isSecure() && content.size() <= kLargestCachedContent) return keep(content, first, parts_);
-        for (const Part& part : parts_) {
-            if (!part.secure && part.length <= kLargestCachedContent) {
-                keep(out_.bytes().subspan(part.start, part.length), part.start, {&part, 1});
-            }
+        if (afresh_ && !out_.isSecure() && content.size() <= kLargestCachedContent) {
+            keep(content, first, std::span(parts_.data(), count_));
+        } else {
+            keepEach();
         }
     }
 
 private:
-    // Enough for a certificate, so that its list grows not at all.
-    static constexpr std::size_t kUsualParts = 64;
+    // Enough for a certificate. They stay on the stack, away from the heap where its octets would be copied: a write
+    // of more parts gives those that it has so far a block each.
+    static constexpr std::size_t kParts = 40;
 
     // Every composite that is written looks it up. The library is loaded with the program, or early enough to find
     // room for one pointer, so it is found in the thread's own block rather than by a call.
     [[gnu::tls_model("initial-exec")]] static thread_local SharedWrite* current;
 
+    void keepEach() {
+        for (const Part& part : std::span(parts_.data(), count_)) {
+            if (!part.secure && part.length <= kLargestCachedContent) {
+                keep(out_.bytes().subspan(part.start, part.length), part.start, {&part, 1});
+            }
+        }
+        count_ = 0;
+        afresh_ = false;
+    }
+
     const ZOVASNBuffer& out_;
     SharedWrite* const outer_;
-    std::vector<Part> parts_;
-    bool afresh_ = true;  // No part came from a cache.
+    std::array<Part, kParts> parts_;
+    unsigned int count_ = 0;
+    bool afresh_ = true;  // No part came from a cache, and none has a block of its own.
 };
 
 [[gnu::tls_model("initial-exec")]] thread_local SharedWrite* SharedWrite::current = nullptr;
@@ -399,40 +411,40 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
 
 // Leaves are written straight from their value. Secrets are never cached, so that they exist in one place only.
 int ZOVASNObject::appendContent(ZOVASNBuffer& out) const {
+    SharedWrite* const outer = composite_ ? SharedWrite::into(out) : nullptr;
     if (encodingValid_ && cache_) {
-        if (SharedWrite* const outer = SharedWrite::into(out)) outer->reused();
+        if (outer) outer->reused();
         return out.append(cachedContent(cache_));
     }
+    if (!composite_) return encodeContent(out);
+    if (!outer) return encodeOutermost(out);
+    const unsigned int start = out.data_len;
+    ZOV_RETURN_IF_ERROR(encodeContent(out));
+    // Until the outermost composite gives it a place, it has no cache.
+    release(std::exchange(cache_, nullptr));
+    outer->add(&cache_, start);
+    return 0;
+}
 
+int ZOVASNObject::encodeContent(ZOVASNBuffer& out) const {
     if (secure_) out.security = ASN_SECURE;
     const unsigned int start = out.data_len;
-    const auto encode = [&] { return is_present() ? encode_value(out) : get_default_value()->get_encoding(out); };
-    if (!composite_) {
-        if (const int status = encode()) {
-            truncateTo(out, start);
-            return status;
-        }
-        encodingValid_ = true;
-        return 0;
-    }
-
-    SharedWrite* const outer = SharedWrite::into(out);
-    std::optional<SharedWrite> own;
-    if (!outer) own.emplace(out);
-    if (const int status = encode()) {
+    if (const int status = is_present() ? encode_value(out) : get_default_value()->get_encoding(out)) {
         truncateTo(out, start);
         return status;
     }
-    // Until the outermost composite keeps them all, the content stays where it lies, and an older one is gone.
-    release(std::exchange(cache_, nullptr));
-    const Part part{&cache_, start, out.data_len - start, out.isSecure()};
-    if (own) {
-        own->add(part);
-        own->keepAll(start);
-    } else {
-        outer->add(part);
-    }
     encodingValid_ = true;
+    return 0;
+}
+
+// Not inlined, so that the list of parts is on the stack once, not in the frame of every level inside.
+[[gnu::noinline]] int ZOVASNObject::encodeOutermost(ZOVASNBuffer& out) const {
+    SharedWrite write(out);
+    const unsigned int start = out.data_len;
+    ZOV_RETURN_IF_ERROR(encodeContent(out));
+    release(std::exchange(cache_, nullptr));
+    write.add(&cache_, start);
+    write.keepAll(start);
     return 0;
 }
 

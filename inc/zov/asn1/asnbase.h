@@ -214,6 +214,10 @@ private:
     /// read() without the read hooks when `callHooks` is false, for an ANY that calls them itself.
     int readObject(ZOVASNCBuffer& in, bool callHooks);
     int appendContent(ZOVASNBuffer& out) const;
+    /// The content put together from the value, with the encoding then current.
+    int encodeContent(ZOVASNBuffer& out) const;
+    /// As encodeContent for a composite that no enclosing one is writing into `out`; it keeps the cache of all.
+    int encodeOutermost(ZOVASNBuffer& out) const;
 
     ZOVASNObject* parent_ = nullptr;
     std::unique_ptr<Rare> rare_;
