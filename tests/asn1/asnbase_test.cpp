@@ -178,9 +178,9 @@ TEST(AsnObject, EachLevelOfAWriteKeepsItsOwnOctets) {
     EXPECT_EQ(writeHex(lenient.after), "3003020102");
 
     // Lengths of the long form move the content up behind them, and the places of the levels inside with it.
-    ZOVASNSequence outer;
-    ZOVASNSequence middle;
     ZOVASNOctetString inner;
+    ZOVASNSequence middle;
+    ZOVASNSequence outer;
     middle.register_child(&inner);
     outer.register_child(&middle);
     inner.set_value(zov::asBytes(std::string(200, 'x')));
