@@ -150,9 +150,9 @@ private:
     // of more parts gives those that it has so far a block each.
     static constexpr std::size_t kParts = 40;
 
-    // Every composite that is written looks it up. The library is loaded with the program, or early enough to find
-    // room for one pointer, so it is found in the thread's own block rather than by a call.
-    [[gnu::tls_model("initial-exec")]] static thread_local SharedWrite* current;
+    // The innermost write under way on this thread. Of the default model, so that the library may be loaded at any
+    // time: the initial-exec model would spare about 0.2% of a validation, but may make a late dlopen fail.
+    static thread_local SharedWrite* current;
 
     void keepEach() {
         for (const Part& part : std::span(parts_.data(), count_)) {
@@ -171,7 +171,7 @@ private:
     bool afresh_ = true;  // No part came from a cache, and none has a block of its own.
 };
 
-[[gnu::tls_model("initial-exec")]] thread_local SharedWrite* SharedWrite::current = nullptr;
+thread_local SharedWrite* SharedWrite::current = nullptr;
 
 // Content is encoded in place behind a single length octet, and moved up if its length turns out to need more.
 void completeLength(ZOVASNBuffer& out, unsigned int contentStart) {
