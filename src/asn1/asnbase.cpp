@@ -6,16 +6,25 @@
 #include "asn1/asnbase_batch.h"
 #include "asn1/ber.h"
 
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <span>
+#include <utility>
 
 namespace {
 
 constexpr char kSource[] = "asnbase";
 
-// Every level of a tree would hold its own copy, so larger contents are put together anew from their parts.
+// Every level of a tree that is not written afresh holds its own copy, so larger contents are put together anew from
+// their parts.
 constexpr unsigned int kLargestCachedContent = 32 * 1024;
+
+// The identifier octets of a 32-bit tag number and the length octets of a 32-bit length.
+constexpr unsigned int kLongestHeader = (1 + 5) + (1 + 4);
 
 // How many octets follow the first length octet.
 unsigned int longFormOctets(unsigned int length) { return length < 0x80 ? 0 : (std::bit_width(length) + 7) / 8; }
@@ -30,28 +39,155 @@ void appendLength(ZOVASNBuffer& out, unsigned int length) {
     storeLength(out.appendUninitialized(1 + longFormOctets(length)), length);
 }
 
+}  // namespace
+
+// Cached encodings
+//
+// A composite keeps its content octets once it has been written, so that writing it again, or anything around it,
+// costs a copy. The octets lie in a block that its holders share: a write that puts a whole tree together afresh, as
+// the first write of a decoded one does, makes one block for every composite in it, each holding its place in the
+// octets of the outermost one, rather than a block and a copy for each level. A write that reuses a cached part makes
+// a block for each composite that it put together, as the levels would otherwise keep ever more old blocks alive.
+
+namespace zov {
+
+struct EncodingBlock;
+
+/// One holder's place in a block.
+struct CachedContent {
+    EncodingBlock* block;
+    const unsigned char* data;
+    unsigned int length;
+};
+
+/// The holders' places follow it, and the octets follow those. A holder may be passed to another thread with its tree.
+struct EncodingBlock {
+    std::atomic<unsigned int> holders;
+    unsigned int places;
+};
+static_assert(sizeof(EncodingBlock) % alignof(CachedContent) == 0);
+
+}  // namespace zov
+
+namespace {
+
+using zov::CachedContent;
+using zov::EncodingBlock;
+
+zov::Bytes cachedContent(const CachedContent* place) { return {place->data, place->length}; }
+
+void release(const CachedContent* place) noexcept {
+    if (place && place->block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(place->block);
+}
+
+/// A composite's content, by where it starts in the buffer being written, and where its holder keeps its place.
+struct Part {
+    const CachedContent** holder;
+    unsigned int start;
+    unsigned int length;
+    bool secure;  // The buffer was secure when the composite had been written.
+};
+
+/// Copies `octets` once and gives each part its place there; a part's start counts from `first`.
+void keep(zov::Bytes octets, unsigned int first, std::span<const Part> parts) {
+    const auto places = static_cast<unsigned int>(parts.size());
+    void* const memory = ::operator new(sizeof(EncodingBlock) + places * sizeof(CachedContent) + octets.size());
+    auto* const block = new (memory) EncodingBlock{{places}, places};
+    auto* const place = reinterpret_cast<CachedContent*>(block + 1);
+    auto* const copy = reinterpret_cast<unsigned char*>(place + places);
+    if (!octets.empty()) std::memcpy(copy, octets.data(), octets.size());
+    for (unsigned int i = 0; i < places; ++i) {
+        new (place + i) CachedContent{block, copy + (parts[i].start - first), parts[i].length};
+        release(*parts[i].holder);
+        *parts[i].holder = place + i;
+    }
+}
+
+/// The composites that one write has put together in one buffer. The outermost composite that is written into a
+/// buffer opens one; those inside it that are written into the same buffer leave their content where it lies, and
+/// the outermost keeps them all when its own content is complete. Another buffer, such as one that compares values,
+/// has a write of its own.
+class SharedWrite {
+public:
+    explicit SharedWrite(const ZOVASNBuffer& out) noexcept : out_(out), outer_(current) { current = this; }
+    ~SharedWrite() { current = outer_; }
+    SharedWrite(const SharedWrite&) = delete;
+    SharedWrite& operator=(const SharedWrite&) = delete;
+
+    /// The write into `out` that is under way on this thread, if any.
+    static SharedWrite* into(const ZOVASNBuffer& out) noexcept {
+        return current && &current->out_ == &out ? current : nullptr;
+    }
+
+    /// A composite's content is complete from `start` on; `holder` is where it keeps its place, once it has one.
+    void add(const CachedContent** holder, unsigned int start) {
+        if (count_ == parts_.size()) keepEach();
+        parts_[count_++] = {holder, start, out_.data_len - start, out_.isSecure()};
+    }
+    /// A cached part was copied in.
+    void reused() noexcept { afresh_ = false; }
+    /// The octets from `start` on moved up by `by`. The parts are listed as they were complete, so those that lie
+    /// there are the last.
+    void moved(unsigned int start, unsigned int by) noexcept {
+        for (unsigned int i = count_; i > 0 && parts_[i - 1].start >= start; --i) parts_[i - 1].start += by;
+    }
+    /// The octets from `start` on were dropped.
+    void dropped(unsigned int start) noexcept {
+        while (count_ > 0 && parts_[count_ - 1].start >= start) --count_;
+    }
+    /// Gives every part its place, once the outermost composite, the last part, is complete from `first` on.
+    void keepAll(unsigned int first) {
+        const zov::Bytes content = out_.bytes().subspan(first);
+        if (afresh_ && !out_.isSecure() && content.size() <= kLargestCachedContent) {
+            keep(content, first, std::span(parts_.data(), count_));
+        } else {
+            keepEach();
+        }
+    }
+
+private:
+    // Enough for a certificate. They stay on the stack, away from the heap where its octets would be copied: a write
+    // of more parts gives those that it has so far a block each.
+    static constexpr std::size_t kParts = 40;
+
+    // The innermost write under way on this thread. Of the default model, so that the library may be loaded at any
+    // time: the initial-exec model would spare about 0.2% of a validation, but may make a late dlopen fail.
+    static thread_local SharedWrite* current;
+
+    void keepEach() {
+        for (const Part& part : std::span(parts_.data(), count_)) {
+            if (!part.secure && part.length <= kLargestCachedContent) {
+                keep(out_.bytes().subspan(part.start, part.length), part.start, {&part, 1});
+            }
+        }
+        count_ = 0;
+        afresh_ = false;
+    }
+
+    const ZOVASNBuffer& out_;
+    SharedWrite* const outer_;
+    std::array<Part, kParts> parts_;
+    unsigned int count_ = 0;
+    bool afresh_ = true;  // No part came from a cache, and none has a block of its own.
+};
+
+thread_local SharedWrite* SharedWrite::current = nullptr;
+
 // Content is encoded in place behind a single length octet, and moved up if its length turns out to need more.
 void completeLength(ZOVASNBuffer& out, unsigned int contentStart) {
     const unsigned int length = out.data_len - contentStart;
     if (const unsigned int more = longFormOctets(length)) {
         out.appendUninitialized(more);
         std::memmove(out.data + contentStart + more, out.data + contentStart, length);
+        if (SharedWrite* const write = SharedWrite::into(out)) write->moved(contentStart, more);
     }
     storeLength(out.data + contentStart - 1, length);
 }
 
-std::unique_ptr<unsigned char[]> makeCache(zov::Bytes content) {
-    const auto length = static_cast<unsigned int>(content.size());
-    auto cache = std::make_unique_for_overwrite<unsigned char[]>(sizeof length + length);
-    std::memcpy(cache.get(), &length, sizeof length);
-    if (length != 0) std::memcpy(cache.get() + sizeof length, content.data(), length);
-    return cache;
-}
-
-zov::Bytes cachedContent(const unsigned char* cache) {
-    unsigned int length = 0;
-    std::memcpy(&length, cache, sizeof length);
-    return {cache + sizeof length, length};
+// A failed write leaves nothing behind.
+void truncateTo(ZOVASNBuffer& out, unsigned int start) {
+    out.truncate(start);
+    if (SharedWrite* const write = SharedWrite::into(out)) write->dropped(start);
 }
 
 void moveCursor(ZOVASNCBuffer& view, zov::Bytes to) {
@@ -61,7 +197,7 @@ void moveCursor(ZOVASNCBuffer& view, zov::Bytes to) {
 
 }  // namespace
 
-ZOVASNObject::~ZOVASNObject() = default;
+ZOVASNObject::~ZOVASNObject() { release(cache_); }
 ZOVASNPrimitive::~ZOVASNPrimitive() = default;
 
 bool ZOVASNObject::isSameClass(const ZOVASNObject& other) { return other.getRTTI() == &ZOVASNObject::isSameClass; }
@@ -275,19 +411,40 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
 
 // Leaves are written straight from their value. Secrets are never cached, so that they exist in one place only.
 int ZOVASNObject::appendContent(ZOVASNBuffer& out) const {
-    if (encodingValid_ && cache_) return out.append(cachedContent(cache_.get()));
+    SharedWrite* const outer = composite_ ? SharedWrite::into(out) : nullptr;
+    if (encodingValid_ && cache_) {
+        if (outer) outer->reused();
+        return out.append(cachedContent(cache_));
+    }
+    if (!composite_) return encodeContent(out);
+    if (!outer) return encodeOutermost(out);
+    const unsigned int start = out.data_len;
+    ZOV_RETURN_IF_ERROR(encodeContent(out));
+    // Until the outermost composite gives it a place, it has no cache.
+    release(std::exchange(cache_, nullptr));
+    outer->add(&cache_, start);
+    return 0;
+}
 
+int ZOVASNObject::encodeContent(ZOVASNBuffer& out) const {
     if (secure_) out.security = ASN_SECURE;
     const unsigned int start = out.data_len;
     if (const int status = is_present() ? encode_value(out) : get_default_value()->get_encoding(out)) {
-        out.truncate(start);
+        truncateTo(out, start);
         return status;
     }
-    if (composite_) {
-        const zov::Bytes content = out.bytes().subspan(start);
-        cache_ = out.isSecure() || content.size() > kLargestCachedContent ? nullptr : makeCache(content);
-    }
     encodingValid_ = true;
+    return 0;
+}
+
+// Not inlined, so that the list of parts is on the stack once, not in the frame of every level inside.
+[[gnu::noinline]] int ZOVASNObject::encodeOutermost(ZOVASNBuffer& out) const {
+    SharedWrite write(out);
+    const unsigned int start = out.data_len;
+    ZOV_RETURN_IF_ERROR(encodeContent(out));
+    release(std::exchange(cache_, nullptr));
+    write.add(&cache_, start);
+    write.keepAll(start);
     return 0;
 }
 
@@ -326,17 +483,21 @@ int ZOVASNObject::write(ZOVASNBuffer& out) const {
     if (!is_present()) return is_optional() || is_defaultable() ? 0 : ASN_VALUE_NOT_SET;
     if (!bug56_ && is_defaultable() && is_default_value()) return 0;
 
-    const unsigned int start = out.data_len;
-    write_type(out);
     if (encodingValid_ && cache_) {
-        const zov::Bytes content = cachedContent(cache_.get());
+        if (SharedWrite* const outer = SharedWrite::into(out)) outer->reused();
+        const zov::Bytes content = cachedContent(cache_);
+        // Room for the whole element first, so that a buffer that starts empty, as most do here, grows only once.
+        out.reserve(kLongestHeader + content.size());
+        write_type(out);
         appendLength(out, static_cast<unsigned int>(content.size()));
         return out.append(content);
     }
+    const unsigned int start = out.data_len;
+    write_type(out);
     out.appendUninitialized(1);
     const unsigned int contentStart = out.data_len;
     if (const int status = appendContent(out)) {
-        out.truncate(start);
+        truncateTo(out, start);
         return status;
     }
     completeLength(out, contentStart);

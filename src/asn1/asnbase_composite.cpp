@@ -33,9 +33,10 @@ void ZOVASNComposite::reserve(unsigned int more) {
     capacity_ = capacity;
 }
 
-// There is room, so nothing here fails.
-void ZOVASNComposite::adopt(ZOVASNObject* child, unsigned int index) {
-    std::copy_backward(children_ + index, children_ + count_, children_ + count_ + 1);
+// There is room, so nothing here fails. Every component of every schema object comes through here as it is made, so it
+// is inlined into its callers.
+[[gnu::always_inline]] inline void ZOVASNComposite::adopt(ZOVASNObject* child, unsigned int index) {
+    if (index != count_) std::copy_backward(children_ + index, children_ + count_, children_ + count_ + 1);
     children_[index] = child;
     ++count_;
     child->linkParent(this);

@@ -48,11 +48,25 @@ bool isTwoArcsUnderTwo(zov::Bytes octets) {
            std::any_of(leading.begin(), leading.end(), [](auto octet) { return octet != kMore; });
 }
 
-void appendSubidentifier(ZOVASNBuffer& out, unsigned int value) {
+// The most octets that one 32-bit sub-identifier takes.
+constexpr unsigned int kLongestSubidentifier = 5;
+
+/// Stores the sub-identifier at `at` and gives the number of octets.
+unsigned int storeSubidentifier(unsigned char* at, unsigned int value) {
+    // Most arcs take one octet.
+    if (value < kMore) {
+        *at = static_cast<unsigned char>(value);
+        return 1;
+    }
     const unsigned int length = (std::bit_width(value | 1) + 6) / 7;
-    unsigned char* const octets = out.appendUninitialized(length);
-    for (unsigned int i = length; i-- > 0; value >>= 7) octets[i] = kMore | (value & 0x7F);
-    octets[length - 1] &= 0x7F;
+    for (unsigned int i = length; i-- > 0; value >>= 7) at[i] = kMore | (value & 0x7F);
+    at[length - 1] &= 0x7F;
+    return length;
+}
+
+void appendSubidentifier(ZOVASNBuffer& out, unsigned int value) {
+    std::array<unsigned char, kLongestSubidentifier> octets;
+    out.append(zov::Bytes(octets.data(), storeSubidentifier(octets.data(), value)));
 }
 
 /// Appends the arcs that it is called with, with dots between them.
@@ -155,8 +169,12 @@ int ZOVASNObjectID::encode_value(ZOVASNBuffer& out) const {
     if (arcs[0] > 2) return kBadFirstArc;
     if (arcs[0] < 2 && arcs[1] > 39) return kBadSecondArc;
     if (arcs[1] > UINT_MAX - 80) return ASN_VALUE_OVERFLOW;
-    appendSubidentifier(out, 40 * arcs[0] + arcs[1]);
-    for (const unsigned int arc : arcs.subspan(2)) appendSubidentifier(out, arc);
+    // Room for the longest encoding, so that the buffer grows once at most; what is not used is given back.
+    const unsigned int start = out.data_len;
+    unsigned char* const first = out.appendUninitialized(kLongestSubidentifier * (arcs.size() - 1));
+    unsigned char* next = first + storeSubidentifier(first, 40 * arcs[0] + arcs[1]);
+    for (const unsigned int arc : arcs.subspan(2)) next += storeSubidentifier(next, arc);
+    out.truncate(start + static_cast<unsigned int>(next - first));
     return 0;
 }
 

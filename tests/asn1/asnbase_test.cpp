@@ -3,6 +3,8 @@
 #include "support/der.h"
 #include "support/heapwatch.h"
 
+#include <zov/asn1/asnoid.h>
+
 #include <sstream>
 
 using namespace zovtest;
@@ -18,6 +20,26 @@ struct CountingSequence : ZOVASNSequence {
     }
     ZOVASNInteger number;
     mutable int encodings = 0;
+};
+
+// Writes what it can: a part that fails is left out, and the next one takes its place in the buffer.
+struct Lenient : ZOVASNSequence {
+    Lenient() {
+        written.register_children(number);
+        failing.register_children(written, unwritable);
+        after.register_children(two);
+        register_children(failing, after);
+    }
+    int encode_value(ZOVASNBuffer& out) const override {
+        failing.write(out);
+        return after.write(out);
+    }
+    ZOVASNSequence written;  // Complete before its parent fails.
+    ZOVASNInteger number;
+    ZOVASNSequence failing;
+    ZOVASNObjectID unwritable;  // Present, but one arc cannot be encoded.
+    ZOVASNSequence after;
+    ZOVASNInteger two;
 };
 
 std::string displayOf(const ZOVASNObject& object) {
@@ -141,6 +163,30 @@ TEST(AsnObject, OnlyThePathOfAChangeIsEncodedAgain) {
     EXPECT_EQ(writeHex(root), "300a300302010130030a0102");
     EXPECT_EQ(left.encodings, 1);
     EXPECT_EQ(right.encodings, 2);
+}
+
+// The parts of one write share the octets of the outermost, each keeping its place: a copy that a failed part left
+// behind in the buffer is no part's, and the first write of a tree has a place for every level that later writes use.
+TEST(AsnObject, EachLevelOfAWriteKeepsItsOwnOctets) {
+    Lenient lenient;
+    lenient.number.set_value(1);
+    const unsigned int oneArc = 1;
+    lenient.unwritable.set_value(&oneArc, 1);
+    lenient.two.set_value(2);
+    EXPECT_EQ(writeHex(lenient), "30053003020102");
+    EXPECT_EQ(writeHex(lenient.written), "3003020101");
+    EXPECT_EQ(writeHex(lenient.after), "3003020102");
+
+    // Lengths of the long form move the content up behind them, and the places of the levels inside with it.
+    ZOVASNOctetString inner;
+    ZOVASNSequence middle;
+    ZOVASNSequence outer;
+    middle.register_child(&inner);
+    outer.register_child(&middle);
+    inner.set_value(zov::asBytes(std::string(200, 'x')));
+    const std::string whole = writeHex(outer);
+    EXPECT_EQ(whole.substr(0, 18), "3081ce3081cb0481c8");
+    EXPECT_EQ(writeHex(middle), whole.substr(6));
 }
 
 // Each read calls each hook once, an ANY's too, whatever the outcome.

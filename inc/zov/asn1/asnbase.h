@@ -13,6 +13,10 @@
 class ZOVASNAny;
 class ZOVASNOctetString;
 
+namespace zov {
+struct CachedContent;
+}  // namespace zov
+
 /// How far an invalidation travels.
 enum ZOVASNInvalidateType {
     ASN_INVALIDATE_FROM_PARENT = 0,  ///< It comes from above, so a simple object does not report back.
@@ -210,10 +214,14 @@ private:
     /// read() without the read hooks when `callHooks` is false, for an ANY that calls them itself.
     int readObject(ZOVASNCBuffer& in, bool callHooks);
     int appendContent(ZOVASNBuffer& out) const;
+    /// The content put together from the value, with the encoding then current.
+    int encodeContent(ZOVASNBuffer& out) const;
+    /// As encodeContent for a composite that no enclosing one is writing into `out`; it keeps the cache of all.
+    int encodeOutermost(ZOVASNBuffer& out) const;
 
     ZOVASNObject* parent_ = nullptr;
     std::unique_ptr<Rare> rare_;
-    mutable std::unique_ptr<unsigned char[]> cache_;  // A composite's content octets, after their count.
+    mutable const zov::CachedContent* cache_ = nullptr;  // A composite's content octets; see asnbase.cpp.
     unsigned int tag_ = 0;
     int class_ = ASN_UNIVERSAL;
     unsigned int absentChildren_ = 0;  // Never too low. Spares a long list the scan of its elements.
