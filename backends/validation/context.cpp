@@ -37,6 +37,12 @@ Context::Context(const ZOVValidator& validator, const ZOVASNCertificateContainer
 const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
     ZOVBuffer encoding = ZOVASNUtility::getDEREncoding(decoded);
     if (const auto known = certificates_.find(encoding); known != certificates_.end()) return *known->second;
+    if (std::shared_ptr<const HeldDecoding> recalled = recallGiven(encoding.bytes())) {
+        const Certificate& adopted = recalled->certificate;
+        held_.push_back(std::move(recalled));
+        certificates_.emplace(std::move(encoding), &adopted);
+        return adopted;
+    }
     const Certificate& adopted = adopted_.emplace_back(decoded);
     certificates_.emplace(std::move(encoding), &adopted);
     return adopted;

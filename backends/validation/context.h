@@ -1,5 +1,6 @@
 // Everything that one validation has fetched, verified and spent. Nothing outlasts it but the certificates decoded
-// from sources, which later validations on the same thread may find among the recent ones (recentcertificates.h).
+// from sources or given again, which later validations on the same thread may find among the recent ones
+// (recentcertificates.h).
 #pragma once
 
 #include "crl.h"
@@ -35,7 +36,8 @@ public:
     Budget& budget() const { return budget_; }
     Instant now() const { return now_; }
 
-    /// The one Certificate with this encoding. `decoded` must outlive the context.
+    /// The one Certificate with this encoding, of `decoded` itself or of a recent decoding of the same octets.
+    /// `decoded` must outlive the context.
     const Certificate& adopt(const ZOVASNx509Certificate& decoded);
     /// The one Certificate with the held certificate's encoding, decoded here or found among the recent ones if it is
     /// new; null if it decodes to nothing.
@@ -103,7 +105,8 @@ private:
 
     // The decoded objects, to which everything below points.
     std::vector<std::unique_ptr<ZOVASNObjectContainer>> answers_;
-    std::vector<std::shared_ptr<const HeldDecoding>> held_;  // From the DER that sources hand over.
+    // From the DER that sources hand over, and recent decodings of certificates given again.
+    std::vector<std::shared_ptr<const HeldDecoding>> held_;
     std::map<std::pair<const Certificate*, const Certificate*>, ZOVASNx509Certificate> completed_;
 
     std::list<Certificate> adopted_;                                    // Of the objects above but the held ones.

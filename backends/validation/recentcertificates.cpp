@@ -1,4 +1,4 @@
-// Each thread's recent certificates from sources, and the one call that forgets those of every thread.
+// Each thread's recent certificates from sources and given ones, and the one call that forgets those of every thread.
 #include "recentcertificates.h"
 
 #include "runtime/recent.h"
@@ -6,6 +6,9 @@
 #include <zov/runtime/zovdiagnostics.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -37,8 +40,37 @@ Threads& threads() {
     return all;
 }
 
+// Raised by each forgetting, so that every thread drops its sightings (below) at its next look.
+std::atomic<unsigned> forgettings{0};
+
+// The hashes of the last encodings given without an entry. A hash that two encodings share costs at most one decoding
+// that is kept for nothing, since an entry is found by the whole of its octets.
+class Sightings {
+public:
+    /// Whether `encoding` was noted since the last forgetting; it is noted now if not.
+    bool seenBefore(std::string_view encoding) {
+        if (const unsigned now = forgettings.load(std::memory_order_relaxed); now != epoch_) {
+            epoch_ = now;
+            filled_ = 0;
+        }
+        const std::size_t hash = std::hash<std::string_view>()(encoding);
+        if (std::find(hashes_.begin(), hashes_.begin() + filled_, hash) != hashes_.begin() + filled_) return true;
+        hashes_[next_] = hash;
+        next_ = (next_ + 1) % hashes_.size();
+        if (filled_ < hashes_.size()) ++filled_;
+        return false;
+    }
+
+private:
+    std::array<std::size_t, kMaxEntries> hashes_{};
+    std::size_t next_ = 0;
+    std::size_t filled_ = 0;
+    unsigned epoch_ = 0;
+};
+
 struct OwnEntries {
     Entries entries{kMaxEntries, kMaxBytes};
+    Sightings sightings;
 
     OwnEntries() {
         const std::lock_guard held(threads().lock);
@@ -52,9 +84,19 @@ struct OwnEntries {
     OwnEntries& operator=(const OwnEntries&) = delete;
 };
 
-Entries& ownEntries() {
+OwnEntries& own() {
     thread_local OwnEntries mine;
-    return mine.entries;
+    return mine;
+}
+
+Entries& ownEntries() { return own().entries; }
+
+/// Keeps what `der` was decoded into, unless that is empty; null then.
+std::shared_ptr<const HeldDecoding> decodeAndKeep(Bytes der, std::unique_ptr<ZOVASNx509Certificate> decoded) {
+    if (!decoded->is_present()) return nullptr;
+    auto made = std::make_shared<const HeldDecoding>(std::move(decoded));
+    ownEntries().keep(std::string(asText(der)), made, kCharge * der.size());
+    return made;
 }
 
 }  // namespace
@@ -70,10 +112,18 @@ std::shared_ptr<const HeldDecoding> decodeHeld(Bytes der) {
     // certificate or finds it here.
     ZOVASNCBuffer in(der);
     ZOV_CHECK_ASN(decoded->read(in));
-    if (!decoded->is_present()) return nullptr;
-    auto made = std::make_shared<const HeldDecoding>(std::move(decoded));
-    ownEntries().keep(std::string(name), made, kCharge * der.size());
-    return made;
+    return decodeAndKeep(der, std::move(decoded));
+}
+
+std::shared_ptr<const HeldDecoding> recallGiven(Bytes encoding) {
+    const std::string_view name = asText(encoding);
+    if (auto known = ownEntries().find(name)) return std::move(*known);
+    if (!own().sightings.seenBefore(name)) return nullptr;
+    // These octets were written from the caller's object; one that they do not decode back to is left to that object.
+    auto decoded = std::make_unique<ZOVASNx509Certificate>();
+    ZOVASNCBuffer in(encoding);
+    if (decoded->read(in) != 0 || in.data_len != 0) return nullptr;
+    return decodeAndKeep(encoding, std::move(decoded));
 }
 
 }  // namespace zov::pkix
@@ -83,6 +133,7 @@ std::shared_ptr<const HeldDecoding> decodeHeld(Bytes der) {
 // keeps what it uses.
 extern "C" ZOV_API void zov_valid_forget_certificates() {
     zov::pkix::Threads& all = zov::pkix::threads();
+    zov::pkix::forgettings.fetch_add(1, std::memory_order_relaxed);
     const std::lock_guard held(all.lock);
     for (zov::pkix::Entries* entries : all.entries) entries->clear();
 }

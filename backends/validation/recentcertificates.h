@@ -1,7 +1,9 @@
-// The certificates that sources hold as DER, decoded and read once on each thread while they stay among the recent.
+// The certificates that sources hold as DER, and those given with validations again and again, decoded and read once
+// on each thread while they stay among the recent.
 //
 // A gateway validates leaf after leaf of the same few issuers, and a memory source hands the engine the same octets of
-// each issuer and root every time. Decoding them and reading their extensions is then repeated work. Each thread keeps
+// each issuer and root every time, as a peer sends its intermediate with each of its leaves. Decoding them and reading
+// their extensions is then repeated work. Each thread keeps
 // its own entries, since even a const ASN.1 object fills caches and threads share no decoded tree; a validation keeps
 // the entries that it uses alive for as long as it lasts. docs/threads-and-ownership.md gives the bounds.
 #pragma once
@@ -27,5 +29,11 @@ struct HeldDecoding {
 /// it decodes to nothing. Throws ZOVASNException if it cannot be read. Only the octets decide: the entry is found
 /// for the very same octets alone, and the source's answer decides which octets are asked for.
 std::shared_ptr<const HeldDecoding> decodeHeld(Bytes der);
+
+/// A certificate given with a validation rather than held by a source, by its DER encoding: this thread's recent entry
+/// for those octets, if there is one. Otherwise null, and the octets are noted; the next time that they come without
+/// an entry they are decoded and kept. An issuer given with each of its leaves so has an entry from its second
+/// validation on, while a leaf, which comes once, costs a hash. Null too if the octets do not decode.
+std::shared_ptr<const HeldDecoding> recallGiven(Bytes encoding);
 
 }  // namespace zov::pkix
