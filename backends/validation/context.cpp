@@ -18,6 +18,15 @@ std::string keyFor(const ZOVASNx500Name& name) {
     return std::string(asText(ZOVASNUtility::getDEREncoding(name).bytes()));
 }
 
+// Whether the signed part was received as its DER encoding. Only then is a decoding of the certificate's DER the same
+// certificate in all that validation sees, as a signature is checked over the signed part as it was received.
+bool signedPartReceivedAsEncoded(const ZOVASNx509Certificate& decoded) {
+    const ZOVASNTBSCertificate& tbs = decoded.tbsCertificate;
+    ZOVASNBuffer der;
+    return tbs.savedEncoding.data_len != 0 && tbs.write(der) == 0 &&
+           ZOVASNCBuffer::compare(der, tbs.savedEncoding) == 0;
+}
+
 }  // namespace
 
 int codeFor(const ZOVException& failure) {
@@ -37,11 +46,13 @@ Context::Context(const ZOVValidator& validator, const ZOVASNCertificateContainer
 const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
     ZOVBuffer encoding = ZOVASNUtility::getDEREncoding(decoded);
     if (const auto known = certificates_.find(encoding); known != certificates_.end()) return *known->second;
-    if (std::shared_ptr<const HeldDecoding> recalled = recallGiven(encoding.bytes())) {
-        const Certificate& adopted = recalled->certificate;
-        held_.push_back(std::move(recalled));
-        certificates_.emplace(std::move(encoding), &adopted);
-        return adopted;
+    if (signedPartReceivedAsEncoded(decoded)) {
+        if (std::shared_ptr<const HeldDecoding> recalled = recallGiven(encoding.bytes())) {
+            const Certificate& adopted = recalled->certificate;
+            held_.push_back(std::move(recalled));
+            certificates_.emplace(std::move(encoding), &adopted);
+            return adopted;
+        }
     }
     const Certificate& adopted = adopted_.emplace_back(decoded);
     certificates_.emplace(std::move(encoding), &adopted);

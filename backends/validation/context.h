@@ -36,8 +36,8 @@ public:
     Budget& budget() const { return budget_; }
     Instant now() const { return now_; }
 
-    /// The one Certificate with this encoding, of `decoded` itself or of a recent decoding of the same octets.
-    /// `decoded` must outlive the context.
+    /// The one Certificate with this encoding, of `decoded` itself or, if its signed part was received as DER, of a
+    /// recent decoding of the same octets. `decoded` must outlive the context.
     const Certificate& adopt(const ZOVASNx509Certificate& decoded);
     /// The one Certificate with the held certificate's encoding, decoded here or found among the recent ones if it is
     /// new; null if it decodes to nothing.

@@ -444,15 +444,16 @@ std::string withSerialChanged(const Identity& identity) {
 }
 
 // The provider keeps the verdicts of the signatures that it checked; they must not vouch for other octets.
+// Nor must the engine's recent decodings, which keep a certificate given again from its second validation on.
 TEST_F(Paths, ACertificateChangedByOneOctetFailsAfterTheOriginalPassed) {
-    ASSERT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
     EXPECT_NE(engine.validate(withSerialChanged(leaf), {ca.der()}), 0);
     EXPECT_NE(engine.validate(leaf.der(), {withSerialChanged(ca)}), 0);
     EXPECT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
 }
 
-// The caches of keys and verdicts, and the recent certificates from sources, lie below every operation that writes a
-// record: with the intermediate offered, and with it held in a source beside the root.
+// The caches of keys and verdicts, and the recent certificates from sources and given ones, lie below every operation
+// that writes a record: with the intermediate offered, and with it held in a source beside the root.
 TEST_F(Paths, AValidationTracesTheSameWithItsSignaturesKnown) {
     const Engine holding{{root.der()}, {ca.der()}};
     const std::pair<const Engine*, Ders> kCases[] = {{&engine, {ca.der()}}, {&holding, {}}};
@@ -470,8 +471,8 @@ TEST_F(Paths, AValidationTracesTheSameWithItsSignaturesKnown) {
             }
             return seen;
         };
-        // Cold, then with the keys and the certificates from sources known, which keeps the verdicts, then with the
-        // verdicts known.
+        // Cold, then with the keys and the certificates from sources known, which keeps the verdicts and the given
+        // certificates, then with all of them known.
         ASSERT_GE(zov::forgetCaches(), 2U);
         const auto cold = traced();
         EXPECT_GT(cold.size(), 10U);
