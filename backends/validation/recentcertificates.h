@@ -3,9 +3,9 @@
 //
 // A gateway validates leaf after leaf of the same few issuers, and a memory source hands the engine the same octets of
 // each issuer and root every time, as a peer sends its intermediate with each of its leaves. Decoding them and reading
-// their extensions is then repeated work. Each thread keeps
-// its own entries, since even a const ASN.1 object fills caches and threads share no decoded tree; a validation keeps
-// the entries that it uses alive for as long as it lasts. docs/threads-and-ownership.md gives the bounds.
+// their extensions is then repeated work. Each thread keeps its own entries, since even a const ASN.1 object fills
+// caches and threads share no decoded tree; a validation keeps the entries that it uses alive for as long as it lasts.
+// docs/threads-and-ownership.md gives the bounds.
 #pragma once
 
 #include "certificate.h"
@@ -14,8 +14,8 @@
 
 namespace zov::pkix {
 
-/// A certificate decoded from the octets that a source held, with what the engine reads of it. Nothing changes either
-/// after it is made.
+/// A certificate decoded from the octets that a source held or from the encoding of one given again, with what the
+/// engine reads of it. Nothing changes either after it is made.
 struct HeldDecoding {
     explicit HeldDecoding(std::unique_ptr<ZOVASNx509Certificate> decoded);
     HeldDecoding(const HeldDecoding&) = delete;

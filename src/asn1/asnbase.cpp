@@ -146,8 +146,8 @@ public:
     }
 
 private:
-    // Enough for a certificate. They stay on the stack, away from the heap where its octets would be copied: a write
-    // of more parts gives those that it has so far a block each.
+    // Enough for most certificates. They stay on the stack, away from the heap where its octets would be copied: a
+    // write of more parts gives those that it has so far a block each.
     static constexpr std::size_t kParts = 40;
 
     // The innermost write under way on this thread. Of the default model, so that the library may be loaded at any

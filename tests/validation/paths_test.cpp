@@ -452,6 +452,20 @@ TEST_F(Paths, ACertificateChangedByOneOctetFailsAfterTheOriginalPassed) {
     EXPECT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
 }
 
+// A certificate given again is kept from its second validation on, but only if its signed part came as DER: a decoding
+// of its DER encoding would lack the signed part as it was signed. Here the CA's serial number has its length in two
+// more octets than it needs, which BER allows (X.690, 8.1.3.5).
+TEST_F(Paths, AGivenIssuerWhoseSignedPartIsNotDerStaysValidAsItComesAgain) {
+    const std::string tbs = derOf(ca.tbs()), serial = derOf(ca.tbs().serialNumber);
+    ASSERT_LT(serial.size(), 2U + 128U);
+    std::string fields = tbs.substr((tbs[1] & 0x80) != 0 ? 2 + (tbs[1] & 0x7F) : 2);
+    fields.replace(fields.find(serial), serial.size(),
+                   std::string{'\x02', '\x82', '\0', static_cast<char>(serial.size() - 2)} + serial.substr(2));
+    const std::string caBytes = signedBy(root, tlv(0x30, fields), ca.certificate->signatureAlgorithm);
+    ASSERT_NE(derOf(*decoded<ZOVASNx509Certificate>(caBytes)), caBytes);
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(engine.validate(leaf.der(), {caBytes}), 0) << round;
+}
+
 // The caches of keys and verdicts, and the recent certificates from sources and given ones, lie below every operation
 // that writes a record: with the intermediate offered, and with it held in a source beside the root.
 TEST_F(Paths, AValidationTracesTheSameWithItsSignaturesKnown) {
