@@ -18,7 +18,7 @@ struct Reading {
 
 bool isCritical(const ZOVASNx509Extensions& extensions, Arcs id) {
     return std::any_of(extensions.begin(), extensions.end(), [&](const ZOVASNx509Extension& each) {
-        return each.extnID.is_equal(id) && isTrue(each.critical);
+        return hasArcs(ownArcs(each.extnID), id) && isTrue(each.critical);
     });
 }
 
