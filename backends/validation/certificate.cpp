@@ -18,7 +18,7 @@ struct Reading {
 
 bool isCritical(const ZOVASNx509Extensions& extensions, Arcs id) {
     return std::any_of(extensions.begin(), extensions.end(), [&](const ZOVASNx509Extension& each) {
-        return each.extnID.is_equal(id) && isTrue(each.critical);
+        return hasArcs(ownArcs(each.extnID), id) && isTrue(each.critical);
     });
 }
 
@@ -156,15 +156,22 @@ constexpr ExtensionReader<Reading> kReaders[] = {
     {ZOVASNOID::VALUE_PKIX_AD_OCSP_nocheck, nullptr},
 };
 
-std::size_t hashOfHolder(const ZOVASNTBSCertificate& tbs) {
-    return tbs.subject.matching_hash() ^
-           std::hash<std::string_view>()(asText(tbs.subjectPublicKeyInfo.subjectPublicKey.bytes()));
+// Names of different hashes differ both by the comparison and by their DER, so only names of one hash are compared.
+bool issuedToItself(const ZOVASNTBSCertificate& tbs, std::size_t subjectHash) {
+    return subjectHash == tbs.issuer.matching_hash() && sameName(tbs.subject, tbs.issuer);
+}
+
+std::size_t hashOfHolder(const ZOVASNTBSCertificate& tbs, std::size_t subjectHash) {
+    return subjectHash ^ std::hash<std::string_view>()(asText(tbs.subjectPublicKeyInfo.subjectPublicKey.bytes()));
 }
 
 }  // namespace
 
 Certificate::Certificate(const ZOVASNx509Certificate& decoded)
-    : decoded_(decoded), selfIssued_(sameName(subject(), issuer())), holder_(hashOfHolder(tbs())) {
+    : Certificate(decoded, decoded.tbsCertificate.subject.matching_hash()) {}
+
+Certificate::Certificate(const ZOVASNx509Certificate& decoded, std::size_t subjectHash)
+    : decoded_(decoded), selfIssued_(issuedToItself(tbs(), subjectHash)), holder_(hashOfHolder(tbs(), subjectHash)) {
     try {
         const ZOVASNx509Extensions& list = tbs().extensions.value;
         Reading reading{extensions_, issuer(), isCritical(list, ZOVASNOID::VALUE_CertificatePolicies)};

@@ -76,6 +76,9 @@ public:
     [[noreturn]] void refuse(int code, const char* reason) const { throw Refusal{code, reason, this}; }
 
 private:
+    /// The subject's ZOVASNx500Name::matching_hash serves both the holder's hash and the test for self-issued.
+    Certificate(const ZOVASNx509Certificate& decoded, std::size_t subjectHash);
+
     const ZOVASNx509Certificate& decoded_;
     bool selfIssued_;
     std::size_t holder_;

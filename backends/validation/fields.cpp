@@ -57,10 +57,7 @@ void checkSignatureFields(const ZOVASNAlgorithmID& inner, const ZOVASNAlgorithmI
     }
 }
 
-void checkNoExtensionRepeats(const ZOVASNx509Extensions& extensions) {
-    std::vector<const ZOVASNObjectID*> ids;
-    ids.reserve(extensions.size());
-    for (const ZOVASNx509Extension& extension : extensions) ids.push_back(&extension.extnID);
+void checkNoRepeats(std::span<const ZOVASNObjectID*> ids) {
     std::sort(ids.begin(), ids.end(), [](auto* a, auto* b) { return ZOVASNObjectID::compare(*a, *b) < 0; });
     const auto same = [](auto* a, auto* b) { return ZOVASNObjectID::compare(*a, *b) == 0; };
     if (std::adjacent_find(ids.begin(), ids.end(), same) != ids.end()) {

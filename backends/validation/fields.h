@@ -8,7 +8,10 @@
 #include <zov/x509/extension.h>
 #include <zov/x509/mrntime.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <span>
+#include <vector>
 
 namespace zov::pkix {
 
@@ -41,22 +44,52 @@ struct ExtensionReader {
     void (*read)(Target&, Bytes value);
 };
 
-void checkNoExtensionRepeats(const ZOVASNx509Extensions& extensions);
+/// The arcs of an identifier that is present, else none. Matched against arcs that are not empty, it answers as
+/// ZOVASNObjectID::is_equal does (a wide identifier has no arcs, and a DEFAULT is not consulted), while the identifier
+/// is read once for a whole table.
+inline Arcs ownArcs(const ZOVASNObjectID& id) { return id.is_present() ? id.arcs() : Arcs(); }
+inline bool hasArcs(Arcs own, Arcs wanted) { return std::equal(own.begin(), own.end(), wanted.begin(), wanted.end()); }
 
-/// RFC 5280, 4.2 and 5.2: each extension appears once, and each critical one is recognised.
-template <class Target>
-void readExtensions(const ZOVASNx509Extensions& extensions, std::span<const ExtensionReader<Target>> readers,
+/// Refuses if two of these identifiers are equal. Sorts them.
+void checkNoRepeats(std::span<const ZOVASNObjectID*> ids);
+
+/// RFC 5280, 4.2 and 5.2: each extension appears once, and each critical one is recognised. A repeat is refused before
+/// any value is read.
+template <class Target, std::size_t kCount>
+void readExtensions(const ZOVASNx509Extensions& extensions, const ExtensionReader<Target> (&readers)[kCount],
                     Target& target) {
+    static_assert(kCount <= 64, "the recognised extensions are marked in one word");
     if (!extensions.is_present()) return;
-    checkNoExtensionRepeats(extensions);
+
+    // Each extension's place in the table, kCount if it has none. Two that find the same place repeat one identifier,
+    // since the table's identifiers differ; only those outside the table need comparing with each other.
+    std::vector<std::size_t> places;
+    places.reserve(extensions.size());
+    std::vector<const ZOVASNObjectID*> unknown;
+    std::uint64_t seen = 0;
     for (const ZOVASNx509Extension& extension : extensions) {
-        auto reader = readers.begin();
-        while (reader != readers.end() && !extension.extnID.is_equal(reader->id)) ++reader;
-        if (reader != readers.end()) {
-            if (reader->read) reader->read(target, extension.extnValue.bytes());
+        const Arcs own = ownArcs(extension.extnID);
+        std::size_t place = 0;
+        while (place < kCount && !hasArcs(own, readers[place].id)) ++place;
+        if (place == kCount) {
+            unknown.push_back(&extension.extnID);
+        } else if (seen & std::uint64_t{1} << place) {
+            throw Refusal{ZOVVAL_ERR_DUP_XTNS, "an extension is repeated"};
+        } else {
+            seen |= std::uint64_t{1} << place;
+        }
+        places.push_back(place);
+    }
+    checkNoRepeats(unknown);
+
+    auto place = places.begin();
+    for (const ZOVASNx509Extension& extension : extensions) {
+        if (*place < kCount) {
+            if (const auto read = readers[*place].read) read(target, extension.extnValue.bytes());
         } else if (isTrue(extension.critical)) {
             throw Refusal{ZOVVAL_ERR_UNKNOWN_CRIT_XTNS, "a critical extension is unknown"};
         }
+        ++place;
     }
 }
 

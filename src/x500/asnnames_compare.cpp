@@ -65,7 +65,14 @@ private:
 
     void addText(NameText text) {
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (!zov::isSkippableCharacter(text[i])) mix(ZOVASNUniversalString::toUpper(text[i]));
+            const char32_t c = text[i];
+            // Most names are graphic ASCII, which is never skipped and of which only a to z change case: the same
+            // answer as the general case below, without its two calls for each character.
+            if (c > ' ' && c <= '~') {
+                mix(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+            } else if (!zov::isSkippableCharacter(c)) {
+                mix(ZOVASNUniversalString::toUpper(c));
+            }
         }
     }
 

@@ -147,6 +147,21 @@ TEST_F(Paths, ATrustPointIsHeldToWhatItSays) {
     EXPECT_EQ(Engine({expired, root.der()}).validate(ca.der()), 0);
 }
 
+// An unassigned code point makes a name unequal even to itself by the comparison, yet the same DER is the same name:
+// the root is self-issued, and each certificate chains to its issuer.
+TEST_F(Paths, NamesOfTheSameDerMatchWhereTheComparisonCannot) {
+    const std::string oddName = tlv(0x30, tlv(0x31, tlv(0x30, fromHex("0603550403") + tlv(0x0C, "Root\u0221"))));
+    const auto underOddName = [&](const Identity& subject, bool renamed) {
+        return edited(subject, root, [&](ZOVASNTBSCertificate& tbs) {
+            readInto(tbs.issuer, oddName);
+            if (renamed) readInto(tbs.subject, oddName);
+        });
+    };
+    const std::string oddRoot = underOddName(root, true);
+    EXPECT_EQ(Engine({oddRoot}).validate(oddRoot), 0);
+    EXPECT_EQ(Engine({oddRoot}).validate(underOddName(ca, false)), 0);
+}
+
 // The seconds since 1970 outgrow 32 bits in 2106.
 TEST_F(Paths, LastingCertificatesStayValidAfter2106) {
     const std::string lasting = "99991231235959Z";

@@ -123,6 +123,28 @@ TEST(NameCompare, OrdersByCountsThenTypesThenValues) {
     EXPECT_NE(order(*nameFromDer(fromHex("3010 310e 300c 0607 5504 9080808003 130161")), *nameFromText("CN=a")), 0);
 }
 
+// Every character of ASCII and Latin, between others, alone and twice, as UTF-8 and as BMP: whichever two names the
+// comparison finds equal (the case folded, spaces and ignorable characters dropped), `order` also checks their hashes.
+TEST(NameCompare, TheHashAgreesOnEveryLatinCharacter) {
+    const auto utf8 = [](char32_t c) {
+        return c < 0x80 ? std::string(1, static_cast<char>(c))
+                        : std::string{static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+    };
+    const auto bmp = [](char32_t c) { return std::string{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)}; };
+    std::vector<std::unique_ptr<ZOVASNx500Name>> names;
+    for (char32_t c = 1; c < 0x180; ++c) {
+        names.push_back(commonName(kUtf8, "x" + utf8(c) + "y"));
+        names.push_back(commonName(kUtf8, "x" + utf8(c) + utf8(c) + "y"));
+        names.push_back(commonName(kBmp, bmp('x') + bmp(c) + bmp('y')));
+    }
+    int equal = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t j = i + 1; j < names.size(); ++j) equal += order(*names[i], *names[j]) == 0;
+    }
+    // The case pairs alone give hundreds; none at all would mean that the names were not read.
+    EXPECT_GT(equal, 300);
+}
+
 TEST(NameCompare, TheHashTellsRealNamesApart) {
     const std::vector<std::string> subjects = caSubjects();
     const std::set<std::string> distinct(subjects.begin(), subjects.end());
