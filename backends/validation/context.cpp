@@ -48,10 +48,7 @@ const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
     if (const auto known = certificates_.find(encoding); known != certificates_.end()) return *known->second;
     if (signedPartReceivedAsEncoded(decoded)) {
         if (std::shared_ptr<const HeldDecoding> recalled = recallGiven(encoding.bytes())) {
-            const Certificate& adopted = recalled->certificate;
-            held_.push_back(std::move(recalled));
-            certificates_.emplace(std::move(encoding), &adopted);
-            return adopted;
+            return adoptRecent(encoding, std::move(recalled));
         }
     }
     const Certificate& adopted = adopted_.emplace_back(decoded);
@@ -62,11 +59,14 @@ const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
 const Certificate* Context::adopt(const zov::HeldCertificate& held) {
     if (const auto known = certificates_.find(held.encoding); known != certificates_.end()) return known->second;
     std::shared_ptr<const HeldDecoding> decoding = decodeHeld(held.der.bytes());
-    if (!decoding) return nullptr;
+    return decoding ? &adoptRecent(held.encoding, std::move(decoding)) : nullptr;
+}
+
+const Certificate& Context::adoptRecent(const ZOVBuffer& encoding, std::shared_ptr<const HeldDecoding> decoding) {
     const Certificate& adopted = decoding->certificate;
     held_.push_back(std::move(decoding));
-    certificates_.emplace(held.encoding, &adopted);
-    return &adopted;
+    certificates_.emplace(encoding, &adopted);
+    return adopted;
 }
 
 const Crl& Context::adopt(const ZOVASNCertificateList& decoded) {

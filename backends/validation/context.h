@@ -85,6 +85,8 @@ public:
 private:
     enum class Role { kInTrustSource, kAuthority, kUser };
 
+    /// The Certificate of one of the recent decodings, known from now on by `encoding` and kept alive with the context.
+    const Certificate& adoptRecent(const ZOVBuffer& encoding, std::shared_ptr<const HeldDecoding> decoding);
     const Certificates& certificates(const ZOVASNx500Name& subject, Role role);
     Certificates adoptMatching(const ZOVASNCertificateContainer& container, const ZOVASNx500Name& subject);
     Certificates adoptMatching(const std::vector<zov::HeldCertificate>& found, const ZOVASNx500Name& subject);

@@ -92,7 +92,7 @@ OwnEntries& own() {
 Entries& ownEntries() { return own().entries; }
 
 /// Keeps what `der` was decoded into, unless that is empty; null then.
-std::shared_ptr<const HeldDecoding> decodeAndKeep(Bytes der, std::unique_ptr<ZOVASNx509Certificate> decoded) {
+std::shared_ptr<const HeldDecoding> keepDecoding(Bytes der, std::unique_ptr<ZOVASNx509Certificate> decoded) {
     if (!decoded->is_present()) return nullptr;
     auto made = std::make_shared<const HeldDecoding>(std::move(decoded));
     ownEntries().keep(std::string(asText(der)), made, kCharge * der.size());
@@ -112,7 +112,7 @@ std::shared_ptr<const HeldDecoding> decodeHeld(Bytes der) {
     // certificate or finds it here.
     ZOVASNCBuffer in(der);
     ZOV_CHECK_ASN(decoded->read(in));
-    return decodeAndKeep(der, std::move(decoded));
+    return keepDecoding(der, std::move(decoded));
 }
 
 std::shared_ptr<const HeldDecoding> recallGiven(Bytes encoding) {
@@ -123,7 +123,7 @@ std::shared_ptr<const HeldDecoding> recallGiven(Bytes encoding) {
     auto decoded = std::make_unique<ZOVASNx509Certificate>();
     ZOVASNCBuffer in(encoding);
     if (decoded->read(in) != 0 || in.data_len != 0) return nullptr;
-    return decodeAndKeep(encoding, std::move(decoded));
+    return keepDecoding(encoding, std::move(decoded));
 }
 
 }  // namespace zov::pkix
