@@ -1,6 +1,8 @@
 // Asking the sources and the provider on behalf of one validation.
 #include "context.h"
 
+#include "store/exactencoding.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
 #include <zov/revocation/zovmemdatasrc.h>
@@ -16,15 +18,6 @@ constexpr std::size_t kMaxNotes = 16;
 
 std::string keyFor(const ZOVASNx500Name& name) {
     return std::string(asText(ZOVASNUtility::getDEREncoding(name).bytes()));
-}
-
-// Whether the signed part was received as its DER encoding. Only then is a decoding of the certificate's DER the same
-// certificate in all that validation sees, as a signature is checked over the signed part as it was received.
-bool signedPartReceivedAsEncoded(const ZOVASNx509Certificate& decoded) {
-    const ZOVASNTBSCertificate& tbs = decoded.tbsCertificate;
-    ZOVASNBuffer der;
-    return tbs.savedEncoding.data_len != 0 && tbs.write(der) == 0 &&
-           ZOVASNCBuffer::compare(der, tbs.savedEncoding) == 0;
 }
 
 }  // namespace
@@ -43,13 +36,13 @@ int codeFor(const ZOVException& failure) {
 Context::Context(const ZOVValidator& validator, const ZOVASNCertificateContainer* offered, Budget& budget)
     : validator_(validator), offered_(offered), budget_(budget) {}
 
+// A certificate is known by its bytes as its issuer signed them, which a decoding of those bytes shares with it: the
+// signed part as it was read, if it was read and nothing has changed since, else its DER encoding.
 const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
-    ZOVBuffer encoding = ZOVASNUtility::getDEREncoding(decoded);
+    ZOVBuffer encoding = zov::exactEncoding(decoded);
     if (const auto known = certificates_.find(encoding); known != certificates_.end()) return *known->second;
-    if (signedPartReceivedAsEncoded(decoded)) {
-        if (std::shared_ptr<const HeldDecoding> recalled = recallGiven(encoding.bytes())) {
-            return adoptRecent(encoding, std::move(recalled));
-        }
+    if (std::shared_ptr<const HeldDecoding> recalled = recallGiven(encoding.bytes())) {
+        return adoptRecent(encoding, std::move(recalled));
     }
     const Certificate& adopted = adopted_.emplace_back(decoded);
     certificates_.emplace(std::move(encoding), &adopted);
@@ -57,9 +50,9 @@ const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
 }
 
 const Certificate* Context::adopt(const zov::HeldCertificate& held) {
-    if (const auto known = certificates_.find(held.encoding); known != certificates_.end()) return known->second;
+    if (const auto known = certificates_.find(held.der); known != certificates_.end()) return known->second;
     std::shared_ptr<const HeldDecoding> decoding = decodeHeld(held.der.bytes());
-    return decoding ? &adoptRecent(held.encoding, std::move(decoding)) : nullptr;
+    return decoding ? &adoptRecent(held.der, std::move(decoding)) : nullptr;
 }
 
 const Certificate& Context::adoptRecent(const ZOVBuffer& encoding, std::shared_ptr<const HeldDecoding> decoding) {

@@ -7,6 +7,7 @@
 #include <zov/runtime/zovapi.h>
 #include <zov/runtime/zoverrors.h>
 
+#include <bit>
 #include <optional>
 
 namespace zov {
@@ -110,6 +111,18 @@ inline int readBerHeader(Bytes& in, BerIdentifier& id, BerLength& length) noexce
     length = value;
     in = in.subspan(1 + count);
     return 0;
+}
+
+/// How many octets follow the first length octet of a definite length in the shortest form (X.690, 10.1).
+constexpr unsigned int longFormOctets(unsigned int length) noexcept {
+    return length < 0x80 ? 0 : (std::bit_width(length) + 7) / 8;
+}
+
+/// Writes that length at `at`, which has room for 1 + longFormOctets(length) octets.
+inline void storeDerLength(unsigned char* at, unsigned int length) noexcept {
+    const unsigned int count = longFormOctets(length);
+    at[0] = static_cast<unsigned char>(count == 0 ? length : 0x80 | count);
+    for (unsigned int i = count; i > 0; --i, length >>= 8) at[i] = static_cast<unsigned char>(length);
 }
 
 /// The content octets of an INTEGER without the leading octets that only repeat its sign (X.690, 8.3.2): a number

@@ -21,11 +21,9 @@ namespace zov {
 /// A certificate as a source holds it. The buffers share the source's own unchanging bytes, which any number of
 /// threads may read.
 struct HeldCertificate {
-    /// What the public answer decodes: the bytes as the issuer signed them.
+    /// What the public answer decodes: the bytes as the issuer signed them, by which the engine knows a certificate
+    /// however it came (zov::exactEncoding).
     ZOVBuffer der;
-    /// The DER encoding of what `der` decodes to, by which the engine knows a certificate however it came. The same
-    /// bytes as `der` unless those are not DER.
-    ZOVBuffer encoding;
     /// Whether the source chose it for having the subject asked for, by the same test as the engine's: the same DER,
     /// or names that ZOVASNx500Name::compare finds equal. The engine then need not compare the names again.
     bool named = false;

@@ -26,17 +26,10 @@ constexpr unsigned int kLargestCachedContent = 32 * 1024;
 // The identifier octets of a 32-bit tag number and the length octets of a 32-bit length.
 constexpr unsigned int kLongestHeader = (1 + 5) + (1 + 4);
 
-// How many octets follow the first length octet.
-unsigned int longFormOctets(unsigned int length) { return length < 0x80 ? 0 : (std::bit_width(length) + 7) / 8; }
-
-void storeLength(unsigned char* at, unsigned int length) {
-    const unsigned int count = longFormOctets(length);
-    at[0] = static_cast<unsigned char>(count == 0 ? length : 0x80 | count);
-    for (unsigned int i = count; i > 0; --i, length >>= 8) at[i] = static_cast<unsigned char>(length);
-}
+using zov::longFormOctets;
 
 void appendLength(ZOVASNBuffer& out, unsigned int length) {
-    storeLength(out.appendUninitialized(1 + longFormOctets(length)), length);
+    zov::storeDerLength(out.appendUninitialized(1 + longFormOctets(length)), length);
 }
 
 }  // namespace
@@ -181,7 +174,7 @@ void completeLength(ZOVASNBuffer& out, unsigned int contentStart) {
         std::memmove(out.data + contentStart + more, out.data + contentStart, length);
         if (SharedWrite* const write = SharedWrite::into(out)) write->moved(contentStart, more);
     }
-    storeLength(out.data + contentStart - 1, length);
+    zov::storeDerLength(out.data + contentStart - 1, length);
 }
 
 // A failed write leaves nothing behind.
@@ -288,6 +281,7 @@ void ZOVASNObject::check_valid(bool) {}
 void ZOVASNObject::invalidate_encoding() const {
     for (const ZOVASNObject* object = this; object && !object->batching_; object = object->parent_) {
         object->encodingValid_ = false;
+        object->unchangedSinceRead_ = false;
     }
 }
 
@@ -366,7 +360,7 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
     // invalidate; the presence is settled below either way.
     const bool parentListens = parent_ && !parent_->batching_;
     if (present_ || touched_ || encodingValid_ || parentListens) invalidate_value(ASN_INVALIDATE_ALL);
-    constructed_ = indefinite_ = false;
+    constructed_ = indefinite_ = unchangedSinceRead_ = false;
     if (callHooks) call_preread(in);
 
     zov::Bytes rest = in.bytes();
@@ -404,6 +398,8 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
         // listens has yet to hear of it.
         becomePresent();
     }
+    // Before the hook, which may change what was read.
+    unchangedSinceRead_ = status == 0 && present_;
     return callHooks ? call_postread(in, status) : status;
 }
 

@@ -67,9 +67,10 @@ ZOVKRYKey::Algorithm algorithmOf(const ZOVASNAlgorithmID& identifier, ZOVKRYKey:
     return ALGORITHM_NONE;
 }
 
-// Completes a key that has its type and format.
+// Completes a key that has its type and format. A public key is written as any other value, so that its tree keeps the
+// encoding for the next key made from it; the blob is marked sensitive either way.
 void takeStructure(ZOVKRYKey& key, const ZOVASNObject& structure, const ZOVASNAlgorithmID& identifier) {
-    ZOVASNBuffer der(ASN_SECURE);
+    ZOVASNBuffer der(key.getType() == ZOVKRYKey::TYPE_PRIVATE ? ASN_SECURE : ASN_NORMAL);
     ZOV_CHECK_ASN(structure.write(der));
     key.setKeyBlob(ZOVBuffer(std::move(der)));
     key.setAlgorithm(algorithmOf(identifier, key.getType()));

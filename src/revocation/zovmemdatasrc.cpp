@@ -10,7 +10,6 @@
 #include "x509/crl_shared.h"
 
 #include <algorithm>
-#include <mutex>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -57,15 +56,6 @@ public:
         byHash_.reserve(count);
         for (size_t i = 0; i < count; ++i) byHash_.emplace_back(entries_[i].hash, i);
         std::sort(byHash_.begin(), byHash_.end());
-        if constexpr (!kIsCrl) encodings_ = std::make_unique<Encoding[]>(count);
-    }
-
-    /// The DER encoding of what a certificate's entry decodes to, which is its own bytes unless they are not DER. It is
-    /// worked out once, on first use, for any number of threads.
-    const ZOVBuffer& encodingOf(const Entry& entry) const {
-        Encoding& encoding = encodings_[&entry - entries_.data()];
-        std::call_once(encoding.once, [&] { encoding.der = ZOVASNUtility::getDEREncoding(*decode(entry)); });
-        return encoding.der;
     }
 
     /// Gathers what a look-up hands over as decoded elements.
@@ -128,14 +118,9 @@ private:
         }
     }
     using HashAndPosition = std::pair<size_t, size_t>;
-    struct Encoding {
-        std::once_flag once;
-        ZOVBuffer der;
-    };
 
     std::vector<Entry> entries_;
     std::vector<HashAndPosition> byHash_;
-    std::unique_ptr<Encoding[]> encodings_;  // By the position of the entry.
     bool hashedAsLatin1_ = ZOVVEBGlobal::treatT61asLatin1();
 };
 
@@ -299,7 +284,7 @@ struct ZOVMemorySourceAccess {
         const bool named = !isEmptyName(subject);
         answerForSubject(source, index, subject, byEncodingOnly,
                          [&](const CertificateIndex::Entry& entry, const auto&) {
-                             found.push_back({entry.der, index.encodingOf(entry), named});
+                             found.push_back({entry.der, named});
                          });
         return found;
     }

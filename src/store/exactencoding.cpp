@@ -1,7 +1,7 @@
 // The encodings of a certificate and of a CRL as their issuers signed them.
 #include "store/exactencoding.h"
 
-#include "asn1/elements.h"
+#include "asn1/ber.h"
 #include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -23,24 +23,37 @@ bool needsSavedEncoding(const Body& tbs, const ZOVASNBuffer& saved) {
 }
 
 // Certificates and CRLs alike are the signed part, the algorithm and the signature (RFC 5280, 4.1 and 5.1).
+template <class Signed>
+ZOVBuffer wrapSigned(const Signed& object, const ZOVASNCBuffer& signedPart) {
+    ZOVASNBuffer content;
+    content.append(signedPart);
+    ZOV_CHECK_ASN(object.signatureAlgorithm.write(content));
+    ZOV_CHECK_ASN(object.signatureValue.write(content));
+
+    ZOVASNBuffer element;
+    element.reserve(1 + 5 + 1 + zov::longFormOctets(content.data_len) + content.data_len);
+    ZOV_CHECK_ASN(object.write_type(element));
+    zov::storeDerLength(element.appendUninitialized(1 + zov::longFormOctets(content.data_len)), content.data_len);
+    element.append(content);
+    return ZOVBuffer(std::move(element));
+}
+
 template <class Signed, class Body>
 ZOVBuffer encodeAsSigned(const Signed& object, const Body& tbs) {
     // A certificate's bytes are held; a CRL's are put together once here.
     const ZOVASNBuffer& saved = savedEncodingOf(tbs);
     if (!object.is_present() || !needsSavedEncoding(tbs, saved)) return ZOVASNUtility::getDEREncoding(object);
-    ZOVASNBuffer content;
-    content.append(saved);
-    ZOV_CHECK_ASN(object.signatureAlgorithm.write(content));
-    ZOV_CHECK_ASN(object.signatureValue.write(content));
-
-    ZOVASNAny element;
-    ZOV_CHECK_ASN(zov::setConstructed(element, object.get_class(), object.get_tag(), content));
-    return ZOVASNUtility::getDEREncoding(element);
+    return wrapSigned(object, saved);
 }
 
 }  // namespace
 
 ZOVBuffer zov::exactEncoding(const ZOVASNx509Certificate& certificate) {
+    // The octets that a signed part was read from are its DER encoding, or else what the issuer signed: either way
+    // they are the answer, and neither an encoding nor a decoding need show which.
+    if (certificate.is_present() && signedPartAsRead(certificate.tbsCertificate)) {
+        return wrapSigned(certificate, certificate.tbsCertificate.savedEncoding);
+    }
     return encodeAsSigned(certificate, certificate.tbsCertificate);
 }
 

@@ -2,13 +2,21 @@
 
 #include <zov/x509/x509.h>
 
+#include "asn1/readstate.h"
 #include "x509/x509support.h"
 
 #include <zov/runtime/zovdiagnostics.h>
 
+#include <functional>
+#include <string_view>
+
 namespace {
 
 bool isVersion(long number) { return number >= ZOV_X509_V1 && number <= ZOV_X509_V3; }
+
+// Tells a savedEncoding that was changed after the read from the one that it read. Nothing outside the caller's own
+// code can change it, so the hash need only tell changes apart, not withstand a forger.
+std::size_t hashOf(const ZOVASNBuffer& octets) { return std::hash<std::string_view>()(zov::asText(octets.bytes())); }
 
 }  // namespace
 
@@ -48,11 +56,18 @@ int ZOVASNTBSCertificate::read(ZOVASNCBuffer& in) {
     if (in.isSecure()) savedEncoding.security = ASN_SECURE;
     // A failed read consumes nothing.
     savedEncoding.assign(unread.first(unread.size() - in.data_len));
+    savedHash_ = hashOf(savedEncoding);
     return status;
+}
+
+bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept {
+    return tbs.savedEncoding.data_len != 0 && zov::ReadState::unchanged(tbs) &&
+           hashOf(tbs.savedEncoding) == tbs.savedHash_;
 }
 
 bool zov::savedEncodingIsCurrent(const ZOVASNTBSCertificate& tbs) {
     if (tbs.savedEncoding.data_len == 0) return false;
+    if (signedPartAsRead(tbs)) return true;
     ZOVASNTBSCertificate saved;
     ZOVASNCBuffer view = tbs.savedEncoding;
     return saved.read(view) == 0 && ZOVASNObject::compare(saved, tbs) == 0;

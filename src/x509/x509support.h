@@ -19,6 +19,10 @@ class ZOVASNBuffer;
 /// what surrounded the entries and the entries themselves, so once the entries have changed there are none.
 ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
 
+/// Whether savedEncoding holds the octets that the signed part was last read from, and neither they nor any component
+/// have changed since: the part as it stands is then their decoding, so that a signature over them vouches for it.
+bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept;
+
 namespace zov {
 
 /// "0x" and lower-case digits, which leaves the stream in decimal; the generic dump for more than four octets; "?"
@@ -37,8 +41,8 @@ bool namesRSAKey(const ZOVASNAlgorithmID& id);
 void decodeRSAPublicKey(const ZOVASNSubjectPublicKeyInfo& info, ZOVASNRSAPublicKey& key);
 void decodeRSAPrivateKey(const ZOVASNAlgorithmID& algorithm, const ZOVASNOctetString& octets, ZOVASNRSAPrivateKey& key);
 
-/// Whether there is a savedEncoding and it still decodes to the present fields. It does not follow changes, and must
-/// not vouch for them.
+/// Whether there is a savedEncoding and it still decodes to the present fields, as it does while signedPartAsRead. It
+/// does not follow changes, and must not vouch for them.
 bool savedEncodingIsCurrent(const ZOVASNTBSCertificate& tbs);
 bool savedEncodingIsCurrent(const ZOVASNTBSCertList& tbs);
 

@@ -3,8 +3,12 @@
 #include "support/test_provider.h"
 #include "vector_keys.h"
 
+#include "store/exactencoding.h"
+
 #include <zov/pkcs/pkcs10.h>
 #include <zov/x509/x509.h>
+
+#include <functional>
 
 namespace {
 
@@ -88,13 +92,29 @@ TEST_F(OddEncodings, OthersVerifyOnlyAsReceived) {
     }
 }
 
+// Until it changes, a certificate is checked over the bytes that it was read from, and known by them; after any
+// change, by what it has become.
 TEST_F(OddEncodings, TheReceivedBytesDoNotVouchForChangedFields) {
+    const Certificate other(signedWith(kV3, ""));
+    const std::function<void(Certificate&)> changes[] = {
+        [](Certificate& changed) { ASSERT_EQ(readInto(changed.tbsCertificate.subject, commonNameDer("evil")), 0); },
+        [](Certificate& changed) { ASSERT_EQ(changed.tbsCertificate.serialNumber.set_value(2L), 0); },
+        // The signed part and the signature of another certificate, under this one's fields.
+        [&](Certificate& changed) {
+            changed.tbsCertificate.savedEncoding.assign(other.tbsCertificate.savedEncoding.bytes());
+            ASSERT_EQ(readInto(changed.signatureValue, derOf(other.signatureValue)), 0);
+        },
+    };
     for (const std::string& received : {signedWith("", ""), signedWith("A003020100", "")}) {
         const Certificate issuer(received);
-        Certificate changed(received);
-        ASSERT_TRUE(Kry::isSignedBy(changed, issuer, nullptr));
-        ASSERT_EQ(readInto(changed.tbsCertificate.subject, commonNameDer("evil")), 0);
-        EXPECT_FALSE(Kry::isSignedBy(changed, issuer, nullptr));
+        for (std::size_t i = 0; i < std::size(changes); ++i) {
+            Certificate changed(received);
+            ASSERT_TRUE(Kry::isSignedBy(changed, issuer, nullptr));
+            EXPECT_EQ(zov::asText(zov::exactEncoding(changed).bytes()), received);
+            changes[i](changed);
+            EXPECT_FALSE(Kry::isSignedBy(changed, issuer, nullptr)) << i;
+            EXPECT_EQ(zov::asText(zov::exactEncoding(changed).bytes()), derOf(changed)) << i;
+        }
     }
 }
 

@@ -15,6 +15,7 @@ class ZOVASNOctetString;
 
 namespace zov {
 struct CachedContent;
+class ReadState;
 }  // namespace zov
 
 /// How far an invalidation travels.
@@ -192,6 +193,7 @@ private:
     friend class ZOVASNComposite;
     friend class ZOVASNAny;
     friend class ZOVASNChoice;
+    friend class zov::ReadState;
 
     // What few objects have, kept out of line so that the others are smaller.
     struct Rare {
@@ -242,6 +244,8 @@ private:
     bool deferParentCheck_ : 1 = false;
     bool bug56_ : 1 = false;
     bool decoding_ : 1 = false;  // Inside read(), which settles the presence once for the whole element.
+    // The last read() succeeded, and nothing at or below has changed since: every change drops the encoding.
+    mutable bool unchangedSinceRead_ : 1 = false;
 };
 
 /// The base of the value classes: primitive form and definite length only, unless a subclass permits more.

@@ -55,6 +55,10 @@ public:
     /// The element as it was last read, BER included. write() never uses it, and it does not follow later changes:
     /// a signature over these bytes says nothing about components that were set since.
     ZOVASNBuffer savedEncoding;
+
+private:
+    friend bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept;
+    std::size_t savedHash_ = 0;  // Of savedEncoding as read, so that a later change of it is told apart.
 };
 
 /// Certificate (RFC 5280, 4.1).
