@@ -25,16 +25,18 @@ bool needsSavedEncoding(const Body& tbs, const ZOVASNBuffer& saved) {
 // Certificates and CRLs alike are the signed part, the algorithm and the signature (RFC 5280, 4.1 and 5.1).
 template <class Signed>
 ZOVBuffer wrapSigned(const Signed& object, const ZOVASNCBuffer& signedPart) {
-    ZOVASNBuffer content;
-    content.append(signedPart);
-    ZOV_CHECK_ASN(object.signatureAlgorithm.write(content));
-    ZOV_CHECK_ASN(object.signatureValue.write(content));
+    // The signed part is the bulk, and is copied once, straight into the element.
+    ZOVASNBuffer rest;
+    ZOV_CHECK_ASN(object.signatureAlgorithm.write(rest));
+    ZOV_CHECK_ASN(object.signatureValue.write(rest));
+    const unsigned int length = ZOVASNCBuffer::checkedLength(0UL + signedPart.data_len + rest.data_len);
 
     ZOVASNBuffer element;
-    element.reserve(1 + 5 + 1 + zov::longFormOctets(content.data_len) + content.data_len);
+    element.reserve((1 + 5) + (1 + 4) + length);
     ZOV_CHECK_ASN(object.write_type(element));
-    zov::storeDerLength(element.appendUninitialized(1 + zov::longFormOctets(content.data_len)), content.data_len);
-    element.append(content);
+    zov::storeDerLength(element.appendUninitialized(1 + zov::longFormOctets(length)), length);
+    element.append(signedPart);
+    element.append(rest);
     return ZOVBuffer(std::move(element));
 }
 
