@@ -1,11 +1,14 @@
 // Reading the extensions of a certificate (RFC 5280, 4.2).
 #include "certificate.h"
 
+#include "asn1/ber.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/x509/extensionvalues.h>
 #include <zov/x509/policies.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace zov::pkix {
 namespace {
@@ -28,14 +31,35 @@ Policy policyOf(const ZOVASNObjectID& id) {
     return Policy(asText(octets.bytes()));
 }
 
-// The two key identifiers only order the candidate issuers, so one that cannot be read is merely no help.
+// The content of `der`'s element if it is in DER and has the identifier octet `identifier`, as the schema would
+// read it, or nothing; the octets after the element are left, as the schema leaves them.
+std::optional<Bytes> derContent(Bytes der, unsigned char identifier) {
+    BerElement element;
+    if (takeElement(der, element) != 0 || element.whole[0] != identifier) return std::nullopt;
+    return element.content;
+}
+
+// The two key identifiers only order the candidate issuers, so one that cannot be read is merely no help. Nearly every
+// authority key identifier holds the key identifier alone, in DER, and is read in place; any other through the schema.
 void readAuthorityKeyId(Reading& reading, Bytes der) {
+    if (const std::optional<Bytes> content = derContent(der, 0x30)) {
+        BerElement identifier;
+        Bytes inside = *content;
+        if (takeElement(inside, identifier) == 0 && inside.empty() && identifier.whole[0] == 0x80) {
+            reading.found.authorityKeyId = asText(identifier.content);
+            return;
+        }
+    }
     ZOVASNXAuthorityKeyID value;
     ZOVASNCBuffer in(der);
     if (value.read(in) == 0) reading.found.authorityKeyId = asText(value.keyIdentifier.value.bytes());
 }
 
 void readSubjectKeyId(Reading& reading, Bytes der) {
+    if (const std::optional<Bytes> content = derContent(der, kOctetStringTag)) {
+        reading.found.subjectKeyId = asText(*content);
+        return;
+    }
     ZOVASNOctetString value;
     ZOVASNCBuffer in(der);
     if (value.read(in) == 0) reading.found.subjectKeyId = asText(value.bytes());
