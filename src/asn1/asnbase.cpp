@@ -253,6 +253,20 @@ void ZOVASNObject::set_secure(ZOVASNSecurityType security) {
     invalidate_encoding();
 }
 
+void ZOVASNObject::noteHook() noexcept {
+    for (ZOVASNObject* object = this; object; object = object->parent_) object->hookRan_ = true;
+}
+
+void ZOVASNObject::runPreread(ZOVASNCBuffer& in) {
+    noteHook();
+    rare_->before(this, in);
+}
+
+void ZOVASNObject::runPostread(ZOVASNCBuffer& in, int status) {
+    noteHook();
+    rare_->after(this, in, status);
+}
+
 ZOVASNObject::Rare& ZOVASNObject::rare() {
     if (!rare_) rare_ = std::make_unique<Rare>();
     return *rare_;
@@ -360,7 +374,7 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
     // invalidate; the presence is settled below either way.
     const bool parentListens = parent_ && !parent_->batching_;
     if (present_ || touched_ || encodingValid_ || parentListens) invalidate_value(ASN_INVALIDATE_ALL);
-    constructed_ = indefinite_ = unchangedSinceRead_ = false;
+    constructed_ = indefinite_ = unchangedSinceRead_ = hookRan_ = false;
     if (callHooks) call_preread(in);
 
     zov::Bytes rest = in.bytes();
@@ -398,8 +412,8 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
         // listens has yet to hear of it.
         becomePresent();
     }
-    // Before the hook, which may change what was read.
-    unchangedSinceRead_ = status == 0 && present_;
+    // Before this element's own hook, whose changes are reported as any other's.
+    unchangedSinceRead_ = status == 0 && present_ && !hookRan_;
     return callHooks ? call_postread(in, status) : status;
 }
 

@@ -129,6 +129,7 @@ void ZOVASNObjectID::appendWide(zov::Bytes octets) {
 }
 
 int ZOVASNObjectID::emptyi() {
+    if (count_ != 0) invalidate_encoding();
     count_ = 0;
     wide_ = false;
     return 0;

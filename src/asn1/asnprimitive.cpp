@@ -108,16 +108,22 @@ int ZOVASNInteger::get_value(long& value) const {
     return 0;
 }
 
+// Whoever holds the pointer may write through it: that is a change of the value, so that no encoding made before it may
+// stand for the value afterwards, and the tree is no longer as it was read.
 int ZOVASNInteger::get_value(unsigned char*& octets, unsigned int& length) const {
     const ZOVASNInteger* const holder = value_or_default(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
+    holder->invalidate_encoding();
     octets = holder->value_.data();
     length = holder->value_.size();
     return 0;
 }
 
 int ZOVASNInteger::get_value(ZOVASNCBuffer& octets) const {
-    ZOV_RETURN_IF_ERROR(get_value(octets.data, octets.data_len));
+    const ZOVASNInteger* const holder = value_or_default(*this);
+    if (!holder) return ASN_VALUE_NOT_SET;
+    octets.data = holder->value_.data();
+    octets.data_len = holder->value_.size();
     if (get_security() == ASN_SECURE) octets.security = ASN_SECURE;
     return 0;
 }

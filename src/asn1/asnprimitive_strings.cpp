@@ -122,8 +122,10 @@ int ZOVASNOctetString::encode_value(ZOVASNBuffer& out) const {
 int ZOVASNOctetString::get_value(unsigned char*& octets, unsigned int& length) const {
     const ZOVASNOctetString* const holder = value_or_default(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
-    // Lent octets are neither to be written through the pointer nor followed by a zero byte.
+    // Lent octets are neither to be written through the pointer nor followed by a zero byte. A write through it is a
+    // change of the value, as for ZOVASNInteger::get_value.
     const_cast<ZOVASNOctetString*>(holder)->value_.own();
+    holder->invalidate_encoding();
     octets = holder->value_.data();
     length = holder->value_.size();
     return 0;
@@ -189,9 +191,11 @@ int ZOVASNBitString::encode_value(ZOVASNBuffer& out) const {
     return zov::appendLeaf(out, *this, value_);
 }
 
+// A write through the pointer is a change of the value, as for ZOVASNInteger::get_value.
 int ZOVASNBitString::get_value(unsigned char*& bits, unsigned int& bitCount) const {
     const ZOVASNBitString* const holder = value_or_default(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
+    holder->invalidate_encoding();
     bits = holder->value_.data();
     bitCount = 8 * holder->value_.size() - holder->unusedBits_;
     return 0;

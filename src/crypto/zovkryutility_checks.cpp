@@ -9,29 +9,17 @@
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/x509.h>
 
-#include <algorithm>
-
 namespace {
 
 constexpr char kSource[] = "zovkryutility";
 
 using Factory = ZOVKRYAlgorithmFactory;
 
-// Over the DER encoding of the signed part, unless that is `tried`, which has failed already.
 bool verifiesAsEncoded(const ZOVASNx509Certificate& certificate, const ZOVASNSubjectPublicKeyInfo& key,
-                       const Factory* factory, zov::Bytes tried = {}) {
-    return zov::falseOnError([&] {
-        const ZOVBuffer der = ZOVASNUtility::getDEREncoding(certificate.tbsCertificate);
-        if (!tried.empty() && std::ranges::equal(der.bytes(), tried)) return false;
-        return ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm, der.get(), certificate.signatureValue,
-                                         factory);
-    });
-}
-
-bool verifiesOverSaved(const ZOVASNx509Certificate& certificate, const ZOVASNSubjectPublicKeyInfo& key,
                        const Factory* factory) {
     return zov::falseOnError([&] {
-        return ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm, certificate.tbsCertificate.savedEncoding,
+        return ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm,
+                                         ZOVASNUtility::getDEREncoding(certificate.tbsCertificate).get(),
                                          certificate.signatureValue, factory);
     });
 }
@@ -55,8 +43,12 @@ bool verifiesWithDefaults(const ZOVASNx509Certificate& certificate, ExplicitFals
 
 bool verifiesAsReceived(const ZOVASNx509Certificate& certificate, const ZOVASNSubjectPublicKeyInfo& key,
                         const Factory* factory) {
-    return zov::falseOnError([&] { return zov::savedEncodingIsCurrent(certificate.tbsCertificate); }) &&
-           verifiesOverSaved(certificate, key, factory);
+    const ZOVASNTBSCertificate& tbs = certificate.tbsCertificate;
+    return zov::falseOnError([&] {
+        return zov::savedEncodingIsCurrent(tbs) &&
+               ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm, tbs.savedEncoding,
+                                         certificate.signatureValue, factory);
+    });
 }
 
 // Sets the algorithm to test a pair with, and gives the one for providers that lack it, if there is one.
@@ -89,19 +81,9 @@ bool ZOVKRYUtility::isSignedBy(const ZOVASNx509Certificate& certificate, const Z
                                const Factory* factory) {
     ZOV_TRACE_SCOPE(ZOVTrace::KRY, "isSignedBy");
     const ZOVASNSubjectPublicKeyInfo& key = issuer.tbsCertificate.subjectPublicKeyInfo;
-    const auto withDefaults = [&] {
-        return verifiesWithDefaults(certificate, ExplicitFalse::ExceptKeyIdentifiers, key, factory) ||
-               verifiesWithDefaults(certificate, ExplicitFalse::Everywhere, key, factory);
-    };
-    // The octets that the signed part was read from are what the issuer signed, and the part as it stands is their
-    // decoding; they are also its DER encoding unless it came otherwise. So they are tried first, without encoding
-    // the part, and the same attempts as below follow only if they fail.
-    if (signedPartAsRead(certificate.tbsCertificate)) {
-        return verifiesOverSaved(certificate, key, factory) ||
-               verifiesAsEncoded(certificate, key, factory, certificate.tbsCertificate.savedEncoding.bytes()) ||
-               withDefaults();
-    }
-    return verifiesAsEncoded(certificate, key, factory) || withDefaults() ||
+    return verifiesAsEncoded(certificate, key, factory) ||
+           verifiesWithDefaults(certificate, ExplicitFalse::ExceptKeyIdentifiers, key, factory) ||
+           verifiesWithDefaults(certificate, ExplicitFalse::Everywhere, key, factory) ||
            verifiesAsReceived(certificate, key, factory);
 }
 

@@ -92,28 +92,63 @@ TEST_F(OddEncodings, OthersVerifyOnlyAsReceived) {
     }
 }
 
-// Until it changes, a certificate is checked over the bytes that it was read from, and known by them; after any
-// change, by what it has become.
+// Until it changes, a certificate's bytes as signed are those that it was read from; after any change, however deep
+// and by whatever road, they are what it has become, and the signature no longer holds for it.
 TEST_F(OddEncodings, TheReceivedBytesDoNotVouchForChangedFields) {
     const Certificate other(signedWith(kV3, ""));
+    const auto firstExtension = [](Certificate& changed) -> ZOVASNx509Extension& {
+        return *changed.tbsCertificate.extensions.value.begin();
+    };
+    const auto flipLast = [](auto& leaf) {
+        unsigned char* octets = nullptr;
+        unsigned int length = 0;
+        ASSERT_EQ(leaf.get_value(octets, length), 0);
+        octets[length - 1] ^= 1;
+    };
     const std::function<void(Certificate&)> changes[] = {
         [](Certificate& changed) { ASSERT_EQ(readInto(changed.tbsCertificate.subject, commonNameDer("evil")), 0); },
         [](Certificate& changed) { ASSERT_EQ(changed.tbsCertificate.serialNumber.set_value(2L), 0); },
+        // Four levels down.
+        [&](Certificate& changed) { ASSERT_EQ(firstExtension(changed).critical.set_value(true), 0); },
+        // Through the pointers that the getters hand out.
+        [&](Certificate& changed) { flipLast(changed.tbsCertificate.serialNumber); },
+        [&](Certificate& changed) { flipLast(firstExtension(changed).extnValue); },
+        [](Certificate& changed) { changed.tbsCertificate.signature.algorithm.emptyi(); },
+        // By a hook while the certificate is read again.
+        [](Certificate& changed) {
+            changed.tbsCertificate.serialNumber.set_postread(
+                [](ZOVASNObject* serial, ZOVASNCBuffer&, int) { static_cast<ZOVASNInteger*>(serial)->set_value(9L); });
+            ZOVASNBuffer again;
+            ASSERT_EQ(changed.write(again), 0);
+            ASSERT_EQ(readInto(changed, zov::asText(again.bytes())), 0);
+        },
         // The signed part and the signature of another certificate, under this one's fields.
         [&](Certificate& changed) {
             changed.tbsCertificate.savedEncoding.assign(other.tbsCertificate.savedEncoding.bytes());
             ASSERT_EQ(readInto(changed.signatureValue, derOf(other.signatureValue)), 0);
         },
     };
-    for (const std::string& received : {signedWith("", ""), signedWith("A003020100", "")}) {
+    // An encoding that fails, as for an identifier without arcs, is as good as none.
+    const auto quietly = [](const auto& make) {
+        try {
+            return make();
+        } catch (const ZOVException&) {
+            return decltype(make())();
+        }
+    };
+    // With and without an explicit FALSE, which DER would leave out.
+    for (const char* constraints : {"0603551D13 04023000", "0603551D13 010100 04023000"}) {
+        const std::string received = signedWith(kV3, tlv(0x30, fromHex(constraints)));
         const Certificate issuer(received);
         for (std::size_t i = 0; i < std::size(changes); ++i) {
             Certificate changed(received);
             ASSERT_TRUE(Kry::isSignedBy(changed, issuer, nullptr));
             EXPECT_EQ(zov::asText(zov::exactEncoding(changed).bytes()), received);
             changes[i](changed);
-            EXPECT_FALSE(Kry::isSignedBy(changed, issuer, nullptr)) << i;
-            EXPECT_EQ(zov::asText(zov::exactEncoding(changed).bytes()), derOf(changed)) << i;
+            EXPECT_FALSE(quietly([&] { return Kry::isSignedBy(changed, issuer, nullptr); })) << constraints << i;
+            EXPECT_EQ(quietly([&] { return std::string(zov::asText(zov::exactEncoding(changed).bytes())); }),
+                      quietly([&] { return derOf(changed); }))
+                << constraints << i;
         }
     }
 }

@@ -164,10 +164,10 @@ protected:
     void defer_parent_check() noexcept { deferParentCheck_ = true; }
     /// For an override of read() that does not end in the inherited one. The second returns `status`.
     void call_preread(ZOVASNCBuffer& in) {
-        if (rare_ && rare_->before) rare_->before(this, in);
+        if (rare_ && rare_->before) runPreread(in);
     }
     int call_postread(ZOVASNCBuffer& in, int status) {
-        if (rare_ && rare_->after) rare_->after(this, in, status);
+        if (rare_ && rare_->after) runPostread(in, status);
         return status;
     }
 
@@ -206,6 +206,11 @@ private:
     class Batch;
 
     Rare& rare();
+    // A hook may change the tree while a read is under way, where the changes are not reported up: no element whose
+    // read a hook ran in is marked as unchanged.
+    void runPreread(ZOVASNCBuffer& in);
+    void runPostread(ZOVASNCBuffer& in, int status);
+    void noteHook() noexcept;  // Marks this object and every one above it.
     ZOVASNObject* ownDefault() const noexcept { return rare_ ? rare_->defaultValue.get() : nullptr; }
     void markPresent(bool present) noexcept;
     void markTouched() noexcept;
@@ -246,6 +251,7 @@ private:
     bool decoding_ : 1 = false;  // Inside read(), which settles the presence once for the whole element.
     // The last read() succeeded, and nothing at or below has changed since: every change drops the encoding.
     mutable bool unchangedSinceRead_ : 1 = false;
+    bool hookRan_ : 1 = false;  // A read hook ran at or below since this object's read began.
 };
 
 /// The base of the value classes: primitive form and definite length only, unless a subclass permits more.
