@@ -31,22 +31,17 @@ Policy policyOf(const ZOVASNObjectID& id) {
     return Policy(asText(octets.bytes()));
 }
 
-// The content of `der`'s element if it is in DER and has the identifier octet `identifier`, as the schema would
-// read it, or nothing; the octets after the element are left, as the schema leaves them.
-std::optional<Bytes> derContent(Bytes der, unsigned char identifier) {
-    BerElement element;
-    if (takeElement(der, element) != 0 || element.whole[0] != identifier) return std::nullopt;
-    return element.content;
-}
-
 // The two key identifiers only order the candidate issuers, so one that cannot be read is merely no help. Nearly every
-// authority key identifier holds the key identifier alone, in DER, and is read in place; any other through the schema.
+// authority key identifier holds the key identifier alone, in DER, and is read in place; any other through the schema,
+// which reads the same from those, and like it the octets after the element are not looked at.
 void readAuthorityKeyId(Reading& reading, Bytes der) {
-    if (const std::optional<Bytes> content = derContent(der, 0x30)) {
-        BerElement identifier;
+    constexpr unsigned char kKeyIdentifier = 0x80;  // [0] IMPLICIT OCTET STRING (RFC 5280, 4.2.1.1)
+    Bytes element = der;
+    if (const std::optional<Bytes> content = takeContent(element, kSequenceIdentifier)) {
         Bytes inside = *content;
-        if (takeElement(inside, identifier) == 0 && inside.empty() && identifier.whole[0] == 0x80) {
-            reading.found.authorityKeyId = asText(identifier.content);
+        const std::optional<Bytes> identifier = takeContent(inside, kKeyIdentifier);
+        if (identifier && inside.empty()) {
+            reading.found.authorityKeyId = asText(*identifier);
             return;
         }
     }
@@ -56,7 +51,8 @@ void readAuthorityKeyId(Reading& reading, Bytes der) {
 }
 
 void readSubjectKeyId(Reading& reading, Bytes der) {
-    if (const std::optional<Bytes> content = derContent(der, kOctetStringTag)) {
+    Bytes element = der;
+    if (const std::optional<Bytes> content = takeContent(element, kOctetStringIdentifier)) {
         reading.found.subjectKeyId = asText(*content);
         return;
     }

@@ -70,6 +70,7 @@ public:
 
     /// Whether both certify one key for one name. It goes by a hash, so it serves only to rule paths out.
     bool hasSameHolder(const Certificate& other) const { return holder_ == other.holder_; }
+    std::size_t holder() const { return holder_; }
     /// False if the key identifiers say that `issuer` has another key than the one that signed this. A hint only.
     bool seemsIssuedBy(const Certificate& issuer) const;
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 class ZOVException;
 
@@ -36,11 +37,11 @@ public:
     Budget& budget() const { return budget_; }
     Instant now() const { return now_; }
 
-    /// The one Certificate with this encoding, of `decoded` itself or, if its signed part was received as DER, of a
-    /// recent decoding of the same octets. `decoded` must outlive the context.
+    /// The one Certificate with the DER encoding of `decoded`: of `decoded` itself, of a recent decoding of its bytes
+    /// as signed, or the one adopted before from other bytes of the same DER. `decoded` must outlive the context.
     const Certificate& adopt(const ZOVASNx509Certificate& decoded);
-    /// The one Certificate with the held certificate's encoding, decoded here or found among the recent ones if it is
-    /// new; null if it decodes to nothing.
+    /// The same for a held certificate, decoded here or found among the recent ones if it is new; null if it decodes
+    /// to nothing.
     const Certificate* adopt(const zov::HeldCertificate& held);
 
     /// The self-signed certificates with this subject in the trust-point sources. A store used as such a source also
@@ -100,6 +101,10 @@ private:
     template <class Verify>
     bool verifyOnce(const void* signedObject, const Certificate& key, Verify verify);
 
+    /// Knows `certificate` by `encoding` from now on, and gives the Certificate that stands for it: one known before
+    /// whose DER is the same, if there is one, or else `certificate` itself.
+    const Certificate& know(const ZOVBuffer& encoding, const Certificate& certificate);
+
     const ZOVValidator& validator_;
     const ZOVASNCertificateContainer* offered_;
     Budget& budget_;
@@ -111,8 +116,9 @@ private:
     std::vector<std::shared_ptr<const HeldDecoding>> held_;
     std::map<std::pair<const Certificate*, const Certificate*>, ZOVASNx509Certificate> completed_;
 
-    std::list<Certificate> adopted_;                                    // Of the objects above but the held ones.
-    std::map<ZOVBuffer, const Certificate*, BufferLess> certificates_;  // Into adopted_ and held_.
+    std::list<Certificate> adopted_;                                     // Of the objects above but the held ones.
+    std::map<ZOVBuffer, const Certificate*, BufferLess> certificates_;   // Into adopted_ and held_.
+    std::unordered_multimap<std::size_t, const Certificate*> byHolder_;  // The same, by Certificate::holder().
     // By all but their entries, which are compared in full.
     std::map<std::string, std::vector<std::pair<CrlBytes, const ZOVASNCertificateList*>>> lists_;
     std::map<const ZOVASNCertificateList*, Crl> crls_;

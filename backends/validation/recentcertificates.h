@@ -30,7 +30,8 @@ struct HeldDecoding {
 /// for the very same octets alone, and the source's answer decides which octets are asked for.
 std::shared_ptr<const HeldDecoding> decodeHeld(Bytes der);
 
-/// A certificate given with a validation rather than held by a source, by its DER encoding: this thread's recent entry
+/// A certificate given with a validation rather than held by a source, by its bytes as signed (zov::exactEncoding),
+/// which a decoding of them shares with it in all that validation reads: this thread's recent entry
 /// for those octets, if there is one. Otherwise null, and the octets are noted; the next time that they come without
 /// an entry they are decoded and kept. An issuer given with each of its leaves so has an entry from its second
 /// validation on, while a leaf, which comes once, costs a hash. Null too if the octets do not decode.

@@ -470,15 +470,33 @@ TEST_F(Paths, ACertificateChangedByOneOctetFailsAfterTheOriginalPassed) {
 // A certificate given again is kept from its second validation on, but only if its signed part came as DER: a decoding
 // of its DER encoding would lack the signed part as it was signed. Here the CA's serial number has its length in two
 // more octets than it needs, which BER allows (X.690, 8.1.3.5).
-TEST_F(Paths, AGivenIssuerWhoseSignedPartIsNotDerStaysValidAsItComesAgain) {
-    const std::string tbs = derOf(ca.tbs()), serial = derOf(ca.tbs().serialNumber);
-    ASSERT_LT(serial.size(), 2U + 128U);
+// `subject` as `issuer` signs it with the length of its serial number in a longer form than DER's.
+std::string withLongSerialLength(const Identity& subject, const Identity& issuer) {
+    const std::string tbs = derOf(subject.tbs()), serial = derOf(subject.tbs().serialNumber);
+    EXPECT_LT(serial.size(), 2U + 128U);
     std::string fields = tbs.substr((tbs[1] & 0x80) != 0 ? 2 + (tbs[1] & 0x7F) : 2);
     fields.replace(fields.find(serial), serial.size(),
                    std::string{'\x02', '\x82', '\0', static_cast<char>(serial.size() - 2)} + serial.substr(2));
-    const std::string caBytes = signedBy(root, tlv(0x30, fields), ca.certificate->signatureAlgorithm);
-    ASSERT_NE(derOf(*decoded<ZOVASNx509Certificate>(caBytes)), caBytes);
+    const std::string bytes = signedBy(issuer, tlv(0x30, fields), subject.certificate->signatureAlgorithm);
+    EXPECT_NE(derOf(*decoded<ZOVASNx509Certificate>(bytes)), bytes);
+    return bytes;
+}
+
+TEST_F(Paths, AGivenIssuerWhoseSignedPartIsNotDerStaysValidAsItComesAgain) {
+    const std::string caBytes = withLongSerialLength(ca, root);
     for (int round = 0; round < 3; ++round) EXPECT_EQ(engine.validate(leaf.der(), {caBytes}), 0) << round;
+}
+
+// A root in the bytes that it was signed in and its DER copy are one certificate: the trust point, whichever of the
+// two a trust source keeps and the caller gives.
+TEST_F(Paths, ARootInOtherBytesOfTheSameDerIsStillTheTrustPoint) {
+    const std::string signedBytes = withLongSerialLength(root, root);
+    const std::string der = derOf(*decoded<ZOVASNx509Certificate>(signedBytes));
+    for (const auto& [kept, given] : {std::pair{signedBytes, der}, std::pair{der, signedBytes}}) {
+        const Engine trusting({kept});
+        EXPECT_EQ(trusting.validate(given), 0) << trusting.settings().eventLog.view();
+        EXPECT_EQ(trusting.validate(given, {kept}), 0) << trusting.settings().eventLog.view();
+    }
 }
 
 // The caches of keys and verdicts, and the recent certificates from sources and given ones, lie below every operation
