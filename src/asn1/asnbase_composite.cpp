@@ -161,13 +161,41 @@ bool ZOVASNComposite::check_encode_flags() const {
 
 // The elements of SEQUENCE OF and SET OF
 
+void ZOVASNComposite::use_element_room(zov::ElementRoom& room) noexcept {
+    roomOffset_ = static_cast<unsigned int>(reinterpret_cast<char*>(&room) - reinterpret_cast<char*>(this));
+}
+
+zov::ElementRoom* ZOVASNComposite::room() const noexcept {
+    if (roomOffset_ == 0) return nullptr;
+    auto* const self = reinterpret_cast<char*>(const_cast<ZOVASNComposite*>(this));
+    return reinterpret_cast<zov::ElementRoom*>(self + roomOffset_);
+}
+
+// A malloc and a free are each about as much work as reading a short element, and most collections hold one.
+ZOVASNObject* ZOVASNComposite::makeElement(ElementFactory create) {
+    zov::ElementRoom* const free = room();
+    if (!free || free->occupant_) return create(get_security());
+    free->occupant_ = free->place_(free->storage_, get_security());
+    return free->occupant_;
+}
+
+void ZOVASNComposite::dropElement(const ZOVASNObject* element) noexcept {
+    zov::ElementRoom* const held = room();
+    if (held && element == held->occupant_) {
+        element->~ZOVASNObject();
+        held->occupant_ = nullptr;
+    } else {
+        delete element;
+    }
+}
+
 int ZOVASNComposite::decode_elements(ZOVASNCBuffer& in, unsigned int length, ElementFactory create) {
     ownsElements_ = true;
     return decode_content(in, length, [&](ZOVASNCBuffer& content) -> int {
         emptyi();
         while (!at_end_of_content(content)) {
             reserve(1);
-            std::unique_ptr<ZOVASNObject> element(create(get_security()));
+            std::unique_ptr<ZOVASNObject, ElementEnd> element(makeElement(create), ElementEnd{this});
             const unsigned int before = content.data_len;
             ZOV_RETURN_IF_ERROR(element->read(content));
             if (content.data_len >= before) return ASN_INVALID_ENCODING;  // It would take the same bytes for ever.
@@ -179,14 +207,14 @@ int ZOVASNComposite::decode_elements(ZOVASNCBuffer& in, unsigned int length, Ele
 
 ZOVASNObject* ZOVASNComposite::add_element(ElementFactory create, bool atFront) {
     ownsElements_ = true;
-    std::unique_ptr<ZOVASNObject> element(create(get_security()));
+    std::unique_ptr<ZOVASNObject, ElementEnd> element(makeElement(create), ElementEnd{this});
     const int status = atFront ? register_child_before(element.get()) : register_child(element.get());
     return status == 0 ? element.release() : nullptr;
 }
 
 int ZOVASNComposite::delete_element(unsigned int index) {
     if (index >= count_) return ASN_INVALID_PARAMETER;
-    const std::unique_ptr<ZOVASNObject> element(children_[index]);
+    const std::unique_ptr<ZOVASNObject, ElementEnd> element(children_[index], ElementEnd{this});
     if (!element->present_) --absentChildren_;
     lastEmptied_ = nullptr;
     std::copy(children_ + index + 1, children_ + count_, children_ + index);
@@ -206,7 +234,7 @@ int ZOVASNComposite::delete_elements() {
 void ZOVASNComposite::destroy_elements() noexcept {
     for (const ZOVASNObject* element : children()) {
         if (!element->present_) --absentChildren_;
-        delete element;
+        dropElement(element);
     }
     count_ = 0;
     lastEmptied_ = nullptr;
