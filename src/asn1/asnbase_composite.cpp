@@ -161,8 +161,10 @@ bool ZOVASNComposite::check_encode_flags() const {
 
 // The elements of SEQUENCE OF and SET OF
 
-void ZOVASNComposite::use_element_room(zov::ElementRoom& room) noexcept {
-    roomOffset_ = static_cast<unsigned int>(reinterpret_cast<char*>(&room) - reinterpret_cast<char*>(this));
+// The room lies in the same object as the list, so that a distance stands for it in a field that has room for no
+// pointer; it is never 0, which the list itself takes.
+void ZOVASNComposite::use_element_room(ZOVASNComposite& list, zov::ElementRoom& room) noexcept {
+    list.roomOffset_ = static_cast<int>(reinterpret_cast<char*>(&room) - reinterpret_cast<char*>(&list));
 }
 
 zov::ElementRoom* ZOVASNComposite::room() const noexcept {
@@ -175,7 +177,7 @@ zov::ElementRoom* ZOVASNComposite::room() const noexcept {
 ZOVASNObject* ZOVASNComposite::makeElement(ElementFactory create) {
     zov::ElementRoom* const free = room();
     if (!free || free->occupant_) return create(get_security());
-    free->occupant_ = free->place_(free->storage_, get_security());
+    free->occupant_ = free->place_(*free, get_security());
     return free->occupant_;
 }
 

@@ -9,7 +9,7 @@ ZOVASNAVA::~ZOVASNAVA() = default;
 
 ZOVASNRDN::ZOVASNRDN(ZOVASNSecurityType security) : ZOVASNSetOf(security) {
     syntax_.open_quote_mark = syntax_.close_quote_mark = '\\';
-    use_element_room(firstAva_);
+    use_element_room(*this, firstAva_);
 }
 
 // The AVA in the room must end before the room does.

@@ -13,19 +13,19 @@ namespace zov {
 /// one element, as an RDN has one AVA, that element then shares the allocation of its holder. See ElementRoomFor.
 class ElementRoom {
 public:
-    using Place = ZOVASNObject* (*)(void* storage, ZOVASNSecurityType security);
+    /// Makes an element in the room.
+    using Place = ZOVASNObject* (*)(ElementRoom& room, ZOVASNSecurityType security);
     ElementRoom(const ElementRoom&) = delete;
     ElementRoom& operator=(const ElementRoom&) = delete;
 
 protected:
-    ElementRoom(Place place, void* storage) noexcept : place_(place), storage_(storage) {}
+    explicit ElementRoom(Place place) noexcept : place_(place) {}
     ~ElementRoom() = default;
 
 private:
     friend class ::ZOVASNComposite;
 
     Place place_;
-    void* storage_;
     ZOVASNObject* occupant_ = nullptr;  // The element that lives there, if any.
 };
 
@@ -100,10 +100,10 @@ protected:
     int delete_elements();
     /// For destructors: tells nobody.
     void destroy_elements() noexcept;
-    /// For the constructor of a class that holds `room`, which makes the elements that the factory would make and
-    /// outlives them: its destructor destroys the elements first. The first element made while the room is free
-    /// lives there.
-    void use_element_room(zov::ElementRoom& room) noexcept;
+    /// For the constructor of a class that holds both `list` and `room`: the first element of `list` that is made
+    /// while the room is free lives there. The room makes the elements that the list's factory would make, and must
+    /// outlive them: it is declared before the list, or the destructor destroys the elements first.
+    static void use_element_room(ZOVASNComposite& list, zov::ElementRoom& room) noexcept;
 
     /// The frame of a decode_value: runs `decodeChildren` on a view of the content, rechecks presence once at the
     /// end rather than for each child, and moves `in` past what was read.
@@ -143,7 +143,7 @@ private:
     unsigned int count_ = 0;
     unsigned int capacity_ = kInlineChildren;
     unsigned int lastInvalid_ = 0;               // Where the search for an invalid child starts.
-    unsigned int roomOffset_ = 0;                // Where the element room lies from here, if there is one.
+    int roomOffset_ = 0;                         // Where the element room lies from here, if there is one.
     const ZOVASNObject* lastEmptied_ = nullptr;  // The element of a collection that last lost its value.
     ZOVASNObject** children_ = inlineChildren_;
     ZOVASNObject* inlineChildren_[kInlineChildren];

@@ -11,10 +11,12 @@ namespace zov {
 template <class T>
 class ElementRoomFor : public ElementRoom {
 public:
-    ElementRoomFor() noexcept : ElementRoom(&place, storage_) {}
+    ElementRoomFor() noexcept : ElementRoom(&place) {}
 
 private:
-    static ZOVASNObject* place(void* storage, ZOVASNSecurityType security) { return new (storage) T(security); }
+    static ZOVASNObject* place(ElementRoom& room, ZOVASNSecurityType security) {
+        return new (static_cast<ElementRoomFor&>(room).storage_) T(security);
+    }
 
     alignas(T) unsigned char storage_[sizeof(T)];
 };
