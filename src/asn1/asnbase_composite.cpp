@@ -96,8 +96,9 @@ int ZOVASNComposite::set_empty_permitted(bool permitted) {
 }
 
 // Changing an element empties it first, so that one is asked before any search; and the search resumes where it last
-// stopped. Together they keep the filling and refilling of a long list linear, in any order.
-bool ZOVASNComposite::childrenAreValid(bool deep) {
+// stopped. Together they keep the filling and refilling of a long list linear, in any order. Every schema object's
+// constructor comes here through check_valid, its one caller, so it is inlined there.
+[[gnu::always_inline]] inline bool ZOVASNComposite::childrenAreValid(bool deep) {
     if (!deep && absentChildren_ == 0) return true;
     if (!deep && lastEmptied_ && !lastEmptied_->present_ && !lastEmptied_->is_valid(false)) return false;
     unsigned int index = deep ? 0 : lastInvalid_;
