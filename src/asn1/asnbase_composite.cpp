@@ -13,17 +13,11 @@ bool isPresentWithoutChildren(const ZOVASNComposite& list) { return list.childre
 
 }  // namespace
 
-ZOVASNComposite::ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNComposite(security) {
-    reserve(capacity);
-}
-
-ZOVASNComposite::~ZOVASNComposite() {
-    if (children_ != inlineChildren_) delete[] children_;
-}
-
 // Children
 
-void ZOVASNComposite::reserve(unsigned int more) {
+// Every schema object and every element of a list comes here, nearly always to find that there is room; a call would
+// cost more than the check.
+[[gnu::always_inline]] inline void ZOVASNComposite::reserve(unsigned int more) {
     if (more <= capacity_ - count_) return;
     const unsigned int capacity = std::max(ZOVASNCBuffer::checkedLength(0UL + count_ + more), 2 * count_);
     auto* const larger = new ZOVASNObject*[capacity];
@@ -31,6 +25,14 @@ void ZOVASNComposite::reserve(unsigned int more) {
     if (children_ != inlineChildren_) delete[] children_;
     children_ = larger;
     capacity_ = capacity;
+}
+
+ZOVASNComposite::ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNComposite(security) {
+    reserve(capacity);
+}
+
+ZOVASNComposite::~ZOVASNComposite() {
+    if (children_ != inlineChildren_) delete[] children_;
 }
 
 // There is room, so nothing here fails. Every component of every schema object comes through here as it is made, so it
@@ -175,7 +177,7 @@ zov::ElementRoom* ZOVASNComposite::room() const noexcept {
 }
 
 // A malloc and a free are each about as much work as reading a short element, and most collections hold one.
-ZOVASNObject* ZOVASNComposite::makeElement(ElementFactory create) {
+[[gnu::always_inline]] inline ZOVASNObject* ZOVASNComposite::makeElement(ElementFactory create) {
     zov::ElementRoom* const free = room();
     if (!free || free->occupant_) return create(get_security());
     free->occupant_ = free->place_(*free, get_security());
