@@ -13,17 +13,11 @@ bool isPresentWithoutChildren(const ZOVASNComposite& list) { return list.childre
 
 }  // namespace
 
-ZOVASNComposite::ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNComposite(security) {
-    reserve(capacity);
-}
-
-ZOVASNComposite::~ZOVASNComposite() {
-    if (children_ != inlineChildren_) delete[] children_;
-}
-
 // Children
 
-void ZOVASNComposite::reserve(unsigned int more) {
+// Every schema object and every element of a list comes here, nearly always to find that there is room; a call would
+// cost more than the check.
+[[gnu::always_inline]] inline void ZOVASNComposite::reserve(unsigned int more) {
     if (more <= capacity_ - count_) return;
     const unsigned int capacity = std::max(ZOVASNCBuffer::checkedLength(0UL + count_ + more), 2 * count_);
     auto* const larger = new ZOVASNObject*[capacity];
@@ -31,6 +25,14 @@ void ZOVASNComposite::reserve(unsigned int more) {
     if (children_ != inlineChildren_) delete[] children_;
     children_ = larger;
     capacity_ = capacity;
+}
+
+ZOVASNComposite::ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNComposite(security) {
+    reserve(capacity);
+}
+
+ZOVASNComposite::~ZOVASNComposite() {
+    if (children_ != inlineChildren_) delete[] children_;
 }
 
 // There is room, so nothing here fails. Every component of every schema object comes through here as it is made, so it
@@ -96,8 +98,9 @@ int ZOVASNComposite::set_empty_permitted(bool permitted) {
 }
 
 // Changing an element empties it first, so that one is asked before any search; and the search resumes where it last
-// stopped. Together they keep the filling and refilling of a long list linear, in any order.
-bool ZOVASNComposite::childrenAreValid(bool deep) {
+// stopped. Together they keep the filling and refilling of a long list linear, in any order. Every schema object's
+// constructor comes here through check_valid, its one caller, so it is inlined there.
+[[gnu::always_inline]] inline bool ZOVASNComposite::childrenAreValid(bool deep) {
     if (!deep && absentChildren_ == 0) return true;
     if (!deep && lastEmptied_ && !lastEmptied_->present_ && !lastEmptied_->is_valid(false)) return false;
     unsigned int index = deep ? 0 : lastInvalid_;
@@ -161,13 +164,43 @@ bool ZOVASNComposite::check_encode_flags() const {
 
 // The elements of SEQUENCE OF and SET OF
 
+// The room lies in the same object as the list, so that a distance stands for it in a field that has room for no
+// pointer; it is never 0, which the list itself takes.
+void ZOVASNComposite::use_element_room(ZOVASNComposite& list, zov::ElementRoom& room) noexcept {
+    list.roomOffset_ = static_cast<int>(reinterpret_cast<char*>(&room) - reinterpret_cast<char*>(&list));
+}
+
+zov::ElementRoom* ZOVASNComposite::room() const noexcept {
+    if (roomOffset_ == 0) return nullptr;
+    auto* const self = reinterpret_cast<char*>(const_cast<ZOVASNComposite*>(this));
+    return reinterpret_cast<zov::ElementRoom*>(self + roomOffset_);
+}
+
+// A malloc and a free are each about as much work as reading a short element, and most collections hold one.
+[[gnu::always_inline]] inline ZOVASNObject* ZOVASNComposite::makeElement(ElementFactory create) {
+    zov::ElementRoom* const free = room();
+    if (!free || free->occupant_) return create(get_security());
+    free->occupant_ = free->place_(*free, get_security());
+    return free->occupant_;
+}
+
+void ZOVASNComposite::dropElement(const ZOVASNObject* element) noexcept {
+    zov::ElementRoom* const held = room();
+    if (held && element == held->occupant_) {
+        element->~ZOVASNObject();
+        held->occupant_ = nullptr;
+    } else {
+        delete element;
+    }
+}
+
 int ZOVASNComposite::decode_elements(ZOVASNCBuffer& in, unsigned int length, ElementFactory create) {
     ownsElements_ = true;
     return decode_content(in, length, [&](ZOVASNCBuffer& content) -> int {
         emptyi();
         while (!at_end_of_content(content)) {
             reserve(1);
-            std::unique_ptr<ZOVASNObject> element(create(get_security()));
+            std::unique_ptr<ZOVASNObject, ElementEnd> element(makeElement(create), ElementEnd{this});
             const unsigned int before = content.data_len;
             ZOV_RETURN_IF_ERROR(element->read(content));
             if (content.data_len >= before) return ASN_INVALID_ENCODING;  // It would take the same bytes for ever.
@@ -179,14 +212,14 @@ int ZOVASNComposite::decode_elements(ZOVASNCBuffer& in, unsigned int length, Ele
 
 ZOVASNObject* ZOVASNComposite::add_element(ElementFactory create, bool atFront) {
     ownsElements_ = true;
-    std::unique_ptr<ZOVASNObject> element(create(get_security()));
+    std::unique_ptr<ZOVASNObject, ElementEnd> element(makeElement(create), ElementEnd{this});
     const int status = atFront ? register_child_before(element.get()) : register_child(element.get());
     return status == 0 ? element.release() : nullptr;
 }
 
 int ZOVASNComposite::delete_element(unsigned int index) {
     if (index >= count_) return ASN_INVALID_PARAMETER;
-    const std::unique_ptr<ZOVASNObject> element(children_[index]);
+    const std::unique_ptr<ZOVASNObject, ElementEnd> element(children_[index], ElementEnd{this});
     if (!element->present_) --absentChildren_;
     lastEmptied_ = nullptr;
     std::copy(children_ + index + 1, children_ + count_, children_ + index);
@@ -206,7 +239,7 @@ int ZOVASNComposite::delete_elements() {
 void ZOVASNComposite::destroy_elements() noexcept {
     for (const ZOVASNObject* element : children()) {
         if (!element->present_) --absentChildren_;
-        delete element;
+        dropElement(element);
     }
     count_ = 0;
     lastEmptied_ = nullptr;

@@ -137,17 +137,21 @@ int ZOVASNObjectID::emptyi() {
 
 int ZOVASNObjectID::decodeContent(zov::Bytes octets) {
     if (octets.empty()) return ASN_NO_MORE_DATA;
-    if (!endsSubidentifier(octets.back()) || isTwoArcsUnderTwo(octets)) return ASN_INVALID_ENCODING;
+    if (!endsSubidentifier(octets.back())) return ASN_INVALID_ENCODING;
 
     // There is at most one arc more than there are octets, so a short identifier needs no counting.
     if (octets.size() >= capacity_) reserve(1 + std::count_if(octets.begin(), octets.end(), endsSubidentifier));
     unsigned int* const first = words();
     unsigned int* next = first;
-    if (forEachArc<unsigned int>(octets, [&next](unsigned int arc) { *next++ = arc; })) {
-        count_ = static_cast<unsigned int>(next - first);
-    } else {
+    if (!forEachArc<unsigned int>(octets, [&next](unsigned int arc) { *next++ = arc; })) {
+        if (isTwoArcsUnderTwo(octets)) return ASN_INVALID_ENCODING;
         appendWide(octets);
+        return 0;
     }
+    // The arcs are checked as they come, rather than the octets first: only a lone sub-identifier gives two arcs, and
+    // it gives 2 as the first one from 80 on. Until count_ is set, what was stored is not the value.
+    if (next - first == 2 && first[0] == 2) return ASN_INVALID_ENCODING;
+    count_ = static_cast<unsigned int>(next - first);
     return 0;
 }
 

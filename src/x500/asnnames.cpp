@@ -9,9 +9,11 @@ ZOVASNAVA::~ZOVASNAVA() = default;
 
 ZOVASNRDN::ZOVASNRDN(ZOVASNSecurityType security) : ZOVASNSetOf(security) {
     syntax_.open_quote_mark = syntax_.close_quote_mark = '\\';
+    use_element_room(*this, firstAva_);
 }
 
-ZOVASNRDN::~ZOVASNRDN() = default;
+// The AVA in the room must end before the room does.
+ZOVASNRDN::~ZOVASNRDN() { destroy_elements(); }
 
 void ZOVASNRDN::propagate_syntax_options() {
     for (ZOVASNAVA& ava : *this) ava.set_syntax_options(syntax_);

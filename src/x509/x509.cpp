@@ -46,6 +46,9 @@ ZOVASNValidity::~ZOVASNValidity() = default;
 ZOVASNTBSCertificate::ZOVASNTBSCertificate(ZOVASNSecurityType security) : ZOVASNSequence(security) {
     register_children(version, serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo,
                       optional(issuerUniqueID), optional(subjectUniqueID), optional(extensions));
+    use_element_room(issuer, firstIssuerRdn_);
+    use_element_room(subject, firstSubjectRdn_);
+    use_element_room(extensions.value, firstExtension_);
 }
 ZOVASNTBSCertificate::~ZOVASNTBSCertificate() = default;
 ZOV_ASN_DEFINE_IDENTITY(ZOVASNTBSCertificate)

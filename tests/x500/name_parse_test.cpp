@@ -337,4 +337,32 @@ TEST(NameParse, TakesVeryLongNames) {
     EXPECT_TRUE(utf8Of(*nameFromDer(encodingOf(*name))).starts_with("/O=b,O=b,"));
 }
 
+// An RDN keeps its first AVA inside itself. The value is longer than an AVA keeps inline, so that an AVA that is never
+// ended leaks, and one that is ended twice or written over is seen by the sanitizers.
+TEST(NameParse, AnRdnKeepsItsAvasThroughDeletionAdditionAndDecodingAgain) {
+    const auto ava = [](std::string_view type, std::string_view value) {
+        return element(0x30, fromHex(type) + element(kUtf8, value));
+    };
+    const std::string first = ava("0603550403", std::string(30, 'a'));
+    const std::string second = ava("060A0992268993F22C640101", std::string(25, 'b'));
+    const std::string third = ava("060355040A", std::string(30, 'c'));
+    const auto decode = [](ZOVASNObject& object, const std::string& der) {
+        ZOVASNCBuffer in(zov::asBytes(der));
+        ASSERT_EQ(object.read(in), 0);
+    };
+
+    ZOVASNRDN rdn;
+    decode(rdn, element(0x31, first + second));
+    ASSERT_EQ(rdn.delete_child(0), 0);
+    decode(*rdn.add_child(), third);
+    decode(*rdn.add_child(), first);
+    EXPECT_EQ(encodingOf(rdn), element(0x31, second + third + first));
+
+    decode(rdn, element(0x31, third));
+    EXPECT_EQ(encodingOf(rdn), element(0x31, third));
+    ASSERT_EQ(rdn.delete_child(0), 0);
+    decode(rdn, element(0x31, second + first));
+    EXPECT_EQ(encodingOf(rdn), element(0x31, second + first));
+}
+
 }  // namespace

@@ -5,6 +5,32 @@
 
 #include <initializer_list>
 
+class ZOVASNComposite;
+
+namespace zov {
+
+/// Room for one element of a collection inside the object that holds the collection. Where a list nearly always has
+/// one element, as an RDN has one AVA, that element then shares the allocation of its holder. See ElementRoomFor.
+class ElementRoom {
+public:
+    /// Makes an element in the room.
+    using Place = ZOVASNObject* (*)(ElementRoom& room, ZOVASNSecurityType security);
+    ElementRoom(const ElementRoom&) = delete;
+    ElementRoom& operator=(const ElementRoom&) = delete;
+
+protected:
+    explicit ElementRoom(Place place) noexcept : place_(place) {}
+    ~ElementRoom() = default;
+
+private:
+    friend class ::ZOVASNComposite;
+
+    Place place_;
+    ZOVASNObject* occupant_ = nullptr;  // The element that lives there, if any.
+};
+
+}  // namespace zov
+
 /// An ordered list of children, which it does not own.
 ///
 /// It is present when every child is valid and either one of them has a value or it may be empty. That is worked out
@@ -74,6 +100,10 @@ protected:
     int delete_elements();
     /// For destructors: tells nobody.
     void destroy_elements() noexcept;
+    /// For the constructor of a class that holds both `list` and `room`: the first element of `list` that is made
+    /// while the room is free lives there. The room makes the elements that the list's factory would make, and must
+    /// outlive them: it is declared before the list, or the destructor destroys the elements first.
+    static void use_element_room(ZOVASNComposite& list, zov::ElementRoom& room) noexcept;
 
     /// The frame of a decode_value: runs `decodeChildren` on a view of the content, rechecks presence once at the
     /// end rather than for each child, and moves `in` past what was read.
@@ -97,6 +127,14 @@ private:
     static constexpr unsigned int kInlineChildren = 3;
 
     void registerAll(std::initializer_list<ZOVASNObject*> children);
+    /// A new element of a collection, in the room if it is free, and its end.
+    ZOVASNObject* makeElement(ElementFactory create);
+    void dropElement(const ZOVASNObject* element) noexcept;
+    zov::ElementRoom* room() const noexcept;
+    struct ElementEnd {
+        ZOVASNComposite* owner;
+        void operator()(const ZOVASNObject* element) const noexcept { owner->dropElement(element); }
+    };
     void reserve(unsigned int more);
     void adopt(ZOVASNObject* child, unsigned int index);
     bool childrenAreValid(bool deep);
@@ -105,6 +143,7 @@ private:
     unsigned int count_ = 0;
     unsigned int capacity_ = kInlineChildren;
     unsigned int lastInvalid_ = 0;               // Where the search for an invalid child starts.
+    int roomOffset_ = 0;                         // Where the element room lies from here, if there is one.
     const ZOVASNObject* lastEmptied_ = nullptr;  // The element of a collection that last lost its value.
     ZOVASNObject** children_ = inlineChildren_;
     ZOVASNObject* inlineChildren_[kInlineChildren];

@@ -3,7 +3,23 @@
 
 #include <zov/asn1/asnconstructed.h>
 
+#include <new>
+
 namespace zov {
+
+/// An ElementRoom for an element of type T.
+template <class T>
+class ElementRoomFor : public ElementRoom {
+public:
+    ElementRoomFor() noexcept : ElementRoom(&place) {}
+
+private:
+    static ZOVASNObject* place(ElementRoom& room, ZOVASNSecurityType security) {
+        return new (static_cast<ElementRoomFor&>(room).storage_) T(security);
+    }
+
+    alignas(T) unsigned char storage_[sizeof(T)];
+};
 
 /// ZOVASNImplicit without its type: the one child answers for everything but the identifier.
 class ZOV_API ImplicitTagging : public ZOVASNComposite {

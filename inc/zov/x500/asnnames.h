@@ -159,6 +159,10 @@ public:
 
     /// By the number of AVAs, then AVA by AVA in stored order.
     static int compare(const ZOVASNRDN& a, const ZOVASNRDN& b);
+
+private:
+    // Nearly every RDN has one AVA, which then lives here.
+    zov::ElementRoomFor<ZOVASNAVA> firstAva_;
 };
 
 /// Name ::= SEQUENCE OF RelativeDistinguishedName
