@@ -13,12 +13,11 @@ constexpr size_t kMaxKeyBytes = size_t{1} << 20;
 // The verdicts that come back are those on issuers: intermediates, CRLs and OCSP responses, a few for each issuer. A
 // leaf's signature is checked once for each leaf, so that a bound far beyond the issuers would mostly hold leaves.
 // Sixteen shards, each behind its own lock, so that threads checking different signatures seldom wait for each other.
-// Each verdict is charged its name, and 128 bytes for its value and what the list and the index spend on it; the bytes
-// leave room for names of RSA-4096 signatures, and a name of a larger one takes the room of several.
+// Each verdict is charged its name, its value and what the list and the index spend on it.
 constexpr size_t kVerdictShards = 16;
 constexpr size_t kMaxVerdicts = 256;
 constexpr size_t kVerdictCharge = 128;
-constexpr size_t kMaxVerdictBytes = kMaxVerdicts * size_t{1024};
+constexpr size_t kMaxVerdictBytes = kMaxVerdicts * kVerdictCharge;
 
 using Shard = Recent<bool>;
 
@@ -33,13 +32,21 @@ std::array<Shard, kVerdictShards>& verdicts() {
     return shards;
 }
 
-// By the last octet of the signed octets' SHA-256, with which every name ends.
-Shard& shardOf(const VerdictName& name) { return verdicts()[static_cast<unsigned char>(name.back()) % kVerdictShards]; }
+Shard& shardOf(const VerdictName& name) { return verdicts()[name[0] % kVerdictShards]; }
+
+std::string_view asText(const VerdictName& name) { return {reinterpret_cast<const char*>(name.data()), name.size()}; }
 
 // Eight octets of length, most significant first, before each part.
 void addPart(std::string& scope, Bytes part) {
     for (int shift = 56; shift >= 0; shift -= 8) scope.push_back(static_cast<char>(part.size() >> shift));
     scope.append(reinterpret_cast<const char*>(part.data()), part.size());
+}
+
+void hashPart(SHA256_CTX& state, Bytes part) {
+    std::array<unsigned char, 8> length{};
+    for (size_t i = 0; i < length.size(); ++i) length[i] = static_cast<unsigned char>(part.size() >> (56 - 8 * i));
+    SHA256_Update(&state, length.data(), length.size());
+    SHA256_Update(&state, part.data(), part.size());
 }
 
 }  // namespace
@@ -68,18 +75,20 @@ std::string verdictScope(std::string_view scheme, const std::optional<Digest>& d
 }
 
 VerdictName nameVerdict(std::string_view scope, Bytes signature, const Digest& signedDigest) {
+    SHA256_CTX state;
+    SHA256_Init(&state);
+    SHA256_Update(&state, scope.data(), scope.size());
+    hashPart(state, signature);
+    SHA256_Update(&state, signedDigest.data(), signedDigest.size());
     VerdictName name;
-    name.reserve(scope.size() + 8 + signature.size() + signedDigest.size());
-    name.append(scope);
-    addPart(name, signature);
-    name.append(reinterpret_cast<const char*>(signedDigest.data()), signedDigest.size());
+    SHA256_Final(name.data(), &state);
     return name;
 }
 
-std::optional<bool> knownVerdict(const VerdictName& name) { return shardOf(name).find(name); }
+std::optional<bool> knownVerdict(const VerdictName& name) { return shardOf(name).find(asText(name)); }
 
 void keepVerdict(const VerdictName& name, bool verified) {
-    shardOf(name).keep(name, verified, kVerdictCharge + name.size());
+    shardOf(name).keep(std::string(asText(name)), verified, kVerdictCharge);
 }
 
 }  // namespace zov::openssl

@@ -88,8 +88,8 @@ Imported<T> importedOnce(KeyKind kind, const ZOVKRYKey& key, Import import) {
     return {std::shared_ptr<T>(std::move(kept), imported), std::nullopt};
 }
 
-/// What a verdict stands for, side by side.
-using VerdictName = std::string;
+/// SHA-256 over what a verdict stands for.
+using VerdictName = Digest;
 
 /// What a verdict stands for besides the signature and the signed octets: the scheme, with every setting that changes
 /// its answer, after its length, then the SHA-256 of the key's whole DER. Empty, so that no verdict is kept, for a key
@@ -97,9 +97,8 @@ using VerdictName = std::string;
 /// DER. A key used once would pay for hashing what it checks, and fill the cache for nothing; its verdicts are kept
 /// from its second use on.
 std::string verdictScope(std::string_view scheme, const std::optional<Digest>& derDigest);
-/// The scope, the signature after its length, and `signedDigest`, the SHA-256 of the signed octets. Each part has its
-/// length before it or a fixed one, so that no two inputs share a name. Side by side rather than hashed again: a name
-/// is a few hundred octets, which a table hashes and compares in less time than SHA-256 takes over them.
+/// SHA-256 over the scope, the signature after its length, and `signedDigest`, the SHA-256 of the signed octets. Each
+/// part has its length before it or a fixed one, so that no two inputs share a name.
 VerdictName nameVerdict(std::string_view scope, Bytes signature, const Digest& signedDigest);
 
 /// Whether the signatures verified, by name.
