@@ -219,6 +219,14 @@ const Extensions& Certificate::extensions() const {
     return extensions_;
 }
 
+bool Certificate::hasSameDer(const Certificate& other) const {
+    if (&other == this) return true;
+    if (!hasSameHolder(other)) return false;
+    ZOVASNBuffer mine;
+    ZOVASNBuffer theirs;
+    return decoded_.write(mine) == 0 && other.decoded_.write(theirs) == 0 && ZOVASNCBuffer::compare(mine, theirs) == 0;
+}
+
 bool Certificate::seemsIssuedBy(const Certificate& issuer) const {
     const std::string &wanted = extensions_.authorityKeyId, &offered = issuer.extensions_.subjectKeyId;
     return wanted.empty() || offered.empty() || wanted == offered;

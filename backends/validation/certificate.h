@@ -70,7 +70,9 @@ public:
 
     /// Whether both certify one key for one name. It goes by a hash, so it serves only to rule paths out.
     bool hasSameHolder(const Certificate& other) const { return holder_ == other.holder_; }
-    std::size_t holder() const { return holder_; }
+    /// Whether both have one DER encoding, as a root that a store keeps without the explicit FALSE that its issuer
+    /// signed has with the bytes that were signed. Both are encoded only if they have the same holder.
+    bool hasSameDer(const Certificate& other) const;
     /// False if the key identifiers say that `issuer` has another key than the one that signed this. A hint only.
     bool seemsIssuedBy(const Certificate& issuer) const;
 

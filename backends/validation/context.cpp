@@ -20,13 +20,6 @@ std::string keyFor(const ZOVASNx500Name& name) {
     return std::string(asText(ZOVASNUtility::getDEREncoding(name).bytes()));
 }
 
-// Whether both have the same DER encoding; one that cannot be encoded is like no other.
-bool sameEncoding(const ZOVASNx509Certificate& a, const ZOVASNx509Certificate& b) {
-    ZOVASNBuffer first;
-    ZOVASNBuffer second;
-    return a.write(first) == 0 && b.write(second) == 0 && ZOVASNCBuffer::compare(first, second) == 0;
-}
-
 }  // namespace
 
 int codeFor(const ZOVException& failure) {
@@ -43,10 +36,10 @@ int codeFor(const ZOVException& failure) {
 Context::Context(const ZOVValidator& validator, const ZOVASNCertificateContainer* offered, Budget& budget)
     : validator_(validator), offered_(offered), budget_(budget) {}
 
-// A certificate is looked up by its bytes as its issuer signed them, which a decoding of those bytes shares with it:
-// the signed part as it was read, if it was read and nothing has changed since, else its DER encoding. Those of other
-// bytes but the same DER, such as a root that a store keeps without the explicit FALSE that its issuer signed, are
-// still one certificate, as for a path they are.
+// A certificate is known by its bytes as its issuer signed them, which a decoding of those bytes shares with it: the
+// signed part as it was read, if it was read and nothing has changed since, else its DER encoding. Copies in other
+// bytes of the same DER stay apart, as only those signed bytes may verify; where a trust point is matched, they are
+// compared by their DER (Certificate::isCopyOf).
 const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
     ZOVBuffer encoding = zov::exactEncoding(decoded);
     if (const auto known = certificates_.find(encoding); known != certificates_.end()) return *known->second;
@@ -54,9 +47,8 @@ const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
         return adoptRecent(encoding, std::move(recalled));
     }
     const Certificate& adopted = adopted_.emplace_back(decoded);
-    const Certificate& known = know(encoding, adopted);
-    if (&known != &adopted) adopted_.pop_back();
-    return known;
+    certificates_.emplace(std::move(encoding), &adopted);
+    return adopted;
 }
 
 const Certificate* Context::adopt(const zov::HeldCertificate& held) {
@@ -66,23 +58,10 @@ const Certificate* Context::adopt(const zov::HeldCertificate& held) {
 }
 
 const Certificate& Context::adoptRecent(const ZOVBuffer& encoding, std::shared_ptr<const HeldDecoding> decoding) {
-    const Certificate& known = know(encoding, decoding->certificate);
-    if (&known == &decoding->certificate) held_.push_back(std::move(decoding));
-    return known;
-}
-
-const Certificate& Context::know(const ZOVBuffer& encoding, const Certificate& certificate) {
-    // The same DER means the same holder, so only those of the same holder are encoded, which is rare.
-    const auto [first, last] = byHolder_.equal_range(certificate.holder());
-    for (auto other = first; other != last; ++other) {
-        if (sameEncoding(other->second->decoded(), certificate.decoded())) {
-            certificates_.emplace(encoding, other->second);
-            return *other->second;
-        }
-    }
-    certificates_.emplace(encoding, &certificate);
-    byHolder_.emplace(certificate.holder(), &certificate);
-    return certificate;
+    const Certificate& adopted = decoding->certificate;
+    held_.push_back(std::move(decoding));
+    certificates_.emplace(encoding, &adopted);
+    return adopted;
 }
 
 const Crl& Context::adopt(const ZOVASNCertificateList& decoded) {

@@ -37,8 +37,8 @@ public:
     Budget& budget() const { return budget_; }
     Instant now() const { return now_; }
 
-    /// The one Certificate with the DER encoding of `decoded`: of `decoded` itself, of a recent decoding of its bytes
-    /// as signed, or the one adopted before from other bytes of the same DER. `decoded` must outlive the context.
+    /// The one Certificate with the bytes as signed of `decoded` (zov::exactEncoding): of `decoded` itself, or of a
+    /// recent decoding of those bytes. `decoded` must outlive the context.
     const Certificate& adopt(const ZOVASNx509Certificate& decoded);
     /// The same for a held certificate, decoded here or found among the recent ones if it is new; null if it decodes
     /// to nothing.
@@ -101,10 +101,6 @@ private:
     template <class Verify>
     bool verifyOnce(const void* signedObject, const Certificate& key, Verify verify);
 
-    /// Knows `certificate` by `encoding` from now on, and gives the Certificate that stands for it: one known before
-    /// whose DER is the same, if there is one, or else `certificate` itself.
-    const Certificate& know(const ZOVBuffer& encoding, const Certificate& certificate);
-
     const ZOVValidator& validator_;
     const ZOVASNCertificateContainer* offered_;
     Budget& budget_;
@@ -116,9 +112,8 @@ private:
     std::vector<std::shared_ptr<const HeldDecoding>> held_;
     std::map<std::pair<const Certificate*, const Certificate*>, ZOVASNx509Certificate> completed_;
 
-    std::list<Certificate> adopted_;                                     // Of the objects above but the held ones.
-    std::map<ZOVBuffer, const Certificate*, BufferLess> certificates_;   // Into adopted_ and held_.
-    std::unordered_multimap<std::size_t, const Certificate*> byHolder_;  // The same, by Certificate::holder().
+    std::list<Certificate> adopted_;                                    // Of the objects above but the held ones.
+    std::map<ZOVBuffer, const Certificate*, BufferLess> certificates_;  // Into adopted_ and held_.
     // By all but their entries, which are compared in full.
     std::map<std::string, std::vector<std::pair<CrlBytes, const ZOVASNCertificateList*>>> lists_;
     std::map<const ZOVASNCertificateList*, Crl> crls_;

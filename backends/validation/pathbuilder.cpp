@@ -79,10 +79,13 @@ private:
         return sameName(onlyAnchor_->subject(), subject) ? Certificates{onlyAnchor_} : Certificates{};
     }
 
+    // A copy of an anchor in other bytes of the same DER is that anchor: only the bytes that were signed verify, so
+    // the two are kept apart elsewhere.
     bool isTrustPoint(const Certificate& certificate) const {
         if (!certificate.isSelfIssued()) return false;
         const Certificates anchors = anchorsNamed(certificate.subject());
-        return std::find(anchors.begin(), anchors.end(), &certificate) != anchors.end();
+        return std::any_of(anchors.begin(), anchors.end(),
+                           [&](const Certificate* anchor) { return anchor->hasSameDer(certificate); });
     }
 
     bool search(const PartialPath& start) {

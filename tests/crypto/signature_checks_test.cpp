@@ -114,6 +114,12 @@ TEST_F(OddEncodings, TheReceivedBytesDoNotVouchForChangedFields) {
         [&](Certificate& changed) { flipLast(changed.tbsCertificate.serialNumber); },
         [&](Certificate& changed) { flipLast(firstExtension(changed).extnValue); },
         [](Certificate& changed) { changed.tbsCertificate.signature.algorithm.emptyi(); },
+        [](Certificate& changed) {
+            unsigned int* arcs = nullptr;
+            unsigned int count = 0;
+            ASSERT_EQ(changed.tbsCertificate.signature.algorithm.get_value(arcs, count), 0);
+            ++arcs[count - 1];
+        },
         // By a hook while the certificate is read again.
         [](Certificate& changed) {
             changed.tbsCertificate.serialNumber.set_postread(

@@ -487,8 +487,19 @@ TEST_F(Paths, AGivenIssuerWhoseSignedPartIsNotDerStaysValidAsItComesAgain) {
     for (int round = 0; round < 3; ++round) EXPECT_EQ(engine.validate(leaf.der(), {caBytes}), 0) << round;
 }
 
-// A root in the bytes that it was signed in and its DER copy are one certificate: the trust point, whichever of the
-// two a trust source keeps and the caller gives.
+// An issuer's copy in other bytes of the same DER does not stand in for the bytes that were signed: the path through
+// those is found whichever of the two a source holds and the caller gives.
+TEST_F(Paths, AnIssuerReencodedBesideTheSignedBytesHidesNoPath) {
+    const std::string signedBytes = withLongSerialLength(ca, root);
+    const std::string der = derOf(*decoded<ZOVASNx509Certificate>(signedBytes));
+    for (const auto& [held, given] : {std::pair{signedBytes, der}, std::pair{der, signedBytes}}) {
+        const Engine holding({root.der()}, {held});
+        EXPECT_EQ(holding.validate(leaf.der(), {given}), 0) << holding.settings().eventLog.view();
+    }
+}
+
+// A root in the bytes that it was signed in and its DER copy are one trust point, whichever of the two a trust
+// source keeps and the caller gives.
 TEST_F(Paths, ARootInOtherBytesOfTheSameDerIsStillTheTrustPoint) {
     const std::string signedBytes = withLongSerialLength(root, root);
     const std::string der = derOf(*decoded<ZOVASNx509Certificate>(signedBytes));

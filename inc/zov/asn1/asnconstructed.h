@@ -92,7 +92,8 @@ protected:
         return component;
     }
 
-    /// What SEQUENCE OF and SET OF share. Their children are elements made with `new`, which they own.
+    /// What SEQUENCE OF and SET OF share. Their children are elements that they own, made by the factory, or in the
+    /// list's element room (use_element_room) while that is free.
     using ElementFactory = ZOVASNObject* (*)(ZOVASNSecurityType);
     int decode_elements(ZOVASNCBuffer& in, unsigned int length, ElementFactory create);
     ZOVASNObject* add_element(ElementFactory create, bool atFront);

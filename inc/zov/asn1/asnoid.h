@@ -48,7 +48,8 @@ public:
     using ZOVASNObject::set_default_value;
     int set_default_value(const unsigned int* arcs, unsigned int count);
 
-    /// The arcs are valid until the value changes. ASN_VALUE_OVERFLOW for a wide identifier.
+    /// The arcs are valid until the value changes. ASN_VALUE_OVERFLOW for a wide identifier. A write through the
+    /// pointer is a change: taking it drops the cached encodings, so write before the next encoding or read.
     int get_value(unsigned int*& arcs, unsigned int& count) const;
     /// Empty where get_value fails.
     zov::Arcs arcs() const;

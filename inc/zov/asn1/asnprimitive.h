@@ -62,7 +62,8 @@ public:
 
     /// 32 bits, sign-extended; ASN_VALUE_OVERFLOW for more than four content octets.
     int get_value(long& value) const;
-    /// The content octets: two's complement, most significant first.
+    /// The content octets: two's complement, most significant first. A write through the pointer is a change: taking
+    /// it drops the cached encodings, so write before the next encoding or read. The view is for reading only.
     int get_value(unsigned char*& octets, unsigned int& length) const;
     int get_value(ZOVASNCBuffer& octets) const;
     zov::Bytes bytes() const;
@@ -157,7 +158,8 @@ public:
     int encode_value(ZOVASNBuffer& out) const override;
     void set_secure(ZOVASNSecurityType security) override;
 
-    /// A zero byte follows the octets.
+    /// A zero byte follows the octets. A write through the pointer is a change: taking it drops the cached encodings,
+    /// so write before the next encoding or read.
     int get_value(unsigned char*& octets, unsigned int& length) const;
     zov::Bytes bytes() const;
     /// An empty value is a value. A null pointer with a length is ASN_INVALID_VALUE and changes nothing.
@@ -193,8 +195,10 @@ public:
     int encode_value(ZOVASNBuffer& out) const override;
     void set_secure(ZOVASNSecurityType security) override;
 
+    /// A write through the pointer is a change: taking it drops the cached encodings, so write before the next
+    /// encoding or read.
     int get_value(unsigned char*& bits, unsigned int& bitCount) const;
-    /// The bytes that hold the bits.
+    /// The bytes that hold the bits, for reading only.
     int get_value(ZOVASNCBuffer& bits) const;
     zov::Bytes bytes() const;
     /// A null pointer with a count is ASN_INVALID_VALUE and changes nothing.
