@@ -219,12 +219,9 @@ const Extensions& Certificate::extensions() const {
     return extensions_;
 }
 
+// ZOVASNObject::compare orders by DER, and tells two that cannot be encoded apart by their addresses.
 bool Certificate::hasSameDer(const Certificate& other) const {
-    if (&other == this) return true;
-    if (!hasSameHolder(other)) return false;
-    ZOVASNBuffer mine;
-    ZOVASNBuffer theirs;
-    return decoded_.write(mine) == 0 && other.decoded_.write(theirs) == 0 && ZOVASNCBuffer::compare(mine, theirs) == 0;
+    return &other == this || (hasSameHolder(other) && ZOVASNObject::compare(decoded_, other.decoded_) == 0);
 }
 
 bool Certificate::seemsIssuedBy(const Certificate& issuer) const {
