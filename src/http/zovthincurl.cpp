@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -99,13 +101,82 @@ struct BodySink {
     }
 };
 
-int maxAgeIn(const char* cacheControl) {
-    constexpr std::string_view kDirective = "max-age=";
-    const size_t at = zov::textOf(cacheControl).find(kDirective);
-    if (at == std::string_view::npos) return 0;
-    const long seconds = std::strtol(cacheControl + at + kDirective.size(), nullptr, 10);
-    return static_cast<int>(std::clamp<long>(seconds, INT_MIN, kLongestMaxAge));
+// One directive of a Cache-Control field: its name, and its argument as it stands, quotes included.
+struct Directive {
+    std::string_view name, argument;
+};
+
+constexpr std::string_view kWhitespace = " \t";
+
+std::string_view trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(kWhitespace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
 }
+
+// Calls `use` for each directive of a Cache-Control field (RFC 9111, 5.2). A comma inside a quoted argument
+// separates nothing, so that no directive is read out of another's argument.
+template <class Use>
+void forEachDirective(std::string_view field, Use use) {
+    size_t start = 0;
+    bool quoted = false;
+    for (size_t i = 0; i <= field.size(); ++i) {
+        if (i < field.size()) {
+            const char c = field[i];
+            if (quoted && c == '\\') {
+                ++i;
+                continue;
+            }
+            if (c == '"') quoted = !quoted;
+            if (quoted || c != ',') continue;
+        }
+        const std::string_view member = field.substr(start, i - start);
+        start = i + 1;
+        const size_t equals = member.find('=');
+        const std::string_view name = trimmed(member.substr(0, equals));
+        if (!name.empty()) use(Directive{name, equals == std::string_view::npos ? "" : member.substr(equals + 1)});
+    }
+}
+
+// What the Cache-Control fields and the Age field of a reply say of the time that a cache may keep it.
+struct Freshness {
+    bool noStore = false;
+    std::optional<long> maxAge;  // The first max-age (RFC 9111, 4.2.1), within the range of an int.
+    long age = 0;                // Seconds that caches before us already held it (RFC 9111, 5.1).
+
+    void readCacheControl(std::string_view field) {
+        forEachDirective(field, [&](const Directive& directive) {
+            if (zov::equalsIgnoringCase(directive.name, "no-store")) noStore = true;
+            if (maxAge || !zov::equalsIgnoringCase(directive.name, "max-age")) return;
+            // Up to the first character that is not a digit, as it has always been read; one without a number is
+            // no max-age.
+            const std::string argument(directive.argument);
+            char* end = nullptr;
+            const long seconds = std::strtol(argument.c_str(), &end, 10);
+            if (end != argument.c_str()) maxAge = std::clamp<long>(seconds, INT_MIN, INT_MAX);
+        });
+    }
+
+    // The first member of a list, and nothing that is not a non-negative integer: a cache ignores an invalid Age
+    // (RFC 9111, 5.1), and takes one too large for it as the largest that it holds (RFC 9111, 1.2.2).
+    void readAge(std::string_view field) {
+        const std::string_view first = trimmed(field.substr(0, field.find(',')));
+        if (first.empty() || first.find_first_not_of("0123456789") != std::string_view::npos) return;
+        long seconds = 0;
+        for (const char digit : first) seconds = std::min<long>(seconds * 10 + (digit - '0'), INT_MAX);
+        age = seconds;
+    }
+
+    // The seconds left to the reply (RFC 9111, 4.2.3), at most kLongestMaxAge; 0 without a max-age. A reply that may
+    // not be stored, or that is stale already, gives a negative number, so that no cache keeps it.
+    int secondsLeft() const {
+        if (noStore) return -1;
+        if (!maxAge) return 0;
+        const long left = *maxAge - age;
+        if (left == 0) return -1;
+        return static_cast<int>(std::clamp<long>(left, INT_MIN, kLongestMaxAge));
+    }
+};
 
 }  // namespace
 
@@ -132,10 +203,19 @@ public:
         globalCleanup();
     }
 
+    // Every Cache-Control field counts, since a no-store may come in any of them.
     int maxAgeOf(void* transfer) const {
+        if (!easyHeader) return 0;
+        Freshness freshness;
         CurlHeader* header = nullptr;
-        if (!easyHeader || easyHeader(transfer, "Cache-Control", 0, kPlainHeader, kLastRequest, &header) != 0) return 0;
-        return maxAgeIn(header->value);
+        for (size_t index = 0; easyHeader(transfer, "Cache-Control", index, kPlainHeader, kLastRequest, &header) == 0;
+             ++index) {
+            freshness.readCacheControl(zov::textOf(header->value));
+        }
+        if (easyHeader(transfer, "Age", 0, kPlainHeader, kLastRequest, &header) == 0) {
+            freshness.readAge(zov::textOf(header->value));
+        }
+        return freshness.secondsLeft();
     }
 
     int (*globalInit)(long flags) = nullptr;

@@ -91,6 +91,26 @@ TEST(HttpClient, ReadsMaxAge) {
         {"Cache-Control: no-cache\r\n", 0, 0},
         {"", 0, 0},
         {"Cache-Control: max-age=60\r\n", 120, 120},
+        // What a cache before us held it is gone from its life; a reply stale already, or that says no-store, gives
+        // a negative number.
+        {"Cache-Control: max-age=60\r\nAge: 50\r\n", 0, 10},
+        {"Age: 50\r\nCache-Control: max-age=60\r\n", 0, 10},
+        {"Cache-Control: max-age=60\r\nAge: 60\r\n", 0, -1},
+        {"Cache-Control: max-age=0\r\n", 0, -1},
+        {"Cache-Control: max-age=60\r\nAge: 70\r\n", 0, -10},
+        {"Cache-Control: max-age=60\r\nAge: 99999999999999999999\r\n", 0, 60 - INT_MAX},
+        {"Cache-Control: max-age=86400\r\nAge: 3600\r\n", 0, 7200},
+        {"Cache-Control: max-age=60\r\nAge: 20, 30\r\n", 0, 40},
+        {"Cache-Control: max-age=60\r\nAge: 20\r\nAge: 30\r\n", 0, 40},
+        {"Cache-Control: max-age=60\r\nAge: -5\r\n", 0, 60},
+        {"Cache-Control: max-age=60\r\nAge: 5s\r\n", 0, 60},
+        {"Cache-Control: max-age=60\r\nAge:\r\n", 0, 60},
+        {"Age: 50\r\n", 0, 0},
+        {"Cache-Control: no-store\r\n", 0, -1},
+        {"Cache-Control: max-age=600, NO-STORE\r\n", 0, -1},
+        {"Cache-Control: max-age=600\r\nCache-Control: no-store\r\n", 0, -1},
+        {"Cache-Control: private=\"Age, no-store, max-age=9\", max-age=600\r\n", 0, 600},
+        {"Cache-Control: no-storage, xmax-age=9, max-age=600\r\n", 0, 600},
     };
     HttpServer server("");
     Client client(100, 30, 0, false);

@@ -15,8 +15,9 @@ public:
 
     /// Sends one request and appends the reply's body to `response`, whatever the HTTP status; redirects are not
     /// followed. `data` is the body of a POST, or text to append to the URL of a GET after a "/".
-    /// A `maxAge` of 0 is replaced by the reply's Cache-Control max-age, at most 7200. A `timeout` (seconds) or
-    /// `maxPayload` (bytes) of 0 sets no limit.
+    /// A `maxAge` of 0 is replaced by the seconds that the reply's Cache-Control max-age leaves it after its Age, at
+    /// most 7200, or by 0 without a max-age; by a negative number if it is stale already or says no-store, so that
+    /// no cache keeps it. A `timeout` (seconds) or `maxPayload` (bytes) of 0 sets no limit.
     ///
     /// Gives 0, libcurl's own result code (63 for a body declared too long), or one of:
     /// - ZOV_HTTPCLN_ERR_CHANNEL_INIT_ERROR, if no library is held;
