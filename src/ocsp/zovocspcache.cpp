@@ -200,7 +200,8 @@ void ZOVOcspCache::storeAnswer(const ZOVASNOcspRequestCertID& id, ZOVASNOcspSing
     }
     answer.certID.fingerprint = id.fingerprint;
     ZOVOcspCacheEntry entry(answer, maxAge);
-    if (entries_.Find(entry, false, false)) return;
+    // One that is stale from the start, or not to be stored, must not push out one that is fresh.
+    if (!entry.Valid() || entries_.Find(entry, false, false)) return;
     ZOV_TRACE_MESSAGE(ZOVTrace::VAL, "Caching single entry");
     entries_.Insert(entry);
 }

@@ -149,7 +149,8 @@ ZOVASNCRLContainer* ZOVHttpDataSource::getViaURI(const ZOVString& uri) {
             if (!cache_->Find(entry, true, false)) {
                 const int maxAge = download(uri, response);
                 entry = ZOVCRLHttpCacheEntry(client_, uri, response, maxAge);
-                cache_->Insert(entry);
+                // One that is stale from the start, or not to be stored, must not push out one that is fresh.
+                if (entry.Valid()) cache_->Insert(entry);
             }
             crl = entry.shared_->decode();
         } else {

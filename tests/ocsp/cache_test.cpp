@@ -1,9 +1,12 @@
 // What the OCSP cache keeps, for whom and for how long.
 
 #include "support/expect.h"
+#include "support/fakeclock.h"
+#include "support/http_server.h"
 #include "support/ocsp_messages.h"
 
 #include <zov/ocsp/zovocspcache.h>
+#include <zov/ocsp/zovocspclient.h>
 
 #include <chrono>
 #include <thread>
@@ -120,6 +123,56 @@ TEST_F(OcspCache, MaxAgeOnlyShortensALife) {
     cache.reset();
     EXPECT_EQ(after(says(kOcspGood, timeIn(60)), 61), 0);
     EXPECT_EQ(expiry().seconds(), ZOVVariantTime().seconds());
+}
+
+// Through the client, by GET and by POST, from a responder on loopback: the reply's Age counts against its max-age,
+// and a no-store leaves nothing behind, even where the nextUpdate would keep the answer for an hour.
+TEST_F(OcspCache, KeepsAnAnswerOverHttpForWhatItsAgeLeavesOfItsMaxAgeAndNeverOneThatSaysNoStore) {
+    const struct {
+        const char* headers;
+        long secondsLater;  // Whole seconds, so a case stays a second clear of the moment that it tests.
+        bool kept;
+    } cases[] = {
+        {"Cache-Control: max-age=60\r\nAge: 50\r\n", 9, true},
+        {"Cache-Control: max-age=60\r\nAge: 50\r\n", 11, false},
+        {"Cache-Control: max-age=60\r\nAge: 60\r\n", 0, false},
+        {"Cache-Control: max-age=60\r\nAge: 4294967306\r\n", 0, false},
+        {"Cache-Control: no-store\r\n", 0, false},
+        {"Cache-Control: max-age=600\r\nCache-Control: no-store\r\n", 0, false},
+        {"", 1800, true},
+    };
+    HttpServer responder{std::string()};
+    ZOVOcspClient client(100'000, false, false, 30, 30, false);
+    for (const bool post : {false, true}) {
+        client.setViaPost(post);
+        for (const auto& c : cases) {
+            cache.reset();
+            responder.setReply(httpReply(ocspResponse(ca, says(kOcspGood)), c.headers));
+            ZOVBuffer reply;
+            int maxAge = 0;
+            ASSERT_EQ(client.getHttpResponse(bufferOf(responder.url("/ocsp")), bufferOf("MEIw"), reply, maxAge, false),
+                      0);
+            // Converted as path validation converts it.
+            EXPECT_EQ(
+                cache.cacheResponse(*request, *decodedResponse(bytesOf(reply)), static_cast<unsigned long>(maxAge)), 0);
+            const FakeClock later(std::time(nullptr) + c.secondsLater);
+            EXPECT_EQ(cache.getResponseStatus(*request, nullptr), c.kept ? 0 : kMiss)
+                << (post ? "POST " : "GET ") << c.headers << c.secondsLater << " s later";
+        }
+    }
+}
+
+TEST_F(OcspCache, GivesNoRoomToAnAnswerThatItMayNotKeep) {
+    EXPECT_EQ(after(says(kOcspGood), 600), 0);
+    // Twice the size of the cache, each of which would push out the oldest entry if it were stored.
+    for (int i = 0; i < 64; ++i) {
+        const Identity another = makeLeaf(ca, "CN=another" + std::to_string(i));
+        EXPECT_EQ(cache.cacheResponse(*requestAbout(another, ca),
+                                      *decodedResponse(ocspResponse(ca, singleResponse(another, ca, kOcspGood))),
+                                      static_cast<unsigned long>(-1)),
+                  0);
+    }
+    EXPECT_EQ(cache.getResponseStatus(*request, nullptr), 0);
 }
 
 TEST_F(OcspCache, EntriesAreValuesThatNeedANextUpdate) {

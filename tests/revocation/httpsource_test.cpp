@@ -130,6 +130,53 @@ TEST_P(HttpSource, DownloadsEachTimeWithoutTheCacheOrAMaxAgeOrForAnotherUri) {
     }
 }
 
+TEST_P(HttpSource, GivesNoRoomToACrlThatItMayNotKeep) {
+    ZOVHttpDataSource source(client(), true, 0);
+    publish(crlOf("A", 1), 600);
+    EXPECT_EQ(fetch(source, "/kept"), Ders{crlOf("A", 1)});
+    // Twice the size of the cache, each of which would push out the oldest entry if it were stored.
+    publish(crlOf("A", 2), -1);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(fetch(source, "/" + std::to_string(i)), Ders{crlOf("A", 2)});
+    publish(crlOf("A", 3), 600);
+    EXPECT_EQ(fetch(source, "/kept"), Ders{crlOf("A", 1)});
+    EXPECT_EQ(downloads(), 65U);
+}
+
+/// libcurl reads the header fields of the reply; an agent gives its max age itself.
+struct HttpSourceThroughCurl : testing::Test {
+    ~HttpSourceThroughCurl() override { stoppedClock = 0; }
+};
+
+TEST_F(HttpSourceThroughCurl, KeepsACrlForWhatItsAgeLeavesOfItsMaxAgeAndNeverOneThatSaysNoStore) {
+    const struct {
+        const char* headers;
+        long askedAfter;  // Milliseconds after the first download.
+        bool kept;
+    } cases[] = {
+        {"Cache-Control: max-age=60\r\nAge: 50\r\n", 9'999, true},
+        {"Cache-Control: max-age=60\r\nAge: 50\r\n", 10'000, false},
+        {"Cache-Control: max-age=60\r\nAge: 60\r\n", 0, false},
+        {"Cache-Control: max-age=60\r\nAge: 4294967306\r\n", 0, false},
+        {"Cache-Control: max-age=60\r\nAge: -50\r\n", 59'999, true},
+        {"Cache-Control: no-store, max-age=600\r\n", 0, false},
+        {"Cache-Control: max-age=600\r\nCache-Control: no-store\r\n", 0, false},
+    };
+    HttpServer server{std::string()};
+    const long received = std::time(nullptr) * 1000L;
+    for (const auto& c : cases) {
+        ZOVHttpDataSource source(nullptr, true, 0);
+        const size_t start = server.requests().size();
+        server.setReply(httpReply(crlOf("A", 1), c.headers));
+        stoppedClock = received;
+        EXPECT_EQ(take(source.getViaURI(server.url("/ca.crl"))), Ders{crlOf("A", 1)});
+        server.setReply(httpReply(crlOf("A", 2), c.headers));
+        stoppedClock = received + c.askedAfter;
+        EXPECT_EQ(take(source.getViaURI(server.url("/ca.crl"))), Ders{crlOf("A", c.kept ? 1 : 2)})
+            << c.headers << "asked " << c.askedAfter << " ms later";
+        EXPECT_EQ(server.requests().size() - start, c.kept ? 1U : 2U);
+    }
+}
+
 TEST_P(HttpSource, GivesNothingForABadBodyAndNeitherKeepsItNorFallsBackOnAStaleCrl) {
     const std::string good = crlOf("A");
     ZOVHttpDataSource source(client(), true, 0);

@@ -59,7 +59,8 @@ public:
     /// Stores, for each item of the request, the fresh single response with its CertID that decides (revoked before
     /// unknown before good, then the first), if that has a nextUpdate. The issuerKeyHash may differ where the
     /// response's keyHashMismatchAllowed says so, as in its checks.
-    /// A valid entry stays, except that revoked replaces any other status. `maxAge` is that of the HTTP reply, or 0.
+    /// A valid entry stays, except that revoked replaces any other status. `maxAge` is that of the HTTP reply, or 0;
+    /// a negative one converted, as for a reply that is stale already or says no-store, stores nothing.
     /// Neither status nor signature is examined: store only what has been checked. Gives 0 or an ASN code.
     int cacheResponse(const ZOVASNOcspRequest& request, const ZOVASNOcspResponse& response, unsigned long maxAge);
     /// 0 if the request has items and all are cached as good. Otherwise the first other item decides between

@@ -44,7 +44,7 @@ private:
 class ZOV_API ZOVHttpDataSource : public ZOVDataSource {
 public:
     /// Adopts `client`; null means one that takes 204800 bytes within 30 seconds. With `useCache`, a CRL is kept for
-    /// the max age of its response in a ZOVTLRUCache of `cacheSize`.
+    /// the max age of its response in a ZOVTLRUCache of `cacheSize`, and not at all if that is 0 or less.
     ZOVHttpDataSource(ZOVHttpCRLClient* client, bool useCache, unsigned int cacheSize);
     ZOVHttpDataSource(const ZOVHttpDataSource& other);
     ZOVHttpDataSource& operator=(const ZOVHttpDataSource&) = delete;
