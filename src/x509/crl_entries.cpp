@@ -161,7 +161,7 @@ void shareRevokedIndex(const ZOVASNCertificateList& crl, std::shared_ptr<Revoked
 void RevokedIndex::build(const RevokedQuery& query) {
     length_ = query.entries.size();
     if (length_ > UINT32_MAX) ZOV_THROW(ZOVASNException, ASN_NO_MEMORY);
-    SerialIndex& serials = serials_.emplace(query.entries.size());
+    SerialIndex::Builder serials(query.entries.size());
     ZOVASNRevokedCertificate entry;
     for (Bytes rest = query.entries; !rest.empty();) {
         const auto offset = static_cast<std::uint32_t>(rest.data() - query.entries.data());
@@ -179,7 +179,7 @@ void RevokedIndex::build(const RevokedQuery& query) {
         if (named) serials.addIssuer(offset);
         rest = next;
     }
-    serials.finish();
+    serials_ = std::move(serials).finish();
 }
 
 bool RevokedIndex::hasIssuer(std::optional<std::uint32_t> named, const RevokedQuery& query) const {

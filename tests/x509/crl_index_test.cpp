@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <set>
+#include <type_traits>
 
 namespace {
 
@@ -155,6 +157,81 @@ TEST(CrlIndex, AnswersAsTheWalkDoesOverManyEntries) {
         entries += entry(serial, random() % 50 == 0 ? issuers[random() % 3] : random() % 4 ? "" : kReason);
     }
     expectTheWalksAnswers(entries, true);
+}
+
+struct AnyCandidate {
+    bool operator()(std::uint32_t, std::optional<std::uint32_t>) const { return true; }
+};
+template <class Index>
+concept Searchable = requires(const Index& index, zov::Bytes serial) {
+    index.forEachCandidate(serial, AnyCandidate());
+};
+template <class Builder>
+concept FinishesInPlace = requires(Builder& builder) {
+    builder.finish();
+};
+
+// Only a finished index can be searched, and only a builder that is used up finishes one.
+static_assert(Searchable<zov::SerialIndex> && !Searchable<zov::SerialIndex::Builder>);
+static_assert(!FinishesInPlace<zov::SerialIndex::Builder> && !std::is_default_constructible_v<zov::SerialIndex>);
+
+// The offsets of entries 20 to 1,000 octets long, with the length of all, of which the builder guesses how many there
+// are from the first ones; and what a finished index gives for each of them.
+TEST(SerialIndex, FindsEveryEntryAndItsIssuerOnceFinished) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        std::size_t shortOnes;  // Entries of 20 octets at the start, after which each takes 1,000.
+    };
+    const Case cases[] = {{"none", 0, 0},
+                          {"one", 1, 1},
+                          {"as many as are sampled", 64, 64},
+                          {"one more", 65, 65},
+                          {"many", 5000, 5000},
+                          {"longer than the sample says", 3000, 64},
+                          {"shorter than the sample says", 3000, 0}};
+    // Of 1 to 23 octets, none of them padded.
+    const auto serialOf = [](std::size_t i) { return std::to_string(i) + std::string(i % 20, 'x'); };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::vector<std::uint32_t> offsets;
+        std::vector<std::string> serials;
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < each.count; ++i) {
+            offsets.push_back(static_cast<std::uint32_t>(length));
+            serials.push_back(serialOf(i));
+            length += i < each.shortOnes ? 20 : 1000;
+        }
+        zov::SerialIndex::Builder builder(length);
+        for (std::size_t i = 0; i < each.count; ++i) {
+            builder.add(zov::asBytes(serials[i]), offsets[i]);
+            if (i % 100 == 3) builder.addIssuer(offsets[i]);
+        }
+        const zov::SerialIndex index = std::move(builder).finish();
+        const auto candidates = [&](const std::string& serial) {
+            std::vector<std::uint32_t> seen;
+            index.forEachCandidate(zov::asBytes(serial),
+                                   [&](std::uint32_t offset, std::optional<std::uint32_t> issuer) {
+                                       EXPECT_EQ(issuer, index.issuerFor(offset));
+                                       seen.push_back(offset);
+                                       return true;
+                                   });
+            EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+            return seen;
+        };
+        for (std::size_t i = 0; i < each.count; ++i) {
+            SCOPED_TRACE(i);
+            // A padded number is the same number.
+            for (const std::string& serial : {serials[i], '\0' + serials[i]}) {
+                const std::vector<std::uint32_t> seen = candidates(serial);
+                ASSERT_EQ(std::count(seen.begin(), seen.end(), offsets[i]), 1);
+            }
+            const std::optional<std::uint32_t> issuer =
+                i < 3 ? std::nullopt : std::optional(offsets[(i - 3) / 100 * 100 + 3]);
+            ASSERT_EQ(index.issuerFor(offsets[i]), issuer);
+        }
+        EXPECT_TRUE(candidates("absent").empty());
+    }
 }
 
 TEST(CrlIndex, IsForgottenWhenTheEntriesChange) {
