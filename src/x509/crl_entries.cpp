@@ -5,6 +5,8 @@
 
 #include "x509/crl_entries.h"
 
+#include "asn1/readstate.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/generalname.h>
@@ -219,6 +221,17 @@ std::optional<bool> RevokedIndex::find(const RevokedQuery& query, ZOVASNRevokedC
     if (!first) return false;
     readEntry(query.entries.subspan(*first), found);
     return true;
+}
+
+// An index is made and read only over octets as they were read or as last encoded. In between they may be those that
+// get_value lent out writable, which a caller may write without a word until the next encoding: get_value itself is
+// the change, and drops the index. Every other road drops it too: a new value from a setter, a read or a hook, through
+// invalidate_value(); and a write after an encoding, through the invalidate_encoding() that it then needs.
+bool RevokedIndex::search(const RawRevokedCertificates& list, RevokedQuery query, ZOVASNRevokedCertificate& found) {
+    ZOV_CHECK_ASN(list.entries(query.entries));
+    const bool settled = ReadState::unchanged(list) || list.is_encoding_valid();
+    const std::optional<bool> indexed = settled ? of(list)->find(query, found) : std::nullopt;
+    return indexed ? *indexed : walkRevokedEntries(query, found);
 }
 
 }  // namespace zov

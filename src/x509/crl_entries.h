@@ -35,6 +35,10 @@ public:
     /// built over, and for one with an entry that does not decode or a certificateIssuer that cannot be read.
     std::optional<bool> find(const RevokedQuery& query, ZOVASNRevokedCertificate& found);
 
+    /// Decodes into `found` the first entry of `list`, which is present, that `query` seeks in the entries that `list`
+    /// holds, whatever `query.entries` says; else gives false. It reads them through their index where it may, and
+    /// throws as walkRevokedEntries does.
+    static bool search(const RawRevokedCertificates& list, RevokedQuery query, ZOVASNRevokedCertificate& found);
     /// The index of the list as it stands; a new one if it has none.
     static std::shared_ptr<RevokedIndex> of(const RawRevokedCertificates& list);
     /// From now on `list` uses `index`, which must belong to a list decoded from the same DER.

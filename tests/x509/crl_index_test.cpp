@@ -257,6 +257,62 @@ std::unique_ptr<Container> adopt(Container* container) {
 
 const ZOVASNCertificateList& first(const std::unique_ptr<ZOVASNCRLContainer>& crls) { return *(*crls)[0]; }
 
+// get_value lends out the entries writable, and a write through that pointer needs no word until the next encoding:
+// every look-up must see it as a fresh decoding of the octets does. After an encoding, a write is announced by
+// invalidate_encoding(). The CRL is read from its DER, or lent its entries by a memory source.
+TEST(CrlIndex, SeesEveryWriteThroughThePointerThatGetValueLends) {
+    const std::string first = entry("\x01"), entries = first + entry("\x02") + entry("\x03");
+    const std::size_t second = first.size() + 4;  // The octet of the second entry's serial number.
+    const auto name = std::make_unique<ZOVASNx500Name>();
+    ASSERT_EQ(readInto(*name, commonNameDer("A")), 0);
+    const auto lists = [](const ZOVASNCertificateList& crl, char serial) {
+        ZOVASNInteger number;
+        ZOVASNRevokedCertificate found;
+        EXPECT_EQ(number.set_value(serial), 0);
+        return crl.tbsCertList.findRevokedCertificate(number, found, false, crl.tbsCertList.issuer);
+    };
+    // Which of 1 to 9 `crl` lists, and which a fresh decoding of its entries lists.
+    const auto listed = [&](const ZOVASNCertificateList& crl) {
+        ZOVASNCertificateList fresh;
+        EXPECT_EQ(readInto(fresh, crlOf(std::string(zov::asText(crl.tbsCertList.revokedCertificates.bytes())))), 0);
+        std::string seen, freshly;
+        for (char serial = 1; serial <= 9; ++serial) {
+            if (lists(crl, serial)) seen += static_cast<char>('0' + serial);
+            if (lists(fresh, serial)) freshly += static_cast<char>('0' + serial);
+        }
+        EXPECT_EQ(seen, freshly);
+        return seen;
+    };
+    auto given = std::make_unique<ZOVASNCRLContainer>();
+    given->push_back(std::make_unique<ZOVASNCertificateList>());
+    ASSERT_EQ(readInto(*(*given)[0], crlOf(entries)), 0);
+    ZOVMemoryDataSource memory(nullptr, given.release());
+    for (const bool lent : {false, true}) {
+        SCOPED_TRACE(lent ? "lent by a source" : "read");
+        ZOVASNCertificateList read;
+        ASSERT_EQ(readInto(read, crlOf(entries)), 0);
+        const auto copies = adopt(memory.getCRLs(*name));
+        ZOVASNCertificateList& crl = lent ? *(*copies)[0] : read;
+        ASSERT_EQ(crl.tbsCertList.revokedCertificates.sharedId() != 0, lent);
+
+        unsigned char* octets = nullptr;
+        unsigned int length = 0;
+        ASSERT_EQ(crl.tbsCertList.revokedCertificates.get_value(octets, length), 0);
+        ASSERT_EQ(length, entries.size());
+        EXPECT_EQ(listed(crl), "123");
+        octets[second] = 7;
+        EXPECT_EQ(listed(crl), "137");
+        octets[second] = 8;
+        EXPECT_EQ(listed(crl), "138");
+
+        ZOVASNUtility::getDEREncoding(crl);
+        EXPECT_EQ(listed(crl), "138");
+        octets[second] = 9;
+        crl.tbsCertList.revokedCertificates.invalidate_encoding();
+        EXPECT_EQ(listed(crl), "139");
+    }
+}
+
 TEST(CrlIndex, IsSharedByTheCopiesFromACacheOrASource) {
     const std::string der = crlOf(entry("\x01") + entry("\x02"));
     auto given = std::make_unique<ZOVASNCRLContainer>();
