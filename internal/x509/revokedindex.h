@@ -1,7 +1,8 @@
 // The entries of a CRL read in place, and an index of them by serial number (RFC 5280, 5.1.2.6). The library's
 // look-up and the validation back end share this header; it is not installed. Each caller decides what a fault in an
 // entry means to it, and which of several entries with one serial number counts: the library the first in the list
-// with the number's very octets, the back end the strongest listing of all.
+// with the number's very octets, or its OCSP responder with the number however written, and the back end the
+// strongest listing of all.
 #pragma once
 
 #include "asn1/ber.h"

@@ -62,9 +62,9 @@ bool allDigits(std::uint64_t octets) {
     return true;
 }
 
-Bytes skipUnrelatedEntries(Bytes entries, Bytes serial) {
+Bytes skipUnrelatedEntries(Bytes entries, const RevokedQuery& query) {
     Bytes number;
-    for (Bytes rest = entries; takePlainEntry(rest, number) && !sameBytes(number, serial);) entries = rest;
+    for (Bytes rest = entries; takePlainEntry(rest, number) && !query.seeks(number);) entries = rest;
     return entries;
 }
 
@@ -135,12 +135,12 @@ private:
 bool walkRevokedEntries(const RevokedQuery& query, ZOVASNRevokedCertificate& found) {
     IssuerInForce issuerInForce(query.crlIssuer);
     for (Bytes rest = query.entries;;) {
-        rest = skipUnrelatedEntries(rest, query.serial);
+        rest = skipUnrelatedEntries(rest, query);
         if (rest.empty()) return false;
         rest = readEntry(rest, found);
 
         if (query.issuerMatters) issuerInForce.follow(found);
-        if (!sameBytes(found.userCertificate.bytes(), query.serial)) continue;
+        if (!query.seeks(found.userCertificate.bytes())) continue;
         if (query.issuerMatters && !issuerInForce.is(query.certificateIssuer)) continue;
         return true;
     }
@@ -207,13 +207,13 @@ std::optional<bool> RevokedIndex::find(const RevokedQuery& query, ZOVASNRevokedC
     });
     if (!usable_ || query.entries.size() != length_) return std::nullopt;
 
-    // Of the entries with the serial number's very octets, the first in the list, as the walk takes it.
+    // Of the entries sought, the first in the list, as the walk takes it.
     std::optional<std::uint32_t> first;
     serials_->forEachCandidate(query.serial, [&](std::uint32_t offset, std::optional<std::uint32_t> issuer) {
         const Bytes entry = query.entries.subspan(offset);
         const std::optional<Bytes> serial = serialOfEntry<Lengths::kShort>(entry);
         if (!serial) readEntry(entry, found);
-        if (!sameBytes(serial ? *serial : found.userCertificate.bytes(), query.serial)) return true;
+        if (!query.seeks(serial ? *serial : found.userCertificate.bytes())) return true;
         if (query.issuerMatters && !hasIssuer(issuer, query)) return true;
         first = offset;
         return false;

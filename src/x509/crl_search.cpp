@@ -24,3 +24,9 @@ bool ZOVASNTBSCertList::findRevokedCertificate(const ZOVASNInteger& serial, ZOVA
     ZOV_TRACE_SCOPE(ZOVTrace::ASN, "findRevokedCertificate");
     return findIn(*this, {{}, issuer, serial.bytes(), issuerMatters, certificateIssuer}, entry);
 }
+
+bool zov::findRevokedNumber(const ZOVASNTBSCertList& list, const ZOVASNInteger& serial,
+                            ZOVASNRevokedCertificate& entry) {
+    ZOV_TRACE_SCOPE(ZOVTrace::ASN, "findRevokedNumber");
+    return findIn(list, {{}, list.issuer, serial.bytes(), false, list.issuer, SerialMatch::kNumber}, entry);
+}
