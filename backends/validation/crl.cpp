@@ -261,7 +261,7 @@ void CrlFacts::knowAs(std::uint64_t number) const {
 // The entries in the order of the list, each read whole so that a refusal comes before any look-up.
 void CrlFacts::index(Bytes all, bool indirect) {
     if (all.size() > UINT32_MAX) throw Refusal{ZOVVAL_ERR_ASN_ERROR, "a CRL's entries are too long"};
-    SerialIndex& serials = serials_.emplace(all.size());
+    SerialIndex::Builder serials(all.size());
     for (Bytes rest = all; !rest.empty();) {
         const auto offset = static_cast<std::uint32_t>(rest.data() - all.data());
         const Entry entry = takeEntry(rest);
@@ -272,7 +272,7 @@ void CrlFacts::index(Bytes all, bool indirect) {
             serials.addIssuer(offset);
         }
     }
-    serials.finish();
+    serials_ = std::move(serials).finish();
 }
 
 Bytes CrlFacts::entriesFor(const Crl& crl) const {

@@ -1,7 +1,8 @@
 // The entries of a CRL read in place, and an index of them by serial number (RFC 5280, 5.1.2.6). The library's
 // look-up and the validation back end share this header; it is not installed. Each caller decides what a fault in an
 // entry means to it, and which of several entries with one serial number counts: the library the first in the list
-// with the number's very octets, the back end the strongest listing of all.
+// with the number's very octets, or its OCSP responder with the number however written, and the back end the
+// strongest listing of all.
 #pragma once
 
 #include "asn1/ber.h"
@@ -131,8 +132,8 @@ inline std::optional<Bytes> serialOfEntry(Bytes entries) {
     return takeHead<lengths>(entries, kIntegerIdentifier, serial, rest) ? std::optional(serial) : std::nullopt;
 }
 
-/// The entries of one CRL by serial number, made once in the order of the list and then read by any number of
-/// threads.
+/// The entries of one CRL by serial number, made once in the order of the list by a SerialIndex::Builder and then
+/// read by any number of threads. Only the builder's finish() makes one, so that none is ever read half made.
 ///
 /// It keeps 8 octets for every entry, and a fraction of an octet more: the entries' offsets grouped in buckets by a
 /// hash of the serial number, each with 32 bits of that hash, a table of where each bucket
@@ -140,35 +141,13 @@ inline std::optional<Bytes> serialOfEntry(Bytes entries) {
 /// entries only where the hash matches.
 class SerialIndex {
 public:
-    /// For entries of `length` octets in all, at most 4 GiB.
-    explicit SerialIndex(std::size_t length) : length_(length) {
-        listed_.reserve(std::min(length / kUsualEntrySize, kSampledEntries) + 1);
-    }
-
-    /// Notes the entry at `offset` in the entries, with this serial number as written, after every entry before it.
-    /// It is keyed by the number in its shortest form, so that every way of writing one number shares a key.
-    void add(Bytes serial, std::uint32_t offset) {
-        if (listed_.size() == kSampledEntries && offset != 0) {
-            const std::size_t expected = length_ * kSampledEntries / offset;
-            listed_.reserve(expected + expected / 8);
-            count(bucketBitsFor(expected));
-        }
-        const std::uint32_t tag = tagOf(shortestForm(serial));
-        listed_.push_back(std::uint64_t{tag} << 32 | offset);
-        if (!starts_.empty()) ++starts_[bucketOf(tag) + 1];
-    }
-    /// Notes that the entry at `offset`, the last one added, names the certificate issuer in force from it on
-    /// (RFC 5280, 5.3.3).
-    void addIssuer(std::uint32_t offset) { issuers_.push_back(offset); }
-    /// Groups what was added into buckets; from then on it is only read.
-    void finish();
+    class Builder;
 
     /// Calls `visit(offset, issuer)` for each entry that may have been added with a serial number equal to `serial` in
     /// shortest form, in the order of the list, until a call gives false; `issuer` is issuerFor(offset). The caller
     /// reads the entry to know its number, and decides which of several entries counts.
     template <class Visit>
     void forEachCandidate(Bytes serial, Visit&& visit) const {
-        if (starts_.empty()) return;
         const std::uint32_t tag = tagOf(shortestForm(serial));
         const std::size_t bucket = bucketOf(tag);
         // finish() keeps the entries of a bucket in the order of the list.
@@ -190,13 +169,11 @@ public:
     }
 
 private:
-    // A plain entry takes 20 octets at least; an estimate from its usual size wastes less, and one from the first
-    // entries of the list less again.
-    static constexpr std::size_t kUsualEntrySize = 32;
-    static constexpr std::size_t kSampledEntries = 64;
     // Entries in a bucket, on average: few enough to read in a few cache lines, and many enough that the table of
     // buckets stays in the cache while the entries are counted and placed.
     static constexpr std::size_t kPerBucket = 32;
+
+    SerialIndex() = default;
 
     static int bucketBitsFor(std::size_t entries) { return std::bit_width(entries / kPerBucket); }
     /// Of the octets as given, which add() and forEachCandidate() give in shortest form. Nearly every serial number
@@ -220,14 +197,13 @@ private:
         return static_cast<std::uint32_t>(mix(first ^ hash, last ^ std::rotl(hash, 32)) >> 32);
     }
     std::size_t bucketOf(std::uint32_t tag) const { return bucketBits_ == 0 ? 0 : tag >> (32 - bucketBits_); }
-    void count(int bucketBits) {
+    /// Sizes the table of buckets for this many bits and counts the entries of `listed` into it.
+    void count(int bucketBits, const std::vector<std::uint64_t>& listed) {
         bucketBits_ = bucketBits;
         starts_.assign((std::size_t{1} << bucketBits_) + 1, 0);
-        for (const std::uint64_t place : listed_) ++starts_[bucketOf(static_cast<std::uint32_t>(place >> 32)) + 1];
+        for (const std::uint64_t place : listed) ++starts_[bucketOf(static_cast<std::uint32_t>(place >> 32)) + 1];
     }
 
-    std::size_t length_;
-    std::vector<std::uint64_t> listed_;  // While it is made: the places in the order of the list.
     int bucketBits_ = 0;
     std::vector<std::uint32_t> starts_;        // Where each bucket begins in places_, and then the end.
     std::unique_ptr<std::uint64_t[]> places_;  // 32 bits of the hash over the offset of the entry in the list.
@@ -235,17 +211,60 @@ private:
     std::vector<std::uint32_t> issuers_;  // The entries from which a certificateIssuer is in force, in order.
 };
 
+/// Takes the entries of one list in their order, and then gives their index.
+class SerialIndex::Builder {
+public:
+    /// For entries of `length` octets in all, at most 4 GiB.
+    explicit Builder(std::size_t length) : length_(length) {
+        listed_.reserve(std::min(length / kUsualEntrySize, kSampledEntries) + 1);
+    }
+
+    /// Notes the entry at `offset` in the entries, with this serial number as written, after every entry before it.
+    /// It is keyed by the number in its shortest form, so that every way of writing one number shares a key.
+    void add(Bytes serial, std::uint32_t offset) {
+        if (listed_.size() == kSampledEntries && offset != 0) {
+            const std::size_t expected = length_ * kSampledEntries / offset;
+            listed_.reserve(expected + expected / 8);
+            made_.count(bucketBitsFor(expected), listed_);
+        }
+        const std::uint32_t tag = tagOf(shortestForm(serial));
+        listed_.push_back(std::uint64_t{tag} << 32 | offset);
+        if (!made_.starts_.empty()) ++made_.starts_[made_.bucketOf(tag) + 1];
+    }
+    /// Notes that the entry at `offset`, the last one added, names the certificate issuer in force from it on
+    /// (RFC 5280, 5.3.3).
+    void addIssuer(std::uint32_t offset) { made_.issuers_.push_back(offset); }
+    /// Groups what was added into buckets, and gives the index, which from then on is only read. It uses the builder
+    /// up.
+    SerialIndex finish() &&;
+
+private:
+    // A plain entry takes 20 octets at least; an estimate from its usual size wastes less, and one from the first
+    // entries of the list less again.
+    static constexpr std::size_t kUsualEntrySize = 32;
+    static constexpr std::size_t kSampledEntries = 64;
+
+    std::size_t length_;
+    std::vector<std::uint64_t> listed_;  // The places in the order of the list.
+    // The index as far as it is made: the issuers, and from the sampled entries on the count of each bucket.
+    SerialIndex made_;
+};
+
 // Into a new table without filling it first. Swapping the entries in place would take less room, but it waits for one
 // place after another to be read from memory, and so takes thrice the time.
-inline void SerialIndex::finish() {
-    if (starts_.empty() || bucketBitsFor(listed_.size()) != bucketBits_) count(bucketBitsFor(listed_.size()));
-    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
-    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
-    places_.reset(new std::uint64_t[listed_.size()]);
-    places_size_ = listed_.size();
+inline SerialIndex SerialIndex::Builder::finish() && {
+    if (made_.starts_.empty() || bucketBitsFor(listed_.size()) != made_.bucketBits_) {
+        made_.count(bucketBitsFor(listed_.size()), listed_);
+    }
+    std::vector<std::uint32_t>& starts = made_.starts_;
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    made_.places_.reset(new std::uint64_t[listed_.size()]);
+    made_.places_size_ = listed_.size();
     for (const std::uint64_t place : listed_)
-        places_[next[bucketOf(static_cast<std::uint32_t>(place >> 32))]++] = place;
+        made_.places_[next[made_.bucketOf(static_cast<std::uint32_t>(place >> 32))]++] = place;
     listed_ = {};
+    return std::move(made_);
 }
 
 }  // namespace zov

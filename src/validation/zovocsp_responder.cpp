@@ -2,10 +2,10 @@
 
 #include <zov/ocsp/zovocspresponse.h>
 
-#include "asn1/ber.h"
 #include "asn1/elements.h"
 #include "ocsp/ocspsupport.h"
 #include "validation/ocspvalidator.h"
+#include "x509/crl_entries.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>
@@ -75,17 +75,6 @@ int setStatus(ZOVASNOcspSingleResponse& single, Status::Selection status, const 
     return nextUpdate && nextUpdate->is_present() ? nextUpdate->get_value(single.nextUpdate.value) : 0;
 }
 
-/// Lists are searched by octets. Asking with a padded serial number (X.690, 8.3.2) must not earn a signed "good"
-/// that a client which compares numbers would take for the revoked certificate.
-bool findEntry(const ZOVASNTBSCertList& list, const ZOVASNInteger& serial, ZOVASNRevokedCertificate& entry) {
-    if (list.findRevokedCertificate(serial, entry, false, list.issuer)) return true;
-    const zov::Bytes octets = zov::shortestForm(serial.bytes());
-    if (octets.size() == serial.bytes().size()) return false;
-    ZOVASNInteger shortest;
-    ZOV_CHECK_ASN(shortest.set_value(ZOVASNCBuffer(octets)));
-    return list.findRevokedCertificate(shortest, entry, false, list.issuer);
-}
-
 /// Sets the status of the certificate that `single` names, from all lists of its issuer. Any list may say revoked;
 /// only a complete one lets its silence say good.
 int decideStatus(ZOVASNOcspSingleResponse& single, const Lists& lists, const ZOVASNMerinTime& now) {
@@ -94,7 +83,9 @@ int decideStatus(ZOVASNOcspSingleResponse& single, const Lists& lists, const ZOV
     for (const ZOVASNTBSCertList* list : lists) {
         ZOVASNRevokedCertificate entry;
         try {
-            if (!findEntry(*list, single.certID.serialNumber, entry)) continue;
+            // As numbers, however the request or the list writes them (X.690, 8.3.2), as path validation compares
+            // them: a padded serial number neither earns a signed "good" for a listed certificate nor is missed.
+            if (!zov::findRevokedNumber(*list, single.certID.serialNumber, entry)) continue;
         } catch (const ZOVASNException&) {
             known = false;  // The entry that cannot be read may be this certificate's.
             continue;

@@ -5,6 +5,8 @@
 
 #include "x509/crl_entries.h"
 
+#include "asn1/readstate.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/generalname.h>
@@ -60,9 +62,9 @@ bool allDigits(std::uint64_t octets) {
     return true;
 }
 
-Bytes skipUnrelatedEntries(Bytes entries, Bytes serial) {
+Bytes skipUnrelatedEntries(Bytes entries, const RevokedQuery& query) {
     Bytes number;
-    for (Bytes rest = entries; takePlainEntry(rest, number) && !sameBytes(number, serial);) entries = rest;
+    for (Bytes rest = entries; takePlainEntry(rest, number) && !query.seeks(number);) entries = rest;
     return entries;
 }
 
@@ -133,12 +135,12 @@ private:
 bool walkRevokedEntries(const RevokedQuery& query, ZOVASNRevokedCertificate& found) {
     IssuerInForce issuerInForce(query.crlIssuer);
     for (Bytes rest = query.entries;;) {
-        rest = skipUnrelatedEntries(rest, query.serial);
+        rest = skipUnrelatedEntries(rest, query);
         if (rest.empty()) return false;
         rest = readEntry(rest, found);
 
         if (query.issuerMatters) issuerInForce.follow(found);
-        if (!sameBytes(found.userCertificate.bytes(), query.serial)) continue;
+        if (!query.seeks(found.userCertificate.bytes())) continue;
         if (query.issuerMatters && !issuerInForce.is(query.certificateIssuer)) continue;
         return true;
     }
@@ -161,7 +163,7 @@ void shareRevokedIndex(const ZOVASNCertificateList& crl, std::shared_ptr<Revoked
 void RevokedIndex::build(const RevokedQuery& query) {
     length_ = query.entries.size();
     if (length_ > UINT32_MAX) ZOV_THROW(ZOVASNException, ASN_NO_MEMORY);
-    SerialIndex& serials = serials_.emplace(query.entries.size());
+    SerialIndex::Builder serials(query.entries.size());
     ZOVASNRevokedCertificate entry;
     for (Bytes rest = query.entries; !rest.empty();) {
         const auto offset = static_cast<std::uint32_t>(rest.data() - query.entries.data());
@@ -179,7 +181,7 @@ void RevokedIndex::build(const RevokedQuery& query) {
         if (named) serials.addIssuer(offset);
         rest = next;
     }
-    serials.finish();
+    serials_ = std::move(serials).finish();
 }
 
 bool RevokedIndex::hasIssuer(std::optional<std::uint32_t> named, const RevokedQuery& query) const {
@@ -205,13 +207,13 @@ std::optional<bool> RevokedIndex::find(const RevokedQuery& query, ZOVASNRevokedC
     });
     if (!usable_ || query.entries.size() != length_) return std::nullopt;
 
-    // Of the entries with the serial number's very octets, the first in the list, as the walk takes it.
+    // Of the entries sought, the first in the list, as the walk takes it.
     std::optional<std::uint32_t> first;
     serials_->forEachCandidate(query.serial, [&](std::uint32_t offset, std::optional<std::uint32_t> issuer) {
         const Bytes entry = query.entries.subspan(offset);
         const std::optional<Bytes> serial = serialOfEntry<Lengths::kShort>(entry);
         if (!serial) readEntry(entry, found);
-        if (!sameBytes(serial ? *serial : found.userCertificate.bytes(), query.serial)) return true;
+        if (!query.seeks(serial ? *serial : found.userCertificate.bytes())) return true;
         if (query.issuerMatters && !hasIssuer(issuer, query)) return true;
         first = offset;
         return false;
@@ -219,6 +221,17 @@ std::optional<bool> RevokedIndex::find(const RevokedQuery& query, ZOVASNRevokedC
     if (!first) return false;
     readEntry(query.entries.subspan(*first), found);
     return true;
+}
+
+// An index is made and read only over octets as they were read or as last encoded. In between they may be those that
+// get_value lent out writable, which a caller may write without a word until the next encoding: get_value itself is
+// the change, and drops the index. Every other road drops it too: a new value from a setter, a read or a hook, through
+// invalidate_value(); and a write after an encoding, through the invalidate_encoding() that it then needs.
+bool RevokedIndex::search(const RawRevokedCertificates& list, RevokedQuery query, ZOVASNRevokedCertificate& found) {
+    ZOV_CHECK_ASN(list.entries(query.entries));
+    const bool settled = ReadState::unchanged(list) || list.is_encoding_valid();
+    const std::optional<bool> indexed = settled ? of(list)->find(query, found) : std::nullopt;
+    return indexed ? *indexed : walkRevokedEntries(query, found);
 }
 
 }  // namespace zov

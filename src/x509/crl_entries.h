@@ -5,12 +5,19 @@
 
 #include <zov/x509/crl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 namespace zov {
+
+/// How the serial number of an entry is matched with the one sought.
+enum class SerialMatch {
+    kOctets,  ///< By its very octets.
+    kNumber,  ///< By the number, however either is written: BER lets an INTEGER repeat its sign octet (X.690, 8.3.2).
+};
 
 /// The content octets of revokedCertificates, and what is sought in them.
 struct RevokedQuery {
@@ -19,9 +26,17 @@ struct RevokedQuery {
     Bytes serial;
     bool issuerMatters;
     const ZOVASNx500Name& certificateIssuer;
+    SerialMatch match = SerialMatch::kOctets;
+
+    /// Whether an entry with this serial number, as written, is sought.
+    bool seeks(Bytes entrySerial) const {
+        const auto same = [](Bytes a, Bytes b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); };
+        return match == SerialMatch::kNumber ? same(shortestForm(entrySerial), shortestForm(serial))
+                                             : same(entrySerial, serial);
+    }
 };
 
-/// Decodes into `found` the first entry with the bytes of the serial number and, with `issuerMatters`, of the
+/// Decodes into `found` the first entry that the query seeks by its serial number and, with `issuerMatters`, by the
 /// certificate issuer in force for it (RFC 5280, 5.3.3); else gives false. An entry before it that does not decode,
 /// or with `issuerMatters` a certificateIssuer that cannot be read, throws ZOVASNException.
 bool walkRevokedEntries(const RevokedQuery& query, ZOVASNRevokedCertificate& found);
@@ -35,6 +50,10 @@ public:
     /// built over, and for one with an entry that does not decode or a certificateIssuer that cannot be read.
     std::optional<bool> find(const RevokedQuery& query, ZOVASNRevokedCertificate& found);
 
+    /// Decodes into `found` the first entry of `list`, which is present, that `query` seeks in the entries that `list`
+    /// holds, whatever `query.entries` says; else gives false. It reads them through their index where it may, and
+    /// throws as walkRevokedEntries does.
+    static bool search(const RawRevokedCertificates& list, RevokedQuery query, ZOVASNRevokedCertificate& found);
     /// The index of the list as it stands; a new one if it has none.
     static std::shared_ptr<RevokedIndex> of(const RawRevokedCertificates& list);
     /// From now on `list` uses `index`, which must belong to a list decoded from the same DER.
@@ -52,5 +71,9 @@ private:
 
 /// Lets every CRL decoded from one DER share the index of its entries.
 void shareRevokedIndex(const ZOVASNCertificateList& crl, std::shared_ptr<RevokedIndex> index);
+
+/// As ZOVASNTBSCertList::findRevokedCertificate of the list's own issuer, but for the first entry whose serial number
+/// equals `serial` as a number, as path validation compares them: a CRL may pad one that a certificate does not.
+bool findRevokedNumber(const ZOVASNTBSCertList& list, const ZOVASNInteger& serial, ZOVASNRevokedCertificate& entry);
 
 }  // namespace zov

@@ -6,20 +6,27 @@
 #include "x509/crl_entries.h"
 
 namespace {
+
 constexpr char kSource[] = "x509";
+
+bool findIn(const ZOVASNTBSCertList& list, const zov::RevokedQuery& query, ZOVASNRevokedCertificate& entry) {
+    if (!list.revokedCertificates.is_present()) return false;
+    ZOVASNRevokedCertificate candidate;
+    if (!zov::RevokedIndex::search(list.revokedCertificates, query, candidate)) return false;
+    ZOVASNUtility::asncpy(entry, candidate);
+    return true;
+}
+
 }  // namespace
 
 bool ZOVASNTBSCertList::findRevokedCertificate(const ZOVASNInteger& serial, ZOVASNRevokedCertificate& entry,
                                                bool issuerMatters, const ZOVASNx500Name& certificateIssuer) const {
     ZOV_TRACE_SCOPE(ZOVTrace::ASN, "findRevokedCertificate");
-    if (!revokedCertificates.is_present()) return false;
-    zov::Bytes entries;
-    ZOV_CHECK_ASN(revokedCertificates.entries(entries));
+    return findIn(*this, {{}, issuer, serial.bytes(), issuerMatters, certificateIssuer}, entry);
+}
 
-    const zov::RevokedQuery query{entries, issuer, serial.bytes(), issuerMatters, certificateIssuer};
-    ZOVASNRevokedCertificate candidate;
-    const std::optional<bool> indexed = zov::RevokedIndex::of(revokedCertificates)->find(query, candidate);
-    if (!(indexed ? *indexed : zov::walkRevokedEntries(query, candidate))) return false;
-    ZOVASNUtility::asncpy(entry, candidate);
-    return true;
+bool zov::findRevokedNumber(const ZOVASNTBSCertList& list, const ZOVASNInteger& serial,
+                            ZOVASNRevokedCertificate& entry) {
+    ZOV_TRACE_SCOPE(ZOVTrace::ASN, "findRevokedNumber");
+    return findIn(list, {{}, list.issuer, serial.bytes(), false, list.issuer, SerialMatch::kNumber}, entry);
 }

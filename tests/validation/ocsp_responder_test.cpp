@@ -129,15 +129,37 @@ TEST_F(OcspResponder, AnswersEachQuestionFromAListOfSerials) {
 TEST_F(OcspResponder, PaddingASerialDoesNotMakeItGood) {
     const auto request = requestAbout(leaf, ca);
     const std::vector revokedSerials{bufferOf(fromHex("0202 00c8")), bufferOf(fromHex("0201 fb")),
-                                     bufferOf(fromHex("0202 0007"))};
-    const std::pair<const char*, const char*> cases[] = {{"0203 0000c8", "revoked"},
-                                                         {"0203 fffffb", "revoked"},
-                                                         {"0202 0007", "revoked"},
-                                                         {"0202 00fb", "good"},
-                                                         {"0202 0008", "good"}};
+                                     bufferOf(fromHex("0202 0007")), bufferOf(fromHex("0202 007f"))};
+    const std::pair<const char*, const char*> cases[] = {
+        {"0203 0000c8", "revoked"}, {"0203 fffffb", "revoked"}, {"0202 0007", "revoked"}, {"0201 07", "revoked"},
+        {"0201 7f", "revoked"},     {"0202 00fb", "good"},      {"0202 0008", "good"},    {"0202 00ff", "good"}};
     for (const auto& [serial, status] : cases) {
         ASSERT_EQ(readInto(request->tbsRequest.requestList[0]->reqCert.serialNumber, fromHex(serial)), 0);
         EXPECT_EQ(statuses(*request, revokedSerials).at(0), status) << serial;
+    }
+}
+
+// A list that pads the serial number revokes the certificate, as in path validation, also where an entry after it
+// keeps the list from being indexed.
+TEST_F(OcspResponder, ReadsAPaddedSerialInAListAsPathValidationDoes) {
+    const std::string serial(zov::asText(leaf.tbs().serialNumber.bytes()));
+    const auto entryOf = [&](const std::string& written) {
+        return tlv(0x30, tlv(0x02, written) + tlv(0x18, timeIn(-60)));
+    };
+    const std::string broken = fromHex("3003 0101ff");
+    std::string other = serial;
+    other.back() ^= 1;
+    const std::pair<std::string, const char*> cases[] = {
+        {entryOf('\0' + serial), "revoked"},
+        {entryOf(std::string(2, '\0') + serial) + broken, "revoked"},
+        {entryOf('\0' + other) + entryOf(serial), "revoked"},
+        {entryOf('\0' + other), "good"},
+        {entryOf('\0' + other) + broken, "unknown"},
+    };
+    for (const auto& [entries, status] : cases) {
+        const auto crl = makeCrl(ca);
+        ASSERT_EQ(readInto(crl->tbsCertList.revokedCertificates, tlv(0x30, entries)), 0);
+        EXPECT_EQ(statusBy({crl.get()}), status) << toHex(entries);
     }
 }
 

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <set>
+#include <type_traits>
 
 namespace {
 
@@ -157,6 +159,81 @@ TEST(CrlIndex, AnswersAsTheWalkDoesOverManyEntries) {
     expectTheWalksAnswers(entries, true);
 }
 
+struct AnyCandidate {
+    bool operator()(std::uint32_t, std::optional<std::uint32_t>) const { return true; }
+};
+template <class Index>
+concept Searchable = requires(const Index& index, zov::Bytes serial) {
+    index.forEachCandidate(serial, AnyCandidate());
+};
+template <class Builder>
+concept FinishesInPlace = requires(Builder& builder) {
+    builder.finish();
+};
+
+// Only a finished index can be searched, and only a builder that is used up finishes one.
+static_assert(Searchable<zov::SerialIndex> && !Searchable<zov::SerialIndex::Builder>);
+static_assert(!FinishesInPlace<zov::SerialIndex::Builder> && !std::is_default_constructible_v<zov::SerialIndex>);
+
+// The offsets of entries 20 to 1,000 octets long, with the length of all, of which the builder guesses how many there
+// are from the first ones; and what a finished index gives for each of them.
+TEST(SerialIndex, FindsEveryEntryAndItsIssuerOnceFinished) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        std::size_t shortOnes;  // Entries of 20 octets at the start, after which each takes 1,000.
+    };
+    const Case cases[] = {{"none", 0, 0},
+                          {"one", 1, 1},
+                          {"as many as are sampled", 64, 64},
+                          {"one more", 65, 65},
+                          {"many", 5000, 5000},
+                          {"longer than the sample says", 3000, 64},
+                          {"shorter than the sample says", 3000, 0}};
+    // Of 1 to 23 octets, none of them padded.
+    const auto serialOf = [](std::size_t i) { return std::to_string(i) + std::string(i % 20, 'x'); };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::vector<std::uint32_t> offsets;
+        std::vector<std::string> serials;
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < each.count; ++i) {
+            offsets.push_back(static_cast<std::uint32_t>(length));
+            serials.push_back(serialOf(i));
+            length += i < each.shortOnes ? 20 : 1000;
+        }
+        zov::SerialIndex::Builder builder(length);
+        for (std::size_t i = 0; i < each.count; ++i) {
+            builder.add(zov::asBytes(serials[i]), offsets[i]);
+            if (i % 100 == 3) builder.addIssuer(offsets[i]);
+        }
+        const zov::SerialIndex index = std::move(builder).finish();
+        const auto candidates = [&](const std::string& serial) {
+            std::vector<std::uint32_t> seen;
+            index.forEachCandidate(zov::asBytes(serial),
+                                   [&](std::uint32_t offset, std::optional<std::uint32_t> issuer) {
+                                       EXPECT_EQ(issuer, index.issuerFor(offset));
+                                       seen.push_back(offset);
+                                       return true;
+                                   });
+            EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+            return seen;
+        };
+        for (std::size_t i = 0; i < each.count; ++i) {
+            SCOPED_TRACE(i);
+            // A padded number is the same number.
+            for (const std::string& serial : {serials[i], '\0' + serials[i]}) {
+                const std::vector<std::uint32_t> seen = candidates(serial);
+                ASSERT_EQ(std::count(seen.begin(), seen.end(), offsets[i]), 1);
+            }
+            const std::optional<std::uint32_t> issuer =
+                i < 3 ? std::nullopt : std::optional(offsets[(i - 3) / 100 * 100 + 3]);
+            ASSERT_EQ(index.issuerFor(offsets[i]), issuer);
+        }
+        EXPECT_TRUE(candidates("absent").empty());
+    }
+}
+
 TEST(CrlIndex, IsForgottenWhenTheEntriesChange) {
     // Lists of the same length, so that only forgetting can tell them apart.
     const std::string first = crlOf(entry("\x01") + entry("\x02")), second = crlOf(entry("\x03") + entry("\x01"));
@@ -179,6 +256,62 @@ std::unique_ptr<Container> adopt(Container* container) {
 }
 
 const ZOVASNCertificateList& first(const std::unique_ptr<ZOVASNCRLContainer>& crls) { return *(*crls)[0]; }
+
+// get_value lends out the entries writable, and a write through that pointer needs no word until the next encoding:
+// every look-up must see it as a fresh decoding of the octets does. After an encoding, a write is announced by
+// invalidate_encoding(). The CRL is read from its DER, or lent its entries by a memory source.
+TEST(CrlIndex, SeesEveryWriteThroughThePointerThatGetValueLends) {
+    const std::string first = entry("\x01"), entries = first + entry("\x02") + entry("\x03");
+    const std::size_t second = first.size() + 4;  // The octet of the second entry's serial number.
+    const auto name = std::make_unique<ZOVASNx500Name>();
+    ASSERT_EQ(readInto(*name, commonNameDer("A")), 0);
+    const auto lists = [](const ZOVASNCertificateList& crl, char serial) {
+        ZOVASNInteger number;
+        ZOVASNRevokedCertificate found;
+        EXPECT_EQ(number.set_value(serial), 0);
+        return crl.tbsCertList.findRevokedCertificate(number, found, false, crl.tbsCertList.issuer);
+    };
+    // Which of 1 to 9 `crl` lists, and which a fresh decoding of its entries lists.
+    const auto listed = [&](const ZOVASNCertificateList& crl) {
+        ZOVASNCertificateList fresh;
+        EXPECT_EQ(readInto(fresh, crlOf(std::string(zov::asText(crl.tbsCertList.revokedCertificates.bytes())))), 0);
+        std::string seen, freshly;
+        for (char serial = 1; serial <= 9; ++serial) {
+            if (lists(crl, serial)) seen += static_cast<char>('0' + serial);
+            if (lists(fresh, serial)) freshly += static_cast<char>('0' + serial);
+        }
+        EXPECT_EQ(seen, freshly);
+        return seen;
+    };
+    auto given = std::make_unique<ZOVASNCRLContainer>();
+    given->push_back(std::make_unique<ZOVASNCertificateList>());
+    ASSERT_EQ(readInto(*(*given)[0], crlOf(entries)), 0);
+    ZOVMemoryDataSource memory(nullptr, given.release());
+    for (const bool lent : {false, true}) {
+        SCOPED_TRACE(lent ? "lent by a source" : "read");
+        ZOVASNCertificateList read;
+        ASSERT_EQ(readInto(read, crlOf(entries)), 0);
+        const auto copies = adopt(memory.getCRLs(*name));
+        ZOVASNCertificateList& crl = lent ? *(*copies)[0] : read;
+        ASSERT_EQ(crl.tbsCertList.revokedCertificates.sharedId() != 0, lent);
+
+        unsigned char* octets = nullptr;
+        unsigned int length = 0;
+        ASSERT_EQ(crl.tbsCertList.revokedCertificates.get_value(octets, length), 0);
+        ASSERT_EQ(length, entries.size());
+        EXPECT_EQ(listed(crl), "123");
+        octets[second] = 7;
+        EXPECT_EQ(listed(crl), "137");
+        octets[second] = 8;
+        EXPECT_EQ(listed(crl), "138");
+
+        ZOVASNUtility::getDEREncoding(crl);
+        EXPECT_EQ(listed(crl), "138");
+        octets[second] = 9;
+        crl.tbsCertList.revokedCertificates.invalidate_encoding();
+        EXPECT_EQ(listed(crl), "139");
+    }
+}
 
 TEST(CrlIndex, IsSharedByTheCopiesFromACacheOrASource) {
     const std::string der = crlOf(entry("\x01") + entry("\x02"));
