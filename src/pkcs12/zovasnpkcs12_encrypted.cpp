@@ -306,14 +306,8 @@ int ZOVASNPFX::Internals::unseal(const ZOVASNContentInfo& info, zov::Bytes eleme
 
     const ZOVASNEncryptedContentInfo& inner = data.encryptedContentInfo;
     if (!inner.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID) || !inner.encryptedContent.is_present()) {
-        // Kept as the whole decodes, ciphertext and all.
-        if (!shell) {
-            skipped.contents.append(ZOVASNUtility::getDEREncoding(info));
-            return 0;
-        }
-        ZOVASNContentInfo whole(ASN_SECURE);
-        ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(element, ASN_SECURE), whole);
-        skipped.contents.append(ZOVASNUtility::getDEREncoding(whole));
+        // Kept as the file has it, ciphertext and all: a BER encoding has other octets than its DER.
+        skipped.contents.append(element.empty() ? ZOVASNUtility::getDEREncoding(info) : ZOVBuffer(element, ASN_SECURE));
         return 0;
     }
     sealed.emplace();

@@ -260,14 +260,16 @@ int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, cons
         ZOVASNContentInfo info(ASN_SECURE);
         ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(fields), info.contentType);
         const bool plain = info.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID);
-        if (!plain && !info.contentType.is_equal(ZOVASNOID::VALUE_PKCS7EncryptedDataID)) {
+        // What is not read is kept as it was, and written after the contents of the store's own.
+        const auto keep = [&] {
             self.skipped.contents.append(ZOVBuffer(element, ASN_SECURE));
             return 0;
-        }
+        };
+        if (!plain && !info.contentType.is_equal(ZOVASNOID::VALUE_PKCS7EncryptedDataID)) return keep();
         // The ciphertext is read where it lies in the envelope.
         const std::optional<Shell> shell = plain ? std::nullopt : shellOf(element);
         ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(shell ? zov::asBytes(shell->der) : element, ASN_SECURE), info);
-        if (!info.content.is_present()) return 0;
+        if (!info.content.is_present()) return keep();
         if (plain) return pfx.decodeP12Data(&info);
 
         std::optional<Sealed> sealed;
