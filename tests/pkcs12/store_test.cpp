@@ -305,9 +305,10 @@ TEST_F(Pkcs12Store, KeepsTheContentsThatItDoesNotReadOctetForOctet) {
         // Encrypted, but not as data.
         sealedAs(indefinite),
         sealedAs(tlv),
-        // Without a content.
+        // Without a content, or with an empty SafeContents.
         sequence(data),
         sequence(encrypted),
+        dataContent(sequence("")),
     };
     std::string contents;
     for (const std::string& each : unread) contents += each;
