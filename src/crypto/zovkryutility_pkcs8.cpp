@@ -41,7 +41,7 @@ ZOVBuffer inForm(PasswordForm form, const View& password) {
 
 const Scheme& schemeToWrite(ZOVASNOID::Type type) {
     for (const Scheme& scheme : kSchemes) {
-        if (scheme.type == type) return scheme;
+        if (scheme.type == type && scheme.use == Use::ReadAndWrite) return scheme;
     }
     refuseToWrite(type);
 }

@@ -222,14 +222,16 @@ int ZOVASNPFX::encodeP12Data(ZOVASNContentInfo* info) {
     return 0;
 }
 
-int ZOVASNPFX::decodeP12Data(const ZOVASNContentInfo* info) {
+int ZOVASNPFX::decodeP12Data(const ZOVASNContentInfo* info) { return Internals::readData(*this, *info, nullptr); }
+
+int ZOVASNPFX::Internals::readData(ZOVASNPFX& pfx, const ZOVASNContentInfo& info, bool* empty) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12Data");
     ZOVASNCBuffer in(ASN_SECURE);
-    ZOV_CHECK_ASN(info->content.value.data.get_value(in.data, in.data_len));
+    ZOV_CHECK_ASN(info.content.value.data.get_value(in.data, in.data_len));
     const zov::Bytes data = in.bytes();
     const Plaintext plaintext = {[data](const auto& take) { take(data, true); },
                                  [data] { return ZOVBuffer(data, ASN_SECURE); }};
-    return Internals::readContents(*this, plaintext, internals_->skipped.plainBags);
+    return readContents(pfx, plaintext, pfx.internals_->skipped.plainBags, nullptr, empty);
 }
 
 int ZOVASNPFX::decodeP12SafeContents(const ZOVASNSafeContents& contents) {
@@ -239,7 +241,6 @@ int ZOVASNPFX::decodeP12SafeContents(const ZOVASNSafeContents& contents) {
 
 void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
-    if (contents.size() == 0) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
     for (const ZOVASNSafeBag& bag : contents) readBag(pfx, bag, skippedBags, nullptr, {});
 }
 
@@ -440,7 +441,9 @@ private:
 }  // namespace
 }  // namespace zov::pfx
 
-int ZOVASNPFX::Internals::readContents(ZOVASNPFX& pfx, const Plaintext& plaintext, ZOVBuffer& skippedBags, bool* same) {
+// SafeContents ::= SEQUENCE OF SafeBag (RFC 7292, 4.2) may have no element: it is then read as holding nothing.
+int ZOVASNPFX::Internals::readContents(ZOVASNPFX& pfx, const Plaintext& plaintext, ZOVBuffer& skippedBags, bool* same,
+                                       bool* empty) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
     Internals& self = *pfx.internals_;
     const Marks marks(pfx, self.bags, skippedBags);
@@ -474,8 +477,8 @@ int ZOVASNPFX::Internals::readContents(ZOVASNPFX& pfx, const Plaintext& plaintex
         throw;
     }
     if (stream.isWhole()) {
-        if (stream.count() == 0) ZOV_THROW(ZOVASNException, ASN_INVALID_VALUE);
         if (same) *same = stream.isSame();
+        if (empty) *empty = stream.count() == 0;
         return 0;
     }
 
@@ -484,5 +487,6 @@ int ZOVASNPFX::Internals::readContents(ZOVASNPFX& pfx, const Plaintext& plaintex
     if (same) *same = false;
     ZOV_RETURN_IF_ERROR(decodeWhole());
     readBags(pfx, contents, skippedBags);
+    if (empty) *empty = contents.size() == 0;
     return 0;
 }

@@ -286,7 +286,7 @@ void ZOVASNPFX::Internals::writeBags(const ZOVASNPFX& pfx,
     for (const auto& bag : certificates) writeCertificate(*bag, out);
     if (!extras) return;
     for (const EncryptedBags& group : skipped.encryptedBags) {
-        if (protection.isAsStrongAs(group.protection)) out.append(group.bags.bytes());
+        if (group.goIn(protection)) out.append(group.bags.bytes());
     }
 }
 
@@ -306,14 +306,8 @@ int ZOVASNPFX::Internals::unseal(const ZOVASNContentInfo& info, zov::Bytes eleme
 
     const ZOVASNEncryptedContentInfo& inner = data.encryptedContentInfo;
     if (!inner.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID) || !inner.encryptedContent.is_present()) {
-        // Kept as the whole decodes, ciphertext and all.
-        if (!shell) {
-            skipped.contents.append(ZOVASNUtility::getDEREncoding(info));
-            return 0;
-        }
-        ZOVASNContentInfo whole(ASN_SECURE);
-        ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(element, ASN_SECURE), whole);
-        skipped.contents.append(ZOVASNUtility::getDEREncoding(whole));
+        // Kept as the file has it, ciphertext and all: a BER encoding has other octets than its DER.
+        skipped.contents.append(element.empty() ? ZOVASNUtility::getDEREncoding(info) : ZOVBuffer(element, ASN_SECURE));
         return 0;
     }
     sealed.emplace();
@@ -341,9 +335,10 @@ int ZOVASNPFX::Internals::decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& passw
     EncryptedBags others = {decryption.protection, {}};
     const std::size_t firstBag = bags.size();
     const bool rewrite = compact && !sealed.element.empty();
-    bool same = false;
-    ZOV_RETURN_IF_ERROR(readContents(pfx, plaintext, others.bags, rewrite ? &same : nullptr));
-    if (!others.bags.empty()) skipped.encryptedBags.push_back(others);
+    bool same = false, empty = false;
+    ZOV_RETURN_IF_ERROR(readContents(pfx, plaintext, others.bags, rewrite ? &same : nullptr, &empty));
+    // An empty SafeContents is written again as one, under its own protection and the password of the file.
+    if (!others.bags.empty() || empty) skipped.encryptedBags.push_back(others);
     if (same && bags.size() > firstBag) {
         keepSegment(pfx, sealed.element, firstBag, {decryption.protection, password, id});
     }

@@ -260,15 +260,21 @@ int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, cons
         ZOVASNContentInfo info(ASN_SECURE);
         ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(fields), info.contentType);
         const bool plain = info.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID);
-        if (!plain && !info.contentType.is_equal(ZOVASNOID::VALUE_PKCS7EncryptedDataID)) {
+        // What is not read is kept as it was, and written after the contents of the store's own.
+        const auto keep = [&] {
             self.skipped.contents.append(ZOVBuffer(element, ASN_SECURE));
             return 0;
-        }
+        };
+        if (!plain && !info.contentType.is_equal(ZOVASNOID::VALUE_PKCS7EncryptedDataID)) return keep();
         // The ciphertext is read where it lies in the envelope.
         const std::optional<Shell> shell = plain ? std::nullopt : shellOf(element);
         ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(shell ? zov::asBytes(shell->der) : element, ASN_SECURE), info);
-        if (!info.content.is_present()) return 0;
-        if (plain) return pfx.decodeP12Data(&info);
+        if (!info.content.is_present()) return keep();
+        if (plain) {
+            bool empty = false;
+            ZOV_RETURN_IF_ERROR(readData(pfx, info, &empty));
+            return empty ? keep() : 0;
+        }
 
         std::optional<Sealed> sealed;
         ZOV_RETURN_IF_ERROR(self.unseal(info, element, shell ? &*shell : nullptr, sealed));
@@ -330,7 +336,7 @@ int ZOVASNPFX::Internals::encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVB
     // Bags that the content of the certificates cannot protect as well keep one of their own. It comes first, as the
     // last one decides what decode() reports, and it has its own salt, as RC4 must not use a key twice.
     for (const EncryptedBags& group : skipped.encryptedBags) {
-        if (hasEncrypted && Protection{encAlg, encIter}.isAsStrongAs(group.protection)) continue;
+        if (hasEncrypted && group.goIn({encAlg, encIter})) continue;
         writeContent(contents, ZOVASNOID::VALUE_PKCS7EncryptedDataID, [&](ZOVASNContentInfo& info) {
             encryptBags(password, group.bags.get(), group.protection, saltOrRandom(nullptr).get(), info);
         });
@@ -417,10 +423,9 @@ std::vector<ZOVASNPFX::Internals::Piece> ZOVASNPFX::Internals::planContents(cons
 
     // Certificates of the other list, if any were added, go along with the keys, in the last content that is written
     // anew: a given salt goes where it went when all was in one content.
-    const bool hasExtras =
-        pfx.privateKeys.size() + pfx.certificates.size() > 0 ||
-        std::any_of(skipped.encryptedBags.begin(), skipped.encryptedBags.end(),
-                    [&](const EncryptedBags& group) { return protection.isAsStrongAs(group.protection); });
+    const bool hasExtras = pfx.privateKeys.size() + pfx.certificates.size() > 0 ||
+                           std::any_of(skipped.encryptedBags.begin(), skipped.encryptedBags.end(),
+                                       [&](const EncryptedBags& group) { return group.goIn(protection); });
     auto lastFresh = std::find_if(plan.rbegin(), plan.rend(), [](const Piece& piece) { return !piece.reused; });
     if (lastFresh == plan.rend() && hasExtras) {
         plan.push_back({bags.size(), bags.size(), false, true, false});

@@ -24,10 +24,15 @@ struct Protection {
     bool operator==(const Protection&) const = default;
 };
 
-/// The encodings of the bags that were skipped in one encrypted content, one after the other.
+/// The encodings of the bags that were skipped in one encrypted content, one after the other. None if its SafeContents
+/// was empty.
 struct EncryptedBags {
     Protection protection;
     ZOVBuffer bags;
+
+    /// Whether they go in a content under `content` rather than in one of their own. An empty SafeContents keeps one of
+    /// its own, as it had.
+    bool goIn(const Protection& content) const { return !bags.empty() && content.isAsStrongAs(protection); }
 };
 
 /// What a file held that has no place in the lists.
@@ -168,9 +173,11 @@ struct ZOVASNPFX::Internals {
     /// Reads the bags of a SafeContents one by one, in place, as its plaintext comes: no tree of the whole list is
     /// built, and no piece is kept once its bags are read. Gives what readBags() over the decoded SafeContents gives:
     /// a content that does not decode is a status, and none of its items stay. `same`, if any, tells whether encode()
-    /// would write the same plaintext.
+    /// would write the same plaintext, and `empty`, if any, whether the SafeContents has no bag at all.
     static int readContents(ZOVASNPFX& pfx, const zov::pfx::Plaintext& plaintext, ZOVBuffer& skippedBags,
-                            bool* same = nullptr);
+                            bool* same = nullptr, bool* empty = nullptr);
+    /// decodeP12Data(), with `empty` as readContents() gives it.
+    static int readData(ZOVASNPFX& pfx, const ZOVASNContentInfo& info, bool* empty);
 
     /// decode(). `owner`, if any, holds `data`, and is let go of once the envelope is read.
     static int decode(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVBuffer* owner,

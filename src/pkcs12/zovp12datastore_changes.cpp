@@ -31,6 +31,18 @@ int removeAll(Catalog& catalog, const Selection<Entry>& selection) {
     return static_cast<int>(selection.size());
 }
 
+// The scheme of a new key: that of the certificates, unless it has 40 bits, which would not protect a private key at
+// all, or is one that is only read.
+ZOVASNOID::Type schemeForKeys(ZOVASNOID::Type certificates) {
+    switch (certificates) {
+        case ZOVASNOID::PKCS12pbeWithSHAAnd40BitRC2CBC:
+        case ZOVASNOID::PKCS12pbeWithSHAAnd40BitRC4:
+        case ZOVASNOID::PKCS12pbeWithSHAAnd2KeyTripleDESCBC:
+        case ZOVASNOID::PKCS12pbeWithSHAAnd128BitRC2CBC: return ZOVP12DataStoreImpl::DefaultEncryptionAlgorithm;
+        default: return certificates;
+    }
+}
+
 [[noreturn]] void refuseLabel() { ZOV_THROW(ZOVDBException, ZOVDB_ERR_DUP_UNIQUE_KEY_LABEL); }
 
 bool fits(const ZOVP12DataStoreImpl& store, const ZOVASNSubjectPublicKeyInfo& publicKey, const ZOVKeyItem& key) {
@@ -218,11 +230,9 @@ int ZOVP12DataStoreImpl::insertEncryptedPrivKey(const ZOVKeyItem& item, const ZO
     ZOV_RETURN_IF_ERROR(toFriendlyName(item, name));
     ZOVASNPrivateKeyInfo key(ASN_SECURE);
     item.getKeyInfo(key);
-    // Older files have their certificates under a 40-bit key, which would not protect a private key at all.
-    const bool tooWeak = encryptionAlgorithm_ == ZOVASNOID::PKCS12pbeWithSHAAnd40BitRC2CBC;
     ZOVASNEncryptedPrivateKeyInfo shrouded;
-    ZOVKRYUtility::getEncryptedPrivateKeyInfo(tooWeak ? DefaultEncryptionAlgorithm : encryptionAlgorithm_, key,
-                                              password_.getPassword().get(), shrouded, nullptr);
+    ZOVKRYUtility::getEncryptedPrivateKeyInfo(schemeForKeys(encryptionAlgorithm_), key, password_.getPassword().get(),
+                                              shrouded, nullptr);
     Change pending(*this);
     catalog().add(shrouded, name, keyId);
     pending.keep();

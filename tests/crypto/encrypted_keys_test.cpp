@@ -103,6 +103,17 @@ TEST_F(EncryptedKeys, StandardSchemesPassBothWaysThroughOpenssl) {
     }
 }
 
+// The other schemes of RFC 7292, appendix C, are read, but no key is written with them.
+TEST_F(EncryptedKeys, TheWeakerPkcs12SchemesAreOnlyRead) {
+    const std::string command = "openssl pkcs8 -provider legacy -provider default -topk8 -outform DER ";
+    for (const auto& [number, name] :
+         {std::pair(149, "PBE-SHA1-RC4-40"), std::pair(151, "PBE-SHA1-2DES"), std::pair(152, "PBE-SHA1-RC2-128")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(open(run(command + "-passout pass:sesame -v1 " + name + " -in " + key_.file)), key_.der);
+        EXPECT_ZOV_THROW(seal(static_cast<Oid::Type>(number)), ZOVKRYException, ZOVKRY_ERR_INVALID_ALGORITHM);
+    }
+}
+
 // No other program writes these identifiers, so the derivation is checked by itself.
 TEST_F(EncryptedKeys, TheOlderPkcs12SchemesDeriveFromTheRawPassword) {
     const struct {

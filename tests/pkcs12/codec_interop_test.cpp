@@ -77,6 +77,32 @@ TEST_F(Pkcs12Interop, ReadsOpensslFilesAndReportsTheirProtection) {
     }
 }
 
+// The six schemes of RFC 7292, appendix C, each for the certificate and the key of one file. Their identifiers end in
+// 1 to 6, in this order.
+TEST_F(Pkcs12Interop, AStoreReadsEverySchemeOfPkcs12ForCertificatesAndKeys) {
+    const char* const schemes[] = {"PBE-SHA1-RC4-128", "PBE-SHA1-RC4-40",  "PBE-SHA1-3DES",
+                                   "PBE-SHA1-2DES",    "PBE-SHA1-RC2-128", "PBE-SHA1-RC2-40"};
+    for (int last = 1; const char* scheme : schemes) {
+        SCOPED_TRACE(scheme);
+        const std::string file =
+            dir.run(kOpensslWrite + "-legacy -certpbe " + scheme + " -keypbe " + scheme + " -iter 3");
+        ZOVASNPFX pfx;
+        Profile profile;
+        ASSERT_EQ(decode(pfx, file, &profile), 0);
+        EXPECT_EQ(int{profile.encAlg}, ZOVASNOID::pkcs12OfflineTransportMode + last);
+        ASSERT_EQ(pfx.encryptedPrivateKeys.size(), 1U);
+        EXPECT_EQ(derOf(pfx.encryptedPrivateKeys[0]->encryptedPrivateKey.encryptionAlgorithm.algorithm),
+                  oid(kPkcs + "0C010" + std::to_string(last++)));
+
+        ZOVString image(file);
+        const auto pairs = all<ZOVKeyCertItem>(Store(storePassword(), image, true));
+        ASSERT_EQ(pairs.size(), 1U);
+        EXPECT_EQ(textOf(pairs[0]), "pair");
+        EXPECT_EQ(certificateIn(pairs[0]), derOf(certificate));
+        EXPECT_EQ(keyIn(pairs[0]), derOf(key));
+    }
+}
+
 TEST_F(Pkcs12Interop, ReadsCerttoolFiles) {
     dir.run(
         "openssl pkey -in pair.pem -traditional -out key.pem && "
@@ -197,7 +223,7 @@ TEST_F(Pkcs12Interop, AStoreLeavesAFileThatItCannotOpenAsItWas) {
         {flipped, kPassword, ASN_PKCS12_BAD_PASSWORD},
         {zeroed, kPassword, ASN_INVALID_ENCODING},
         {dir.run(kOpensslWrite + "-legacy -nomac"), kPassword, ASN_PKCS12_BAD_PASSWORD},
-        {dir.run(kOpensslWrite + "-legacy -certpbe PBE-SHA1-RC2-128"), kPassword, ZOVDB_ERR_DB_READ_FAILED},
+        {dir.run(kOpensslWrite + "-legacy -certpbe PBE-MD5-DES"), kPassword, ZOVDB_ERR_DB_READ_FAILED},
         {dir.run(kOpensslWrite), kPassword, 0},  // Standard PBES2: the code depends on the garbage that it decrypts to.
     };
     for (const auto& each : cases) {
@@ -208,21 +234,36 @@ TEST_F(Pkcs12Interop, AStoreLeavesAFileThatItCannotOpenAsItWas) {
     }
 }
 
-TEST_F(Pkcs12Interop, ALegacyFileKeepsItsProfileButNoKeyGetsFortyBits) {
-    ZOVString image(dir.run(kOpensslWrite + "-legacy"));
-    Store(storePassword(), image, false, {}, true).insertItem(pairItem(makeCa(), "new"));
-    ZOVASNPFX pfx;
-    Profile profile;
-    ASSERT_EQ(decode(pfx, image.view(), &profile), 0);
-    EXPECT_EQ(std::tuple(int{profile.encAlg}, profile.encIter, int{profile.macAlg}, profile.macIter),
-              std::tuple(153, 2048L, 98, 2048L));
-    EXPECT_EQ(schemeOf(*pfx.encryptedPrivateKeys.back()), Store::DefaultEncryptionAlgorithm);
+// The certificates stay under the scheme that they had, and OpenSSL reads them; a new key gets triple DES.
+TEST_F(Pkcs12Interop, ALegacyFileKeepsItsProfileButNoNewKeyGetsAWeakOrAReadOnlyScheme) {
+    const std::pair<std::string, int> cases[] = {{"", 153},
+                                                 {"-certpbe PBE-SHA1-RC4-40", 149},
+                                                 {"-certpbe PBE-SHA1-2DES", 151},
+                                                 {"-certpbe PBE-SHA1-RC2-128", 152}};
+    for (const auto& [options, encAlg] : cases) {
+        SCOPED_TRACE(options);
+        ZOVString image(dir.run(kOpensslWrite + "-legacy " + options));
+        const Identity added = makeCa();
+        Store(storePassword(), image, false, {}, true).insertItem(pairItem(added, "new"));
+        ZOVASNPFX pfx;
+        Profile profile;
+        ASSERT_EQ(decode(pfx, image.view(), &profile), 0);
+        EXPECT_EQ(std::tuple(int{profile.encAlg}, profile.encIter, int{profile.macAlg}, profile.macIter),
+                  std::tuple(encAlg, 2048L, 98, 2048L));
+        EXPECT_EQ(schemeOf(*pfx.encryptedPrivateKeys.back()), Store::DefaultEncryptionAlgorithm);
+
+        dir.write("out.p12", std::string(image.view()));
+        const auto bodies = pemBodies(dir.run(kOpensslRead + "out.p12"));
+        EXPECT_EQ(std::ranges::count(bodies, derOf(certificate)), 1);
+        EXPECT_EQ(std::ranges::count(bodies, added.der()), 1);
+        EXPECT_EQ(std::ranges::count(bodies, added.keyDer()), 1);
+    }
 }
 
 TEST_F(Pkcs12Interop, RefusesFilesWhoseItemsItCannotAllRead) {
     ZOVASNPFX pfx;
     // The unreadable certificate comes first, and the content of the key after it reads well.
-    EXPECT_EQ(decode(pfx, dir.run(kOpensslWrite + "-legacy -certpbe PBE-SHA1-RC2-128")), 0x04E80021);
+    EXPECT_EQ(decode(pfx, dir.run(kOpensslWrite + "-legacy -certpbe PBE-MD5-DES")), 0x04E80021);
     EXPECT_EQ(pfx.encryptedPrivateKeys.size(), 1U);
     EXPECT_EQ(decode(pfx, dir.run(kOpensslWrite + "-legacy -certpbe PBE-SHA1-DES")), 0x04E80021);
     EXPECT_ZOV_THROW(decode(pfx, dir.run(kOpensslWrite + "-legacy -nomac")), ZOVASNException, ASN_PKCS12_BAD_PASSWORD);

@@ -36,13 +36,13 @@ std::string underTripleDes(std::string_view bags, std::string_view password = kP
                                                  key, iv.get(), true, viewOf(sequence(bags)), nullptr, nullptr)));
 }
 
-// The plaintext of each content that is under triple DES with at least this count, one after the other.
-std::string tripleDesPlaintext(const std::string& file, std::string_view password, long leastCount) {
+// The plaintext of each content that is under triple DES with at least this count.
+std::vector<std::string> tripleDesPlaintexts(const std::string& file, std::string_view password, long leastCount) {
     ZOVASNPFX envelope;
     ZOVASNContents contents;
     readInto(envelope, file);
     EXPECT_EQ(readInto(contents, zov::asText(envelope.authSafe.content.value.data.bytes())), 0);
-    std::string plaintext;
+    std::vector<std::string> plaintexts;
     for (const ZOVASNContentInfo& info : contents) {
         const ZOVASNEncryptedContentInfo& inner = info.content.value.encryptedData.encryptedContentInfo;
         const ZOVASNAlgorithmID& id = inner.contentEncryptionAlgorithm;
@@ -55,10 +55,17 @@ std::string tripleDesPlaintext(const std::string& file, std::string_view passwor
         ZOVBuffer iv;
         const ZOVKRYKey key = ZOVKRYUtility::generateKey_PFXDES3KEYWithSHA1(
             bmp(password).get(), ZOVASNCBuffer(parameters.salt.bytes()), count, &iv, nullptr);
-        plaintext += bytesOf(ZOVKRYUtility::decryptData_DES3KEYEDECBCIV8(
-            key, iv.get(), true, ZOVASNCBuffer(inner.encryptedContent.value.bytes()), nullptr, nullptr));
+        plaintexts.push_back(bytesOf(ZOVKRYUtility::decryptData_DES3KEYEDECBCIV8(
+            key, iv.get(), true, ZOVASNCBuffer(inner.encryptedContent.value.bytes()), nullptr, nullptr)));
     }
-    return plaintext;
+    return plaintexts;
+}
+
+// The same, one after the other.
+std::string tripleDesPlaintext(const std::string& file, std::string_view password, long leastCount) {
+    std::string joined;
+    for (const std::string& each : tripleDesPlaintexts(file, password, leastCount)) joined += each;
+    return joined;
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -197,7 +204,6 @@ TEST_F(Pkcs12Codec, AnUnreadableContentFailsTheFileWhateverFollowsIt) {
         EXPECT_ZOV_THROW(read(encryptedContent(tripleDes(each.first), "12345678")), ZOVASNException, ASN_INVALID_VALUE,
                          each.second);
     }
-    EXPECT_ZOV_THROW(read(dataContent(sequence(""))), ZOVASNException, ASN_INVALID_VALUE);
     for (const std::string& bad : {certBag("no certificate"), crlBag("no CRL"), bag(kKeyBag, integer("01"))}) {
         EXPECT_THROW(read(dataContent(sequence(bad))), ZOVASNException);
     }
@@ -385,6 +391,31 @@ TEST_F(Pkcs12Codec, SkippedBagsAndContentsAreWrittenBack) {
 
     again.clear();
     EXPECT_EQ(encode(again), "");
+}
+
+// A SEQUENCE OF SafeBag may be empty (RFC 7292, 4.2). A plain one is written back as it was; an encrypted one as an
+// empty SafeContents under the protection that it had, and the password that the file is written with.
+TEST_F(Pkcs12Codec, AnEmptySafeContentsHoldsNothingAndIsWrittenBack) {
+    const std::string plain[] = {dataContent(sequence("")), dataContent(fromHex("3080 0000"))};
+    const std::string original =
+        fileOfContents(plain[0] + plain[1] + underTripleDes("") + dataContent(sequence(certBag(derOf(certificate)))));
+    ASSERT_EQ(decode(pfx, original), 0);
+    ASSERT_EQ(pfx.certificates.size(), 1U);
+    pfx.addEncryptedPrivateKey(shrouded, name, keyId);
+
+    // The certificates under the same protection as the empty content, and under another.
+    const Profile weakCipher = {ZOVASNOID::PKCS12pbeWithSHAAnd40BitRC2CBC};
+    for (const Profile& profile : {Profile(), weakCipher}) {
+        for (const std::string& password : {kPassword, std::string("new")}) {
+            SCOPED_TRACE(testing::Message() << profile.encAlg << ' ' << password);
+            const std::string file = encode(pfx, profile, password);
+            for (const std::string& each : plain) EXPECT_TRUE(contains(file, each));
+            EXPECT_EQ(std::ranges::count(tripleDesPlaintexts(file, password, 7), sequence("")), 1);
+            ASSERT_EQ(decode(again, file, nullptr, password), 0);
+            EXPECT_EQ(itemsOf(again), itemsOf(pfx));
+            EXPECT_EQ(encode(again, profile, password).size(), file.size());
+        }
+    }
 }
 
 TEST_F(Pkcs12Codec, SkippedBagsStayAsWellEncryptedAsTheyWere) {

@@ -289,6 +289,35 @@ TEST_F(Pkcs12Store, KeepsWhatItDoesNotShow) {
     EXPECT_ZOV_THROW(store->setPassword(storePassword(), passwordOf("new")), ZOVException, ZOVDB_ERR_DB_WRITE_FAILED);
 }
 
+// A commit writes the contents that the store does not read as they were, whatever their encoding.
+TEST_F(Pkcs12Store, KeepsTheContentsThatItDoesNotReadOctetForOctet) {
+    const std::string data = oid(kPkcs + "0701"), encrypted = oid(kPkcs + "0706");
+    const std::string tripleDes = sequence(oid(kPkcs + "0C0103") + sequence(tlv(0x04, "salt") + integer("07")));
+    const auto indefinite = [](unsigned char identifier, std::string_view content) {
+        return std::string(1, static_cast<char>(identifier)) + "\x80" + std::string(content) + std::string(2, '\0');
+    };
+    const auto sealedAs = [&](auto wrap) {
+        const std::string inner = wrap(0x30, oid("2A0304") + tripleDes + tlv(0x80, "12345678"));
+        return wrap(0x30, encrypted + wrap(0xA0, wrap(0x30, integer("00") + inner)));
+    };
+    const std::string unread[] = {
+        indefinite(0x30, oid("2A0306") + indefinite(0xA0, tlv(0x04, "other"))),
+        // Encrypted, but not as data.
+        sealedAs(indefinite),
+        sealedAs(tlv),
+        // Without a content, or with an empty SafeContents.
+        sequence(data),
+        sequence(encrypted),
+        dataContent(sequence("")),
+    };
+    std::string contents;
+    for (const std::string& each : unread) contents += each;
+    open(fileOfContents(contents + dataContent(sequence(certBag(a.der())))));
+    store->insertItem(certItem(b, "b"));
+    EXPECT_EQ(held(), "cert:CN=a cert:b");
+    for (const std::string& each : unread) EXPECT_TRUE(contains(image.view(), each)) << toHex(each);
+}
+
 TEST_F(Pkcs12Store, ALoneHalfJoinsTheOtherUnderItsLabel) {
     const Samples rsa;
     store->insertItem(keyItem(b.privateKey, "k1"));
