@@ -24,6 +24,10 @@ check = $(call build,$(1),-DZOV_BUILD_TESTS=ON) && \
 # and `$` are neither make's nor the shell's.
 bench_flags = $(foreach flag,$(value BENCH_FLAGS),'$(subst ','\'',$(flag))')
 
+# clang-tidy ends each file with how many warnings it met, counting those in headers from outside the project that it
+# never shows; its findings are what is left.
+tidy_counts := ^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$$
+
 .PHONY: all demo test sanitize format format-check lint bench fuzz docs install clean
 .NOTPARALLEL:
 
@@ -55,7 +59,8 @@ format-check:
 lint: format-check
 	@$(DEPS) test lint fuzz
 	@cmake --preset fuzz --log-level=WARNING >/dev/null
-	@find src backends examples -name '*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy --quiet -p build/fuzz
+	@bash -o pipefail -c "find src backends examples -name '*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy --quiet -p build/fuzz \
+	    2>&1 | sed -E '/$(tidy_counts)/d'"
 
 bench:
 	@$(DEPS) build test bench

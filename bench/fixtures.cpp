@@ -117,6 +117,25 @@ const Chain& chain() {
     return made;
 }
 
+const Chain& chainOfThread(int thread) {
+    if (thread == 0) return chain();
+    static const std::vector<Chain> others = [] {
+        std::vector<Chain> made;
+        for (int i = 1; i < kThreads; ++i) {
+            const std::string n = std::to_string(i);
+            const zovtest::Identity root =
+                makeIdentity("CN=Root " + n + ",O=Example,C=US", nullptr, zovtest::caExtensions(), Pki::keys());
+            const zovtest::Identity intermediate =
+                makeIdentity("CN=Issuing CA " + n + ",O=Example,C=US", &root, zovtest::caExtensions(), Pki::keys());
+            const zovtest::Identity leaf =
+                makeIdentity("CN=www.example.com,O=Example,C=US", &intermediate, Pki::plainServer(), Pki::keys());
+            made.push_back({root.der(), intermediate.der(), leaf.der()});
+        }
+        return made;
+    }();
+    return others.at(static_cast<size_t>(thread - 1));
+}
+
 const ManyLeaves& manyLeaves() {
     static const ManyLeaves made = [] {
         constexpr int kLeaves = 1'000;
@@ -182,14 +201,27 @@ SignedMessage signedWith(const char* options, ZOVBuffer (*sign)(const ZOVKRYKey&
     return {pair.publicDer, pair.privateDer, zovtest::bytesOf(sign(pair.privateKey, zovtest::viewOf(message())))};
 }
 
+SignedMessage signedWithRsa2048() {
+    return signedWith("RSA -pkeyopt rsa_keygen_bits:2048", [](const ZOVKRYKey& key, const ZOVASNCBuffer& data) {
+        return ZOVKRYUtility::signData_SHA256WithRSA(key, data, nullptr);
+    });
+}
+
 }  // namespace
 
 const SignedMessage& rsa2048() {
-    static const SignedMessage made =
-        signedWith("RSA -pkeyopt rsa_keygen_bits:2048", [](const ZOVKRYKey& key, const ZOVASNCBuffer& data) {
-            return ZOVKRYUtility::signData_SHA256WithRSA(key, data, nullptr);
-        });
+    static const SignedMessage made = signedWithRsa2048();
     return made;
+}
+
+const SignedMessage& rsa2048OfThread(int thread) {
+    if (thread == 0) return rsa2048();
+    static const std::vector<SignedMessage> others = [] {
+        std::vector<SignedMessage> made;
+        for (int i = 1; i < kThreads; ++i) made.push_back(signedWithRsa2048());
+        return made;
+    }();
+    return others.at(static_cast<size_t>(thread - 1));
 }
 
 const SignedMessage& p256() {

@@ -31,6 +31,12 @@ struct Chain {
 };
 const Chain& chain();
 
+/// The threads of the cases that run on several.
+constexpr int kThreads = 8;
+/// For thread 0 chain(), and for each other of kThreads threads a chain of its own, every key its own: no key that one
+/// thread's validation imports, and no verdict that it keeps, can then serve another's.
+const Chain& chainOfThread(int thread);
+
 /// The root and the intermediate of chain(), and 1,000 leaves of that intermediate: each its own subject and serial
 /// number, so its own DER and signature, all over one RSA-2048 key pair.
 struct ManyLeaves {
@@ -83,6 +89,8 @@ struct SignedMessage {
     std::string publicDer, privateDer, signature;
 };
 const SignedMessage& rsa2048();
+/// For thread 0 rsa2048(), and for each other of kThreads threads a key pair and signature of its own.
+const SignedMessage& rsa2048OfThread(int thread);
 const SignedMessage& p256();
 
 /// The heap in use, from the allocator's own counts: every chunk in use, its header included.

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Counts, under callgrind, the instructions of one validation in the cases that go through bench::overManyLeaves
-# (ValidateManyLeaves/<who> and ValidateManyLeavesHeldIssuer/<who>): in all, and outside the RSA public-key
-# operation.
+# (ValidateManyLeaves/<who>, ValidateManyLeavesHeldIssuer/<who>, and the same with Uncached after them, where no key or
+# verdict is kept from one validation to the next): in all, and outside the RSA public-key operation.
 #
-#     bench/instructions.sh [CASE...]      (default: ValidateManyLeaves/zov ValidateManyLeaves/boringssl)
+#     bench/instructions.sh [CASE...]      (default: ValidateManyLeaves/zov ValidateManyLeaves/boringssl, both keeping
+#                                           the intermediate's verdict across validations)
 #
 # Only instructions inside bench::validateOneLeaf, the one call per iteration that decodes the leaf and builds and
 # validates its path, are collected, and they are divided by the number of its calls. "RSA" is the inclusive cost of
 # the RSA public-key operation with its padding check, Montgomery set-up of the modulus included, on each side:
 #   - OpenSSL's libcrypto (ours and OpenSSL's cases): RSA_public_decrypt;
 #   - BoringSSL: bssl::rsa_verify_raw_no_self_test.
-# "outside RSA" is the rest: decoding, path building, the checks of the path, hashing, and the keys' set-up.
+# "outside RSA" is the rest: decoding, path building, the checks of the path, hashing, and the keys' set-up; in our
+# Uncached cases also the emptying of the provider's caches before each validation, and freeing the keys that they held.
 #
 # ZOV_BENCH names the benchmark program (default build/release/bin/zov_bench, built by `make bench`, with
 # BORINGSSL_ROOT for BoringSSL's cases). Each case takes about a minute, most of it signing the 1,000 leaves.

@@ -113,10 +113,13 @@ private:
     }
     static bool sized(const Row& row) { return isNumber(sizeOf(row)); }
 
-    // One row per work that a peer also does. A variant of ours, such as zov-8-threads, has a row of its own.
+    // One row per work that a peer also does. A variant of ours, such as zov-8-threads, has a row of its own. The first
+    // column is as wide as the longest name of a work.
     void printPairs() const {
         if (std::all_of(rows_.begin(), rows_.end(), sized)) return;
-        std::printf("\n%-28s", "work");
+        int width = 28;
+        for (const Row& row : rows_) width = std::max(width, static_cast<int>(row.work.size()));
+        std::printf("\n%-*s", width, "work");
         for (const char* peer : kPeers) std::printf(" %-20s", peer);
         std::printf("\n");
         std::vector<std::string> printed;
@@ -124,7 +127,7 @@ private:
             if (sized(row) || std::find(printed.begin(), printed.end(), row.work) != printed.end()) continue;
             printed.push_back(row.work);
             const Row* const ours = find(row.work, "zov");
-            std::printf("%-28s", row.work.c_str());
+            std::printf("%-*s", width, row.work.c_str());
             for (const char* peer : kPeers) {
                 const Row* const cell = find(row.work, peer);
                 std::string text = cell ? timeText(cell->seconds) : "";
@@ -141,7 +144,8 @@ private:
                     std::find(std::begin(kPeers), std::end(kPeers), variant.who) != std::end(kPeers)) {
                     continue;
                 }
-                std::printf("%-28s %s", ("  " + variant.who).c_str(), padded(timeText(variant.seconds), 20).c_str());
+                std::printf("%-*s %s", width, ("  " + variant.who).c_str(),
+                            padded(timeText(variant.seconds), 20).c_str());
                 if (ours) std::printf(" %.3g of zov's time", variant.seconds / ours->seconds);
                 std::printf("\n");
             }

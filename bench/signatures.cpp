@@ -10,6 +10,10 @@
 // beside that road, d2i_EC_PUBKEY builds the curve at every call and takes about six times as long, and
 // d2i_X509_PUBKEY with X509_PUBKEY_get0_param decodes the whole key through the provider first, about forty times.
 // The floor is those same calls with the key decoded beforehand: the arithmetic and the digest, which no side avoids.
+//
+// The provider keeps imported public keys and verdicts for all threads, and our verifications empty both first. On
+// eight threads each thread verifies with a key pair of its own, so that what one thread's check keeps never serves
+// another's between its emptying and its check. Signing keeps nothing.
 
 #define OPENSSL_SUPPRESS_DEPRECATED  // The key-type decoders and the low-level calls are deprecated, and fastest.
 
@@ -24,6 +28,10 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
+
+#include <array>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -113,7 +121,7 @@ Owned<Key> privateKey(const std::string& der) {
 
 struct Rsa2048 {
     using Key = RSA;
-    static const bench::SignedMessage& fixture() { return bench::rsa2048(); }
+    static const bench::SignedMessage& fixture(int thread) { return bench::rsa2048OfThread(thread); }
     static constexpr auto kPublic = rsaPublic;
     static constexpr auto kSignature = &Factory::make_SHA256WithRSA_SignatureAlgorithm;
     static constexpr auto kVerification = &Factory::make_SHA256WithRSA_VerificationAlgorithm;
@@ -130,7 +138,8 @@ struct Rsa2048 {
 
 struct P256 {
     using Key = EC_KEY;
-    static const bench::SignedMessage& fixture() { return bench::p256(); }
+    // Signing keeps nothing from one call to the next, so every thread may share the key.
+    static const bench::SignedMessage& fixture(int) { return bench::p256(); }
     static constexpr auto kPublic = ecPublic;
     static constexpr auto kSignature = &Factory::make_ECDSAWithSHA256_SignatureAlgorithm;
     static constexpr auto kVerification = &Factory::make_ECDSAWithSHA256_VerificationAlgorithm;
@@ -149,6 +158,8 @@ struct P256 {
 template <class Scheme>
 class Work {
 public:
+    explicit Work(const bench::SignedMessage& fixture) : fixture_(fixture) {}
+
     // The provider keeps imported keys and verdicts; emptied first, it imports the key and checks the signature.
     bool verifyZov() const {
         zov::forgetCaches();
@@ -173,15 +184,19 @@ public:
     }
     bool signFloor() const { return Scheme::sign(digestOf(bench::message()), loadedPrivate_.get()); }
 
-    static const Work& instance() {
-        static const Work work;
-        return work;
+    // A thread's own, over its thread's fixture, made when that thread first asks: another key costs a key generation.
+    static const Work& instance(int thread) {
+        static std::array<std::once_flag, bench::kThreads> made;
+        static std::array<std::optional<Work>, bench::kThreads> works;
+        const auto index = static_cast<size_t>(thread);
+        std::call_once(made.at(index), [&] { works.at(index).emplace(Scheme::fixture(thread)); });
+        return *works.at(index);
     }
 
 private:
     static const Factory& provider() { return *ZOVKRYUtility::getDefaultAlgorithmFactory(); }
 
-    const bench::SignedMessage& fixture_ = Scheme::fixture();
+    const bench::SignedMessage& fixture_;
     ZOVKRYKey publicKey_ = zovtest::publicKeyFromDer(fixture_.publicDer);
     ZOVKRYKey privateKey_ = zovtest::privateKeyFromDer(fixture_.privateDer);
     Owned<typename Scheme::Key> loadedPublic_ = Scheme::kPublic(fixture_.publicDer);
@@ -190,7 +205,7 @@ private:
 
 template <class Scheme, bool (Work<Scheme>::*Step)() const>
 void repeat(benchmark::State& state) {
-    const Work<Scheme>& work = Work<Scheme>::instance();
+    const Work<Scheme>& work = Work<Scheme>::instance(state.thread_index());
     for ([[maybe_unused]] auto iteration : state) {
         if (!(work.*Step)()) return state.SkipWithError("wrong result");
     }
@@ -199,7 +214,7 @@ void repeat(benchmark::State& state) {
 #define CASE(name, Scheme, step) BENCHMARK(repeat<Scheme, &Work<Scheme>::step>)->Name(name)
 
 CASE("VerifyRsa2048/zov", Rsa2048, verifyZov);
-CASE("VerifyRsa2048/zov-8-threads", Rsa2048, verifyZov)->Threads(8)->UseRealTime();
+CASE("VerifyRsa2048/zov-8-threads", Rsa2048, verifyZov)->Threads(bench::kThreads)->UseRealTime();
 CASE("VerifyRsa2048/openssl", Rsa2048, verifyOpenSsl);
 CASE("VerifyRsa2048/floor", Rsa2048, verifyFloor);
 CASE("VerifyP256/zov", P256, verifyZov);
@@ -209,7 +224,7 @@ CASE("SignRsa2048/zov", Rsa2048, signZov);
 CASE("SignRsa2048/openssl", Rsa2048, signOpenSsl);
 CASE("SignRsa2048/floor", Rsa2048, signFloor);
 CASE("SignP256/zov", P256, signZov);
-CASE("SignP256/zov-8-threads", P256, signZov)->Threads(8)->UseRealTime();
+CASE("SignP256/zov-8-threads", P256, signZov)->Threads(bench::kThreads)->UseRealTime();
 CASE("SignP256/openssl", P256, signOpenSsl);
 CASE("SignP256/floor", P256, signFloor);
 

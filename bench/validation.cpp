@@ -1,8 +1,8 @@
-// Each side decodes a leaf and an intermediate and validates them to a root that it holds: RSA-2048, no revocation,
-// and nothing kept between runs but the trusted root (and, where a case says so, the intermediate). OpenSSL's d2i_X509
-// also decodes the leaf's key, which no check here needs and ours leaves encoded, so OpenSSL's figure is if anything
-// high. The floor is the two signature checks alone, with the certificates decoded beforehand.
-
+// Each side decodes a leaf and an intermediate and validates them to a root: RSA-2048, SHA-256, no revocation. What a
+// side keeps from one iteration to the next is said beside each case, and every pair keeps the same. BoringSSL's
+// validation (bench/boringssl/validation.cpp) also checks what ours does not: that an RSA key has at least 1,024 bits
+// and that no signature's digest is weak, such as SHA-1; with the keys and digests here both checks pass, at a few
+// comparisons each. OpenSSL's d2i_X509 also decodes the leaf's key, which no check here needs and ours leaves encoded.
 #include "fixtures.h"
 #include "support/forging.h"
 #include "validation/forgetcaches.h"
@@ -27,15 +27,18 @@ void repeat(benchmark::State& state, Run run) {
     }
 }
 
-// Each thread has its own validator and sources.
+// Cold: nothing is kept from one iteration to the next but the DER of the three certificates. The provider's caches
+// of keys and verdicts and the engine's recent certificates are emptied first, so that each iteration decodes the
+// root, the intermediate and the leaf, imports both keys and checks both signatures. Each thread has its own validator
+// and sources, and on several threads its own chain with keys of its own (bench::chainOfThread), so that no thread
+// finds a key or verdict that another kept between its emptying and its validation.
 void withZov(benchmark::State& state) {
-    const Engine engine({chain().root});
-    const Ders offered = {chain().intermediate};
-    // The provider's caches of keys and verdicts and the engine's recent certificates are emptied first, so that each
-    // run decodes the root and checks both signatures afresh.
+    const bench::Chain& chain = bench::chainOfThread(state.thread_index());
+    const Engine engine({chain.root});
+    const Ders offered = {chain.intermediate};
     repeat(state, [&] {
         zov::forgetCaches();
-        return engine.validate(chain().leaf, offered) == 0;
+        return engine.validate(chain.leaf, offered) == 0;
     });
 }
 
@@ -67,14 +70,17 @@ bool openSslValid(X509_STORE* store, const std::string& leafDer, STACK_OF(X509) 
     return X509_STORE_CTX_init(run.get(), store, leaf.get(), offered) == 1 && X509_verify_cert(run.get()) == 1;
 }
 
+// Cold, as ours: each iteration makes a store of the root decoded anew, so that its key is decoded and its Montgomery
+// form set up again, as they are on our side, and decodes the intermediate and the leaf.
 void withOpenSsl(benchmark::State& state) {
-    const Owned<X509_STORE> store = openSslStore(chain().root);
     repeat(state, [&] {
+        const Owned<X509_STORE> store = openSslStore(chain().root);
         const Owned<X509> issuer = openSslCertificate(chain().intermediate);
         return openSslValid(store.get(), chain().leaf, openSslStackOf(issuer.get()).get());
     });
 }
 
+// The floor is the two signature checks alone, with the certificates and their keys decoded beforehand.
 void signaturesAlone(benchmark::State& state) {
     const Owned<X509> root = openSslCertificate(chain().root), issuer = openSslCertificate(chain().intermediate),
                       leaf = openSslCertificate(chain().leaf);
@@ -115,41 +121,41 @@ void withBigCrl(benchmark::State& state, bool cached) {
 }
 
 // Each iteration decodes the next of the 1,000 leaves of bench::manyLeaves() and validates it on one validator kept
-// across iterations, whose trusted source holds the root; every cache is kept across them too. Given: the intermediate
-// comes with each leaf and is decoded with it, as in ValidateChain. Held: it is decoded once, into a memory source
-// among the validator's certificate sources.
-void manyLeavesWithZov(benchmark::State& state, bool held) {
+// across iterations, whose trusted source holds the root. Given: the intermediate comes with each leaf and is decoded
+// with it, as in ValidateChain. Held: it is decoded once, into a memory source among the validator's certificate
+// sources.
+//
+// Cached (ValidateManyLeaves, ValidateManyLeavesHeldIssuer): every cache is kept across iterations, as a server keeps
+// them: the engine's decoded root (and intermediate), and the provider's imported keys and verdicts. The intermediate's
+// signature is then served from a verdict and each leaf's checked afresh, as on BoringSSL's side with its signature
+// cache. Ours also keeps the intermediate's imported key, Montgomery form included, which BoringSSL's path builder has
+// no way to keep: it parses an issuer's key from the certificate for every check.
+//
+// Uncached (ValidateManyLeavesUncached, ValidateManyLeavesHeldIssuerUncached): the provider's keys and verdicts are
+// emptied before each validation, which then imports both keys and checks both signatures, as BoringSSL's side without
+// a signature cache does; the engine keeps the root decoded, as BoringSSL's trust store keeps it parsed.
+//
+// OpenSSL has no row here. It keeps no verdicts, so it does not the cached work; and its store keeps the root with its
+// key decoded and set up, which neither side of the uncached work keeps. Its cold validation is in ValidateChain.
+void manyLeavesWithZov(benchmark::State& state, bool held, bool cached) {
     const bench::ManyLeaves& many = bench::manyLeaves();
     const Engine engine({many.root}, held ? Ders{many.intermediate} : Ders{});
     const Ders offered = held ? Ders{} : Ders{many.intermediate};
-    bench::overManyLeaves(state, [&](const std::string& leaf) { return engine.validate(leaf, offered) == 0; });
-}
-
-// The same leaves against an X509_STORE that holds the root, kept across iterations; each iteration decodes the leaf
-// and runs X509_verify_cert on a new context. Given: the intermediate is decoded with each leaf and passed as the
-// context's untrusted certificates. Held: a store takes only trusted certificates, so the intermediate is decoded
-// once, and that untrusted stack is kept and passed to every context.
-void manyLeavesWithOpenSsl(benchmark::State& state, bool held) {
-    const bench::ManyLeaves& many = bench::manyLeaves();
-    const Owned<X509_STORE> store = openSslStore(many.root);
-    const Owned<X509> keptIssuer = openSslCertificate(many.intermediate);
-    const Owned<STACK_OF(X509)> kept = openSslStackOf(keptIssuer.get());
     bench::overManyLeaves(state, [&](const std::string& leaf) {
-        if (held) return openSslValid(store.get(), leaf, kept.get());
-        const Owned<X509> issuer = openSslCertificate(many.intermediate);
-        return openSslValid(store.get(), leaf, openSslStackOf(issuer.get()).get());
+        if (!cached) zov::forgetSignatures();
+        return engine.validate(leaf, offered) == 0;
     });
 }
 
-BENCHMARK_CAPTURE(manyLeavesWithZov, given, false)->Name("ValidateManyLeaves/zov");
-BENCHMARK_CAPTURE(manyLeavesWithOpenSsl, given, false)->Name("ValidateManyLeaves/openssl");
-BENCHMARK_CAPTURE(manyLeavesWithZov, held, true)->Name("ValidateManyLeavesHeldIssuer/zov");
-BENCHMARK_CAPTURE(manyLeavesWithOpenSsl, held, true)->Name("ValidateManyLeavesHeldIssuer/openssl");
+BENCHMARK_CAPTURE(manyLeavesWithZov, given, false, true)->Name("ValidateManyLeaves/zov");
+BENCHMARK_CAPTURE(manyLeavesWithZov, held, true, true)->Name("ValidateManyLeavesHeldIssuer/zov");
+BENCHMARK_CAPTURE(manyLeavesWithZov, given_uncached, false, false)->Name("ValidateManyLeavesUncached/zov");
+BENCHMARK_CAPTURE(manyLeavesWithZov, held_uncached, true, false)->Name("ValidateManyLeavesHeldIssuerUncached/zov");
 
 BENCHMARK_CAPTURE(withBigCrl, memory, false)->Name("ValidateWithBigCrl/zov")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(withBigCrl, cache, true)->Name("ValidateWithCachedBigCrl/zov")->Unit(benchmark::kMillisecond);
 BENCHMARK(withZov)->Name("ValidateChain/zov");
-BENCHMARK(withZov)->Name("ValidateChain/zov-8-threads")->Threads(8)->UseRealTime();
+BENCHMARK(withZov)->Name("ValidateChain/zov-8-threads")->Threads(bench::kThreads)->UseRealTime();
 BENCHMARK(withOpenSsl)->Name("ValidateChain/openssl");
 BENCHMARK(signaturesAlone)->Name("ValidateChain/floor");
 

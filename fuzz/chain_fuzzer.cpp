@@ -2,9 +2,16 @@
 // so that what lies behind the signature checks is reached too.
 // Seeds: x509/PKITS_data/certs/*.crt
 // Seeds: x509/PKITS_data/crls/*.crl
+//
+// Each input reaches some ten thousand of libFuzzer's features. Its entropic schedule keeps every feature that fewer
+// inputs than its threshold have met in a list of rare ones, which it searches for each feature of each run; at the
+// default threshold of 255 that list holds nearly every feature while the seeds are replayed, and the search cost more
+// than the runs. With features that eight inputs have met counted common, the list stays short.
+// Flags: -entropic_feature_frequency_threshold=8
 
 #include "der_mutator.h"
 #include "support/forging.h"
+#include "validation/forgetcaches.h"
 
 #include <set>
 
@@ -37,6 +44,13 @@ std::string reissued(Tbs& tbs, const ZOVASNx500Name& issuer, const Identity& sig
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) try {
     static const Identity root = makeCa(), holder = makeLeaf(root);
+    // Signed once: the engine keeps what it read of a CRL for as long as the same bytes come back.
+    static const std::string rootCrl = crlBy(root);
+    // Each input starts from empty caches and leaves its heap as it found it. One input then covers the same whatever
+    // came before it, and libFuzzer runs it again to look for a leak only when something was really left behind.
+    const struct Forget {
+        ~Forget() { zov::forgetCaches(); }
+    } forget;
     const std::string_view input = zov::asText({data, size});
 
     if (ZOVASNx509Certificate certificate; readInto(certificate, input) == 0) {
@@ -47,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) tr
         ZOVASNUtility::asncpy(tbs.subjectPublicKeyInfo, holder.tbs().subjectPublicKeyInfo);
         const std::string ca = reissued(tbs, root.tbs().subject, root);
         ZOVASNUtility::asncpy(tbs.subjectPublicKeyInfo, root.tbs().subjectPublicKeyInfo);
-        Engine({root.der()}, {}, {crlBy(root)}).validate(reissued(tbs, tbs.subject, holder), {ca});
+        Engine({root.der()}, {}, {rootCrl}).validate(reissued(tbs, tbs.subject, holder), {ca});
     } else if (ZOVASNCertificateList crl; readInto(crl, input) == 0) {
         readInto(crl.tbsCertList.nextUpdate, tlv(0x18, timeIn(3600)));
-        const Ders crls = {crlBy(root), reissued(crl.tbsCertList, root.tbs().subject, root)};
+        const Ders crls = {rootCrl, reissued(crl.tbsCertList, root.tbs().subject, root)};
         Engine({root.der()}, {}, crls).validate(holder.der());
     }
     return 0;

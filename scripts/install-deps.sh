@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Usage: scripts/install-deps.sh PURPOSE...
-# Installs the Debian packages that each purpose needs and the machine lacks. Silent when all are there.
+# Installs the Debian packages that each purpose needs and the machine lacks, showing apt's progress. Silent when all
+# are there.
 set -euo pipefail
 
 declare -A packages=(
@@ -29,8 +30,9 @@ for purpose in "$@"; do
 done
 [ ${#missing[@]} -gt 0 ] || exit 0
 
-apt=(env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=300)
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300)
 [ "$(id -u)" -eq 0 ] || apt=(sudo "${apt[@]}")
-echo "Installing ${missing[*]}"
-"${apt[@]}" update
-"${apt[@]}" install -y --no-install-recommends "${missing[@]}" >/dev/null
+echo "Installing from Debian, with what they need, which takes a minute or more: ${missing[*]}"
+"${apt[@]}" -qq update
+# Line by line, so that each package shows as it is fetched, unpacked and set up.
+"${apt[@]}" -q install -y --no-install-recommends "${missing[@]}"

@@ -30,16 +30,16 @@ std::shared_ptr<const bssl::ParsedCertificate> parse(const std::string& der) {
         bssl::UniquePtr<CRYPTO_BUFFER>(CRYPTO_BUFFER_new(bytesOf(der), der.size(), nullptr)), {}, nullptr);
 }
 
-// Builds and validates the path from a leaf to a root held in a trust store that outlives it: RSA-2048, no
-// revocation, any purpose, any policy, at the time of construction.
+// Builds and validates the path from a leaf to a root in a trust store: RSA-2048, no revocation, any purpose, any
+// policy, at the time of construction. Beyond ours, the delegate refuses RSA keys of fewer than 1,024 bits and weak
+// digests such as SHA-1 (bench/validation.cpp); the keys and digests here pass both checks.
 class PathValidation {
 public:
-    explicit PathValidation(const std::string& root) { trusted_.AddTrustAnchor(parse(root)); }
-
     bool ready() const { return ready_; }
 
-    bool valid(const std::string& leaf, bssl::CertIssuerSource& issuers, bssl::CertPathBuilderDelegate& delegate) {
-        bssl::CertPathBuilder builder(parse(leaf), &trusted_, &delegate, now_, bssl::KeyPurpose::ANY_EKU,
+    bool valid(bssl::TrustStore& trusted, const std::string& leaf, bssl::CertIssuerSource& issuers,
+               bssl::CertPathBuilderDelegate& delegate) const {
+        bssl::CertPathBuilder builder(parse(leaf), &trusted, &delegate, now_, bssl::KeyPurpose::ANY_EKU,
                                       bssl::InitialExplicitPolicy::kFalse, anyPolicy_,
                                       bssl::InitialPolicyMappingInhibit::kFalse, bssl::InitialAnyPolicyInhibit::kFalse);
         builder.AddCertIssuerSource(&issuers);
@@ -47,23 +47,34 @@ public:
     }
 
 private:
-    bssl::TrustStoreInMemory trusted_;
-    bssl::der::GeneralizedTime now_;
+    bssl::der::GeneralizedTime now_{};
     bool ready_ = bssl::der::EncodePosixTimeAsGeneralizedTime(std::time(nullptr), &now_);
     const std::set<bssl::der::Input> anyPolicy_{bssl::der::Input(bssl::kAnyPolicyOid)};
 };
 
-// The leaf and the intermediate are parsed anew each time, and the path builder finds the way from the leaf through
-// the intermediate to the root in a trust store made once.
+std::unique_ptr<bssl::TrustStoreInMemory> trusting(const std::string& root) {
+    auto trusted = std::make_unique<bssl::TrustStoreInMemory>();
+    trusted->AddTrustAnchor(parse(root));
+    return trusted;
+}
+
+bssl::SimplePathBuilderDelegate plainDelegate() {
+    return bssl::SimplePathBuilderDelegate(1024, bssl::SimplePathBuilderDelegate::DigestPolicy::kStrong);
+}
+
+// Cold, as ours: each iteration parses the root into a trust store of its own, and the intermediate and the leaf, and
+// the path builder finds the way from the leaf through the intermediate to the root. Verifying a signature parses the
+// issuer's key each time, so both keys are parsed and both signatures checked in every iteration.
 void validateChain(benchmark::State& state) {
     const bench::Chain& chain = bench::chain();
-    PathValidation validation(chain.root);
-    bssl::SimplePathBuilderDelegate delegate(1024, bssl::SimplePathBuilderDelegate::DigestPolicy::kStrong);
+    const PathValidation validation;
+    bssl::SimplePathBuilderDelegate delegate = plainDelegate();
     if (!validation.ready()) return state.SkipWithError("no time");
     for ([[maybe_unused]] auto iteration : state) {
+        const std::unique_ptr<bssl::TrustStoreInMemory> trusted = trusting(chain.root);
         bssl::CertIssuerSourceStatic offered;
         offered.AddCert(parse(chain.intermediate));
-        if (!validation.valid(chain.leaf, offered, delegate)) return state.SkipWithError("not valid");
+        if (!validation.valid(*trusted, chain.leaf, offered, delegate)) return state.SkipWithError("not valid");
     }
 }
 
@@ -106,32 +117,41 @@ private:
 };
 
 // Each iteration parses the next of the 1,000 leaves of bench::manyLeaves() and builds and validates its path to the
-// root in a trust store kept across iterations. Given: the intermediate is parsed anew with each leaf and offered in a
-// CertIssuerSourceStatic of that validation alone, as in ValidateChain. Held: it is parsed once, into a
-// CertIssuerSourceStatic kept across iterations. Cached: the same, with the delegate handing the path builder a
-// SignatureCache kept across iterations.
+// root in a trust store kept across iterations, which keeps the root parsed. Given: the intermediate is parsed anew
+// with each leaf and offered in a CertIssuerSourceStatic of that validation alone, as in ValidateChain. Held: it is
+// parsed once, into a CertIssuerSourceStatic kept across iterations.
+//
+// Cached (ValidateManyLeaves, ValidateManyLeavesHeldIssuer): the delegate hands the path builder a SignatureCache kept
+// across iterations, so that the intermediate's signature is served from it and each leaf's checked afresh, as on our
+// side with the provider's caches. The intermediate's key is still parsed for every leaf's check, whereas ours keeps it
+// imported: the path builder has no way to keep a parsed key.
+//
+// Uncached (ValidateManyLeavesUncached, ValidateManyLeavesHeldIssuerUncached): no signature cache, so both keys are
+// parsed and both signatures checked in every validation, as on our side with the provider's caches emptied first.
 void validateManyLeaves(benchmark::State& state, bool held, bool cached) {
     const bench::ManyLeaves& many = bench::manyLeaves();
-    PathValidation validation(many.root);
+    const PathValidation validation;
+    const std::unique_ptr<bssl::TrustStoreInMemory> trusted = trusting(many.root);
     SignatureCache cache;
     CachingDelegate caching(cache);
-    bssl::SimplePathBuilderDelegate plain(1024, bssl::SimplePathBuilderDelegate::DigestPolicy::kStrong);
+    bssl::SimplePathBuilderDelegate plain = plainDelegate();
     bssl::CertPathBuilderDelegate& delegate = cached ? static_cast<bssl::CertPathBuilderDelegate&>(caching) : plain;
     bssl::CertIssuerSourceStatic kept;
     kept.AddCert(parse(many.intermediate));
     if (!validation.ready()) return state.SkipWithError("no time");
     bench::overManyLeaves(state, [&](const std::string& leaf) {
-        if (held) return validation.valid(leaf, kept, delegate);
+        if (held) return validation.valid(*trusted, leaf, kept, delegate);
         bssl::CertIssuerSourceStatic offered;
         offered.AddCert(parse(many.intermediate));
-        return validation.valid(leaf, offered, delegate);
+        return validation.valid(*trusted, leaf, offered, delegate);
     });
 }
 
-BENCHMARK_CAPTURE(validateManyLeaves, given, false, false)->Name("ValidateManyLeaves/boringssl");
-BENCHMARK_CAPTURE(validateManyLeaves, given_cached, false, true)->Name("ValidateManyLeaves/boringssl-cached");
-BENCHMARK_CAPTURE(validateManyLeaves, held, true, false)->Name("ValidateManyLeavesHeldIssuer/boringssl");
-BENCHMARK_CAPTURE(validateManyLeaves, held_cached, true, true)->Name("ValidateManyLeavesHeldIssuer/boringssl-cached");
+BENCHMARK_CAPTURE(validateManyLeaves, given, false, true)->Name("ValidateManyLeaves/boringssl");
+BENCHMARK_CAPTURE(validateManyLeaves, held, true, true)->Name("ValidateManyLeavesHeldIssuer/boringssl");
+BENCHMARK_CAPTURE(validateManyLeaves, given_uncached, false, false)->Name("ValidateManyLeavesUncached/boringssl");
+BENCHMARK_CAPTURE(validateManyLeaves, held_uncached, true, false)
+    ->Name("ValidateManyLeavesHeldIssuerUncached/boringssl");
 
 // The key is decoded from its DER each time, as by the others.
 bool verify(const bench::SignedMessage& fixture) {
