@@ -19,7 +19,7 @@ void ImplicitTagging::wrap(ZOVASNObject& value) {
         ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE, "Attempted to implicitly tag polymorphic object");
     }
     ZOVASNObject::set_constructed(value.is_constructed());
-    register_children(value);
+    wrap_value(value);
 }
 
 // read() has left the form of the element in the wrapper's own flags.

@@ -78,6 +78,54 @@ TEST(AsnTagging, WrappersAnswerForTheDefaultOfTheirValue) {
     EXPECT_EQ(writeHex(both), "3008a0030201028101ff");
 }
 
+// A boolean that is FALSE unless set, from the moment it is made.
+struct FalseByDefault : ZOVASNBoolean {
+    explicit FalseByDefault(ZOVASNSecurityType security) : ZOVASNBoolean(security) { set_default_value(false); }
+};
+
+// A new wrapper is present when a SEQUENCE that may not be empty would be, with the same value as its one component:
+// when the value is, or when it has a DEFAULT. So is a SEQUENCE of such wrappers. An IMPLICIT one answers with the
+// presence of its value.
+template <class T>
+void expectWrappersStartAsTheirValue(bool present) {
+    SCOPED_TRACE(typeid(T).name());
+    struct Holder : ZOVASNSequence {
+        Holder() {
+            set_empty_permitted(false);
+            register_children(value);
+        }
+        T value{ASN_NORMAL};
+    } holder;
+    ZOVASNImplicit<T, 2, 0> implicit;
+    ZOVASNExplicit<T, 2, 1> explicitly(ASN_SECURE);
+    EXPECT_EQ(holder.is_present(), present);
+    EXPECT_EQ(explicitly.is_present(), present);
+    EXPECT_EQ(implicit.is_present(), implicit.value.is_present());
+    for (ZOVASNComposite* wrapper :
+         {static_cast<ZOVASNComposite*>(&implicit), static_cast<ZOVASNComposite*>(&explicitly)}) {
+        EXPECT_EQ(wrapper->is_valid(true), present);
+        EXPECT_EQ(wrapper->get_child(0)->get_parent(), wrapper);
+    }
+    EXPECT_EQ(explicitly.value.get_security(), ASN_SECURE);
+
+    ZOVASNSequence both;
+    both.register_children(implicit, explicitly);
+    EXPECT_EQ(both.is_present(), present);
+}
+
+TEST(AsnTagging, NewWrappersArePresentAsTheirValue) {
+    expectWrappersStartAsTheirValue<ZOVASNInteger>(false);
+    expectWrappersStartAsTheirValue<Numbers>(true);
+    expectWrappersStartAsTheirValue<FalseByDefault>(true);
+
+    ZOVASNImplicit<ZOVASNInteger, 2, 0> number;
+    ZOVASNExplicit<Numbers, 2, 1> list;
+    number.value.set_value(5);
+    list.value.add_child()->set_value(7);
+    EXPECT_EQ(writeHex(number), "800105");
+    EXPECT_EQ(writeHex(list), "a1053003020107");
+}
+
 TEST(AsnTagging, StreamedCmsGivesItsPayload) {
     std::string payload;
     for (int i = 0; i < 5000; ++i) payload += std::to_string(i) + '\0';

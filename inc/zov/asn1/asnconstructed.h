@@ -121,6 +121,8 @@ protected:
         init_type(tag, tagClass);
         emptyPermitted_ = false;
     }
+    /// For the same constructors, once `value` is made: registers it as the one child, as register_children would.
+    void wrap_value(ZOVASNObject& value);
 
 private:
     friend class ZOVASNObject;

@@ -159,7 +159,7 @@ class ZOV_API ZOVASNExplicit : public zov::ExplicitTagging {
 public:
     explicit ZOVASNExplicit(ZOVASNSecurityType security = ASN_NORMAL)
         : ExplicitTagging(security, cls, tag), value(ASN_NORMAL) {
-        register_children(value);
+        wrap_value(value);
     }
 
     T value;
