@@ -2,6 +2,7 @@
 #include "support/fakeclock.h"
 #include "support/forging.h"
 #include "support/genpkey.h"
+#include "support/names.h"
 #include "support/trace.h"
 #include "validation/forgetcaches.h"
 
@@ -537,6 +538,69 @@ TEST_F(Paths, AValidationTracesTheSameWithItsSignaturesKnown) {
         EXPECT_EQ(traced(), cold);
         EXPECT_EQ(traced(), cold);
     }
+}
+
+// The name "1.2.3.4=<value>", whose value is an OCTET STRING: no directory string, so a name's hash reads its DER.
+std::string nameOfOctets(std::string_view value) {
+    return tlv(0x30, tlv(0x31, tlv(0x30, fromHex("0603 2a0304") + tlv(0x04, value))));
+}
+
+// A caller's hook that renames a subject for its first write and restores it at its second. A memory source writes a
+// subject to file it, then again to hash it, and then hands over the certificate's bytes as signed: it files the
+// certificate under one name and hands over another.
+struct Renaming {
+    static inline std::string filedAs, own;
+    static inline int calls = 0;
+    static int hook(ZOVASNAny* value) {
+        if (const int call = ++calls; call <= 2) readInto(*value, tlv(0x04, call == 1 ? filedAs : own));
+        return 0;
+    }
+};
+
+/// A memory source that files the certificate `der`, whose subject is nameOfOctets(own), under nameOfOctets(filedAs).
+std::unique_ptr<ZOVMemoryDataSource> misfiling(const std::string& der, const std::string& own,
+                                               const std::string& filedAs) {
+    auto held = certificatesFrom({der});
+    (*(*held)[0]->tbsCertificate.subject[0])[0]->value.set_preencode(Renaming::hook);
+    Renaming::filedAs = filedAs;
+    Renaming::own = own;
+    Renaming::calls = 0;
+    auto source = std::make_unique<ZOVMemoryDataSource>(held.release(), nullptr);
+    const std::unique_ptr<ZOVASNCertificateContainer> answer(
+        source->getCACertificates(*nameFromDer(nameOfOctets(filedAs))));
+    EXPECT_TRUE(answer && answer->size() == 1 && derOf(*(*answer)[0]) == der) << "the fixture files nothing amiss";
+    return source;
+}
+
+// RFC 5280, 6.1.3 (a)(4) holds on the certificates as they are validated, whatever a source says of where it filed
+// them: an issuer, and a trust point, filed under the name that the next certificate asks for but certifying another.
+TEST_F(Paths, NamesMustChainWhereverASourceFiledACertificate) {
+    const auto renamed = [](const Identity& subject, const Identity& issuer, const std::string* subjectName,
+                            const std::string* issuerName) {
+        return edited(subject, issuer, [&](ZOVASNTBSCertificate& tbs) {
+            if (subjectName) readInto(tbs.subject, nameOfOctets(*subjectName));
+            if (issuerName) readInto(tbs.issuer, nameOfOctets(*issuerName));
+        });
+    };
+    const std::string caName = "ca", elsewhere = "elsewhere", asked = "asked";
+    // The CA's key signs a leaf in another name than the CA's.
+    const std::string misnamedCa = renamed(ca, root, &caName, nullptr);
+    const std::string leafOfAsked = renamed(leaf, ca, nullptr, &asked);
+    // The root's key certifies itself in another name than the one in which it signs the CA.
+    const std::string misnamedRoot = renamed(root, root, &elsewhere, &elsewhere);
+    const std::string caUnderAsked = renamed(ca, root, nullptr, &asked);
+
+    const auto verdict = [](ZOVDataSource& roots, ZOVDataSource& pool, const std::string& target, const Ders& offered) {
+        const ZOVPrioritySet<ZOVDataSource*> trusted{&roots}, certificates{&pool};
+        ZOVVALMethod::PKIX settings(&trusted, &certificates, &certificates, nullptr);
+        settings.revocationChecking = false;
+        const std::unique_ptr<ZOVValidator> validator(ZOVValidator::create(settings));
+        return validator->validateCertificate(*decoded<ZOVASNx509Certificate>(target), certificatesFrom(offered).get());
+    };
+    EXPECT_EQ(verdict(*memorySource({root.der()}), *misfiling(misnamedCa, caName, asked), leafOfAsked, {}),
+              ZOVVAL_ERR_NAMES_DONT_CHAIN);
+    EXPECT_EQ(verdict(*misfiling(misnamedRoot, elsewhere, asked), *memorySource({}), leaf.der(), {caUnderAsked}),
+              ZOVVAL_ERR_NAMES_DONT_CHAIN);
 }
 
 }  // namespace
