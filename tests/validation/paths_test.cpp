@@ -603,4 +603,23 @@ TEST_F(Paths, NamesMustChainWhereverASourceFiledACertificate) {
               ZOVVAL_ERR_NAMES_DONT_CHAIN);
 }
 
+// One key under two names that differ only in how their attributes fall into RDNs, which the engine's quick hash of a
+// holder does not see: a CA that certifies its own key under its other name is a step on the path, not a loop.
+TEST_F(Paths, OneKeyUnderANameOfOtherRdnsIsNoLoop) {
+    const auto commonName = [](std::string_view value) { return tlv(0x30, fromHex("0603 550403") + tlv(0x0C, value)); };
+    const std::string oneRdn = tlv(0x30, tlv(0x31, commonName("x") + commonName("y")));
+    const std::string twoRdns = tlv(0x30, tlv(0x31, commonName("x")) + tlv(0x31, commonName("y")));
+    const auto named = [](const Identity& subject, const Identity& issuer, const std::string* subjectName,
+                          const std::string* issuerName) {
+        return edited(subject, issuer, [&](ZOVASNTBSCertificate& tbs) {
+            if (subjectName) readInto(tbs.subject, *subjectName);
+            if (issuerName) readInto(tbs.issuer, *issuerName);
+        });
+    };
+    const std::string first = named(ca, root, &oneRdn, nullptr), second = named(ca, ca, &twoRdns, &oneRdn);
+    const std::string target = named(leaf, ca, nullptr, &twoRdns);
+    EXPECT_EQ(engine.validate(target, {first, second}), 0) << engine.settings().eventLog.view();
+    EXPECT_EQ(engine.validator().validateCertificateChain(*certificatesFrom({target, second, first, root.der()})), 0);
+}
+
 }  // namespace
