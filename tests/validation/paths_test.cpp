@@ -1,4 +1,5 @@
 // Building and validating paths, where PKITS does not reach: hostile pools, odd encodings and the validator's contract.
+#include "store/exactencoding.h"
 #include "support/fakeclock.h"
 #include "support/forging.h"
 #include "support/genpkey.h"
@@ -486,6 +487,22 @@ std::string withLongSerialLength(const Identity& subject, const Identity& issuer
 TEST_F(Paths, AGivenIssuerWhoseSignedPartIsNotDerStaysValidAsItComesAgain) {
     const std::string caBytes = withLongSerialLength(ca, root);
     for (int round = 0; round < 3; ++round) EXPECT_EQ(engine.validate(leaf.der(), {caBytes}), 0) << round;
+}
+
+// A chain that the engine builds passes its own validation: its copies keep the bytes that were signed, whether the
+// issuer was given or held by a source.
+TEST_F(Paths, ABuiltChainKeepsTheBytesAsSigned) {
+    const std::string caBytes = withLongSerialLength(ca, root);
+    const Engine holding({root.der()}, {caBytes});
+    for (const auto& [validating, offered] : {std::pair{&engine, Ders{caBytes}}, std::pair{&holding, Ders{}}}) {
+        const ZOVVALChainResult built =
+            validating->validator().buildCertificateChain(*leaf.certificate, certificatesFrom(offered).get());
+        ASSERT_EQ(built.result, 0);
+        ASSERT_EQ(built.chain->size(), 3U);
+        EXPECT_TRUE(bytesOf(zov::exactEncoding(*(*built.chain)[1])) == caBytes);
+        EXPECT_EQ(validating->validator().validateCertificateChain(*built.chain), 0)
+            << validating->settings().eventLog.view();
+    }
 }
 
 // An issuer's copy in other bytes of the same DER does not stand in for the bytes that were signed: the path through
