@@ -557,14 +557,24 @@ TEST_F(Paths, AValidationTracesTheSameWithItsSignaturesKnown) {
     }
 }
 
+/// `subject` as `issuer` signs it, with the DER of another subject's name and of another issuer's name where they are
+/// not empty.
+std::string withNames(const Identity& subject, const Identity& issuer, const std::string& subjectName,
+                      const std::string& issuerName) {
+    return edited(subject, issuer, [&](ZOVASNTBSCertificate& tbs) {
+        if (!subjectName.empty()) readInto(tbs.subject, subjectName);
+        if (!issuerName.empty()) readInto(tbs.issuer, issuerName);
+    });
+}
+
 // The name "1.2.3.4=<value>", whose value is an OCTET STRING: no directory string, so a name's hash reads its DER.
 std::string nameOfOctets(std::string_view value) {
     return tlv(0x30, tlv(0x31, tlv(0x30, fromHex("0603 2a0304") + tlv(0x04, value))));
 }
 
 // A caller's hook that renames a subject for its first write and restores it at its second. A memory source writes a
-// subject to file it, then again to hash it, and then hands over the certificate's bytes as signed: it files the
-// certificate under one name and hands over another.
+// subject to file it, then again to hash it, and keeps the certificate's bytes as signed: it files the certificate
+// under one name and hands over another, which misfiling() makes sure of.
 struct Renaming {
     static inline std::string filedAs, own;
     static inline int calls = 0;
@@ -592,20 +602,13 @@ std::unique_ptr<ZOVMemoryDataSource> misfiling(const std::string& der, const std
 // RFC 5280, 6.1.3 (a)(4) holds on the certificates as they are validated, whatever a source says of where it filed
 // them: an issuer, and a trust point, filed under the name that the next certificate asks for but certifying another.
 TEST_F(Paths, NamesMustChainWhereverASourceFiledACertificate) {
-    const auto renamed = [](const Identity& subject, const Identity& issuer, const std::string* subjectName,
-                            const std::string* issuerName) {
-        return edited(subject, issuer, [&](ZOVASNTBSCertificate& tbs) {
-            if (subjectName) readInto(tbs.subject, nameOfOctets(*subjectName));
-            if (issuerName) readInto(tbs.issuer, nameOfOctets(*issuerName));
-        });
-    };
     const std::string caName = "ca", elsewhere = "elsewhere", asked = "asked";
     // The CA's key signs a leaf in another name than the CA's.
-    const std::string misnamedCa = renamed(ca, root, &caName, nullptr);
-    const std::string leafOfAsked = renamed(leaf, ca, nullptr, &asked);
+    const std::string misnamedCa = withNames(ca, root, nameOfOctets(caName), "");
+    const std::string leafOfAsked = withNames(leaf, ca, "", nameOfOctets(asked));
     // The root's key certifies itself in another name than the one in which it signs the CA.
-    const std::string misnamedRoot = renamed(root, root, &elsewhere, &elsewhere);
-    const std::string caUnderAsked = renamed(ca, root, nullptr, &asked);
+    const std::string misnamedRoot = withNames(root, root, nameOfOctets(elsewhere), nameOfOctets(elsewhere));
+    const std::string caUnderAsked = withNames(ca, root, "", nameOfOctets(asked));
 
     const auto verdict = [](ZOVDataSource& roots, ZOVDataSource& pool, const std::string& target, const Ders& offered) {
         const ZOVPrioritySet<ZOVDataSource*> trusted{&roots}, certificates{&pool};
@@ -626,15 +629,8 @@ TEST_F(Paths, OneKeyUnderANameOfOtherRdnsIsNoLoop) {
     const auto commonName = [](std::string_view value) { return tlv(0x30, fromHex("0603 550403") + tlv(0x0C, value)); };
     const std::string oneRdn = tlv(0x30, tlv(0x31, commonName("x") + commonName("y")));
     const std::string twoRdns = tlv(0x30, tlv(0x31, commonName("x")) + tlv(0x31, commonName("y")));
-    const auto named = [](const Identity& subject, const Identity& issuer, const std::string* subjectName,
-                          const std::string* issuerName) {
-        return edited(subject, issuer, [&](ZOVASNTBSCertificate& tbs) {
-            if (subjectName) readInto(tbs.subject, *subjectName);
-            if (issuerName) readInto(tbs.issuer, *issuerName);
-        });
-    };
-    const std::string first = named(ca, root, &oneRdn, nullptr), second = named(ca, ca, &twoRdns, &oneRdn);
-    const std::string target = named(leaf, ca, nullptr, &twoRdns);
+    const std::string first = withNames(ca, root, oneRdn, ""), second = withNames(ca, ca, twoRdns, oneRdn);
+    const std::string target = withNames(leaf, ca, "", twoRdns);
     EXPECT_EQ(engine.validate(target, {first, second}), 0) << engine.settings().eventLog.view();
     EXPECT_EQ(engine.validator().validateCertificateChain(*certificatesFrom({target, second, first, root.der()})), 0);
 }
