@@ -219,9 +219,18 @@ const Extensions& Certificate::extensions() const {
     return extensions_;
 }
 
+// Names that differ may share the hash, such as two that hold the same attributes in other RDNs.
+bool Certificate::hasSameHolder(const Certificate& other) const {
+    if (&other == this) return true;
+    if (holder_ != other.holder_) return false;
+    const Bytes key = tbs().subjectPublicKeyInfo.subjectPublicKey.bytes();
+    return std::ranges::equal(key, other.tbs().subjectPublicKeyInfo.subjectPublicKey.bytes()) &&
+           sameName(subject(), other.subject());
+}
+
 // ZOVASNObject::compare orders by DER, and tells two that cannot be encoded apart by their addresses.
 bool Certificate::hasSameDer(const Certificate& other) const {
-    return &other == this || (hasSameHolder(other) && ZOVASNObject::compare(decoded_, other.decoded_) == 0);
+    return &other == this || (holder_ == other.holder_ && ZOVASNObject::compare(decoded_, other.decoded_) == 0);
 }
 
 bool Certificate::seemsIssuedBy(const Certificate& issuer) const {

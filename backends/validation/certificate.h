@@ -68,10 +68,11 @@ public:
     const Extensions& extensions() const;
     void checkExtensions() const { extensions(); }
 
-    /// Whether both certify one key for one name. It goes by a hash, so it serves only to rule paths out.
-    bool hasSameHolder(const Certificate& other) const { return holder_ == other.holder_; }
+    /// Whether both certify one key for one name (RFC 5280, 7.1). A hash of the two rules nearly every other out, and
+    /// only where it matches are the names and the keys compared.
+    bool hasSameHolder(const Certificate& other) const;
     /// Whether both have one DER encoding, as a root that a store keeps without the explicit FALSE that its issuer
-    /// signed has with the bytes that were signed. Both are encoded only if they have the same holder.
+    /// signed has with the bytes that were signed. Both are encoded only if their holders have the same hash.
     bool hasSameDer(const Certificate& other) const;
     /// False if the key identifiers say that `issuer` has another key than the one that signed this. A hint only.
     bool seemsIssuedBy(const Certificate& issuer) const;

@@ -39,6 +39,14 @@ void checkHasName(const Certificate& certificate) {
     }
 }
 
+// 6.1.3 (a)(4), on the certificates as validated: a source files its certificates as it likes, and the search trusts
+// where a memory source says it filed one.
+void checkIssuerName(const Certificate& certificate, const Certificate& issuer) {
+    if (!sameName(certificate.issuer(), issuer.subject())) {
+        certificate.refuse(ZOVVAL_ERR_NAMES_DONT_CHAIN, "its issuer is not the subject of the certificate before it");
+    }
+}
+
 // 6.1.3 (a)(2)
 void checkValidity(const Certificate& certificate, Instant now) {
     const ZOVASNValidity& validity = certificate.tbs().validity;
@@ -103,6 +111,7 @@ private:
     void processCertificate(std::size_t i) {
         const Certificate& certificate = *path_[i];
         const bool isLast = i + 1 == path_.size();
+        checkIssuerName(certificate, *path_[i - 1]);
         checkVersion(certificate);
         certificate.checkExtensions();  // Also 6.1.4 (o) and 6.1.5 (f).
         checkHasName(certificate);

@@ -4,6 +4,8 @@
 // the strength of algorithms beyond refusing MD2 and MD5. docs/validation.md has the rules in full.
 #include "pathbuilder.h"
 
+#include "store/exactencoding.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovlibrarymanager.h>
@@ -88,9 +90,12 @@ public:
         outcome.result = judge(others, [&](Context& context) {
             auto chain = std::make_unique<ZOVASNCertificateContainer>();
             const Path path = buildPath(Path{&context.adopt(certificate)}, context);
+            // Copies of the DER would lose the bytes that an issuer signed where those are not DER, and with them
+            // the signature: each is decoded from the bytes as signed.
             for (auto each = path.rbegin(); each != path.rend(); ++each) {
                 chain->push_back(std::make_unique<ZOVASNx509Certificate>());
-                ZOVASNUtility::asncpy(*chain->back(), (*each)->decoded());
+                const ZOVBuffer asSigned = zov::exactEncoding((*each)->decoded());
+                ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(asSigned.bytes()), *chain->back());
             }
             outcome.chain = ZOVSharedPtr<ZOVASNCertificateContainer>(std::move(chain));
         });

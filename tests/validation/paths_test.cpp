@@ -1,7 +1,9 @@
 // Building and validating paths, where PKITS does not reach: hostile pools, odd encodings and the validator's contract.
+#include "store/exactencoding.h"
 #include "support/fakeclock.h"
 #include "support/forging.h"
 #include "support/genpkey.h"
+#include "support/names.h"
 #include "support/trace.h"
 #include "validation/forgetcaches.h"
 
@@ -487,6 +489,22 @@ TEST_F(Paths, AGivenIssuerWhoseSignedPartIsNotDerStaysValidAsItComesAgain) {
     for (int round = 0; round < 3; ++round) EXPECT_EQ(engine.validate(leaf.der(), {caBytes}), 0) << round;
 }
 
+// A chain that the engine builds passes its own validation: its copies keep the bytes that were signed, whether the
+// issuer was given or held by a source.
+TEST_F(Paths, ABuiltChainKeepsTheBytesAsSigned) {
+    const std::string caBytes = withLongSerialLength(ca, root);
+    const Engine holding({root.der()}, {caBytes});
+    for (const auto& [validating, offered] : {std::pair{&engine, Ders{caBytes}}, std::pair{&holding, Ders{}}}) {
+        const ZOVVALChainResult built =
+            validating->validator().buildCertificateChain(*leaf.certificate, certificatesFrom(offered).get());
+        ASSERT_EQ(built.result, 0);
+        ASSERT_EQ(built.chain->size(), 3U);
+        EXPECT_TRUE(bytesOf(zov::exactEncoding(*(*built.chain)[1])) == caBytes);
+        EXPECT_EQ(validating->validator().validateCertificateChain(*built.chain), 0)
+            << validating->settings().eventLog.view();
+    }
+}
+
 // An issuer's copy in other bytes of the same DER does not stand in for the bytes that were signed: the path through
 // those is found whichever of the two a source holds and the caller gives.
 TEST_F(Paths, AnIssuerReencodedBesideTheSignedBytesHidesNoPath) {
@@ -537,6 +555,84 @@ TEST_F(Paths, AValidationTracesTheSameWithItsSignaturesKnown) {
         EXPECT_EQ(traced(), cold);
         EXPECT_EQ(traced(), cold);
     }
+}
+
+/// `subject` as `issuer` signs it, with the DER of another subject's name and of another issuer's name where they are
+/// not empty.
+std::string withNames(const Identity& subject, const Identity& issuer, const std::string& subjectName,
+                      const std::string& issuerName) {
+    return edited(subject, issuer, [&](ZOVASNTBSCertificate& tbs) {
+        if (!subjectName.empty()) readInto(tbs.subject, subjectName);
+        if (!issuerName.empty()) readInto(tbs.issuer, issuerName);
+    });
+}
+
+// The name "1.2.3.4=<value>", whose value is an OCTET STRING: no directory string, so a name's hash reads its DER.
+std::string nameOfOctets(std::string_view value) {
+    return tlv(0x30, tlv(0x31, tlv(0x30, fromHex("0603 2a0304") + tlv(0x04, value))));
+}
+
+// A caller's hook that renames a subject for its first write and restores it at its second. A memory source writes a
+// subject to file it, then again to hash it, and keeps the certificate's bytes as signed: it files the certificate
+// under one name and hands over another, which misfiling() makes sure of.
+struct Renaming {
+    static inline std::string filedAs, own;
+    static inline int calls = 0;
+    static int hook(ZOVASNAny* value) {
+        if (const int call = ++calls; call <= 2) readInto(*value, tlv(0x04, call == 1 ? filedAs : own));
+        return 0;
+    }
+};
+
+/// A memory source that files the certificate `der`, whose subject is nameOfOctets(own), under nameOfOctets(filedAs).
+std::unique_ptr<ZOVMemoryDataSource> misfiling(const std::string& der, const std::string& own,
+                                               const std::string& filedAs) {
+    auto held = certificatesFrom({der});
+    (*(*held)[0]->tbsCertificate.subject[0])[0]->value.set_preencode(Renaming::hook);
+    Renaming::filedAs = filedAs;
+    Renaming::own = own;
+    Renaming::calls = 0;
+    auto source = std::make_unique<ZOVMemoryDataSource>(held.release(), nullptr);
+    const std::unique_ptr<ZOVASNCertificateContainer> answer(
+        source->getCACertificates(*nameFromDer(nameOfOctets(filedAs))));
+    EXPECT_TRUE(answer && answer->size() == 1 && derOf(*(*answer)[0]) == der) << "the fixture files nothing amiss";
+    return source;
+}
+
+// RFC 5280, 6.1.3 (a)(4) holds on the certificates as they are validated, whatever a source says of where it filed
+// them: an issuer, and a trust point, filed under the name that the next certificate asks for but certifying another.
+TEST_F(Paths, NamesMustChainWhereverASourceFiledACertificate) {
+    const std::string caName = "ca", elsewhere = "elsewhere", asked = "asked";
+    // The CA's key signs a leaf in another name than the CA's.
+    const std::string misnamedCa = withNames(ca, root, nameOfOctets(caName), "");
+    const std::string leafOfAsked = withNames(leaf, ca, "", nameOfOctets(asked));
+    // The root's key certifies itself in another name than the one in which it signs the CA.
+    const std::string misnamedRoot = withNames(root, root, nameOfOctets(elsewhere), nameOfOctets(elsewhere));
+    const std::string caUnderAsked = withNames(ca, root, "", nameOfOctets(asked));
+
+    const auto verdict = [](ZOVDataSource& roots, ZOVDataSource& pool, const std::string& target, const Ders& offered) {
+        const ZOVPrioritySet<ZOVDataSource*> trusted{&roots}, certificates{&pool};
+        ZOVVALMethod::PKIX settings(&trusted, &certificates, &certificates, nullptr);
+        settings.revocationChecking = false;
+        const std::unique_ptr<ZOVValidator> validator(ZOVValidator::create(settings));
+        return validator->validateCertificate(*decoded<ZOVASNx509Certificate>(target), certificatesFrom(offered).get());
+    };
+    EXPECT_EQ(verdict(*memorySource({root.der()}), *misfiling(misnamedCa, caName, asked), leafOfAsked, {}),
+              ZOVVAL_ERR_NAMES_DONT_CHAIN);
+    EXPECT_EQ(verdict(*misfiling(misnamedRoot, elsewhere, asked), *memorySource({}), leaf.der(), {caUnderAsked}),
+              ZOVVAL_ERR_NAMES_DONT_CHAIN);
+}
+
+// One key under two names that differ only in how their attributes fall into RDNs, which the engine's quick hash of a
+// holder does not see: a CA that certifies its own key under its other name is a step on the path, not a loop.
+TEST_F(Paths, OneKeyUnderANameOfOtherRdnsIsNoLoop) {
+    const auto commonName = [](std::string_view value) { return tlv(0x30, fromHex("0603 550403") + tlv(0x0C, value)); };
+    const std::string oneRdn = tlv(0x30, tlv(0x31, commonName("x") + commonName("y")));
+    const std::string twoRdns = tlv(0x30, tlv(0x31, commonName("x")) + tlv(0x31, commonName("y")));
+    const std::string first = withNames(ca, root, oneRdn, ""), second = withNames(ca, ca, twoRdns, oneRdn);
+    const std::string target = withNames(leaf, ca, "", twoRdns);
+    EXPECT_EQ(engine.validate(target, {first, second}), 0) << engine.settings().eventLog.view();
+    EXPECT_EQ(engine.validator().validateCertificateChain(*certificatesFrom({target, second, first, root.der()})), 0);
 }
 
 }  // namespace
