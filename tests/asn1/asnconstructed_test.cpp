@@ -314,6 +314,34 @@ TEST(AsnHooks, NoLevelThatAHookRanInIsMarkedUnchanged) {
     EXPECT_TRUE(zov::ReadState::unchanged(object.algorithm.id));
 }
 
+// A preencode hook that changes what its write has already put out: that write is as the tree was, and no level that
+// holds the change keeps it as its encoding, whichever level was written.
+TEST(AsnHooks, AnEncodingChangedWhileItIsMadeIsNotKept) {
+    struct Wrapper : ZOVASNSequence {
+        Wrapper() { register_child(&inner); }
+        Signed inner;
+    };
+    static bool changed = false;
+    const auto changeOnce = [](ZOVASNAny* any) {
+        if (!std::exchange(changed, true)) changeFirst(any);
+        return 0;
+    };
+    const std::string wrapped = "300c" + std::string(kSigned);
+    for (const bool outermost : {true, false}) {
+        Wrapper wrapper;
+        ASSERT_EQ(readHex(wrapper, wrapped), 0);
+        changed = false;
+        wrapper.inner.algorithm.parameters.set_preencode(changeOnce);
+        const ZOVASNObject& written = outermost ? static_cast<ZOVASNObject&>(wrapper) : wrapper.inner;
+        EXPECT_EQ(writeHex(written), toHex(fromHex(outermost ? wrapped : kSigned)));
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(writeHex(wrapper), "300c" + toHex(fromHex(kChanged))) << outermost;
+        EXPECT_EQ(writeHex(wrapper.inner), toHex(fromHex(kChanged))) << outermost;
+        // The algorithm holds no change, and keeps its encoding.
+        EXPECT_TRUE(wrapper.inner.algorithm.is_encoding_valid()) << outermost;
+    }
+}
+
 TEST(AsnAny, AHookChoosesTheSyntaxFromASibling) {
     struct Typed : Algorithm {
         ZOVASNBoolean flag;

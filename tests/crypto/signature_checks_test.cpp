@@ -9,6 +9,7 @@
 #include <zov/x509/x509.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -150,6 +151,17 @@ TEST_F(OddEncodings, TheReceivedBytesDoNotVouchForChangedFields) {
                 return readInto(signedPartAbove(parameters).subject, commonNameDer("evil"));
             });
             readAgain(changed);
+        },
+        // By an ANY's hook in the first write after it is set, on a field that the write has already put out.
+        [](Certificate& changed) {
+            static bool done;
+            done = false;
+            changed.tbsCertificate.signature.parameters.set_preencode([](ZOVASNAny* parameters) {
+                return std::exchange(done, true) ? 0 : signedPartAbove(parameters).serialNumber.set_value(9L);
+            });
+            ZOVASNBuffer written;
+            ASSERT_EQ(changed.write(written), 0);
+            ASSERT_TRUE(done);
         },
         // The signed part and the signature of another certificate, under this one's fields.
         [&](Certificate& changed) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using namespace zovtest;
@@ -15,12 +17,13 @@ ZOVASNTBSCertificate& signedPartAbove(ZOVASNObject* inside) {
 // A serial that the issuer never signed, and that no list revokes.
 int unsignedSerial(ZOVASNAny* inside) { return signedPartAbove(inside).serialNumber.set_value(987654321L); }
 
-// A revoked leaf whose serial a hook changed, once the serial had been read, holds fields that its issuer never
-// signed, and no list of revoked serials may clear it.
+// A revoked leaf whose serial a hook changed, once the serial had been read or written, holds fields that its issuer
+// never signed, and no list of revoked serials may clear it.
 TEST(ChangedByHooks, ARevokedLeafWithAnotherSerialIsNotValid) {
     const Identity root = makeCa("CN=Root");
     const Identity ca = makeCa("CN=CA", &root);
 
+    static bool changed = false;
     const struct {
         const char* kind;
         void (*change)(ZOVASNx509Certificate&, const std::string& der);
@@ -36,6 +39,15 @@ TEST(ChangedByHooks, ARevokedLeafWithAnotherSerialIsNotValid) {
              ASSERT_EQ(readInto(certificate, der), 0);
          },
          ZOVVAL_ERR_SIGNATURE_MISMATCH},
+        // In its first write, which has put out the serial by then.
+        {"preencode",
+         [](ZOVASNx509Certificate& certificate, const std::string& der) {
+             ASSERT_EQ(readInto(certificate, der), 0);
+             changed = false;
+             certificate.tbsCertificate.signature.parameters.set_preencode(
+                 [](ZOVASNAny* parameters) { return std::exchange(changed, true) ? 0 : unsignedSerial(parameters); });
+         },
+         ZOVVAL_ERR_SIGNATURE_MISMATCH},
     };
     for (const auto& c : cases) {
         // A leaf of its own: the engine keeps a decoding of the bytes of a leaf that it has been given before.
@@ -45,6 +57,7 @@ TEST(ChangedByHooks, ARevokedLeafWithAnotherSerialIsNotValid) {
         c.change(certificate, leaf.der());
         EXPECT_EQ(engine.validator().validateCertificate(certificate, nullptr), c.verdict) << c.kind;
     }
+    EXPECT_TRUE(changed);
 }
 
 // A source holds a CA whose subject a hook changed, after the key, to the name of another CA with the same key. The

@@ -251,6 +251,9 @@ private:
     bool decoding_ : 1 = false;  // Inside read(), which settles the presence once for the whole element.
     // The last read() succeeded, and nothing at or below has changed since: every change drops the encoding.
     mutable bool unchangedSinceRead_ : 1 = false;
+    // Set as encodeContent begins and dropped, with the mark above, by every invalidation: the content that it puts
+    // together is kept only if this is still set when it is complete.
+    mutable bool intactWhileEncoding_ : 1 = false;
     bool hookRan_ : 1 = false;  // A hook of any kind ran at or below since this object's read began.
 };
 
