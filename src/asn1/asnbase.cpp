@@ -130,6 +130,7 @@ public:
     }
     /// Gives every part its place, once the outermost composite, the last part, is complete from `first` on.
     void keepAll(unsigned int first) {
+        if (count_ == 0) return;
         const zov::Bytes content = out_.bytes().subspan(first);
         if (afresh_ && !out_.isSecure() && content.size() <= kLargestCachedContent) {
             keep(content, first, std::span(parts_.data(), count_));
@@ -296,6 +297,7 @@ void ZOVASNObject::invalidate_encoding() const {
     for (const ZOVASNObject* object = this; object && !object->batching_; object = object->parent_) {
         object->encodingValid_ = false;
         object->unchangedSinceRead_ = false;
+        object->intactWhileEncoding_ = false;
     }
 }
 
@@ -432,18 +434,27 @@ int ZOVASNObject::appendContent(ZOVASNBuffer& out) const {
     ZOV_RETURN_IF_ERROR(encodeContent(out));
     // Until the outermost composite gives it a place, it has no cache.
     release(std::exchange(cache_, nullptr));
-    outer->add(&cache_, start);
+    if (encodingValid_) outer->add(&cache_, start);
     return 0;
 }
 
+// A hook that runs inside the write, an ANY's preencode or any hook that it sets off, may change what the write has
+// already put out. Those octets then stand for no state of the tree, so they are never kept as its encoding: the
+// content is current only if no invalidation reached this object while it was being put together. A write of the
+// same object from within its own leaves the outer one knowing what happened before the inner one began.
 int ZOVASNObject::encodeContent(ZOVASNBuffer& out) const {
     if (secure_) out.security = ASN_SECURE;
     const unsigned int start = out.data_len;
-    if (const int status = is_present() ? encode_value(out) : get_default_value()->get_encoding(out)) {
+    const bool intactBefore = intactWhileEncoding_;
+    intactWhileEncoding_ = true;
+    const int status = is_present() ? encode_value(out) : get_default_value()->get_encoding(out);
+    const bool intact = intactWhileEncoding_;
+    intactWhileEncoding_ = intact && intactBefore;
+    if (status != 0) {
         truncateTo(out, start);
         return status;
     }
-    encodingValid_ = true;
+    encodingValid_ = intact;
     return 0;
 }
 
@@ -453,7 +464,7 @@ int ZOVASNObject::encodeContent(ZOVASNBuffer& out) const {
     const unsigned int start = out.data_len;
     ZOV_RETURN_IF_ERROR(encodeContent(out));
     release(std::exchange(cache_, nullptr));
-    write.add(&cache_, start);
+    if (encodingValid_) write.add(&cache_, start);
     write.keepAll(start);
     return 0;
 }

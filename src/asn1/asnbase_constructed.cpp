@@ -316,18 +316,34 @@ int ZOVASNAny::encode_value(ZOVASNBuffer& out) const {
 }
 
 int ZOVASNAny::read(ZOVASNCBuffer& in) {
+    hookRan_ = false;
     call_preread(in);
-    if (rare_ && rare_->anyPreparse) ZOV_RETURN_IF_ERROR(rare_->anyPreparse(this));
+    if (rare_ && rare_->anyPreparse) {
+        // It may change elements already read, and those above it that are being read do not hear of that.
+        noteHook();
+        ZOV_RETURN_IF_ERROR(rare_->anyPreparse(this));
+    }
     if (syntax_) return call_postread(in, syntax_->read(in));
 
     // This read calls the hooks itself, before the preparse and at the very end: the inherited one must not again.
+    // It starts the mark of this element afresh, so that the hooks that ran before it are counted again here.
+    const bool hooked = hookRan_;
     const int status = readObject(in, false);
+    if (hooked) {
+        hookRan_ = true;
+        unchangedSinceRead_ = false;
+    }
     if (status == 0 && present_) generateConstructed_ = constructed_;
     return call_postread(in, status);
 }
 
 int ZOVASNAny::write(ZOVASNBuffer& out) const {
-    if (rare_ && rare_->anyPreencode) ZOV_RETURN_IF_ERROR(rare_->anyPreencode(const_cast<ZOVASNAny*>(this)));
+    if (rare_ && rare_->anyPreencode) {
+        // A write may come from a read under way, which its changes would not reach.
+        auto* const self = const_cast<ZOVASNAny*>(this);
+        self->noteHook();
+        ZOV_RETURN_IF_ERROR(rare_->anyPreencode(self));
+    }
     return syntax_ ? syntax_->write(out) : ZOVASNObject::write(out);
 }
 

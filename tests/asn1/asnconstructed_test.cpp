@@ -1,7 +1,10 @@
 // SEQUENCE, SET, CHOICE and ANY.
 #include "engine.h"
 
+#include "asn1/readstate.h"
+
 #include <array>
+#include <utility>
 
 using namespace zovtest;
 using namespace zovtest::engine;
@@ -218,6 +221,125 @@ TEST(AsnAny, ASyntaxObjectMayOutliveItAndServeAnother) {
     ASSERT_EQ(readHex(second, "020105"), 0);
     EXPECT_EQ(numberOf(number), 5);
     EXPECT_EQ(storage, decltype(storage){});
+}
+
+// Signed ::= SEQUENCE { first INTEGER, algorithm SEQUENCE { id INTEGER, parameters ANY } }. The hooks below the
+// algorithm change `first`, which the read or the write has already passed by then.
+struct Signed : ZOVASNSequence {
+    // An identifier whose read writes the parameters, as a subclass may to derive something from them.
+    struct Peeking : ZOVASNInteger {
+        static inline bool peeks = false;
+        int decode_value(ZOVASNCBuffer& in, unsigned int length) override;
+    };
+    struct Algorithm : ZOVASNSequence {
+        Algorithm() { register_children(id, parameters); }
+        Peeking id;
+        ZOVASNAny parameters;
+    };
+
+    Signed() { register_children(first, algorithm); }
+    ZOVASNInteger first;
+    Algorithm algorithm;
+};
+
+void changeFirst(ZOVASNObject* inside) {
+    while (!dynamic_cast<Signed*>(inside)) inside = inside->get_parent();
+    static_cast<Signed*>(inside)->first.set_value(7L);
+}
+
+int Signed::Peeking::decode_value(ZOVASNCBuffer& in, unsigned int length) {
+    if (peeks) {
+        ZOVASNBuffer ignored;
+        static_cast<Algorithm*>(get_parent())->parameters.write(ignored);
+    }
+    return ZOVASNInteger::decode_value(in, length);
+}
+
+constexpr char kSigned[] = "300a 020101 3005 020102 0500";
+constexpr char kChanged[] = "300a 020107 3005 020102 0500";
+
+// A hook may change what the read has passed, where the change is not reported to the levels still being read: each
+// of those counts as changed, whichever kind of hook it was and wherever it ran.
+TEST(AsnHooks, NoLevelThatAHookRanInIsMarkedUnchanged) {
+    const struct {
+        const char* kind;
+        void (*install)(Signed&);
+    } cases[] = {
+        {"none", [](Signed&) {}},
+        {"preread",
+         [](Signed& object) {
+             object.algorithm.parameters.set_preread([](ZOVASNObject* any, ZOVASNCBuffer&) { changeFirst(any); });
+         }},
+        {"postread",
+         [](Signed& object) {
+             object.algorithm.parameters.set_postread([](ZOVASNObject* any, ZOVASNCBuffer&, int) { changeFirst(any); });
+         }},
+        {"postread of an INTEGER",
+         [](Signed& object) {
+             object.algorithm.id.set_postread([](ZOVASNObject* id, ZOVASNCBuffer&, int) { changeFirst(id); });
+         }},
+        {"preparse",
+         [](Signed& object) {
+             object.algorithm.parameters.set_preparse([](ZOVASNAny* any) {
+                 changeFirst(any);
+                 return 0;
+             });
+         }},
+        {"preencode of a write inside the read",
+         [](Signed& object) {
+             Signed::Peeking::peeks = true;
+             object.algorithm.parameters.set_preencode([](ZOVASNAny* any) {
+                 changeFirst(any);
+                 return 0;
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        const bool hooked = std::string_view(c.kind) != "none";
+        Signed object;
+        c.install(object);
+        ASSERT_EQ(readHex(object, kSigned), 0) << c.kind;
+        Signed::Peeking::peeks = false;
+        EXPECT_EQ(zov::ReadState::unchanged(object), !hooked) << c.kind;
+        EXPECT_EQ(zov::ReadState::unchanged(object.algorithm), !hooked) << c.kind;
+        EXPECT_EQ(numberOf(object.first), hooked ? 7 : 1) << c.kind;
+        EXPECT_EQ(writeHex(object), hooked ? toHex(fromHex(kChanged)) : toHex(fromHex(kSigned))) << c.kind;
+    }
+
+    // The ANY's own hooks run before it reads its element, and it is not marked either.
+    Signed object;
+    object.algorithm.parameters.set_preread([](ZOVASNObject*, ZOVASNCBuffer&) {});
+    ASSERT_EQ(readHex(object, kSigned), 0);
+    EXPECT_FALSE(zov::ReadState::unchanged(object.algorithm.parameters));
+    EXPECT_TRUE(zov::ReadState::unchanged(object.algorithm.id));
+}
+
+// A preencode hook that changes what its write has already put out: that write is as the tree was, and no level that
+// holds the change keeps it as its encoding, whichever level was written.
+TEST(AsnHooks, AnEncodingChangedWhileItIsMadeIsNotKept) {
+    struct Wrapper : ZOVASNSequence {
+        Wrapper() { register_child(&inner); }
+        Signed inner;
+    };
+    static bool changed = false;
+    const auto changeOnce = [](ZOVASNAny* any) {
+        if (!std::exchange(changed, true)) changeFirst(any);
+        return 0;
+    };
+    const std::string wrapped = "300c" + std::string(kSigned);
+    for (const bool outermost : {true, false}) {
+        Wrapper wrapper;
+        ASSERT_EQ(readHex(wrapper, wrapped), 0);
+        changed = false;
+        wrapper.inner.algorithm.parameters.set_preencode(changeOnce);
+        const ZOVASNObject& written = outermost ? static_cast<ZOVASNObject&>(wrapper) : wrapper.inner;
+        EXPECT_EQ(writeHex(written), toHex(fromHex(outermost ? wrapped : kSigned)));
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(writeHex(wrapper), "300c" + toHex(fromHex(kChanged))) << outermost;
+        EXPECT_EQ(writeHex(wrapper.inner), toHex(fromHex(kChanged))) << outermost;
+        // The algorithm holds no change, and keeps its encoding.
+        EXPECT_TRUE(wrapper.inner.algorithm.is_encoding_valid()) << outermost;
+    }
 }
 
 TEST(AsnAny, AHookChoosesTheSyntaxFromASibling) {

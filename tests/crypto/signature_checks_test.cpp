@@ -9,6 +9,7 @@
 #include <zov/x509/x509.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -92,6 +93,17 @@ TEST_F(OddEncodings, OthersVerifyOnlyAsReceived) {
     }
 }
 
+ZOVASNTBSCertificate& signedPartAbove(ZOVASNObject* inside) {
+    while (!dynamic_cast<ZOVASNTBSCertificate*>(inside)) inside = inside->get_parent();
+    return *static_cast<ZOVASNTBSCertificate*>(inside);
+}
+
+void readAgain(ZOVASNx509Certificate& certificate) {
+    ZOVASNBuffer again;
+    ASSERT_EQ(certificate.write(again), 0);
+    ASSERT_EQ(readInto(certificate, zov::asText(again.bytes())), 0);
+}
+
 // Until it changes, a certificate's bytes as signed are those that it was read from; after any change, however deep
 // and by whatever road, they are what it has become, and the signature no longer holds for it.
 TEST_F(OddEncodings, TheReceivedBytesDoNotVouchForChangedFields) {
@@ -127,6 +139,29 @@ TEST_F(OddEncodings, TheReceivedBytesDoNotVouchForChangedFields) {
             ZOVASNBuffer again;
             ASSERT_EQ(changed.write(again), 0);
             ASSERT_EQ(readInto(changed, zov::asText(again.bytes())), 0);
+        },
+        // By an ANY's hook while the certificate is read again, on fields that have been read already by then.
+        [](Certificate& changed) {
+            changed.tbsCertificate.signature.parameters.set_preparse(
+                [](ZOVASNAny* parameters) { return signedPartAbove(parameters).serialNumber.set_value(9L); });
+            readAgain(changed);
+        },
+        [](Certificate& changed) {
+            changed.tbsCertificate.subjectPublicKeyInfo.algorithm.parameters.set_preparse([](ZOVASNAny* parameters) {
+                return readInto(signedPartAbove(parameters).subject, commonNameDer("evil"));
+            });
+            readAgain(changed);
+        },
+        // By an ANY's hook in the first write after it is set, on a field that the write has already put out.
+        [](Certificate& changed) {
+            static bool done;
+            done = false;
+            changed.tbsCertificate.signature.parameters.set_preencode([](ZOVASNAny* parameters) {
+                return std::exchange(done, true) ? 0 : signedPartAbove(parameters).serialNumber.set_value(9L);
+            });
+            ZOVASNBuffer written;
+            ASSERT_EQ(changed.write(written), 0);
+            ASSERT_TRUE(done);
         },
         // The signed part and the signature of another certificate, under this one's fields.
         [&](Certificate& changed) {

@@ -207,7 +207,7 @@ private:
 
     Rare& rare();
     // A hook may change the tree while a read is under way, where the changes are not reported up: no element whose
-    // read a hook ran in is marked as unchanged.
+    // read a hook of any kind ran in, an ANY's preparse and preencode included, is marked as unchanged.
     void runPreread(ZOVASNCBuffer& in);
     void runPostread(ZOVASNCBuffer& in, int status);
     void noteHook() noexcept;  // Marks this object and every one above it.
@@ -251,7 +251,10 @@ private:
     bool decoding_ : 1 = false;  // Inside read(), which settles the presence once for the whole element.
     // The last read() succeeded, and nothing at or below has changed since: every change drops the encoding.
     mutable bool unchangedSinceRead_ : 1 = false;
-    bool hookRan_ : 1 = false;  // A read hook ran at or below since this object's read began.
+    // Set as encodeContent begins and dropped, with the mark above, by every invalidation: the content that it puts
+    // together is kept only if this is still set when it is complete.
+    mutable bool intactWhileEncoding_ : 1 = false;
+    bool hookRan_ : 1 = false;  // A hook of any kind ran at or below since this object's read began.
 };
 
 /// The base of the value classes: primitive form and definite length only, unless a subclass permits more.
