@@ -60,10 +60,13 @@ void validateChain(benchmark::State& state) {
     PathValidation validation(chain.root);
     bssl::SimplePathBuilderDelegate delegate(1024, bssl::SimplePathBuilderDelegate::DigestPolicy::kStrong);
     if (!validation.ready()) return state.SkipWithError("no time");
-    for ([[maybe_unused]] auto iteration : state) {
+    const auto validate = [&] {
         bssl::CertIssuerSourceStatic offered;
         offered.AddCert(parse(chain.intermediate));
-        if (!validation.valid(chain.leaf, offered, delegate)) return state.SkipWithError("not valid");
+        return validation.valid(chain.leaf, offered, delegate);
+    };
+    for ([[maybe_unused]] auto iteration : state) {
+        if (!bench::validateChainOnce(validate)) return state.SkipWithError("not valid");
     }
 }
 
