@@ -165,7 +165,7 @@ ZOVKRYKey::ZOVKRYKey(const ZOVASNPrivateKeyInfo& info) : type_(TYPE_PRIVATE), fo
 
 ZOVKRYKey::ZOVKRYKey(const ZOVASNSubjectPublicKeyInfo& info)
     : type_(TYPE_PUBLIC), format_(FORMAT_ASNSUBJECTPUBLICKEYINFO_DER) {
-    // A key read with its certificate is taken as it came, which is its DER, while nothing has changed since.
+    // A structure that was read is taken as it came while that is its DER and nothing has changed since.
     takeStructure(*this, info, info.algorithm, derAsRead(info));
 }
 

@@ -121,8 +121,7 @@ bool identifierWritesAsRead(zov::Bytes identifier) {
 // Whether the octets that a SubjectPublicKeyInfo was just read from are what writing it gives:
 // SEQUENCE { SEQUENCE { OBJECT IDENTIFIER, ANY OPTIONAL }, BIT STRING } with every identifier and length in DER
 // (X.690, 10.1), the identifier as identifierWritesAsRead() has it, and a key of whole octets, as reading clears
-// unused bits.
-// Writing copies the parameters' content and the key's octets as they were read.
+// unused bits. Writing copies the parameters' content and the key's octets as they were read.
 bool keyInfoWritesAsRead(zov::Bytes octets) noexcept {
     using namespace zov;
     const auto info = takeContent(octets, kSequenceIdentifier);
