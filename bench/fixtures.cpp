@@ -98,9 +98,7 @@ const std::string& serverCertificate() {
 void overRoots(benchmark::State& state, bool (*decode)(const std::string&)) {
     const std::vector<std::string>& ders = roots();
     for ([[maybe_unused]] auto iteration : state) {
-        for (const std::string& der : ders) {
-            if (!decode(der)) return state.SkipWithError("a root does not decode");
-        }
+        if (!decodeEach(decode, ders)) return state.SkipWithError("a root does not decode");
     }
     state.SetItemsProcessed(state.iterations() * std::ssize(ders));
 }
@@ -108,8 +106,15 @@ void overRoots(benchmark::State& state, bool (*decode)(const std::string&)) {
 void overLeaf(benchmark::State& state, bool (*decode)(const std::string&)) {
     const std::string& der = serverCertificate();
     for ([[maybe_unused]] auto iteration : state) {
-        if (!decode(der)) return state.SkipWithError("the certificate does not decode");
+        if (!decodeEach(decode, {&der, 1})) return state.SkipWithError("the certificate does not decode");
     }
+}
+
+bool decodeEach(bool (*decode)(const std::string&), std::span<const std::string> ders) {
+    for (const std::string& der : ders) {
+        if (!decode(der)) return false;
+    }
+    return true;
 }
 
 const Chain& chain() {

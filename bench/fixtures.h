@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ const std::string& serverCertificate();
 void overRoots(benchmark::State& state, bool (*decode)(const std::string&));
 /// One iteration decodes serverCertificate(), which must decode.
 void overLeaf(benchmark::State& state, bool (*decode)(const std::string&));
+/// One iteration of overRoots or overLeaf: each of `ders` decoded, false at the first that does not decode. Never
+/// inlined, so that a profile can count what an iteration costs and how many there were (bench/instructions.sh).
+[[gnu::noinline]] bool decodeEach(bool (*decode)(const std::string&), std::span<const std::string> ders);
 
 /// A leaf, an intermediate and a root, RSA-2048 throughout.
 struct Chain {
@@ -36,6 +40,13 @@ constexpr int kThreads = 8;
 /// For thread 0 chain(), and for each other of kThreads threads a chain of its own, every key its own: no key that one
 /// thread's validation imports, and no verdict that it keeps, can then serve another's.
 const Chain& chainOfThread(int thread);
+
+/// One iteration of a case over chain(): `validate` runs and says whether the chain is valid. Never inlined, so that a
+/// profile can count what an iteration costs and how many there were (bench/instructions.sh).
+template <class Validate>
+[[gnu::noinline]] bool validateChainOnce(Validate& validate) {
+    return validate();
+}
 
 /// The root and the intermediate of chain(), and 1,000 leaves of that intermediate: each its own subject and serial
 /// number, so its own DER and signature, all over one RSA-2048 key pair.

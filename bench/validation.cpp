@@ -23,7 +23,7 @@ using bench::chain;
 template <class Run>
 void repeat(benchmark::State& state, Run run) {
     for ([[maybe_unused]] auto iteration : state) {
-        if (!run()) return state.SkipWithError("not valid");
+        if (!bench::validateChainOnce(run)) return state.SkipWithError("not valid");
     }
 }
 

@@ -37,12 +37,19 @@ std::optional<PublicNumbers> strictNumbers(const ZOVKRYKey& key) {
     return PublicNumbers{*modulus, *exponent};
 }
 
-// Calls `use(const PublicNumbers&)`. DER is read in place; other encodings go through the general decoder.
+// Whether the content octets of an INTEGER give the number 1, in however many octets.
+bool isOne(Bytes integer) {
+    while (integer.size() > 1 && integer.front() == 0) integer = integer.subspan(1);
+    return integer.size() == 1 && integer.front() == 1;
+}
+
+// Calls `use(const PublicNumbers&)`, which converts each number once, and refuses it as any other bad number. DER is
+// read in place; other encodings go through the general decoder.
 template <class Use>
 auto withPublicNumbers(const ZOVKRYKey& key, Use use) {
     const auto usable = [](const PublicNumbers& numbers) {
         // RFC 8017, 3.1. OpenSSL would take the exponent 1, with which encrypting hides nothing and anybody can sign.
-        checkKey(!BN_is_one(toPositive(numbers.exponent).get()));
+        checkKey(!isOne(numbers.exponent));
         return numbers;
     };
     if (const auto numbers = strictNumbers(key)) return use(usable(*numbers));

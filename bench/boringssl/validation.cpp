@@ -70,11 +70,14 @@ void validateChain(benchmark::State& state) {
     const PathValidation validation;
     bssl::SimplePathBuilderDelegate delegate = plainDelegate();
     if (!validation.ready()) return state.SkipWithError("no time");
-    for ([[maybe_unused]] auto iteration : state) {
+    const auto validate = [&] {
         const std::unique_ptr<bssl::TrustStoreInMemory> trusted = trusting(chain.root);
         bssl::CertIssuerSourceStatic offered;
         offered.AddCert(parse(chain.intermediate));
-        if (!validation.valid(*trusted, chain.leaf, offered, delegate)) return state.SkipWithError("not valid");
+        return validation.valid(*trusted, chain.leaf, offered, delegate);
+    };
+    for ([[maybe_unused]] auto iteration : state) {
+        if (!bench::validateChainOnce(validate)) return state.SkipWithError("not valid");
     }
 }
 

@@ -1,5 +1,6 @@
 // Keys and key pairs.
 #include "asn1/elements.h"
+#include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkrykeydh.h>
@@ -67,12 +68,18 @@ ZOVKRYKey::Algorithm algorithmOf(const ZOVASNAlgorithmID& identifier, ZOVKRYKey:
     return ALGORITHM_NONE;
 }
 
-// Completes a key that has its type and format. A public key is written as any other value, so that its tree keeps the
-// encoding for the next key made from it; the blob is marked sensitive either way.
-void takeStructure(ZOVKRYKey& key, const ZOVASNObject& structure, const ZOVASNAlgorithmID& identifier) {
-    ZOVASNBuffer der(key.getType() == ZOVKRYKey::TYPE_PRIVATE ? ASN_SECURE : ASN_NORMAL);
-    ZOV_CHECK_ASN(structure.write(der));
-    key.setKeyBlob(ZOVBuffer(std::move(der)));
+// Completes a key that has its type and format from `der`, the DER of `structure` where the caller has it, or else
+// from writing it. A public key is written as any other value, so that its tree keeps the encoding for the next key
+// made from it; the blob is marked sensitive either way.
+void takeStructure(ZOVKRYKey& key, const ZOVASNObject& structure, const ZOVASNAlgorithmID& identifier,
+                   zov::Bytes der = {}) {
+    if (der.empty()) {
+        ZOVASNBuffer written(key.getType() == ZOVKRYKey::TYPE_PRIVATE ? ASN_SECURE : ASN_NORMAL);
+        ZOV_CHECK_ASN(structure.write(written));
+        key.setKeyBlob(ZOVBuffer(std::move(written)));
+    } else {
+        key.setKeyBlob(ZOVBuffer(der, ASN_SECURE));
+    }
     key.setAlgorithm(algorithmOf(identifier, key.getType()));
     if (key.getAlgorithm() != ALGORITHM_NONE) return;
     key.setFormat(ZOVKRYKey::FORMAT_NONE);
@@ -158,7 +165,8 @@ ZOVKRYKey::ZOVKRYKey(const ZOVASNPrivateKeyInfo& info) : type_(TYPE_PRIVATE), fo
 
 ZOVKRYKey::ZOVKRYKey(const ZOVASNSubjectPublicKeyInfo& info)
     : type_(TYPE_PUBLIC), format_(FORMAT_ASNSUBJECTPUBLICKEYINFO_DER) {
-    takeStructure(*this, info, info.algorithm);
+    // A structure that was read is taken as it came while that is its DER and nothing has changed since.
+    takeStructure(*this, info, info.algorithm, derAsRead(info));
 }
 
 ZOVKRYKey::~ZOVKRYKey() = default;

@@ -2,6 +2,8 @@
 
 #include <zov/x509/algorithmid.h>
 
+#include "asn1/ber.h"
+#include "asn1/readstate.h"
 #include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -103,6 +105,38 @@ void dumpKey(std::ostream& out, const ZOVASNSubjectPublicKeyInfo& info) {
     }
 }
 
+// Whether an OBJECT IDENTIFIER's content, as read, is what writing it gives: at least two sub-identifiers, so at
+// least three arcs, and each in the fewest octets (X.690, 8.19.2). Reading takes a leading 0x80 and writing drops it.
+bool identifierWritesAsRead(zov::Bytes identifier) {
+    bool starts = true;
+    int count = 0;
+    for (const unsigned char octet : identifier) {
+        if (starts && octet == 0x80) return false;
+        starts = octet < 0x80;
+        count += starts ? 1 : 0;
+    }
+    return count >= 2;
+}
+
+// Whether the octets that a SubjectPublicKeyInfo was just read from are what writing it gives:
+// SEQUENCE { SEQUENCE { OBJECT IDENTIFIER, ANY OPTIONAL }, BIT STRING } with every identifier and length in DER
+// (X.690, 10.1), the identifier as identifierWritesAsRead() has it, and a key of whole octets, as reading clears
+// unused bits. Writing copies the parameters' content and the key's octets as they were read.
+bool keyInfoWritesAsRead(zov::Bytes octets) noexcept {
+    using namespace zov;
+    const auto info = takeContent(octets, kSequenceIdentifier);
+    if (!info || !octets.empty()) return false;
+    Bytes fields = *info;
+    const auto identifier = takeContent(fields, kSequenceIdentifier);
+    const auto key = takeContent(fields, kBitStringIdentifier);
+    if (!identifier || !key || !fields.empty() || key->empty() || key->front() != 0) return false;
+    Bytes inner = *identifier;
+    const auto algorithm = takeContent(inner, kObjectIdIdentifier);
+    if (!algorithm || !identifierWritesAsRead(*algorithm)) return false;
+    BerElement parameters;
+    return inner.empty() || (takeElement(inner, parameters) == 0 && inner.empty());
+}
+
 }  // namespace
 
 ZOVASNAlgorithmID::ZOVASNAlgorithmID(ZOVASNSecurityType security) : ZOVASNSequence(security) {
@@ -136,6 +170,24 @@ ZOVASNSubjectPublicKeyInfo::ZOVASNSubjectPublicKeyInfo(ZOVASNSecurityType securi
 }
 ZOVASNSubjectPublicKeyInfo::~ZOVASNSubjectPublicKeyInfo() = default;
 ZOV_ASN_DEFINE_IDENTITY(ZOVASNSubjectPublicKeyInfo)
+
+int ZOVASNSubjectPublicKeyInfo::read(ZOVASNCBuffer& in) {
+    const zov::Bytes unread = in.bytes();
+    const int status = ZOVASNSequence::read(in);
+    // A failed read consumes nothing.
+    const zov::Bytes octets = unread.first(unread.size() - in.data_len);
+    if (in.isSecure()) derAsRead_.security = ASN_SECURE;
+    if (status == 0 && keyInfoWritesAsRead(octets)) {
+        derAsRead_.assign(octets);
+    } else {
+        derAsRead_.clear();
+    }
+    return status;
+}
+
+zov::Bytes derAsRead(const ZOVASNSubjectPublicKeyInfo& info) noexcept {
+    return zov::ReadState::unchanged(info) ? info.derAsRead_.bytes() : zov::Bytes();
+}
 
 std::ostream& ZOVASNSubjectPublicKeyInfo::dump(std::ostream& out) const {
     algorithm.dump(out << "algorithm: ");

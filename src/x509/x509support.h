@@ -1,6 +1,8 @@
 // What the schema classes of this and later folders share in their dumps, masks and decoding.
 #pragma once
 
+#include <zov/runtime/zovapi.h>
+
 #include <iosfwd>
 
 class ZOVASNAlgorithmID;
@@ -22,6 +24,12 @@ ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
 /// Whether savedEncoding holds the octets that the signed part was last read from, and neither they nor any component
 /// have changed since: the part as it stands is then their decoding, so that a signature over them vouches for it.
 bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept;
+
+/// The octets that `info` was last read from, when they are the DER that writing it gives and nothing at or below it
+/// has changed since (zov::ReadState::unchanged); empty otherwise. Every change of the tree drops that mark, whether
+/// by a setter, a pointer handed out for writing, a hook, empty() or another read; another read also replaces the
+/// octets.
+zov::Bytes derAsRead(const ZOVASNSubjectPublicKeyInfo& info) noexcept;
 
 namespace zov {
 

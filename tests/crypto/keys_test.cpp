@@ -126,6 +126,90 @@ TEST(Key, BlobIsAlwaysSensitiveAndCopiesAreIndependent) {
     EXPECT_EQ(bytesOf(copy.getKeyBlob()), "secret");
 }
 
+// A key from a SubjectPublicKeyInfo holds its DER: the octets that it was read from while nothing has changed since
+// and they are DER, and what writing it gives otherwise, after every kind of change and for every other encoding.
+TEST(Key, FromAKeyInfoHoldsItsDerThroughEveryChange) {
+    using Info = ZOVASNSubjectPublicKeyInfo;
+    const std::string point = '\x04' + std::string(64, '\x5A');
+    const std::string ecKey = fromHex("06072A8648CE3D0201"), p256 = fromHex("06082A8648CE3D030107");
+    const std::string received = tlv(0x30, tlv(0x30, ecKey + p256) + tlv(0x03, '\0' + point));
+    const std::string rsa = tlv(0x30, tlv(0x30, fromHex("06092A864886F70D010101 0500")) +
+                                          tlv(0x03, '\0' + tlv(0x30, fromHex("020300C5C5 0203010001"))));
+    // An encoding that fails, as of an emptied structure, gives no key either way.
+    const auto quietly = [](const auto& make) {
+        try {
+            return make();
+        } catch (const ZOVException&) {
+            return std::string("(thrown)");
+        }
+    };
+    const auto check = [&](const Info& info, const std::string& unwanted, const std::string& label) {
+        const std::string written = quietly([&] { return derOf(info); });
+        EXPECT_EQ(quietly([&] { return bytesOf(Key::create(info).getKeyBlob()); }), written) << label;
+        EXPECT_NE(written, unwanted) << label;
+    };
+
+    const auto flipLast = [](unsigned char* octets, unsigned int length) { octets[length - 1] ^= 1; };
+    const std::pair<const char*, std::function<void(Info&)>> changes[] = {
+        {"key set", [&](Info& info) { ASSERT_EQ(info.subjectPublicKey.set_value(viewOf("\x04\x01")), 0); }},
+        {"parameters set", [&](Info& info) { ASSERT_EQ(info.algorithm.parameters.set_value(viewOf("\x05")), 0); }},
+        {"identifier set", [&](Info& info) { ASSERT_EQ(info.algorithm.algorithm.set_value(OID::VALUE_RSA), 0); }},
+        {"key through its pointer",
+         [&](Info& info) {
+             unsigned char* bits = nullptr;
+             unsigned int count = 0;
+             ASSERT_EQ(info.subjectPublicKey.get_value(bits, count), 0);
+             flipLast(bits, count / 8);
+         }},
+        {"parameters through their pointer",
+         [&](Info& info) {
+             unsigned char* octets = nullptr;
+             unsigned int length = 0;
+             ASSERT_EQ(info.algorithm.parameters.get_value(octets, length), 0);
+             flipLast(octets, length);
+         }},
+        {"a child's hook on reading again",
+         [&](Info& info) {
+             info.subjectPublicKey.set_postread([](ZOVASNObject* key, ZOVASNCBuffer&, int) {
+                 static_cast<ZOVASNBitString*>(key)->set_value(viewOf("\x04\x02"));
+             });
+             ASSERT_EQ(readInto(info, received), 0);
+         }},
+        {"its own hook on reading again",
+         [&](Info& info) {
+             info.set_postread([](ZOVASNObject* read, ZOVASNCBuffer&, int) {
+                 static_cast<Info*>(read)->algorithm.algorithm.set_value(OID::VALUE_RSA);
+             });
+             ASSERT_EQ(readInto(info, received), 0);
+         }},
+        {"read again", [&](Info& info) { ASSERT_EQ(readInto(info, rsa), 0); }},
+        {"read again and failed", [&](Info& info) { ASSERT_NE(readInto(info, rsa.substr(0, 20)), 0); }},
+        {"emptied", [&](Info& info) { info.empty(); }},
+    };
+    for (const auto& [label, change] : changes) {
+        Info info;
+        ASSERT_EQ(readInto(info, received), 0);
+        EXPECT_EQ(bytesOf(Key::create(info).getKeyBlob()), received);
+        change(info);
+        check(info, received, label);
+    }
+
+    // Read in other forms than DER, each of which writing changes.
+    const std::pair<const char*, std::string> encodings[] = {
+        {"long length", fromHex("3081") + received.substr(1)},
+        {"long length of the parameters",
+         tlv(0x30, tlv(0x30, ecKey + fromHex("068108") + p256.substr(2)) + tlv(0x03, '\0' + point))},
+        {"identifier with a leading 0x80",
+         tlv(0x30, tlv(0x30, fromHex("06082A808648CE3D0201") + p256) + tlv(0x03, '\0' + point))},
+        {"unused bits set", tlv(0x30, tlv(0x30, ecKey + p256) + tlv(0x03, '\x01' + point.substr(0, 64) + '\x5B'))},
+    };
+    for (const auto& [label, ber] : encodings) {
+        Info info;
+        ASSERT_EQ(readInto(info, ber), 0) << label;
+        check(info, ber, label);
+    }
+}
+
 TEST(Key, ComparesByTypeThenFormatThenAlgorithmThenBytes) {
     const Key ascending[] = {
         {Key::TYPE_PUBLIC, Key::ALGORITHM_EC, Key::FORMAT_NEB, viewOf("zz")},
