@@ -93,6 +93,20 @@ TEST_F(OddEncodings, OthersVerifyOnlyAsReceived) {
     }
 }
 
+// The saved bytes are told from what was read by a hash, which takes them sixteen at a time: a change in the first
+// step, in the middle or among the last few octets, made in place, leaves the length as it was.
+TEST_F(OddEncodings, SavedBytesChangedInPlaceVouchForNothing) {
+    const std::string received = signedWith(kV3, tlv(0x30, fromHex("0603551D13 010101 04023000")));
+    const std::size_t length = Certificate(received).tbsCertificate.savedEncoding.size();
+    for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+        Certificate changed(received);
+        ASSERT_TRUE(Kry::isSelfSigned(changed, nullptr));
+        changed.tbsCertificate.savedEncoding.data[at] ^= 1;
+        EXPECT_FALSE(Kry::isSelfSigned(changed, nullptr)) << at;
+        EXPECT_EQ(bytesOf(zov::exactEncoding(changed)), derOf(changed)) << at;
+    }
+}
+
 ZOVASNTBSCertificate& signedPartAbove(ZOVASNObject* inside) {
     while (!dynamic_cast<ZOVASNTBSCertificate*>(inside)) inside = inside->get_parent();
     return *static_cast<ZOVASNTBSCertificate*>(inside);
