@@ -148,6 +148,7 @@ public:
     /// reads the entry to know its number, and decides which of several entries counts.
     template <class Visit>
     void forEachCandidate(Bytes serial, Visit&& visit) const {
+        if (starts_.empty()) return;  // Only an index that was moved from has no table; it lists nothing.
         const std::uint32_t tag = tagOf(shortestForm(serial));
         const std::size_t bucket = bucketOf(tag);
         // finish() keeps the entries of a bucket in the order of the list.

@@ -207,7 +207,7 @@ TEST(SerialIndex, FindsEveryEntryAndItsIssuerOnceFinished) {
             builder.add(zov::asBytes(serials[i]), offsets[i]);
             if (i % 100 == 3) builder.addIssuer(offsets[i]);
         }
-        const zov::SerialIndex index = std::move(builder).finish();
+        zov::SerialIndex index = std::move(builder).finish();
         const auto candidates = [&](const std::string& serial) {
             std::vector<std::uint32_t> seen;
             index.forEachCandidate(zov::asBytes(serial),
@@ -231,6 +231,18 @@ TEST(SerialIndex, FindsEveryEntryAndItsIssuerOnceFinished) {
             ASSERT_EQ(index.issuerFor(offsets[i]), issuer);
         }
         EXPECT_TRUE(candidates("absent").empty());
+
+        // An index moved from lists nothing rather than reading the table that it gave away.
+        const zov::SerialIndex taken = std::move(index);
+        if (each.count > 0) {
+            EXPECT_TRUE(candidates(serials[0]).empty());
+            std::size_t found = 0;
+            taken.forEachCandidate(zov::asBytes(serials[0]), [&](std::uint32_t, std::optional<std::uint32_t>) {
+                ++found;
+                return true;
+            });
+            EXPECT_GE(found, 1U);
+        }
     }
 }
 
