@@ -14,6 +14,8 @@ vectors=$(sed -n 's/^ZOV_VECTORS_DIR:PATH=//p' $build/CMakeCache.txt)
 
 fuzz_one() {
     local name=$1 work=$build/runs/$1 pattern flags
+    # Each run starts from the seeds alone: a corpus grown by earlier runs would take ever longer to replay.
+    rm -rf "$work"
     mkdir -p "$work/corpus"
     while read -r pattern; do
         # shellcheck disable=SC2086  # the pattern is meant to expand

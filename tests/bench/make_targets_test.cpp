@@ -91,4 +91,24 @@ TEST(FuzzScript, GivesATargetTheFlagsThatItsSourceNames) {
     EXPECT_EQ(dir.read("build/fuzz/bin/plain_fuzzer.flags"), common + "build/fuzz/runs/plain/corpus\n");
 }
 
+// libFuzzer adds what it finds to the corpus that it is given; a second run that replayed those too would take ever
+// longer, and no longer fit its time.
+TEST(FuzzScript, StartsEachRunFromTheSeedsAlone) {
+    const TempDir dir;
+    std::filesystem::create_directories(dir / "scripts");
+    std::filesystem::copy_file(sourcePath("scripts/fuzz.sh"), dir / "scripts/fuzz.sh");
+    put(dir, "build/fuzz/CMakeCache.txt", "ZOV_VECTORS_DIR:PATH=" + dir.path() + "/vectors\n");
+    put(dir, "vectors/seed.der", "0");
+    put(dir, "fuzz/growing_fuzzer.cpp", "// Seeds: seed.der\nint x;\n");
+    // Notes how many inputs the corpus holds, then adds one as a fuzzer would.
+    program(dir, "build/fuzz/bin/growing_fuzzer",
+            "for corpus; do :; done\nls \"$corpus\" | wc -l >>\"$0.seen\"\n"
+            "echo found >\"$corpus/new-$(ls \"$corpus\" | wc -l)\"\necho 'Done 1 runs in 0 second(s)'\n");
+    for (int run = 0; run < 2; ++run) {
+        const CommandResult result = dir.tryRun("JOBS=1 scripts/fuzz.sh 1 growing 2>&1");
+        ASSERT_EQ(result.status, 0) << result.output;
+    }
+    EXPECT_EQ(dir.read("build/fuzz/bin/growing_fuzzer.seen"), "1\n1\n");
+}
+
 }  // namespace
