@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -633,6 +636,47 @@ TEST_F(Paths, OneKeyUnderANameOfOtherRdnsIsNoLoop) {
     const std::string target = withNames(leaf, ca, "", twoRdns);
     EXPECT_EQ(engine.validate(target, {first, second}), 0) << engine.settings().eventLog.view();
     EXPECT_EQ(engine.validator().validateCertificateChain(*certificatesFrom({target, second, first, root.der()})), 0);
+}
+
+// Other bits with the same std::hash. The standard library's 64-bit hash mixes each 8 octets by a multiplication, a
+// shift and a second multiplication, each of which can be undone, and folds them into a running value by XOR and a
+// multiplication by the same odd number. Where the mixed values of two neighbouring blocks both change in the top bit
+// alone, so does the running value after the first, and the second flips it back. Octets 8 to 23 change, which keeps
+// the leading octets of a key as they were.
+std::string withTheSameStdHash(std::string bits) {
+    constexpr std::uint64_t kMultiplier = 0xc6a4a7935bd1e995;
+    std::uint64_t inverse = kMultiplier;  // Newton's iteration: each round doubles the low bits that are right.
+    for (int round = 0; round < 5; ++round) inverse *= 2 - kMultiplier * inverse;
+    const auto shiftMix = [](std::uint64_t v) { return v ^ (v >> 47); };
+    for (std::size_t at = 8; at < 24; at += 8) {
+        std::uint64_t block = 0;
+        std::memcpy(&block, bits.data() + at, sizeof block);
+        const std::uint64_t mixed = (shiftMix(block * kMultiplier) * kMultiplier) ^ (std::uint64_t{1} << 63);
+        block = shiftMix(mixed * inverse) * inverse;
+        std::memcpy(bits.data() + at, &block, sizeof block);
+    }
+    return bits;
+}
+
+// The trust points and the issuers weighed against them are those of the name asked for, which all of them match, so
+// only its key tells a self-issued issuer from a trust point. One whose key differs but hashes alike is no copy: the
+// path through it, to another trust point of that name, is found.
+TEST_F(Paths, AKeyOfTheSameHashIsNoCopyOfATrustPoint) {
+    const std::string key(zov::asText(ca.tbs().subjectPublicKeyInfo.subjectPublicKey.bytes()));
+    const std::string twin = withTheSameStdHash(key);
+    if (std::hash<std::string_view>()(twin) != std::hash<std::string_view>()(key)) {
+        GTEST_SKIP() << "this standard library hashes otherwise";
+    }
+    // The caller's own choice is taken on trust: its key is no key, and signs neither the leaf nor itself.
+    const Identity caRoot = makeIdentity("CN=CA", nullptr, caExtensions(), keysOf(ca));
+    const std::string lookalike = edited(caRoot, caRoot, [&](ZOVASNTBSCertificate& tbs) {
+        std::string info = derOf(tbs.subjectPublicKeyInfo);
+        info.replace(info.find(key), key.size(), twin);
+        readInto(tbs.subjectPublicKeyInfo, info);
+    });
+    const Identity namesake = makeCa("CN=CA"), crossed = makeIdentity("CN=CA", &namesake, caExtensions(), keysOf(ca));
+    const Engine trusting({lookalike, namesake.der()});
+    EXPECT_EQ(trusting.validate(leaf.der(), {crossed.der()}), 0) << trusting.settings().eventLog.view();
 }
 
 }  // namespace
