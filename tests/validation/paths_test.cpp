@@ -664,9 +664,8 @@ std::string withTheSameStdHash(std::string bits) {
 TEST_F(Paths, AKeyOfTheSameHashIsNoCopyOfATrustPoint) {
     const std::string key(zov::asText(ca.tbs().subjectPublicKeyInfo.subjectPublicKey.bytes()));
     const std::string twin = withTheSameStdHash(key);
-    if (std::hash<std::string_view>()(twin) != std::hash<std::string_view>()(key)) {
-        GTEST_SKIP() << "this standard library hashes otherwise";
-    }
+    // The fixture's premise: were the hashes apart, the test would show nothing.
+    ASSERT_EQ(std::hash<std::string_view>()(twin), std::hash<std::string_view>()(key));
     // The caller's own choice is taken on trust: its key is no key, and signs neither the leaf nor itself.
     const Identity caRoot = makeIdentity("CN=CA", nullptr, caExtensions(), keysOf(ca));
     const std::string lookalike = edited(caRoot, caRoot, [&](ZOVASNTBSCertificate& tbs) {
