@@ -14,12 +14,12 @@ namespace zov {
 
 ImplicitTagging::~ImplicitTagging() = default;
 
-void ImplicitTagging::wrap(ZOVASNObject& value) {
+void ImplicitTagging::wrapValue(ZOVASNObject& value, bool fromFlags) {
     if (value.is_polymorphic()) {
         ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE, "Attempted to implicitly tag polymorphic object");
     }
-    ZOVASNObject::set_constructed(value.is_constructed());
-    wrap_value(value);
+    ZOVASNObject::set_constructed(fromFlags ? value.constructed_ : value.is_constructed());
+    adoptValue(value, fromFlags);
 }
 
 // read() has left the form of the element in the wrapper's own flags.

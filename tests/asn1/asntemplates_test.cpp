@@ -83,6 +83,17 @@ struct FalseByDefault : ZOVASNBoolean {
     explicit FalseByDefault(ZOVASNSecurityType security) : ZOVASNBoolean(security) { set_default_value(false); }
 };
 
+// An OCTET STRING that holds its DEFAULT as an object, and one that is OPTIONAL: the wrappers read their presence from
+// the flags of such values, whose classes answer for it as the base does.
+struct EmptyByDefault : ZOVASNOctetString {
+    explicit EmptyByDefault(ZOVASNSecurityType security) : ZOVASNOctetString(security) {
+        set_default_value(new ZOVASNOctetString);
+    }
+};
+struct MaybeText : ZOVASNOctetString {
+    explicit MaybeText(ZOVASNSecurityType security) : ZOVASNOctetString(security) { set_optional(true); }
+};
+
 // A new wrapper is present when a SEQUENCE that may not be empty would be, with the same value as its one component:
 // when the value is, or when it has a DEFAULT. So is a SEQUENCE of such wrappers. An IMPLICIT one answers with the
 // presence of its value.
@@ -117,6 +128,12 @@ TEST(AsnTagging, NewWrappersArePresentAsTheirValue) {
     expectWrappersStartAsTheirValue<ZOVASNInteger>(false);
     expectWrappersStartAsTheirValue<Numbers>(true);
     expectWrappersStartAsTheirValue<FalseByDefault>(true);
+    expectWrappersStartAsTheirValue<EmptyByDefault>(true);
+    expectWrappersStartAsTheirValue<ZOVASNNull>(true);
+    const ZOVASNImplicit<MaybeText, 2, 0> maybe;
+    EXPECT_FALSE(maybe.is_present());
+    EXPECT_TRUE(maybe.is_optional());
+    EXPECT_EQ(writeHex(maybe), "");
 
     ZOVASNImplicit<ZOVASNInteger, 2, 0> number;
     ZOVASNExplicit<Numbers, 2, 1> list;

@@ -15,6 +15,7 @@ class ZOVASNOctetString;
 
 namespace zov {
 struct CachedContent;
+class ImplicitTagging;
 class ReadState;
 }  // namespace zov
 
@@ -193,6 +194,7 @@ private:
     friend class ZOVASNComposite;
     friend class ZOVASNAny;
     friend class ZOVASNChoice;
+    friend class zov::ImplicitTagging;
     friend class zov::ReadState;
 
     // What few objects have, kept out of line so that the others are smaller.

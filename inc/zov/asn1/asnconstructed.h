@@ -3,11 +3,25 @@
 
 #include <zov/asn1/asnbase.h>
 
+#include <concepts>
 #include <initializer_list>
 
 class ZOVASNComposite;
 
 namespace zov {
+
+/// Whether objects of class T answer is_present, is_optional, is_defaultable, is_valid(false) and is_constructed from
+/// the flags that ZOVASNObject keeps, because no class from there to T overrides them. Code that knows an object to be
+/// of class T exactly, such as a wrapper of the member that it holds, may then read the flags and spare the calls.
+template <class T>
+inline constexpr bool kAnswersFromFlags = requires {
+    requires std::same_as<decltype(&T::is_present), bool (ZOVASNObject::*)() const>;
+    requires std::same_as<decltype(&T::is_optional), bool (ZOVASNObject::*)() const>;
+    requires std::same_as<decltype(&T::is_defaultable), bool (ZOVASNObject::*)() const>;
+    requires std::same_as<decltype(&T::is_constructed), bool (ZOVASNObject::*)() const>;
+    requires std::same_as<decltype(&T::is_valid), bool (ZOVASNObject::*)(bool) const> ||
+        std::same_as<decltype(&T::is_valid), bool (ZOVASNComposite::*)(bool) const>;
+};
 
 /// Room for one element of a collection inside the object that holds the collection. Where a list nearly always has
 /// one element, as an RDN has one AVA, that element then shares the allocation of its holder. See ElementRoomFor.
@@ -121,8 +135,14 @@ protected:
         init_type(tag, tagClass);
         emptyPermitted_ = false;
     }
-    /// For the same constructors, once `value` is made: registers it as the one child, as register_children would.
-    void wrap_value(ZOVASNObject& value);
+    /// For the same constructors, once `value`, a member of class T, is made: registers it as the one child, as
+    /// register_children would.
+    template <class T>
+    void wrap_value(T& value) {
+        adoptValue(value, zov::kAnswersFromFlags<T>);
+    }
+    /// What wrap_value does; with `fromFlags`, the value's class answers for its presence as ZOVASNObject does.
+    void adoptValue(ZOVASNObject& value, bool fromFlags);
 
 private:
     friend class ZOVASNObject;

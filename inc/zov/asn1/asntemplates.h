@@ -49,10 +49,15 @@ protected:
     ImplicitTagging(ZOVASNSecurityType security, int tagClass, unsigned int tag) noexcept : ZOVASNComposite(security) {
         init_wrapper(tag, tagClass);
     }
-    void wrap(ZOVASNObject& value);
+    /// Registers `value`, a member of class T, as the one child, and takes its form.
+    template <class T>
+    void wrap(T& value) {
+        wrapValue(value, zov::kAnswersFromFlags<T>);
+    }
 
 private:
     ZOVASNObject& wrapped() const noexcept { return *children()[0]; }
+    void wrapValue(ZOVASNObject& value, bool fromFlags);
 };
 
 /// ZOVASNExplicit without its type: a SEQUENCE of one child, which answers for OPTIONAL and DEFAULT.
