@@ -2,6 +2,7 @@
 #include "certificate.h"
 
 #include "asn1/ber.h"
+#include "runtime/hashmix.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/x509/extensionvalues.h>
@@ -182,7 +183,7 @@ bool issuedToItself(const ZOVASNTBSCertificate& tbs, std::size_t subjectHash) {
 }
 
 std::size_t hashOfHolder(const ZOVASNTBSCertificate& tbs, std::size_t subjectHash) {
-    return subjectHash ^ std::hash<std::string_view>()(asText(tbs.subjectPublicKeyInfo.subjectPublicKey.bytes()));
+    return mix(subjectHash, hashBytes(tbs.subjectPublicKeyInfo.subjectPublicKey.bytes()));
 }
 
 }  // namespace

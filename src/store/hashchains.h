@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -17,7 +16,7 @@
 namespace zov {
 
 /// As an index hashes a term.
-inline std::size_t hashOfTerm(std::string_view term) { return std::hash<std::string_view>()(term); }
+inline std::size_t hashOfTerm(std::string_view term) { return hashBytes(asBytes(term)); }
 
 /// Files values under hashes. Several values may have one hash, and the caller compares the items that they stand for.
 ///
@@ -85,7 +84,7 @@ private:
         while (slots < 2 * hashes) slots *= 2;
         return slots;
     }
-    // std::hash of an integer may be the integer itself, and the hashes that are filed may share their low bits.
+    // A caller may file hashes of its own, which may share their low bits.
     std::size_t home(std::size_t hash) const { return mix(hash, 0) & (slots_.size() - 1); }
     /// The slot of the hash, or the vacant one where it would go.
     std::size_t slotOf(std::size_t hash) const {

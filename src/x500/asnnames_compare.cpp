@@ -1,5 +1,6 @@
 // Comparing distinguished names (RFC 5280, 7.1), and the hash that agrees with the comparison.
 
+#include "runtime/hashmix.h"
 #include "x500/attribute.h"
 #include "x500/stringprep.h"
 
@@ -41,15 +42,15 @@ int compareElements(const List& a, const List& b) {
     return 0;
 }
 
-/// FNV-1a over just those parts of a name that no comparison overlooks.
+/// A hash of just those parts of a name that no comparison overlooks, taken a number at a time.
 class MatchingHash {
 public:
     void add(const ZOVASNAVA& ava) {
-        for (const unsigned int arc : ava.type.arcs()) mix(arc);
+        for (const unsigned int arc : ava.type.arcs()) take(arc);
         addValue(ava.value);
     }
 
-    std::size_t result() const { return hash_ ^ (hash_ >> 32); }
+    std::size_t result() const { return hash_; }
 
 private:
     void addValue(const ZOVASNAny& value) {
@@ -59,7 +60,7 @@ private:
         if (zov::readDirectoryString(value, string) && string.get_value_Univ(universal) == 0) {
             addText(codePoints(universal));
         } else if (value.write(der) == 0) {
-            for (const unsigned char byte : der.bytes()) mix(byte);
+            for (const unsigned char byte : der.bytes()) take(byte);
         }
     }
 
@@ -69,16 +70,16 @@ private:
             // Most names are graphic ASCII, which is never skipped and of which only a to z change case: the same
             // answer as the general case below, without its two calls for each character.
             if (c > ' ' && c <= '~') {
-                mix(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+                take(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
             } else if (!zov::isSkippableCharacter(c)) {
-                mix(ZOVASNUniversalString::toUpper(c));
+                take(ZOVASNUniversalString::toUpper(c));
             }
         }
     }
 
-    void mix(unsigned int number) { hash_ = (hash_ ^ number) * 0x100000001B3; }
+    void take(unsigned int number) { hash_ = zov::mix(hash_, number); }
 
-    std::uint64_t hash_ = 0xCBF29CE484222325;
+    std::uint64_t hash_ = 0;
 };
 
 }  // namespace

@@ -23,11 +23,10 @@ constexpr unsigned char kSha1[] = {0x30, 0x07, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x0
 constexpr unsigned char kMgf1WithSha1[] = {0x30, 0x14, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01,
                                            0x01, 0x08, 0x30, 0x07, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A};
 
+// The value, and a copy of it as the DEFAULT.
 void setValueAndDefault(ZOVASNAlgorithmID& id, zov::Bytes der) {
-    auto fallback = std::make_unique<ZOVASNAlgorithmID>();
-    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(der), *fallback);
-    id.set_default_value(fallback.release());
     ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(der), id);
+    id.set_default_value(id);
 }
 
 bool takesCurveParameters(const ZOVASNObjectID& algorithm) {
@@ -149,6 +148,8 @@ std::ostream& ZOVASNAlgorithmID::dump(std::ostream& out) const {
     return out;
 }
 
+// Not install_default, which sets a value of normal security: an identifier has no setter of its value, and the copy
+// keeps the security of the one that it copies.
 int ZOVASNAlgorithmID::set_default_value(const ZOVASNAlgorithmID& value) {
     auto copy = std::make_unique<ZOVASNAlgorithmID>(value.get_security());
     ZOVASNUtility::asncpy(*copy, value);

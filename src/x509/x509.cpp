@@ -8,31 +8,13 @@
 
 #include <zov/runtime/zovdiagnostics.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
-
 namespace {
 
 bool isVersion(long number) { return number >= ZOV_X509_V1 && number <= ZOV_X509_V3; }
 
 // Tells a savedEncoding that was changed after the read from the one that it read. Nothing outside the caller's own
-// code can change it, so the hash need only tell changes apart, not withstand a forger. Every read of a certificate
-// hashes its whole signed part, so the hash takes sixteen octets a step, and the last step zeros where octets lack.
-std::size_t hashOf(const ZOVASNBuffer& octets) {
-    const zov::Bytes bytes = octets.bytes();
-    const auto word = [](const unsigned char* at) {
-        std::uint64_t value = 0;
-        std::memcpy(&value, at, sizeof value);
-        return value;
-    };
-    std::uint64_t hash = bytes.size();
-    std::size_t at = 0;
-    for (; bytes.size() - at >= 16; at += 16) hash = zov::mix(hash ^ word(&bytes[at]), word(&bytes[at + 8]));
-    unsigned char tail[16] = {};
-    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), tail);
-    return zov::mix(hash ^ word(tail), word(tail + 8));
-}
+// code can change it, so the hash need only tell changes apart.
+std::size_t hashOf(const ZOVASNBuffer& octets) { return zov::hashBytes(octets.bytes()); }
 
 }  // namespace
 
