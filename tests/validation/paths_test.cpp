@@ -1,4 +1,5 @@
 // Building and validating paths, where PKITS does not reach: hostile pools, odd encodings and the validator's contract.
+#include "runtime/hashmix.h"
 #include "store/exactencoding.h"
 #include "support/fakeclock.h"
 #include "support/forging.h"
@@ -638,23 +639,22 @@ TEST_F(Paths, OneKeyUnderANameOfOtherRdnsIsNoLoop) {
     EXPECT_EQ(engine.validator().validateCertificateChain(*certificatesFrom({target, second, first, root.der()})), 0);
 }
 
-// Other bits with the same std::hash. The standard library's 64-bit hash mixes each 8 octets by a multiplication, a
-// shift and a second multiplication, each of which can be undone, and folds them into a running value by XOR and a
-// multiplication by the same odd number. Where the mixed values of two neighbouring blocks both change in the top bit
-// alone, so does the running value after the first, and the second flips it back. Octets 8 to 23 change, which keeps
-// the leading octets of a key as they were.
-std::string withTheSameStdHash(std::string bits) {
-    constexpr std::uint64_t kMultiplier = 0xc6a4a7935bd1e995;
-    std::uint64_t inverse = kMultiplier;  // Newton's iteration: each round doubles the low bits that are right.
-    for (int round = 0; round < 5; ++round) inverse *= 2 - kMultiplier * inverse;
-    const auto shiftMix = [](std::uint64_t v) { return v ^ (v >> 47); };
-    for (std::size_t at = 8; at < 24; at += 8) {
-        std::uint64_t block = 0;
-        std::memcpy(&block, bits.data() + at, sizeof block);
-        const std::uint64_t mixed = (shiftMix(block * kMultiplier) * kMultiplier) ^ (std::uint64_t{1} << 63);
-        block = shiftMix(mixed * inverse) * inverse;
-        std::memcpy(bits.data() + at, &block, sizeof block);
-    }
+// Other bits with the same zov::hashBytes. Each step of it multiplies two words, each XORed with a constant, and folds
+// the product; a product does not change when its factors trade places. So a block of 16 octets that gives, after the
+// running value is XORed into its first word, the factors of the original in the other order leaves the hash as it
+// was. The block at octets 16 to 31 changes, which keeps the leading octets of a key as they were.
+std::string withTheSameHash(std::string bits) {
+    constexpr std::uint64_t kFirst = 0x9E3779B97F4A7C15, kSecond = 0xD6E8FEB86659FD93;  // Those of zov::mix.
+    const auto word = [&](std::size_t at) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, bits.data() + at, sizeof value);
+        return value;
+    };
+    const auto put = [&](std::size_t at, std::uint64_t value) { std::memcpy(bits.data() + at, &value, sizeof value); };
+    const std::uint64_t running = zov::mix(bits.size() ^ word(0), word(8));  // After the first block.
+    const std::uint64_t first = running ^ word(16) ^ kFirst, second = word(24) ^ kSecond;
+    put(16, second ^ kFirst ^ running);
+    put(24, first ^ kSecond);
     return bits;
 }
 
@@ -663,9 +663,10 @@ std::string withTheSameStdHash(std::string bits) {
 // path through it, to another trust point of that name, is found.
 TEST_F(Paths, AKeyOfTheSameHashIsNoCopyOfATrustPoint) {
     const std::string key(zov::asText(ca.tbs().subjectPublicKeyInfo.subjectPublicKey.bytes()));
-    const std::string twin = withTheSameStdHash(key);
-    // The fixture's premise: were the hashes apart, the test would show nothing.
-    ASSERT_EQ(std::hash<std::string_view>()(twin), std::hash<std::string_view>()(key));
+    const std::string twin = withTheSameHash(key);
+    // The fixture's premise: were the hashes apart, or the bits the same, the test would show nothing.
+    ASSERT_NE(twin, key);
+    ASSERT_EQ(zov::hashBytes(zov::asBytes(twin)), zov::hashBytes(zov::asBytes(key)));
     // The caller's own choice is taken on trust: its key is no key, and signs neither the leaf nor itself.
     const Identity caRoot = makeIdentity("CN=CA", nullptr, caExtensions(), keysOf(ca));
     const std::string lookalike = edited(caRoot, caRoot, [&](ZOVASNTBSCertificate& tbs) {
