@@ -46,7 +46,7 @@ void addAttribute(ZOVASNSafeBag& bag, zov::Arcs type, const ZOVASNObject& onlyVa
     ZOVASNAttribute& attribute = *bag.bagAttributes.add_child();
     ZOV_CHECK_ASN(attribute.type.set_value(type));
     const ZOVBuffer der = ZOVASNUtility::getDEREncoding(onlyValue);
-    ZOV_CHECK_ASN(zov::setConstructed(attribute.values, ASN_UNIVERSAL, zov::kSetTag, der.get()));
+    ZOV_CHECK_ASN(zov::setConstructed(attribute.values, ASN_UNIVERSAL, zov::tagOf(zov::kSetIdentifier), der.get()));
 }
 
 void writeBag(ZOVASNBuffer& bags, zov::Arcs type, const ZOVASNObject& value, const ZOVASNBMPString& friendlyName,
@@ -80,7 +80,7 @@ void writeBag(ZOVASNBuffer& bags, zov::Arcs type, const ZOVASNObject& value, con
 
 // A CertBag and a CRLBag both hold their X.509 object in an OCTET STRING.
 void wrapInOctets(ZOVASNAny& value, const ZOVBuffer& encoding) {
-    value.set_tag(zov::kOctetStringTag);
+    value.set_tag(zov::tagOf(zov::kOctetStringIdentifier));
     ZOV_CHECK_ASN(value.set_value(encoding.get()));
 }
 
@@ -148,19 +148,12 @@ void readValue(const ZOVASNSafeBag& bag, ZOVASNObject& value) {
 
 }  // namespace
 
-std::string zov::pfx::headerOf(unsigned char identifier, std::size_t length) {
-    std::string header(1, static_cast<char>(identifier));
-    if (length < 0x80) return header + static_cast<char>(length);
-    std::string octets;
-    for (; length > 0; length >>= 8) octets.insert(octets.begin(), static_cast<char>(length));
-    return header + static_cast<char>(0x80 | octets.size()) + octets;
-}
-
 zov::pfx::Rewriting::Rewriting(Bytes header) {
-    Bytes rest = header;
+    BerCursor<Encoding::kBer> in(header);
     BerIdentifier id;
     BerLength length;
-    same_ = readBerHeader(rest, id, length) == 0 && length.definite && asText(header) == sequenceHeader(length.value);
+    same_ = in.readHeader(id, length) == 0 && length.definite &&
+            asText(header) == asText(DerHeader(kSequenceIdentifier, length.value).bytes());
     expected_ = header.size() + length.value;
 }
 
@@ -173,7 +166,7 @@ void zov::pfx::Rewriting::certificate(const CertificateBag& bag, Bytes element) 
 
 ZOVBuffer zov::pfx::sequenceOf(const ZOVASNCBuffer& elements) {
     ZOVASNAny sequence(ASN_SECURE);
-    ZOV_CHECK_ASN(setConstructed(sequence, ASN_UNIVERSAL, kSequenceTag, elements));
+    ZOV_CHECK_ASN(setConstructed(sequence, ASN_UNIVERSAL, tagOf(kSequenceIdentifier), elements));
     return ZOVASNUtility::getDEREncoding(sequence);
 }
 
@@ -324,11 +317,11 @@ void truncateList(ZOVASNObjectContainer& list, unsigned long size) {
 
 // The size of the element at the head of `rest` as its header declares it, once the header is whole and definite.
 std::optional<std::size_t> declaredSize(Bytes rest) {
-    Bytes after = rest;
+    BerCursor<Encoding::kBer> after(rest);
     BerIdentifier id;
     BerLength length;
-    if (readBerHeader(after, id, length) != 0 || !length.definite) return std::nullopt;
-    return rest.size() - after.size() + length.value;
+    if (after.readHeader(id, length) != 0 || !length.definite) return std::nullopt;
+    return rest.size() - after.rest().size() + length.value;
 }
 
 // SafeContents ::= SEQUENCE OF SafeBag   (RFC 7292, 4.2), read as its plaintext comes in pieces. Each bag is decoded
@@ -383,27 +376,27 @@ private:
     bool readFrom(Bytes& rest, bool last) {
         wanted_ = 0;
         if (!started_) {
-            Bytes after = rest;
+            BerCursor<Encoding::kBer> after(rest);
             BerIdentifier id;
             BerLength length;
-            const int status = readBerHeader(after, id, length);
+            const int status = after.readHeader(id, length);
             if (status == ASN_NO_MORE_DATA && !last) return true;
             if (status != 0 || rest[0] != kSequenceIdentifier) return false;
             started_ = true;
             definite_ = length.definite;
             left_ = length.value;
-            if (rewrite_) rewriting_.emplace(rest.first(rest.size() - after.size()));
-            rest = after;
+            if (rewrite_) rewriting_.emplace(rest.first(rest.size() - after.rest().size()));
+            rest = after.rest();
         }
         for (;;) {
             if (definite_ && left_ == 0) return ended_ = true;
-            if (!definite_ && rest.size() >= 2 && rest[0] == 0 && rest[1] == 0) {
+            if (!definite_ && atEndOfContents(rest)) {
                 rest = rest.subspan(2);
                 return ended_ = true;
             }
-            Bytes within = definite_ ? rest.first(std::min(rest.size(), left_)) : rest;
+            BerCursor<Encoding::kBer> within(definite_ ? rest.first(std::min(rest.size(), left_)) : rest);
             BerElement element;
-            const int status = takeElement<Encoding::kBer>(within, element);
+            const int status = within.read(element);
             if (status == ASN_NO_MORE_DATA) {
                 const std::optional<std::size_t> declared = declaredSize(rest);
                 // A bag longer than what is left of the SafeContents never becomes whole.

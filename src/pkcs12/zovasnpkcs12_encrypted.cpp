@@ -225,36 +225,45 @@ std::optional<ZOVASNPFX::Internals::Shell> ZOVASNPFX::Internals::shellOf(zov::By
     constexpr struct {
         int before;
         unsigned char identifier;
-    } kPath[] = {{1, 0xA0}, {0, zov::kSequenceIdentifier}, {1, zov::kSequenceIdentifier}, {2, 0x80}};
-    std::array<zov::BerElement, std::size(kPath) + 1> levels;
-    if (element.empty() || element[0] != zov::kSequenceIdentifier ||
-        zov::takeElement<zov::Encoding::kDer>(element, levels[0]) != 0) {
-        return std::nullopt;
-    }
+    } kPath[] = {{1, zov::constructedContext(0)},
+                 {0, zov::kSequenceIdentifier},
+                 {1, zov::kSequenceIdentifier},
+                 {2, zov::primitiveContext(0)}};
+    // Each element on the way, and the fields around the next one as the file has them; the last is the ciphertext's.
+    struct Level {
+        unsigned char identifier;
+        zov::Bytes before, after;
+    };
+    std::array<Level, std::size(kPath) + 1> levels{};
+    zov::BerCursor<zov::Encoding::kDer> in(element);
+    zov::BerElement at;
+    if (!in.nextIs(zov::kSequenceIdentifier) || !in.take(at)) return std::nullopt;
+    levels[0].identifier = zov::kSequenceIdentifier;
     for (std::size_t level = 0; level < std::size(kPath); ++level) {
-        zov::Bytes fields = levels[level].content;
-        zov::BerElement field;
+        zov::BerCursor<zov::Encoding::kBer> fields(at.content);
         for (int i = 0; i < kPath[level].before; ++i) {
-            if (zov::takeElement<zov::Encoding::kBer>(fields, field) != 0) return std::nullopt;
+            if (!fields.skip()) return std::nullopt;
         }
-        if (fields.empty() || fields[0] != kPath[level].identifier ||
-            zov::takeElement<zov::Encoding::kDer>(fields, levels[level + 1]) != 0) {
-            return std::nullopt;
-        }
+        zov::BerCursor<zov::Encoding::kDer> inner(fields.rest());
+        const zov::Bytes content = at.content;
+        if (!inner.nextIs(kPath[level].identifier) || !inner.take(at)) return std::nullopt;
+        levels[level].before = content.first(static_cast<std::size_t>(at.whole.data() - content.data()));
+        levels[level].after = inner.rest();
+        levels[level + 1].identifier = kPath[level].identifier;
     }
 
-    // From the ciphertext out, each element around the one below it as it lies in the file.
-    const auto between = [](const unsigned char* from, const unsigned char* to) {
-        return std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
-    };
-    Shell shell{headerOf(levels.back().whole[0], 0), levels.back().content};
+    // The lengths from the ciphertext out, which has none left, and then the octets from the ContentInfo in.
+    std::array<std::size_t, std::size(kPath) + 1> lengths{};
     for (std::size_t level = std::size(kPath); level-- > 0;) {
-        const zov::Bytes outer = levels[level].content;
-        const zov::Bytes inner = levels[level + 1].whole;
-        const std::string content = std::string(between(outer.data(), inner.data())) + shell.der +
-                                    std::string(between(inner.data() + inner.size(), outer.data() + outer.size()));
-        shell.der = headerOf(levels[level].whole[0], content.size()) + content;
+        const std::size_t below = zov::DerHeader(levels[level + 1].identifier, lengths[level + 1]).size();
+        lengths[level] = levels[level].before.size() + below + lengths[level + 1] + levels[level].after.size();
     }
+    Shell shell{{}, at.content};
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        shell.der.append(zov::asText(zov::DerHeader(levels[level].identifier, lengths[level]).bytes()));
+        shell.der.append(zov::asText(levels[level].before));
+    }
+    for (std::size_t level = levels.size(); level-- > 0;) shell.der.append(zov::asText(levels[level].after));
     return shell;
 }
 

@@ -101,18 +101,6 @@ ZOVBuffer saltOrRandom(const ZOVBuffer* salt) {
     return salt ? *salt : ZOVKRYUtility::generateRandomData(kSaltLength, nullptr, nullptr);
 }
 
-// The list of contents is split by hand, since a ZOVASNContentInfo cannot hold a content of an unknown syntax.
-
-// Moves `in` past a SEQUENCE of either length form, and gives its content octets. Files that other programs wrote
-// are BER, with indefinite lengths among them.
-zov::Bytes takeSequence(zov::Bytes& in) {
-    constexpr unsigned char kSequence = 0x30;
-    if (!in.empty() && in[0] != kSequence) ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE);
-    zov::BerElement sequence;
-    ZOV_CHECK_ASN(zov::takeElement<zov::Encoding::kBer>(in, sequence));
-    return sequence.content;
-}
-
 constexpr std::size_t kHeaderRoom = 6;  // A tag, and a length of up to five octets.
 // Before the AuthenticatedSafe: the headers of the PFX, of its ContentInfo, of the explicit content, of the OCTET
 // STRING and of the AuthenticatedSafe itself, and the DER of the version 3 and of the content type data.
@@ -123,9 +111,9 @@ constexpr std::size_t kMacRoom = 1024;
 // Fills the room before the elements, which start at `elements`, with the header of a SEQUENCE of them, and gives the
 // whole.
 zov::Bytes sequenceAround(ZOVASNBuffer& file, std::size_t elements) {
-    const std::string header = sequenceHeader(file.data_len - elements);
+    const zov::DerHeader header(zov::kSequenceIdentifier, file.data_len - elements);
     unsigned char* const start = file.data + elements - header.size();
-    std::copy(header.begin(), header.end(), start);
+    header.store(start);
     return {start, file.data_len - elements + header.size()};
 }
 
@@ -142,22 +130,22 @@ Image fileAround(const ZOVASNPFX& pfx, ZOVASNBuffer& file, zov::Bytes authentica
     const ZOVBuffer versionDer = ZOVASNUtility::getDEREncoding(pfx.version);
     const ZOVBuffer typeDer = ZOVASNUtility::getDEREncoding(pfx.authSafe.contentType);
     const ZOVBuffer macDer = ZOVASNUtility::getDEREncoding(pfx.macData);
-    const std::string octets = headerOf(zov::kOctetStringTag, authenticatedSafe.size());
-    const std::string explicitContent = headerOf(0xA0, octets.size() + authenticatedSafe.size());
-    const std::string info =
-        sequenceHeader(typeDer.size() + explicitContent.size() + octets.size() + authenticatedSafe.size());
+    const zov::DerHeader octets(zov::kOctetStringIdentifier, authenticatedSafe.size());
+    const zov::DerHeader explicitContent(zov::constructedContext(0), octets.size() + authenticatedSafe.size());
+    const zov::DerHeader info(zov::kSequenceIdentifier,
+                              typeDer.size() + explicitContent.size() + octets.size() + authenticatedSafe.size());
     const std::size_t fields = versionDer.size() + info.size() + typeDer.size() + explicitContent.size() +
                                octets.size() + authenticatedSafe.size() + macDer.size();
-    std::string front = sequenceHeader(fields);
-    for (const std::string_view part :
-         {zov::asText(versionDer.bytes()), std::string_view(info), zov::asText(typeDer.bytes()),
-          std::string_view(explicitContent), std::string_view(octets)}) {
+    ZOVASNBuffer front;
+    zov::DerHeader(zov::kSequenceIdentifier, fields).appendTo(front);
+    for (const zov::Bytes part :
+         {versionDer.bytes(), info.bytes(), typeDer.bytes(), explicitContent.bytes(), octets.bytes()}) {
         front.append(part);
     }
 
     const auto before = static_cast<std::size_t>(authenticatedSafe.data() - file.data);
-    if (front.size() > before) ZOV_THROW(ZOVASNException, ASN_NO_MEMORY);
-    std::copy(front.begin(), front.end(), file.data + before - front.size());
+    if (front.data_len > before) ZOV_THROW(ZOVASNException, ASN_NO_MEMORY);
+    std::copy(front.bytes().begin(), front.bytes().end(), file.data + before - front.data_len);
     file.append(macDer.bytes());
     file.advance(static_cast<unsigned int>(before - front.size()));
     return {ZOVBuffer(std::move(file)), front.size()};
@@ -290,11 +278,15 @@ int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, cons
 
     // A later success must not hide a failure: the caller would write the file back without the unread items.
     int firstFailure = 0;
-    zov::Bytes authenticated = authSafe.content.value.data.bytes();
-    for (zov::Bytes contents = takeSequence(authenticated); !contents.empty();) {
-        const zov::Bytes start = contents;
-        const zov::Bytes fields = takeSequence(contents);
-        const int status = decodeContent(start.first(start.size() - contents.size()), fields);
+    // The list of contents is split by hand, since a ZOVASNContentInfo cannot hold a content of an unknown syntax.
+    // Files that other programs wrote are BER, with indefinite lengths among them.
+    using Elements = zov::BerCursor<zov::Encoding::kBer>;
+    Elements authenticated(authSafe.content.value.data.bytes());
+    zov::BerElement list, content;
+    ZOV_CHECK_ASN(authenticated.read(zov::kSequenceIdentifier, list));
+    for (Elements contents(list.content); !contents.atEnd();) {
+        ZOV_CHECK_ASN(contents.read(zov::kSequenceIdentifier, content));
+        const int status = decodeContent(content.whole, content.content);
         if (firstFailure == 0) firstFailure = status;
     }
     return firstFailure;

@@ -117,9 +117,6 @@ ZOVBuffer encodingOf(const ZOVASNP12CrlBlob& item);
 
 /// A SEQUENCE around elements that are already encoded. It is sensitive.
 ZOVBuffer sequenceOf(const ZOVASNCBuffer& elements);
-/// The identifier and length octets of an element with this much content (X.690, 8.1.2, 8.1.3 and 10.1).
-std::string headerOf(unsigned char identifier, std::size_t length);
-inline std::string sequenceHeader(std::size_t length) { return headerOf(0x30, length); }
 
 /// Follows the bags of a SafeContents as they are read, to tell whether encode() would write the same bytes.
 class Rewriting {
