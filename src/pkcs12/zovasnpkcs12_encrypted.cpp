@@ -337,10 +337,7 @@ int ZOVASNPFX::Internals::decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& passw
     encAlg = decryption.protection.algorithm;
 
     const zov::Bytes ciphertext = sealed.ciphertext;
-    const Plaintext plaintext = {
-        [&](const auto& take) { decryption.pieces(ciphertext, take); },
-        [&] { return decryption.whole(ciphertext); },
-    };
+    const Plaintext plaintext = [&](const auto& take) { decryption.pieces(ciphertext, take); };
     EncryptedBags others = {decryption.protection, {}};
     const std::size_t firstBag = bags.size();
     const bool rewrite = compact && !sealed.element.empty();

@@ -134,13 +134,9 @@ private:
     bool same_;
 };
 
-/// The plaintext of a SafeContents, as a content gives it.
-struct Plaintext {
-    /// Hands the pieces, in order and each once, to `take`, until it refuses one. A piece lives until the next.
-    std::function<void(const std::function<bool(Bytes piece, bool last)>& take)> pieces;
-    /// All of it at once, for a content that the pieces did not read.
-    std::function<ZOVBuffer()> whole;
-};
+/// The plaintext of a SafeContents, as a content gives it: hands the pieces, in order and each once, to `take`, until
+/// it refuses one. A piece lives until the next.
+using Plaintext = std::function<void(const std::function<bool(Bytes piece, bool last)>& take)>;
 
 /// Appends the bags of the keys in the clear, then those of the certificates.
 void writeKeysAndCertificates(const ZOVASNPFX& pfx, ZOVASNBuffer& bags);
