@@ -207,7 +207,7 @@ int ZOVASNPFX::encodeP12Data(ZOVASNContentInfo* info) {
         wrapInOctets(value.crlValue.value, encodingOf(item));
         writeBag(bags, ZOVASNOID::VALUE_PKCS12CrlBag, value, item);
     }
-    bags.append(internals_->skipped.plainBags.bytes());
+    bags.append(internals_->skipped().plainBags.bytes());
 
     ZOVASNContent& content = info->content.value;
     content.data.set_secure(ASN_SECURE);
@@ -216,29 +216,36 @@ int ZOVASNPFX::encodeP12Data(ZOVASNContentInfo* info) {
     return 0;
 }
 
-int ZOVASNPFX::decodeP12Data(const ZOVASNContentInfo* info) { return Internals::readData(*this, *info, nullptr); }
+int ZOVASNPFX::decodeP12Data(const ZOVASNContentInfo* info) {
+    return Internals::Reading::readData(*this, *info, nullptr);
+}
 
-int ZOVASNPFX::Internals::readData(ZOVASNPFX& pfx, const ZOVASNContentInfo& info, bool* empty) {
+int ZOVASNPFX::Internals::Reading::readData(ZOVASNPFX& pfx, const ZOVASNContentInfo& info, bool* empty) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12Data");
     ZOVASNCBuffer in(ASN_SECURE);
     ZOV_CHECK_ASN(info.content.value.data.get_value(in.data, in.data_len));
     const zov::Bytes data = in.bytes();
     const Plaintext plaintext = [data](const auto& take) { take(data, true); };
-    return readContents(pfx, plaintext, pfx.internals_->skipped.plainBags, nullptr, empty);
+    return readContents(pfx, plaintext, pfx.internals_->skipped_.plainBags, nullptr, empty);
 }
 
 int ZOVASNPFX::decodeP12SafeContents(const ZOVASNSafeContents& contents) {
-    Internals::readBags(*this, contents, internals_->skipped.plainBags);
+    Internals::Reading::readPlainBags(*this, contents);
     return 0;
 }
 
-void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags) {
+void ZOVASNPFX::Internals::Reading::readPlainBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents) {
+    readBags(pfx, contents, pfx.internals_->skipped_.plainBags);
+}
+
+void ZOVASNPFX::Internals::Reading::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents,
+                                             ZOVBuffer& skippedBags) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
     for (const ZOVASNSafeBag& bag : contents) readBag(pfx, bag, skippedBags, nullptr, {});
 }
 
-void ZOVASNPFX::Internals::readBag(ZOVASNPFX& pfx, const ZOVASNSafeBag& bag, ZOVBuffer& skippedBags,
-                                   Rewriting* rewriting, zov::Bytes element) {
+void ZOVASNPFX::Internals::Reading::readBag(ZOVASNPFX& pfx, const ZOVASNSafeBag& bag, ZOVBuffer& skippedBags,
+                                            Rewriting* rewriting, zov::Bytes element) {
     const auto notOnlyCertificates = [rewriting] {
         if (rewriting) rewriting->other();
     };
@@ -269,7 +276,7 @@ void ZOVASNPFX::Internals::readBag(ZOVASNPFX& pfx, const ZOVASNSafeBag& bag, ZOV
         if (!value.certId.is_equal(ZOVASNOID::VALUE_PKCS9x509Certificate)) {
             ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "non PKCS9x509Certificate cert ignored");
             skip(bag);
-        } else if (pfx.internals_->compact) {
+        } else if (pfx.internals_->compact_) {
             auto kept = std::make_unique<CertificateBag>(unwrapOctets(value.certValue.value), attributes.name,
                                                          attributes.keyId, attributes.trusted);
             if (rewriting) rewriting->certificate(*kept, element);
@@ -500,11 +507,11 @@ private:
 }  // namespace zov::pfx
 
 // SafeContents ::= SEQUENCE OF SafeBag (RFC 7292, 4.2) may have no element: it is then read as holding nothing.
-int ZOVASNPFX::Internals::readContents(ZOVASNPFX& pfx, const Plaintext& plaintext, ZOVBuffer& skippedBags, bool* same,
-                                       bool* empty) {
+int ZOVASNPFX::Internals::Reading::readContents(ZOVASNPFX& pfx, const Plaintext& plaintext, ZOVBuffer& skippedBags,
+                                                bool* same, bool* empty) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
     Internals& self = *pfx.internals_;
-    const Marks marks(pfx, self.bags, skippedBags);
+    const Marks marks(pfx, self.bags_, skippedBags);
     BagStream stream([&](const ZOVASNSafeBag& bag, Rewriting* rewriting,
                          zov::Bytes element) { readBag(pfx, bag, skippedBags, rewriting, element); },
                      same != nullptr);
@@ -514,7 +521,7 @@ int ZOVASNPFX::Internals::readContents(ZOVASNPFX& pfx, const Plaintext& plaintex
         truncateList(pfx.privateKeys, marks.privateKeys);
         truncateList(pfx.encryptedPrivateKeys, marks.encryptedPrivateKeys);
         truncateList(pfx.crls, marks.crls);
-        self.bags.resize(marks.bags);
+        self.bags_.resize(marks.bags);
         skippedBags.truncate(static_cast<unsigned int>(marks.skippedBags));
         return status;
     }
