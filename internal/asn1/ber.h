@@ -250,14 +250,19 @@ template <Encoding encoding = Encoding::kDer>
 /// inline, as nearly every element of a walk over a known shape has it.
 template <Encoding encoding = Encoding::kDer>
 [[gnu::always_inline]] inline std::optional<Bytes> takeContent(Bytes& in, unsigned char identifier) noexcept {
-    if (in.size() < 2 || in[0] != identifier) return std::nullopt;
-    const std::size_t length = in[1];
-    if (length >= 0x80) [[unlikely]] {
-        BerElement element;
-        if (encoding == Encoding::kShortDer || takeElement<encoding>(in, element) != 0) return std::nullopt;
-        return element.content;
+    if constexpr (encoding == Encoding::kShortDer) {
+        // Tested first, the length leaves no other form to look for.
+        if (in.size() < 2 || in[1] == 0 || in[1] > 0x7F || in[0] != identifier) return std::nullopt;
+    } else {
+        if (in.size() < 2 || in[0] != identifier) return std::nullopt;
+        if (in[1] >= 0x80) [[unlikely]] {
+            BerElement element;
+            if (takeElement<encoding>(in, element) != 0) return std::nullopt;
+            return element.content;
+        }
     }
-    if (length > in.size() - 2 || (encoding == Encoding::kShortDer && length == 0)) return std::nullopt;
+    const std::size_t length = in[1];
+    if (length > in.size() - 2) return std::nullopt;
     const Bytes content = in.subspan(2, length);
     in = in.subspan(2 + length);
     return content;
@@ -305,7 +310,12 @@ public:
 
     /// The identifier and the length octets of the next element, for readers that go into its content themselves;
     /// the cursor is then at the content. One at a time, for those that judge the identifier first, as the engine does.
-    int readHeader(BerIdentifier& id, BerLength& length) noexcept { return readBerHeader(rest_, id, length); }
+    int readHeader(BerIdentifier& id, BerLength& length) noexcept {
+        Bytes rest = rest_;
+        const int status = readBerHeader(rest, id, length);
+        if (status == 0) rest_ = rest;
+        return status;
+    }
     int readIdentifier(BerIdentifier& id) noexcept { return readBerIdentifier(rest_, id); }
     int readLength(BerLength& length) noexcept { return readBerLength(rest_, length); }
     /// Whether the end-of-contents octets come next, and takes them if they do.
