@@ -46,19 +46,18 @@ std::optional<PublicKeyParts> strictParts(const ZOVKRYKey& key, const EncodedIde
     if (key.getType() != ZOVKRYKey::TYPE_PUBLIC || key.getFormat() != ZOVKRYKey::FORMAT_ASNSUBJECTPUBLICKEYINFO_DER) {
         return {};
     }
-    Bytes whole = key.getKeyBlob().bytes();
-    const auto info = takeContent(whole, kSequenceIdentifier);
-    if (!info || !whole.empty()) return {};
-    Bytes fields = *info;
-    const auto algorithm = takeContent(fields, kSequenceIdentifier);
-    const auto bits = takeContent(fields, kBitStringIdentifier);
-    if (!algorithm || !bits || !fields.empty() || bits->empty() || bits->front() != 0) return {};
-    // The identifier is compared with its tag and length, which takeContent() has just checked.
-    Bytes parameters = *algorithm;
-    if (!takeContent(parameters, kObjectIdIdentifier)) return {};
-    const Bytes encoded = algorithm->first(algorithm->size() - parameters.size());
+    BerCursor<> whole(key.getKeyBlob().bytes());
+    std::optional<BerCursor<>> fields = whole.enter(kSequenceIdentifier);
+    if (!fields || !whole.atEnd()) return {};
+    const std::optional<Bytes> algorithm = fields->content(kSequenceIdentifier);
+    const std::optional<Bytes> bits = fields->content(kBitStringIdentifier);
+    if (!algorithm || !bits || !fields->atEnd() || bits->empty() || bits->front() != 0) return {};
+    // The identifier is compared with its tag and length, which content() has just checked.
+    BerCursor<> parameters(*algorithm);
+    if (!parameters.content(kObjectIdIdentifier)) return {};
+    const Bytes encoded = algorithm->first(algorithm->size() - parameters.rest().size());
     if (!identifiers.contains(encoded)) return {};
-    return PublicKeyParts{parameters, bits->subspan(1)};
+    return PublicKeyParts{parameters.rest(), bits->subspan(1)};
 }
 
 void unwrap(const ZOVKRYKey& key, ZOVASNSubjectPublicKeyInfo& info,

@@ -27,13 +27,12 @@ std::optional<PublicNumbers> strictNumbers(const ZOVKRYKey& key) {
     static constexpr unsigned char kNull[] = {0x05, 0x00};
     const auto parts = strictParts(key, identifiers);
     if (!parts || !(parts->parameters.empty() || asText(parts->parameters) == asText(kNull))) return {};
-    Bytes outer = parts->key;
-    const auto sequence = takeContent(outer, kSequenceIdentifier);
-    if (!sequence || !outer.empty()) return {};
-    Bytes fields = *sequence;
-    const auto modulus = takeContent(fields, kIntegerIdentifier);
-    const auto exponent = takeContent(fields, kIntegerIdentifier);
-    if (!modulus || !exponent || !fields.empty()) return {};
+    BerCursor<> outer(parts->key);
+    std::optional<BerCursor<>> fields = outer.enter(kSequenceIdentifier);
+    if (!fields || !outer.atEnd()) return {};
+    const std::optional<Bytes> modulus = fields->content(kIntegerIdentifier);
+    const std::optional<Bytes> exponent = fields->content(kIntegerIdentifier);
+    if (!modulus || !exponent || !fields->atEnd()) return {};
     return PublicNumbers{*modulus, *exponent};
 }
 

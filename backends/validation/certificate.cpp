@@ -36,7 +36,7 @@ Policy policyOf(const ZOVASNObjectID& id) {
 // authority key identifier holds the key identifier alone, in DER, and is read in place; any other through the schema,
 // which reads the same from those, and like it the octets after the element are not looked at.
 void readAuthorityKeyId(Reading& reading, Bytes der) {
-    constexpr unsigned char kKeyIdentifier = 0x80;  // [0] IMPLICIT OCTET STRING (RFC 5280, 4.2.1.1)
+    constexpr unsigned char kKeyIdentifier = primitiveContext(0);  // [0] IMPLICIT OCTET STRING (RFC 5280, 4.2.1.1)
     Bytes element = der;
     if (const std::optional<Bytes> content = takeContent(element, kSequenceIdentifier)) {
         Bytes inside = *content;

@@ -65,7 +65,7 @@ void checkVersion(const ZOVASNTBSCertList& tbs) {
 
 /// The content of the next element, or a refusal.
 Bytes take(Bytes& in, UniversalIdentifier identifier) {
-    const std::optional<Bytes> content = takeDefinite(in, identifier);
+    const std::optional<Bytes> content = takeContent<Encoding::kDefinite>(in, identifier);
     if (!content) refuseMalformed();
     return *content;
 }
@@ -88,7 +88,7 @@ void readEntryExtensions(Bytes extensions, Entry& entry) {
                                kInvalidityDate = "\x55\x1D\x18", kCertificateIssuer = "\x55\x1D\x1D";
     EntryExtension extension;
     for (bool hasReason = false; !extensions.empty();) {
-        if (!takeEntryExtension<Lengths::kDefinite>(extensions, extension)) refuseMalformed();
+        if (!takeEntryExtension<Encoding::kDefinite>(extensions, extension)) refuseMalformed();
         const std::string_view id = asText(extension.id);
         const bool critical = extension.critical && asText(*extension.critical) != std::string_view("\0", 1);
 
@@ -109,7 +109,7 @@ void readEntryExtensions(Bytes extensions, Entry& entry) {
 /// indefinite one is malformed. The date is not read: a certificate that is to be revoked tomorrow is refused today.
 Entry takeEntry(Bytes& in) {
     RevokedEntry parts;
-    if (!takeRevokedEntry<Lengths::kDefinite>(in, parts)) refuseMalformed();
+    if (!takeRevokedEntry<Encoding::kDefinite>(in, parts)) refuseMalformed();
     Entry entry{shortestForm(parts.serial)};
     if (parts.extensions) readEntryExtensions(*parts.extensions, entry);
     if (!parts.after.empty()) refuseMalformed();

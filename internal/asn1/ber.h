@@ -1,5 +1,6 @@
-// Identifier and length octets (X.690, 8.1.2 and 8.1.3), and whole elements read in place over borrowed bytes, inline
-// because every element passes through them. The library and the back ends share this header; it is not installed.
+// Identifier and length octets (X.690, 8.1.2 and 8.1.3) read and written, and whole elements read in place over
+// borrowed bytes, one by one or through a cursor, inline because every element passes through them. The library and
+// the back ends share this header; it is not installed.
 //
 // Each reader moves `in` past what it read, and leaves it alone when it fails.
 #pragma once
@@ -8,21 +9,13 @@
 #include <zov/runtime/zoverrors.h>
 
 #include <bit>
+#include <cstddef>
 #include <optional>
 
 namespace zov {
 
-/// Universal tag numbers (X.680, 8.6).
-enum UniversalTag : unsigned int {
-    kBitStringTag = 3,
-    kOctetStringTag = 4,
-    kEnumeratedTag = 10,
-    kSequenceTag = 16,
-    kSetTag = 17,
-};
-
-/// Identifier octets of universal elements as DER writes them (X.690, 8.1.2): the tag number, and 0x20 for a
-/// constructed one. For walks that step over elements in place.
+/// The universal types that the library reads in place or names by number (X.680, 8.6), by their identifier octets as
+/// DER writes them (X.690, 8.1.2): the tag number, and 0x20 for the constructed ones. tagOf() gives the number.
 enum UniversalIdentifier : unsigned char {
     kBooleanIdentifier = 0x01,
     kIntegerIdentifier = 0x02,
@@ -33,7 +26,21 @@ enum UniversalIdentifier : unsigned char {
     kUtcTimeIdentifier = 0x17,
     kGeneralizedTimeIdentifier = 0x18,
     kSequenceIdentifier = 0x30,
+    kSetIdentifier = 0x31,
 };
+
+/// The tag number of an identifier octet whose number is below 31 (X.690, 8.1.2.2).
+constexpr unsigned int tagOf(unsigned char identifier) noexcept { return identifier & 0x1FU; }
+
+/// The identifier octets of the context-specific tag [number], for a number below 31 (X.690, 8.1.2.2): constructed, as
+/// every EXPLICIT tag and an IMPLICIT one of a constructed type are, or primitive, as an IMPLICIT one of a primitive
+/// type is.
+constexpr unsigned char constructedContext(unsigned int number) noexcept {
+    return static_cast<unsigned char>(0xA0 | number);
+}
+constexpr unsigned char primitiveContext(unsigned int number) noexcept {
+    return static_cast<unsigned char>(0x80 | number);
+}
 
 struct BerIdentifier {
     unsigned int tag = 0;
@@ -113,17 +120,44 @@ inline int readBerHeader(Bytes& in, BerIdentifier& id, BerLength& length) noexce
     return 0;
 }
 
-/// How many octets follow the first length octet of a definite length in the shortest form (X.690, 10.1).
-constexpr unsigned int longFormOctets(unsigned int length) noexcept {
-    return length < 0x80 ? 0 : (std::bit_width(length) + 7) / 8;
-}
+/// The identifier and length octets of an element as DER writes them (X.690, 8.1.2, 8.1.3 and 10.1): an identifier of
+/// one octet, and the length in the shortest form, which is the short one below 128. Made once, then copied or compared
+/// where the element goes. Without an identifier, the length octets alone, for an identifier that the caller writes.
+class DerHeader {
+public:
+    constexpr explicit DerHeader(std::size_t length) noexcept : first_(1) {
+        if (length < 0x80) {
+            octets_[1] = static_cast<unsigned char>(length);
+            end_ = 2;
+            return;
+        }
+        const auto count = static_cast<unsigned char>((std::bit_width(length) + 7) / 8);
+        octets_[1] = 0x80 | count;
+        for (unsigned int i = count; i > 0; --i, length >>= 8) octets_[1 + i] = static_cast<unsigned char>(length);
+        end_ = 2 + count;
+    }
+    constexpr DerHeader(unsigned char identifier, std::size_t length) noexcept : DerHeader(length) {
+        octets_[0] = identifier;
+        first_ = 0;
+    }
 
-/// Writes that length at `at`, which has room for 1 + longFormOctets(length) octets.
-inline void storeDerLength(unsigned char* at, unsigned int length) noexcept {
-    const unsigned int count = longFormOctets(length);
-    at[0] = static_cast<unsigned char>(count == 0 ? length : 0x80 | count);
-    for (unsigned int i = count; i > 0; --i, length >>= 8) at[i] = static_cast<unsigned char>(length);
-}
+    constexpr Bytes bytes() const noexcept { return Bytes(octets_).subspan(first_, end_ - first_); }
+    constexpr std::size_t size() const noexcept { return end_ - first_; }
+    /// Copies them to `at`, which has room for size() octets, and gives the octet after them.
+    unsigned char* store(unsigned char* at) const noexcept {
+        for (std::size_t i = first_; i < end_; ++i) *at++ = octets_[i];
+        return at;
+    }
+    /// Appends them to a buffer that makes room as ZOVASNBuffer::appendUninitialized does.
+    template <class Buffer>
+    void appendTo(Buffer& out) const {
+        store(out.appendUninitialized(size()));
+    }
+
+private:
+    unsigned char octets_[2 + sizeof(std::size_t)] = {};
+    unsigned char first_, end_ = 0;
+};
 
 /// The content octets of an INTEGER without the leading octets that only repeat its sign (X.690, 8.3.2): a number
 /// written with more, such as a serial number, is still the same number.
@@ -138,12 +172,19 @@ struct BerElement {
     Bytes content;  ///< The content octets; for the indefinite form, without the end-of-contents octets.
 };
 
+/// Whether the end-of-contents octets, which close an element of the indefinite length form, come first in `in`
+/// (X.690, 8.1.5).
+constexpr bool atEndOfContents(Bytes in) noexcept { return in.size() >= 2 && in[0] == 0 && in[1] == 0; }
+
 /// How strictly an element is read.
 enum class Encoding {
     kDer,       ///< X.690, 10.1: definite lengths in the shortest form, tag numbers in the shortest form.
     kBer,       ///< Either length form, of any number of octets: for files that other programs wrote in BER.
     kDefinite,  ///< As kBer, but only a definite length: an indefinite one is ASN_INDEFINITE_NOT_ALLOWED at the
                 ///< element's head, before its content is read. For walks that hand on an element's whole octets.
+    kShortDer,  ///< As kDer, but only 1 to 127 content octets, whose length is one octet, and a tag number below 31;
+                ///< anything else is ASN_INVALID_ENCODING. A fast path over elements that nearly always are so, for a
+                ///< caller who leaves the others to a reader that takes more.
 };
 
 /// Takes one element off the front of `in`, whose content must be all there. A shortfall anywhere is
@@ -151,6 +192,15 @@ enum class Encoding {
 /// ASN_INVALID_ENCODING; for kDefinite, an indefinite length is ASN_INDEFINITE_NOT_ALLOWED.
 template <Encoding encoding = Encoding::kDer>
 [[gnu::always_inline]] inline int takeElement(Bytes& in, BerElement& element) noexcept {
+    if constexpr (encoding == Encoding::kShortDer) {
+        if (in.size() < 2) return ASN_NO_MORE_DATA;
+        const std::size_t length = in[1];
+        if ((in[0] & 0x1F) == 0x1F || length == 0 || length > 0x7F) return ASN_INVALID_ENCODING;
+        if (length > in.size() - 2) return ASN_NO_MORE_DATA;
+        element = {in.first(2 + length), in.subspan(2, length)};
+        in = in.subspan(2 + length);
+        return 0;
+    }
     Bytes rest = in;
     if (!rest.empty() && (rest[0] & 0x1F) != 0x1F) [[likely]] {
         rest = rest.subspan(1);
@@ -174,7 +224,7 @@ template <Encoding encoding = Encoding::kDer>
             // (X.690, 8.1.3.6).
             Bytes inner = rest;
             for (std::size_t open = 1; open > 0;) {
-                const bool closes = inner.size() >= 2 && inner[0] == 0 && inner[1] == 0;
+                const bool closes = atEndOfContents(inner);
                 BerIdentifier innerId;
                 BerLength innerLength;
                 if (const int status = readBerIdentifier(inner, innerId); status != 0) return status;
@@ -195,21 +245,91 @@ template <Encoding encoding = Encoding::kDer>
     return 0;
 }
 
-/// The content of the next element if it is DER and its identifier is the single octet `identifier` (a tag number
-/// below 31); otherwise nothing, and `in` stays where it was. For walks over elements of a known shape.
+/// The content of the next element if takeElement<encoding> takes it and its identifier is the single octet
+/// `identifier` (a tag number below 31); otherwise nothing, and `in` stays where it was. The short length form is read
+/// inline, as nearly every element of a walk over a known shape has it.
+template <Encoding encoding = Encoding::kDer>
 [[gnu::always_inline]] inline std::optional<Bytes> takeContent(Bytes& in, unsigned char identifier) noexcept {
-    if (in.size() < 2 || in[0] != identifier) return std::nullopt;
-    // The short form inline, as nearly every element of a walk has it.
-    std::size_t length = in[1], header = 2;
-    if (length >= 0x80) [[unlikely]] {
-        Bytes rest = in.subspan(1);
-        if (readDerLength(rest, length) != 0) return std::nullopt;
-        header = in.size() - rest.size();
+    if constexpr (encoding == Encoding::kShortDer) {
+        // Tested first, the length leaves no other form to look for.
+        if (in.size() < 2 || in[1] == 0 || in[1] > 0x7F || in[0] != identifier) return std::nullopt;
+    } else {
+        if (in.size() < 2 || in[0] != identifier) return std::nullopt;
+        if (in[1] >= 0x80) [[unlikely]] {
+            BerElement element;
+            if (takeElement<encoding>(in, element) != 0) return std::nullopt;
+            return element.content;
+        }
     }
-    if (length > in.size() - header) return std::nullopt;
-    const Bytes content = in.subspan(header, length);
-    in = in.subspan(header + length);
+    const std::size_t length = in[1];
+    if (length > in.size() - 2) return std::nullopt;
+    const Bytes content = in.subspan(2, length);
+    in = in.subspan(2 + length);
     return content;
 }
+
+/// A reader of the elements that follow one another in borrowed bytes, such as the content of a SEQUENCE, each read
+/// as takeElement<encoding> reads it. A call that fails takes nothing. A walk over a known shape is a series of its
+/// calls, and goes into an element through a cursor over its content.
+template <Encoding encoding = Encoding::kDer>
+class BerCursor {
+public:
+    constexpr BerCursor() noexcept = default;
+    constexpr explicit BerCursor(Bytes in) noexcept : rest_(in) {}
+
+    /// What is not read yet.
+    constexpr Bytes rest() const noexcept { return rest_; }
+    /// Whether all is read. A cursor over the content of an element of the indefinite form, which takeElement gives
+    /// without its end-of-contents octets, is at its end there too.
+    constexpr bool atEnd() const noexcept { return rest_.empty(); }
+    /// Whether the next element has the identifier octet `identifier`.
+    constexpr bool nextIs(unsigned char identifier) const noexcept { return !rest_.empty() && rest_[0] == identifier; }
+
+    /// Takes the next element, whatever its identifier: 0, or the status of takeElement.
+    [[gnu::always_inline]] int read(BerElement& element) noexcept { return takeElement<encoding>(rest_, element); }
+    /// Takes the next element if its identifier octet is `identifier`, as the engine reads an element of a known
+    /// type: ASN_NO_MORE_DATA at the end, ASN_WRONG_TYPE before another element, else as read().
+    int read(unsigned char identifier, BerElement& element) noexcept {
+        return nextIs(identifier) || atEnd() ? read(element) : ASN_WRONG_TYPE;
+    }
+    /// As read(), for walks that only ask whether.
+    [[gnu::always_inline]] bool take(BerElement& element) noexcept { return read(element) == 0; }
+    [[gnu::always_inline]] bool skip() noexcept {
+        BerElement element;
+        return take(element);
+    }
+    /// The content of the next element if its identifier is `identifier` (a tag number below 31); otherwise nothing.
+    [[gnu::always_inline]] std::optional<Bytes> content(unsigned char identifier) noexcept {
+        return takeContent<encoding>(rest_, identifier);
+    }
+    /// A cursor over that content.
+    [[gnu::always_inline]] std::optional<BerCursor> enter(unsigned char identifier) noexcept {
+        const std::optional<Bytes> inner = content(identifier);
+        return inner ? std::optional(BerCursor(*inner)) : std::nullopt;
+    }
+
+    /// The identifier and the length octets of the next element, for readers that go into its content themselves;
+    /// the cursor is then at the content. One at a time, for those that judge the identifier first, as the engine does.
+    int readHeader(BerIdentifier& id, BerLength& length) noexcept {
+        Bytes rest = rest_;
+        const int status = readBerHeader(rest, id, length);
+        if (status == 0) rest_ = rest;
+        return status;
+    }
+    int readIdentifier(BerIdentifier& id) noexcept { return readBerIdentifier(rest_, id); }
+    int readLength(BerLength& length) noexcept { return readBerLength(rest_, length); }
+    /// Whether the end-of-contents octets come next, and takes them if they do.
+    constexpr bool atEndOfContents() const noexcept { return zov::atEndOfContents(rest_); }
+    bool takeEndOfContents() noexcept {
+        if (!atEndOfContents()) return false;
+        rest_ = rest_.subspan(2);
+        return true;
+    }
+    /// Moves past `count` octets of what is left, which the caller has read itself.
+    void advance(std::size_t count) noexcept { rest_ = rest_.subspan(count); }
+
+private:
+    Bytes rest_;
+};
 
 }  // namespace zov

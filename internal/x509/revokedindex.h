@@ -31,15 +31,6 @@ inline std::uint64_t load32(const unsigned char* at) {
     return word;
 }
 
-/// The content of the next element if it has this identifier (a tag number below 31) and a definite length in any
-/// form, as the engine takes it; otherwise nothing, and `in` stays where it was.
-inline std::optional<Bytes> takeDefinite(Bytes& in, UniversalIdentifier identifier) {
-    if (const std::optional<Bytes> content = takeContent(in, identifier)) return content;
-    BerElement element;
-    if (in.empty() || in[0] != identifier || takeElement<Encoding::kDefinite>(in, element) != 0) return std::nullopt;
-    return element.content;
-}
-
 /// revokedCertificates ::= SEQUENCE OF SEQUENCE {
 ///     userCertificate INTEGER, revocationDate Time, crlEntryExtensions Extensions OPTIONAL }
 struct RevokedEntry {
@@ -57,35 +48,20 @@ struct EntryExtension {
     Bytes value;                    ///< The content octets of extnValue.
 };
 
-/// Which lengths a reader of entries takes.
-enum class Lengths {
-    kShort,     ///< Only 1 to 127 octets of content, the sizes that a plain entry's parts have: a fast path that
-                ///< leaves the rest to a reader that takes more.
-    kDefinite,  ///< Any definite length, as the engine takes it.
-};
-
-/// The content of the next element with this identifier and a length that `lengths` takes; otherwise nothing, and
-/// `in` stays where it was.
-template <Lengths lengths>
-[[gnu::always_inline]] inline std::optional<Bytes> takePart(Bytes& in, UniversalIdentifier identifier) {
-    if constexpr (lengths == Lengths::kShort) {
-        // Tested first, they leave the reader no other form to look for.
-        if (in.size() < 2 || in[1] == 0 || in[1] > 127) return std::nullopt;
-        return takeContent(in, identifier);
-    } else {
-        return takeDefinite(in, identifier);
-    }
-}
+// Each reader of entries below reads as takeElement<encoding> does: kShortDer, the sizes that a plain entry's parts
+// have, as a fast path that leaves the rest to a reader that takes more, or kDefinite, any definite length, as the
+// engine takes it.
 
 /// Takes off `in` the next SEQUENCE and the first element in it, of this identifier, as an entry and an extension
 /// begin; gives that element's content and the rest of the SEQUENCE. Gives false, and takes nothing, if they are not
 /// so.
-template <Lengths lengths>
-[[gnu::always_inline]] inline bool takeHead(Bytes& in, UniversalIdentifier first, Bytes& head, Bytes& rest) {
-    Bytes after = in;
-    const std::optional<Bytes> fields = takePart<lengths>(after, kSequenceIdentifier);
-    rest = fields.value_or(Bytes());
-    const std::optional<Bytes> content = fields ? takePart<lengths>(rest, first) : std::nullopt;
+template <Encoding encoding>
+[[gnu::always_inline]] inline bool takeHead(BerCursor<encoding>& in, UniversalIdentifier first, Bytes& head,
+                                            BerCursor<encoding>& rest) {
+    BerCursor<encoding> after = in;
+    const std::optional<BerCursor<encoding>> fields = after.enter(kSequenceIdentifier);
+    rest = fields.value_or(BerCursor<encoding>());
+    const std::optional<Bytes> content = fields ? rest.content(first) : std::nullopt;
     if (content) {
         head = *content;
         in = after;
@@ -95,41 +71,41 @@ template <Lengths lengths>
 
 /// Takes the next entry off `in` in place, or gives false and takes nothing. Only the shape is read: the date, the
 /// extensions and what follows them are the caller's to judge.
-template <Lengths lengths>
+template <Encoding encoding>
 [[gnu::always_inline]] inline bool takeRevokedEntry(Bytes& in, RevokedEntry& entry) {
-    Bytes rest = in, parts;
-    if (!takeHead<lengths>(rest, kIntegerIdentifier, entry.serial, parts)) return false;
-    const bool general = !parts.empty() && parts[0] == kGeneralizedTimeIdentifier;
-    entry.dateForm = general ? kGeneralizedTimeIdentifier : kUtcTimeIdentifier;
-    const std::optional<Bytes> date = takePart<lengths>(parts, entry.dateForm);
+    BerCursor<encoding> rest(in), parts;
+    if (!takeHead(rest, kIntegerIdentifier, entry.serial, parts)) return false;
+    entry.dateForm = parts.nextIs(kGeneralizedTimeIdentifier) ? kGeneralizedTimeIdentifier : kUtcTimeIdentifier;
+    const std::optional<Bytes> date = parts.content(entry.dateForm);
     if (!date) return false;
     entry.date = *date;
-    entry.extensions = parts.empty() ? std::nullopt : takePart<lengths>(parts, kSequenceIdentifier);
-    entry.after = parts;
-    in = rest;
+    entry.extensions = parts.atEnd() ? std::nullopt : parts.content(kSequenceIdentifier);
+    entry.after = parts.rest();
+    in = rest.rest();
     return true;
 }
 
 /// Takes the next extension off the content of crlEntryExtensions, or gives false and takes nothing.
-template <Lengths lengths>
+template <Encoding encoding>
 [[gnu::always_inline]] inline bool takeEntryExtension(Bytes& in, EntryExtension& extension) {
-    Bytes rest = in, parts;
-    if (!takeHead<lengths>(rest, kObjectIdIdentifier, extension.id, parts)) return false;
-    extension.critical = takePart<lengths>(parts, kBooleanIdentifier);
-    const std::optional<Bytes> value = takePart<lengths>(parts, kOctetStringIdentifier);
-    const bool whole = value && parts.empty();
+    BerCursor<encoding> rest(in), parts;
+    if (!takeHead(rest, kObjectIdIdentifier, extension.id, parts)) return false;
+    extension.critical = parts.content(kBooleanIdentifier);
+    const std::optional<Bytes> value = parts.content(kOctetStringIdentifier);
+    const bool whole = value && parts.atEnd();
     if (whole) {
         extension.value = *value;
-        in = rest;
+        in = rest.rest();
     }
     return whole;
 }
 
 /// The serial number of the entry at the start of `entries`, as written, where it can be had in place.
-template <Lengths lengths>
+template <Encoding encoding>
 inline std::optional<Bytes> serialOfEntry(Bytes entries) {
-    Bytes serial, rest;
-    return takeHead<lengths>(entries, kIntegerIdentifier, serial, rest) ? std::optional(serial) : std::nullopt;
+    BerCursor<encoding> in(entries), rest;
+    Bytes serial;
+    return takeHead(in, kIntegerIdentifier, serial, rest) ? std::optional(serial) : std::nullopt;
 }
 
 /// The entries of one CRL by serial number, made once in the order of the list by a SerialIndex::Builder and then

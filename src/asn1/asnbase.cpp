@@ -26,12 +26,6 @@ constexpr unsigned int kLargestCachedContent = 32 * 1024;
 // The identifier octets of a 32-bit tag number and the length octets of a 32-bit length.
 constexpr unsigned int kLongestHeader = (1 + 5) + (1 + 4);
 
-using zov::longFormOctets;
-
-void appendLength(ZOVASNBuffer& out, unsigned int length) {
-    zov::storeDerLength(out.appendUninitialized(1 + longFormOctets(length)), length);
-}
-
 }  // namespace
 
 // Cached encodings
@@ -170,12 +164,13 @@ thread_local SharedWrite* SharedWrite::current = nullptr;
 // Content is encoded in place behind a single length octet, and moved up if its length turns out to need more.
 void completeLength(ZOVASNBuffer& out, unsigned int contentStart) {
     const unsigned int length = out.data_len - contentStart;
-    if (const unsigned int more = longFormOctets(length)) {
+    const zov::DerHeader octets(length);
+    if (const auto more = static_cast<unsigned int>(octets.size() - 1)) {
         out.appendUninitialized(more);
         std::memmove(out.data + contentStart + more, out.data + contentStart, length);
         if (SharedWrite* const write = SharedWrite::into(out)) write->moved(contentStart, more);
     }
-    zov::storeDerLength(out.data + contentStart - 1, length);
+    octets.store(out.data + contentStart - 1);
 }
 
 // A failed write leaves nothing behind.
@@ -496,7 +491,7 @@ int ZOVASNObject::write_length(ZOVASNBuffer& out) const {
     if (!is_encoding_valid()) return ASN_INVALID_ENCODING;
     ZOVASNBuffer content;
     ZOV_RETURN_IF_ERROR(get_encoding(content));
-    appendLength(out, content.data_len);
+    zov::DerHeader(content.data_len).appendTo(out);
     return 0;
 }
 
@@ -510,7 +505,7 @@ int ZOVASNObject::write(ZOVASNBuffer& out) const {
         // Room for the whole element first, so that a buffer that starts empty, as most do here, grows only once.
         out.reserve(kLongestHeader + content.size());
         write_type(out);
-        appendLength(out, static_cast<unsigned int>(content.size()));
+        zov::DerHeader(content.size()).appendTo(out);
         return out.append(content);
     }
     const unsigned int start = out.data_len;

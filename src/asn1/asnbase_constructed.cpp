@@ -41,7 +41,7 @@ int offerElement(std::vector<ZOVASNObject*>& unfilled, ZOVASNCBuffer& content) {
 
 ZOVASNSequence::ZOVASNSequence(unsigned int capacity, ZOVASNSecurityType security)
     : ZOVASNComposite(capacity, security) {
-    init_type(zov::kSequenceTag);
+    init_type(zov::tagOf(zov::kSequenceIdentifier));
 }
 
 ZOVASNSequence::~ZOVASNSequence() = default;
@@ -69,7 +69,7 @@ ZOVASNSorted::ZOVASNSorted(unsigned int capacity, ZOVASNSecurityType security) :
 ZOVASNSorted::~ZOVASNSorted() = default;
 
 ZOVASNSet::ZOVASNSet(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNSorted(capacity, security) {
-    init_type(zov::kSetTag);
+    init_type(zov::tagOf(zov::kSetIdentifier));
 }
 
 ZOVASNSet::~ZOVASNSet() = default;

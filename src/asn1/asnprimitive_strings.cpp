@@ -17,39 +17,38 @@ struct Form {
     zov::BerLength length;
 };
 
+using Segments = zov::BerCursor<zov::Encoding::kBer>;
+
 // Reads the identifier and length octets of a segment. Only those of an OCTET STRING may be indefinite.
-int readSegmentHeader(zov::Bytes& in, unsigned int tag, Form& form) {
+int readSegmentHeader(Segments& in, unsigned char identifier, Form& form) {
     zov::BerIdentifier id;
-    ZOV_RETURN_IF_ERROR(zov::readBerIdentifier(in, id));
-    if (id.tag != tag || id.tagClass != ASN_UNIVERSAL) return ASN_WRONG_TYPE;
+    ZOV_RETURN_IF_ERROR(in.readIdentifier(id));
+    if (id.tag != zov::tagOf(identifier) || id.tagClass != ASN_UNIVERSAL) return ASN_WRONG_TYPE;
     form.constructed = id.constructed;
-    ZOV_RETURN_IF_ERROR(zov::readBerLength(in, form.length));
-    return form.length.definite || tag == zov::kOctetStringTag ? 0 : ASN_INDEFINITE_NOT_ALLOWED;
+    ZOV_RETURN_IF_ERROR(in.readLength(form.length));
+    return form.length.definite || identifier == zov::kOctetStringIdentifier ? 0 : ASN_INDEFINITE_NOT_ALLOWED;
 }
 
-bool atEndOfContents(zov::Bytes in) { return in.size() >= 2 && in[0] == 0 && in[1] == 0; }
-
 // Appends the octets of a value whose header has been read, and stops before its own end-of-contents octets.
-int collectOctets(zov::Bytes& in, Form form, int depth, zov::LeafBytes& octets) {
-    if (form.length.value > in.size()) return ASN_NO_MORE_DATA;
+int collectOctets(Segments& in, Form form, int depth, zov::LeafBytes& octets) {
+    const zov::Bytes rest = in.rest();
+    if (form.length.value > rest.size()) return ASN_NO_MORE_DATA;
     if (!form.constructed) {
-        octets.append(in.first(form.length.value));
-        in = in.subspan(form.length.value);
+        octets.append(rest.first(form.length.value));
+        in.advance(form.length.value);
         return 0;
     }
     if (depth == kDeepestSegment) return ASN_INVALID_ENCODING;
 
-    const zov::Bytes content = form.length.definite ? in.first(form.length.value) : in;
-    zov::Bytes rest = content;
-    while (form.length.definite ? !rest.empty() : !atEndOfContents(rest)) {
+    const zov::Bytes content = form.length.definite ? rest.first(form.length.value) : rest;
+    Segments segments(content);
+    while (form.length.definite ? !segments.atEnd() : !segments.atEndOfContents()) {
         Form segment{};
-        ZOV_RETURN_IF_ERROR(readSegmentHeader(rest, zov::kOctetStringTag, segment));
-        ZOV_RETURN_IF_ERROR(collectOctets(rest, segment, depth + 1, octets));
-        if (segment.length.definite) continue;
-        if (!atEndOfContents(rest)) return ASN_INVALID_ENCODING;
-        rest = rest.subspan(2);
+        ZOV_RETURN_IF_ERROR(readSegmentHeader(segments, zov::kOctetStringIdentifier, segment));
+        ZOV_RETURN_IF_ERROR(collectOctets(segments, segment, depth + 1, octets));
+        if (!segment.length.definite && !segments.takeEndOfContents()) return ASN_INVALID_ENCODING;
     }
-    in = in.subspan(content.size() - rest.size());
+    in.advance(content.size() - segments.rest().size());
     return 0;
 }
 
@@ -70,13 +69,14 @@ int collectBits(zov::Bytes content, bool constructed, int depth, zov::LeafBytes&
     }
     if (depth == kDeepestSegment) return ASN_INVALID_ENCODING;
 
-    while (!content.empty()) {
+    for (Segments segments(content); !segments.atEnd();) {
         Form segment{};
-        ZOV_RETURN_IF_ERROR(readSegmentHeader(content, zov::kBitStringTag, segment));
+        ZOV_RETURN_IF_ERROR(readSegmentHeader(segments, zov::kBitStringIdentifier, segment));
         const unsigned int length = segment.length.value;
-        if (length > content.size()) return ASN_NO_MORE_DATA;
-        ZOV_RETURN_IF_ERROR(collectBits(content.first(length), segment.constructed, depth + 1, bits, unused));
-        content = content.subspan(length);
+        const zov::Bytes rest = segments.rest();
+        if (length > rest.size()) return ASN_NO_MORE_DATA;
+        ZOV_RETURN_IF_ERROR(collectBits(rest.first(length), segment.constructed, depth + 1, bits, unused));
+        segments.advance(length);
     }
     return 0;
 }
@@ -105,9 +105,9 @@ int ZOVASNOctetString::decode_value(ZOVASNCBuffer& in, unsigned int length) {
     if (is_constructed()) {
         if (in.isSecure()) value_.setSecurity(ASN_SECURE);
         value_.clear();
-        zov::Bytes rest = in.bytes();
+        Segments rest(in.bytes());
         ZOV_RETURN_IF_ERROR(collectOctets(rest, {true, {length, !is_indefinite_length()}}, 0, value_));
-        in.advance(in.data_len - static_cast<unsigned int>(rest.size()));
+        in.advance(in.data_len - static_cast<unsigned int>(rest.rest().size()));
     } else {
         ZOV_RETURN_IF_ERROR(value_.consume(in, length));
     }

@@ -38,12 +38,12 @@ Form formOf(zov::Bytes head) {
     zov::Bytes rest = head;
     zov::BerIdentifier outer;
     zov::BerLength length;
-    if (zov::readBerIdentifier(rest, outer) == 0 && head[0] == 0x30 && zov::readBerLength(rest, length) == 0 &&
-        rest.size() >= 3) {
+    if (zov::readBerIdentifier(rest, outer) == 0 && head[0] == zov::kSequenceIdentifier &&
+        zov::readBerLength(rest, length) == 0 && rest.size() >= 3) {
         // The first element of the SEQUENCE: a content type (RFC 2315, 7), version 3 (RFC 7292, 4), a TBSCertificate.
-        if (rest[0] == 0x06) return Form::kContentInfo;
-        if (rest[0] == 0x02 && rest[1] == 1 && rest[2] == 3) return Form::kPfx;
-        if (rest[0] == 0x30) return Form::kTextOrCertificate;
+        if (rest[0] == zov::kObjectIdIdentifier) return Form::kContentInfo;
+        if (rest[0] == zov::kIntegerIdentifier && rest[1] == 1 && rest[2] == 3) return Form::kPfx;
+        if (rest[0] == zov::kSequenceIdentifier) return Form::kTextOrCertificate;
     }
     return std::find(head.begin(), head.end(), 0) != head.end() ? Form::kBinary : Form::kTextOrCertificate;
 }

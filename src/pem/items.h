@@ -1,6 +1,7 @@
 // What the PEM and PKCS #7 stores share between bytes and items.
 #pragma once
 
+#include "asn1/ber.h"
 #include "pem/certindex.h"
 #include "store/hashchains.h"
 
@@ -25,7 +26,7 @@ Bytes decodeFirst(Bytes input, ZOVASNObject& object);
 /// Whether `input` opens a SEQUENCE with a long or indefinite length, as no text does. PEM blocks inside it are mere
 /// content, which whoever filled in an extension or a signed message chose, and must not become trusted items.
 inline bool isLongSequence(Bytes input) {
-    return input.size() > 1 && input[0] == 0x30 && input[1] >= 0x80 && input[1] <= 0x84;
+    return input.size() > 1 && input[0] == kSequenceIdentifier && input[1] >= 0x80 && input[1] <= 0x84;
 }
 /// Whether there is nothing but white space and zeros.
 bool isPadding(Bytes bytes);

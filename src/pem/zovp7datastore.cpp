@@ -43,38 +43,29 @@ bool holdsOnlyCertificates(const ZOVASNPKCS7SignedData& data) {
     return data.crls.value.size() == 0 && data.signerInfos.size() == 0 && !data.signedContentInfo.content.is_present();
 }
 
-/// The element that `in` starts with, if its length is definite and its content is there; `in` moves past it. A
-/// bundle that another program wrote may be BER.
-std::optional<zov::BerElement> nextElement(zov::Bytes& in) {
-    zov::BerElement element;
-    if (zov::takeElement<zov::Encoding::kDefinite>(in, element) != 0) return std::nullopt;
-    return element;
-}
+/// A bundle that another program wrote may be BER, but the certificates are handed on whole, so only definite lengths
+/// are taken.
+using Elements = zov::BerCursor<zov::Encoding::kDefinite>;
 
 /// The elements of the bundle's certificate field, in their order, as they are encoded. Empty if a length on the way
 /// is indefinite: the decoded certificates then have to be encoded anew.
 std::vector<zov::Bytes> encodedCertificates(zov::Bytes message) {
     // ContentInfo { contentType, [0] SignedData { version, digestAlgorithms, contentInfo, [0] certificates, ... } }
-    const auto outer = nextElement(message);
-    if (!outer) return {};
-    zov::Bytes in = outer->content;
-    if (!nextElement(in)) return {};
-    const auto explicitContent = nextElement(in);
-    if (!explicitContent) return {};
-    in = explicitContent->content;
-    const auto signedData = nextElement(in);
-    if (!signedData) return {};
-    in = signedData->content;
-    while (!in.empty() && in[0] != 0xA0) {
-        if (!nextElement(in)) return {};
+    zov::BerElement element;
+    Elements in(message);
+    if (!in.take(element)) return {};
+    in = Elements(element.content);
+    if (!in.skip() || !in.take(element)) return {};
+    in = Elements(element.content);
+    if (!in.take(element)) return {};
+    for (in = Elements(element.content); !in.atEnd() && !in.nextIs(zov::constructedContext(0));) {
+        if (!in.skip()) return {};
     }
-    const auto field = nextElement(in);
-    if (!field) return {};
+    if (!in.take(element)) return {};
     std::vector<zov::Bytes> certificates;
-    for (in = field->content; !in.empty();) {
-        const auto certificate = nextElement(in);
-        if (!certificate) return {};
-        certificates.push_back(certificate->whole);
+    for (in = Elements(element.content); !in.atEnd();) {
+        if (!in.take(element)) return {};
+        certificates.push_back(element.whole);
     }
     return certificates;
 }
@@ -87,20 +78,17 @@ bool isDerOf(zov::Bytes bytes, const ZOVASNObject& object) {
 /// Whether `der` is what an item made from the certificate would hold: the signed part as it was read, and the rest
 /// in DER. Those bytes can then be kept, rather than the certificate encoded anew.
 bool holdsExactEncoding(zov::Bytes der, const ZOVASNx509Certificate& certificate) {
-    if (der.empty() || der[0] != zov::kSequenceIdentifier || !certificate.is_present()) return false;
-    zov::Bytes rest = der;
+    if (!certificate.is_present()) return false;
     // The outer length in its shortest form (X.690, 10.1), as a DER item has it.
-    zov::BerElement whole;
-    if (zov::takeElement(rest, whole) != 0) return false;
+    zov::BerCursor<zov::Encoding::kDer> outer(der);
+    zov::BerElement whole, signedPart, algorithm, signature;
+    if (!outer.nextIs(zov::kSequenceIdentifier) || !outer.take(whole)) return false;
 
-    zov::Bytes in = whole.content;
-    const auto signedPart = nextElement(in);
-    const auto algorithm = nextElement(in);
-    const auto signature = nextElement(in);
-    return signedPart && algorithm && signature && in.empty() &&
-           std::ranges::equal(signedPart->whole, certificate.tbsCertificate.savedEncoding.bytes()) &&
-           isDerOf(algorithm->whole, certificate.signatureAlgorithm) &&
-           isDerOf(signature->whole, certificate.signatureValue);
+    Elements in(whole.content);
+    return in.take(signedPart) && in.take(algorithm) && in.take(signature) && in.atEnd() &&
+           std::ranges::equal(signedPart.whole, certificate.tbsCertificate.savedEncoding.bytes()) &&
+           isDerOf(algorithm.whole, certificate.signatureAlgorithm) &&
+           isDerOf(signature.whole, certificate.signatureValue);
 }
 
 /// Malformed and damaged ones too.
@@ -244,6 +232,7 @@ ZOVBuffer ZOVP7DataStore::encodeBundle(const ZOVPemDataStore& store) {
     ZOVASNSignedDataContentInfo message;
     ZOV_CHECK_ASN(message.contentType.set_value(ZOVASNOID::VALUE_PKCS7SignedDataID));
     ZOV_CHECK_ASN(message.content.value.select(ZOVASNSignedDataContent::ANY_CONTENT));
-    ZOV_CHECK_ASN(zov::setConstructed(message.content.value.anyContent, ASN_UNIVERSAL, zov::kSequenceTag, fields));
+    ZOV_CHECK_ASN(zov::setConstructed(message.content.value.anyContent, ASN_UNIVERSAL,
+                                      zov::tagOf(zov::kSequenceIdentifier), fields));
     return ZOVASNUtility::getDEREncoding(message);
 }

@@ -49,13 +49,10 @@ ZOVBuffer crlLabelOf(const ZOVASNBMPString& label) {
 // public key, though the header alone was once read and what followed it taken.
 bool readRSAPublicPart(const ZOVASNPrivateKeyInfo& key, ZOVASNInteger& modulus, ZOVASNInteger& exponent) {
     if (!zov::namesRSAKey(key.privateKeyAlgorithm)) return false;
-    zov::Bytes rest = key.privateKey.bytes();
-    zov::BerElement sequence;
-    if (rest.empty() || rest[0] != zov::kSequenceIdentifier ||
-        zov::takeElement<zov::Encoding::kBer>(rest, sequence) != 0) {
-        return false;
-    }
-    ZOVASNCBuffer content(sequence.content);
+    zov::BerCursor<zov::Encoding::kBer> in(key.privateKey.bytes());
+    const std::optional<zov::Bytes> sequence = in.content(zov::kSequenceIdentifier);
+    if (!sequence) return false;
+    ZOVASNCBuffer content(*sequence);
     ZOVASNInteger version;
     return version.read(content) == 0 && modulus.read(content) == 0 && exponent.read(content) == 0;
 }

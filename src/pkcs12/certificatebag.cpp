@@ -19,60 +19,41 @@ std::string derOf(const ZOVASNObject& object) {
     return std::string(asText(ZOVASNUtility::getDEREncoding(object).bytes()));
 }
 
-// Moves `in` past one element in DER, and gives the whole of it.
-Bytes takeElement(Bytes& in) {
-    BerElement element;
-    if (zov::takeElement(in, element) != 0) ZOV_THROW(ZOVASNException, ASN_INVALID_ENCODING);
-    return element.whole;
-}
-
-// The content octets of an element in DER.
-Bytes contentOf(Bytes element) {
-    BerElement read;
-    if (zov::takeElement(element, read) != 0) ZOV_THROW(ZOVASNException, ASN_INVALID_ENCODING);
-    return read.content;
-}
-
 Bytes slice(Bytes der, CertificateBag::Span span) { return der.subspan(span.at, span.size); }
 
-// Where the parts that lookups compare lie in a certificate (RFC 5280, 4.1).
+// Where the parts that lookups compare lie in a certificate (RFC 5280, 4.1): Certificate ::= SEQUENCE {
+// tbsCertificate, signatureAlgorithm, signatureValue }, TBSCertificate ::= SEQUENCE { version [0] EXPLICIT DEFAULT v1,
+// serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo, ... }
 CertificateBag::Parts partsOf(const Bytes whole) {
-    const auto spanOf = [whole](Bytes part) {
-        return CertificateBag::Span{static_cast<std::uint32_t>(part.data() - whole.data()),
-                                    static_cast<std::uint32_t>(part.size())};
+    const auto spanOf = [whole](const BerElement& part) {
+        return CertificateBag::Span{static_cast<std::uint32_t>(part.whole.data() - whole.data()),
+                                    static_cast<std::uint32_t>(part.whole.size())};
     };
-    CertificateBag::Parts parts;
-    Bytes der = whole;
-    Bytes certificate = contentOf(takeElement(der));
-    const Bytes tbs = takeElement(certificate);
-    parts.tbs = spanOf(tbs);
-    takeElement(certificate);  // signatureAlgorithm
-    parts.signature = spanOf(takeElement(certificate));
-
-    Bytes fields = contentOf(tbs);
-    constexpr unsigned char kVersionTag = 0xA0;
-    if (!fields.empty() && fields[0] == kVersionTag) takeElement(fields);
-    const Bytes serial = takeElement(fields);
-    takeElement(fields);  // signature
-    const Bytes issuer = takeElement(fields);
-    takeElement(fields);  // validity
-    parts.serial = spanOf(serial);
-    parts.issuer = spanOf(issuer);
-    parts.subject = spanOf(takeElement(fields));
-    parts.publicKey = spanOf(takeElement(fields));
-    return parts;
+    BerCursor<> der(whole);
+    BerElement certificate, tbs, signature;
+    bool read = der.take(certificate);
+    BerCursor<> parts(certificate.content);
+    read = read && parts.take(tbs) && parts.skip() && parts.take(signature);
+    BerCursor<> fields(tbs.content);
+    BerElement serial, issuer, subject, publicKey;
+    read = read && (!fields.nextIs(constructedContext(0)) || fields.skip()) && fields.take(serial) && fields.skip() &&
+           fields.take(issuer) && fields.skip() && fields.take(subject) && fields.take(publicKey);
+    if (!read) ZOV_THROW(ZOVASNException, ASN_INVALID_ENCODING);
+    return {spanOf(tbs), spanOf(signature), spanOf(serial), spanOf(issuer), spanOf(subject), spanOf(publicKey)};
 }
 
 std::string textOf(Bytes bytes) { return std::string(asText(bytes)); }
 
 // IssuerAndSerialNumber ::= SEQUENCE { issuer Name, serialNumber CertificateSerialNumber }   (RFC 5652, 10.2.4)
 std::string issuerAndSerial(Bytes issuer, Bytes serial) {
-    return zov::pfx::sequenceHeader(issuer.size() + serial.size()).append(asText(issuer)).append(asText(serial));
+    const DerHeader header(kSequenceIdentifier, issuer.size() + serial.size());
+    return std::string(asText(header.bytes())).append(asText(issuer)).append(asText(serial));
 }
 
 // Whether `term` is issuerAndSerial(issuer, serial), compared piece by piece.
 bool isIssuerAndSerial(std::string_view term, Bytes issuer, Bytes serial) {
-    const std::string header = zov::pfx::sequenceHeader(issuer.size() + serial.size());
+    const DerHeader sequence(kSequenceIdentifier, issuer.size() + serial.size());
+    const std::string_view header = asText(sequence.bytes());
     if (term.size() != header.size() + issuer.size() + serial.size() || !term.starts_with(header)) return false;
     term.remove_prefix(header.size());
     return term.starts_with(asText(issuer)) && term.substr(issuer.size()) == asText(serial);
@@ -135,7 +116,10 @@ CertificateBag::CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPStri
 
 std::optional<std::string_view> CertificateBag::contentOf(std::string_view der) {
     if (der.empty()) return std::nullopt;
-    return asText(pfx::contentOf(asBytes(der)));
+    BerCursor<> in(asBytes(der));
+    BerElement element;
+    if (!in.take(element)) ZOV_THROW(ZOVASNException, ASN_INVALID_ENCODING);
+    return asText(element.content);
 }
 
 void CertificateBag::getFriendlyName(ZOVASNBMPString& name) const { attributeOf(friendlyNameDer(), name); }

@@ -1,6 +1,8 @@
 // Between the friendly names of bags and the labels of items.
 #include "pkcs12/labels.h"
 
+#include "asn1/ber.h"
+
 #include "pkcs12/certificatebag.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
@@ -59,7 +61,10 @@ ZOVBuffer encodeLabel(const std::optional<ZOVString>& text) {
     if (!text) return {};
     ZOVASNBuffer content;
     if (zovasn_IA52UTF8(ZOVASNCBuffer(asBytes(text->view())), content) != 0) return {};
-    return ZOVBuffer(asBytes(pfx::headerOf(zov::kCodesetUTF8, content.data_len).append(asText(content.bytes()))));
+    ZOVASNBuffer label;
+    zov::DerHeader(zov::kCodesetUTF8, content.data_len).appendTo(label);
+    label.append(content.bytes());
+    return ZOVBuffer(std::move(label));
 }
 
 ZOVBuffer certificateLabel(const std::optional<ZOVString>& text) {

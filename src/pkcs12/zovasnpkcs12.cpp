@@ -116,7 +116,6 @@ ZOVASNPFX& ZOVASNPFX::operator=(const ZOVASNPFX& other) {
     if (this == &other) return *this;
     clear();
     if (other.is_valid(false)) copy(*this, other);
-    internals_->skipped = other.internals_->skipped;
 
     for (unsigned long i = 0; i < other.certificates.size(); ++i) {
         const auto& item = *other.certificates[i];
@@ -134,32 +133,40 @@ ZOVASNPFX& ZOVASNPFX::operator=(const ZOVASNPFX& other) {
         const auto& item = *other.crls[i];
         internals_->addCrl(crls, encodingOf(item), item.friendlyName, item.localKeyId);
     }
-    const Internals& theirs = *other.internals_;
-    internals_->compact = theirs.compact;
-    for (const auto& bag : theirs.bags) internals_->bags.push_back(std::make_unique<CertificateBag>(*bag));
-    internals_->segments = theirs.segments;
-    internals_->changes.clear();
+    internals_->copyFrom(*other.internals_);
     return *this;
+}
+
+void ZOVASNPFX::Internals::copyFrom(const Internals& other) {
+    skipped_ = other.skipped_;
+    compact_ = other.compact_;
+    for (const auto& bag : other.bags_) bags_.push_back(std::make_unique<CertificateBag>(*bag));
+    segments_ = other.segments_;
+    journal_.forget();
 }
 
 void ZOVASNPFX::clear() {
     // The content lets go of the file that encode() wrote, which can then go too.
     ZOV_CHECK_ASN(authSafe.content.value.data.set_value(zov::Bytes()));
-    internals_->image = ZOVBuffer();
+    internals_->clear();
     empty();
     ZOVASNObjectContainer* const lists[] = {&certificates, &privateKeys, &encryptedPrivateKeys, &crls};
     for (ZOVASNObjectContainer* list : lists) {
         while (list->size() > 0) delete list->pop_front();
     }
-    internals_->changes.clear();
-    internals_->skipped = {};
-    internals_->bags.clear();
+}
+
+void ZOVASNPFX::Internals::clear() {
+    image_ = ZOVBuffer();
+    journal_.forget();
+    skipped_ = {};
+    bags_.clear();
     // Bags that a transaction still holds must not point into segments to come.
-    internals_->segments.clear();
+    segments_.clear();
 }
 
 bool ZOVASNPFX::canChangePassword() const {
-    const Skipped& skipped = internals_->skipped;
+    const Skipped& skipped = internals_->skipped();
     return !dependsOnPassword(skipped.plainBags) && !dependsOnPassword(skipped.contents) &&
            std::none_of(skipped.encryptedBags.begin(), skipped.encryptedBags.end(),
                         [](const EncryptedBags& group) { return dependsOnPassword(group.bags); });
@@ -167,14 +174,14 @@ bool ZOVASNPFX::canChangePassword() const {
 
 // Transactions
 
-ZOVASNPFX::Transaction::Transaction(ZOVASNPFX& pfx) noexcept : pfx_(pfx), firstChange_(pfx.internals_->changes.size()) {
-    ++pfx.internals_->openTransactions;
-}
+ZOVASNPFX::Transaction::Transaction(ZOVASNPFX& pfx) noexcept
+    : pfx_(pfx), firstChange_(pfx.internals_->journal().open()) {}
 
-ZOVASNPFX::Transaction::~Transaction() {
-    std::vector<Change>& changes = pfx_.internals_->changes;
-    for (; !kept_ && changes.size() > firstChange_; changes.pop_back()) {
-        Change& change = changes.back();
+ZOVASNPFX::Transaction::~Transaction() { pfx_.internals_->journal().close(firstChange_, kept_); }
+
+void zov::pfx::Journal::close(std::size_t first, bool kept) {
+    for (; !kept && changes_.size() > first; changes_.pop_back()) {
+        Change& change = changes_.back();
         if (change.bags) {
             CertificateBags& bags = *change.bags;
             if (change.added) bags.erase(bags.begin() + static_cast<long>(change.index));
@@ -186,44 +193,46 @@ ZOVASNPFX::Transaction::~Transaction() {
         ZOVASNObject* const removed = change.removed.release();
         if (removed && !change.list->insert(change.index, removed)) change.list->push_back(removed);
     }
-    if (--pfx_.internals_->openTransactions == 0) changes.clear();
+    if (--open_ == 0) changes_.clear();
 }
 
-// Changes. Each is recorded before it is made, since recording may throw.
-
-void ZOVASNPFX::Internals::append(ZOVASNObjectContainer& list, std::unique_ptr<ZOVASNObject> item) {
-    if (openTransactions > 0) changes.push_back({&list, list.size(), true, nullptr});
+void zov::pfx::Journal::append(ZOVASNObjectContainer& list, std::unique_ptr<ZOVASNObject> item) {
+    if (isOpen()) changes_.push_back({&list, list.size(), true, nullptr});
     list.push_back(item.get());
     static_cast<void>(item.release());
 }
 
-void ZOVASNPFX::Internals::remove(ZOVASNObjectContainer& list, unsigned long index) {
-    if (openTransactions == 0) {
+void zov::pfx::Journal::remove(ZOVASNObjectContainer& list, unsigned long index) {
+    if (!isOpen()) {
         delete list.erase(index);
     } else if (index < list.size()) {
-        changes.push_back({&list, index, false, nullptr});
-        changes.back().removed.reset(list.erase(index));
+        changes_.push_back({&list, index, false, nullptr});
+        changes_.back().removed.reset(list.erase(index));
     }
 }
 
-void ZOVASNPFX::Internals::appendBag(std::unique_ptr<CertificateBag> bag) {
-    if (openTransactions > 0) changes.push_back({nullptr, bags.size(), true, nullptr, &bags});
+void zov::pfx::Journal::append(CertificateBags& bags, std::unique_ptr<CertificateBag> bag) {
+    if (isOpen()) changes_.push_back({nullptr, bags.size(), true, nullptr, &bags});
     bags.push_back(std::move(bag));
 }
 
-void ZOVASNPFX::Internals::removeBag(unsigned long index) {
+void zov::pfx::Journal::remove(CertificateBags& bags, unsigned long index) {
     if (index >= bags.size()) return;
     const auto position = bags.begin() + static_cast<long>(index);
-    if (openTransactions > 0) {
-        changes.push_back({nullptr, index, false, nullptr, &bags});
-        changes.back().removedBag = std::move(*position);
+    if (isOpen()) {
+        changes_.push_back({nullptr, index, false, nullptr, &bags});
+        changes_.back().removedBag = std::move(*position);
     }
     bags.erase(position);
 }
 
-void zov::pfx::Compact::enable(ZOVASNPFX& pfx) { pfx.internals_->compact = true; }
+void zov::pfx::Journal::replacing(ZOVASNObjectContainer& list, unsigned long index, std::unique_ptr<ZOVASNObject> old) {
+    if (isOpen()) changes_.push_back({&list, index, true, std::move(old)});
+}
 
-const CertificateBags& zov::pfx::Compact::certificates(const ZOVASNPFX& pfx) { return pfx.internals_->bags; }
+void zov::pfx::Compact::enable(ZOVASNPFX& pfx) { pfx.internals_->makeCompact(); }
+
+const CertificateBags& zov::pfx::Compact::certificates(const ZOVASNPFX& pfx) { return pfx.internals_->bags(); }
 
 void zov::pfx::Compact::add(ZOVASNPFX& pfx, std::unique_ptr<CertificateBag> bag) {
     pfx.internals_->appendBag(std::move(bag));
@@ -235,7 +244,7 @@ void ZOVASNPFX::Internals::addCrl(ZOVASNP12CrlBlobContainer& list, const ZOVBuff
                                   const ZOVASNBMPString& friendlyName, const ZOVASNOctetString& localKeyId) {
     auto item = makeItem<ZOVASNP12CrlBlob>(friendlyName, localKeyId);
     item->encoding = readFrom(crl, item->crl);
-    append(list, std::move(item));
+    journal_.append(list, std::move(item));
 }
 
 int ZOVASNPFX::addCert(const ZOVASNx509Certificate& certificate, const ZOVASNBMPString& friendlyName,
@@ -248,7 +257,7 @@ int ZOVASNPFX::addCert(const ZOVBuffer& certificate, const ZOVASNBMPString& frie
     auto item = makeItem<ZOVASNP12CertificateBlob>(friendlyName, localKeyId);
     item->encoding = readFrom(certificate, item->certificate);
     item->trusted = trusted;
-    internals_->append(certificates, std::move(item));
+    internals_->journal().append(certificates, std::move(item));
     return 0;
 }
 
@@ -256,13 +265,13 @@ int ZOVASNPFX::addPrivateKey(const ZOVASNPrivateKeyInfo& key, const ZOVASNBMPStr
                              const ZOVASNOctetString& localKeyId) {
     auto item = makeItem<ZOVASNP12PrivateKeyInfoBlob>(friendlyName, localKeyId, ASN_SECURE);
     copy(item->privateKey, key);
-    internals_->append(privateKeys, std::move(item));
+    internals_->journal().append(privateKeys, std::move(item));
     return 0;
 }
 
 int ZOVASNPFX::addEncryptedPrivateKey(const ZOVASNEncryptedPrivateKeyInfo& key, const ZOVASNBMPString& friendlyName,
                                       const ZOVASNOctetString& localKeyId) {
-    internals_->append(encryptedPrivateKeys, makeShroudedKey(key, friendlyName, localKeyId));
+    internals_->journal().append(encryptedPrivateKeys, makeShroudedKey(key, friendlyName, localKeyId));
     return 0;
 }
 
@@ -273,22 +282,22 @@ int ZOVASNPFX::addCrl(const ZOVASNCertificateList& crl, const ZOVASNBMPString& f
 }
 
 int ZOVASNPFX::deleteCert(unsigned int index) {
-    internals_->remove(certificates, index);
+    internals_->journal().remove(certificates, index);
     return 0;
 }
 
 int ZOVASNPFX::deletePrivateKey(unsigned int index) {
-    internals_->remove(privateKeys, index);
+    internals_->journal().remove(privateKeys, index);
     return 0;
 }
 
 int ZOVASNPFX::deleteEncryptedPrivateKey(unsigned int index) {
-    internals_->remove(encryptedPrivateKeys, index);
+    internals_->journal().remove(encryptedPrivateKeys, index);
     return 0;
 }
 
 int ZOVASNPFX::deleteCrl(unsigned int index) {
-    internals_->remove(crls, index);
+    internals_->journal().remove(crls, index);
     return 0;
 }
 
@@ -299,9 +308,10 @@ int ZOVASNPFX::updateEncryptedPrivateKey(unsigned int index, const ZOVASNEncrypt
 
     // Arguments that cannot be copied fail here, while the old key is still whole.
     const auto replacement = makeShroudedKey(key, friendlyName, localKeyId);
-    if (internals_->openTransactions > 0) {
-        auto old = makeShroudedKey(item->encryptedPrivateKey, item->friendlyName, item->localKeyId);
-        internals_->changes.push_back({&encryptedPrivateKeys, index, true, std::move(old)});
+    if (internals_->journal().isOpen()) {
+        internals_->journal().replacing(
+            encryptedPrivateKeys, index,
+            makeShroudedKey(item->encryptedPrivateKey, item->friendlyName, item->localKeyId));
     }
     copy(*item, *replacement);
     return 0;

@@ -8,6 +8,7 @@
 #include <zov/runtime/zovutility.h>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 using namespace zov::pfx;
@@ -46,7 +47,7 @@ void addAttribute(ZOVASNSafeBag& bag, zov::Arcs type, const ZOVASNObject& onlyVa
     ZOVASNAttribute& attribute = *bag.bagAttributes.add_child();
     ZOV_CHECK_ASN(attribute.type.set_value(type));
     const ZOVBuffer der = ZOVASNUtility::getDEREncoding(onlyValue);
-    ZOV_CHECK_ASN(zov::setConstructed(attribute.values, ASN_UNIVERSAL, zov::kSetTag, der.get()));
+    ZOV_CHECK_ASN(zov::setConstructed(attribute.values, ASN_UNIVERSAL, zov::tagOf(zov::kSetIdentifier), der.get()));
 }
 
 void writeBag(ZOVASNBuffer& bags, zov::Arcs type, const ZOVASNObject& value, const ZOVASNBMPString& friendlyName,
@@ -80,7 +81,7 @@ void writeBag(ZOVASNBuffer& bags, zov::Arcs type, const ZOVASNObject& value, con
 
 // A CertBag and a CRLBag both hold their X.509 object in an OCTET STRING.
 void wrapInOctets(ZOVASNAny& value, const ZOVBuffer& encoding) {
-    value.set_tag(zov::kOctetStringTag);
+    value.set_tag(zov::tagOf(zov::kOctetStringIdentifier));
     ZOV_CHECK_ASN(value.set_value(encoding.get()));
 }
 
@@ -148,19 +149,12 @@ void readValue(const ZOVASNSafeBag& bag, ZOVASNObject& value) {
 
 }  // namespace
 
-std::string zov::pfx::headerOf(unsigned char identifier, std::size_t length) {
-    std::string header(1, static_cast<char>(identifier));
-    if (length < 0x80) return header + static_cast<char>(length);
-    std::string octets;
-    for (; length > 0; length >>= 8) octets.insert(octets.begin(), static_cast<char>(length));
-    return header + static_cast<char>(0x80 | octets.size()) + octets;
-}
-
 zov::pfx::Rewriting::Rewriting(Bytes header) {
-    Bytes rest = header;
+    BerCursor<Encoding::kBer> in(header);
     BerIdentifier id;
     BerLength length;
-    same_ = readBerHeader(rest, id, length) == 0 && length.definite && asText(header) == sequenceHeader(length.value);
+    same_ = in.readHeader(id, length) == 0 && length.definite &&
+            asText(header) == asText(DerHeader(kSequenceIdentifier, length.value).bytes());
     expected_ = header.size() + length.value;
 }
 
@@ -173,7 +167,7 @@ void zov::pfx::Rewriting::certificate(const CertificateBag& bag, Bytes element) 
 
 ZOVBuffer zov::pfx::sequenceOf(const ZOVASNCBuffer& elements) {
     ZOVASNAny sequence(ASN_SECURE);
-    ZOV_CHECK_ASN(setConstructed(sequence, ASN_UNIVERSAL, kSequenceTag, elements));
+    ZOV_CHECK_ASN(setConstructed(sequence, ASN_UNIVERSAL, tagOf(kSequenceIdentifier), elements));
     return ZOVASNUtility::getDEREncoding(sequence);
 }
 
@@ -213,7 +207,7 @@ int ZOVASNPFX::encodeP12Data(ZOVASNContentInfo* info) {
         wrapInOctets(value.crlValue.value, encodingOf(item));
         writeBag(bags, ZOVASNOID::VALUE_PKCS12CrlBag, value, item);
     }
-    bags.append(internals_->skipped.plainBags.bytes());
+    bags.append(internals_->skipped().plainBags.bytes());
 
     ZOVASNContent& content = info->content.value;
     content.data.set_secure(ASN_SECURE);
@@ -222,30 +216,36 @@ int ZOVASNPFX::encodeP12Data(ZOVASNContentInfo* info) {
     return 0;
 }
 
-int ZOVASNPFX::decodeP12Data(const ZOVASNContentInfo* info) { return Internals::readData(*this, *info, nullptr); }
+int ZOVASNPFX::decodeP12Data(const ZOVASNContentInfo* info) {
+    return Internals::Reading::readData(*this, *info, nullptr);
+}
 
-int ZOVASNPFX::Internals::readData(ZOVASNPFX& pfx, const ZOVASNContentInfo& info, bool* empty) {
+int ZOVASNPFX::Internals::Reading::readData(ZOVASNPFX& pfx, const ZOVASNContentInfo& info, bool* empty) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12Data");
     ZOVASNCBuffer in(ASN_SECURE);
     ZOV_CHECK_ASN(info.content.value.data.get_value(in.data, in.data_len));
     const zov::Bytes data = in.bytes();
-    const Plaintext plaintext = {[data](const auto& take) { take(data, true); },
-                                 [data] { return ZOVBuffer(data, ASN_SECURE); }};
-    return readContents(pfx, plaintext, pfx.internals_->skipped.plainBags, nullptr, empty);
+    const Plaintext plaintext = [data](const auto& take) { take(data, true); };
+    return readContents(pfx, plaintext, pfx.internals_->skipped_.plainBags, nullptr, empty);
 }
 
 int ZOVASNPFX::decodeP12SafeContents(const ZOVASNSafeContents& contents) {
-    Internals::readBags(*this, contents, internals_->skipped.plainBags);
+    Internals::Reading::readPlainBags(*this, contents);
     return 0;
 }
 
-void ZOVASNPFX::Internals::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags) {
+void ZOVASNPFX::Internals::Reading::readPlainBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents) {
+    readBags(pfx, contents, pfx.internals_->skipped_.plainBags);
+}
+
+void ZOVASNPFX::Internals::Reading::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents,
+                                             ZOVBuffer& skippedBags) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
     for (const ZOVASNSafeBag& bag : contents) readBag(pfx, bag, skippedBags, nullptr, {});
 }
 
-void ZOVASNPFX::Internals::readBag(ZOVASNPFX& pfx, const ZOVASNSafeBag& bag, ZOVBuffer& skippedBags,
-                                   Rewriting* rewriting, zov::Bytes element) {
+void ZOVASNPFX::Internals::Reading::readBag(ZOVASNPFX& pfx, const ZOVASNSafeBag& bag, ZOVBuffer& skippedBags,
+                                            Rewriting* rewriting, zov::Bytes element) {
     const auto notOnlyCertificates = [rewriting] {
         if (rewriting) rewriting->other();
     };
@@ -276,7 +276,7 @@ void ZOVASNPFX::Internals::readBag(ZOVASNPFX& pfx, const ZOVASNSafeBag& bag, ZOV
         if (!value.certId.is_equal(ZOVASNOID::VALUE_PKCS9x509Certificate)) {
             ZOV_TRACE_MESSAGE(ZOVTrace::COMMON, "non PKCS9x509Certificate cert ignored");
             skip(bag);
-        } else if (pfx.internals_->compact) {
+        } else if (pfx.internals_->compact_) {
             auto kept = std::make_unique<CertificateBag>(unwrapOctets(value.certValue.value), attributes.name,
                                                          attributes.keyId, attributes.trusted);
             if (rewriting) rewriting->certificate(*kept, element);
@@ -324,43 +324,57 @@ void truncateList(ZOVASNObjectContainer& list, unsigned long size) {
 
 // The size of the element at the head of `rest` as its header declares it, once the header is whole and definite.
 std::optional<std::size_t> declaredSize(Bytes rest) {
-    Bytes after = rest;
+    BerCursor<Encoding::kBer> after(rest);
     BerIdentifier id;
     BerLength length;
-    if (readBerHeader(after, id, length) != 0 || !length.definite) return std::nullopt;
-    return rest.size() - after.size() + length.value;
+    if (after.readHeader(id, length) != 0 || !length.definite) return std::nullopt;
+    return rest.size() - after.rest().size() + length.value;
 }
 
-// SafeContents ::= SEQUENCE OF SafeBag   (RFC 7292, 4.2), read as its plaintext comes in pieces. Each bag is decoded
-// once it is whole, from the piece itself where it lies in one; the bytes of a bag that runs on into the next pieces
-// are gathered in one buffer, which grows by appending each piece. A bag is not framed again until as many bytes as
-// its header declares are there, so that a large bag costs time in proportion to its size. Anything that it cannot
-// frame stops it: the decoder of the whole then judges.
+// SafeContents ::= SEQUENCE OF SafeBag   (RFC 7292, 4.2), read as its plaintext comes in pieces: no tree of the whole
+// list is built, and no piece is kept once its bags are read. Each bag is decoded by the engine once the framing finds
+// it whole, from where it starts to the end of what has come of the SafeContents, as decoding the whole would decode
+// it there; the engine, not the framing, says where it ends. The bytes of a bag that runs on into the next pieces are
+// gathered in one buffer, which grows by appending each piece, and a bag is not framed again until as many bytes as
+// its header declares are there, so that a large bag costs time in proportion to its size.
+//
+// What the engine refuses is judged once nothing still to come could change the verdict, which is then the one that
+// decoding the whole gives: ASN_NO_MORE_DATA for a SafeContents longer than the plaintext, which the engine finds at
+// its header before any bag, and otherwise the status of the first bag that does not decode.
 class BagStream {
 public:
+    // kHeader, then kBags, then kEnded or kFailed; kBags goes to kJudging when the reader of items refuses a bag, and
+    // kJudging then to kEnded or kFailed in its turn.
+    enum class State {
+        kHeader,   // The identifier and length octets of the SafeContents have not all come.
+        kBags,     // Each bag goes to the reader of items as it becomes whole.
+        kJudging,  // The reader refused a bag, and refusal_ holds what it threw: the rest is only decoded, as the
+                   // refusal stands only if the whole content decodes; otherwise it is the content that is bad.
+        kEnded,    // The SafeContents is read. What follows it is not read, as the engine does not read it.
+        kFailed,   // The plaintext is not a SafeContents: status_ is what the engine says of it.
+    };
     using ReadBag = std::function<void(const ZOVASNSafeBag&, Rewriting*, Bytes)>;
     BagStream(ReadBag read, bool rewrite) : read_(std::move(read)), rewrite_(rewrite) {}
 
-    // False once the plaintext is not a SafeContents that it can read; a bad bag is thrown.
+    // False once the plaintext is not a SafeContents, as no piece to come can change that.
     bool add(Bytes piece, bool last) {
-        if (failed_) return false;
         size_ += piece.size();
-        if (ended_) return true;  // What follows the SafeContents is not read, as by the decoder of the whole.
+        if (state_ == State::kEnded || state_ == State::kFailed) return state_ == State::kEnded;
         if (unread() == 0) {
             Bytes rest = piece;
-            failed_ = !readFrom(rest, last);
-            if (!failed_ && !ended_) ZOV_CHECK_ASN(pending_.append(rest));
-            return !failed_;
+            readFrom(rest, last);
+            if (!isSettled()) ZOV_CHECK_ASN(pending_.append(rest));
+            return state_ != State::kFailed;
         }
         ZOV_CHECK_ASN(pending_.append(piece));
         if (!last && unread() < wanted_) return true;
         Bytes rest = pending_.bytes().subspan(done_);
-        failed_ = !readFrom(rest, last);
+        readFrom(rest, last);
         done_ = pending_.data_len - rest.size();
         // The bytes that were read are dropped once they are as many as those that are not, so that no byte is moved
         // more often than once for each byte that was read before it.
-        if (failed_ || ended_) {
-            pending_ = ZOVASNBuffer(ASN_SECURE);  // Wiped and let go of, before the decoder of the whole may run.
+        if (isSettled()) {
+            pending_ = ZOVASNBuffer(ASN_SECURE);  // Wiped and let go of.
             done_ = 0;
         } else if (rest.empty()) {
             pending_.truncate(0);
@@ -369,124 +383,149 @@ public:
             pending_.crop(static_cast<unsigned int>(done_));
             done_ = 0;
         }
-        return !failed_;
+        return state_ != State::kFailed;
     }
 
-    bool isWhole() const { return !failed_ && ended_; }
+    // Once the last piece is in: 0 if the SafeContents was read and its bags taken, or the status of a content that
+    // is not one. A refusal of the reader is thrown, with the items before it left in place.
+    int finish() {
+        if (state_ == State::kFailed) return status_;
+        if (state_ != State::kEnded) return ASN_NO_MORE_DATA;
+        if (refusal_) std::rethrow_exception(refusal_);
+        return 0;
+    }
     std::size_t count() const { return count_; }
     bool isSame() const { return rewriting_ && rewriting_->isSame(size_); }
 
 private:
+    bool isSettled() const { return state_ == State::kEnded || state_ == State::kFailed; }
     std::size_t unread() const { return pending_.data_len - done_; }
+    void fail(int status) {
+        state_ = State::kFailed;
+        status_ = status;
+    }
 
-    // Reads what `rest` holds whole, and leaves it at what is not yet.
-    bool readFrom(Bytes& rest, bool last) {
+    // Reads what `rest` holds whole, and leaves it at what is not yet read.
+    void readFrom(Bytes& rest, bool last) {
         wanted_ = 0;
-        if (!started_) {
-            Bytes after = rest;
-            BerIdentifier id;
-            BerLength length;
-            const int status = readBerHeader(after, id, length);
-            if (status == ASN_NO_MORE_DATA && !last) return true;
-            if (status != 0 || rest[0] != kSequenceIdentifier) return false;
-            started_ = true;
-            definite_ = length.definite;
-            left_ = length.value;
-            if (rewrite_) rewriting_.emplace(rest.first(rest.size() - after.size()));
-            rest = after;
+        if (state_ == State::kHeader) readHeader(rest, last);
+        while (state_ == State::kBags || state_ == State::kJudging) {
+            if (left_ ? *left_ == 0 : atEndOfContents(rest)) {
+                if (!left_) rest = rest.subspan(2);
+                state_ = State::kEnded;
+                return;
+            }
+            if (!readBag(rest, last)) return;
         }
-        for (;;) {
-            if (definite_ && left_ == 0) return ended_ = true;
-            if (!definite_ && rest.size() >= 2 && rest[0] == 0 && rest[1] == 0) {
-                rest = rest.subspan(2);
-                return ended_ = true;
-            }
-            Bytes within = definite_ ? rest.first(std::min(rest.size(), left_)) : rest;
-            BerElement element;
-            const int status = takeElement<Encoding::kBer>(within, element);
-            if (status == ASN_NO_MORE_DATA) {
-                const std::optional<std::size_t> declared = declaredSize(rest);
-                // A bag longer than what is left of the SafeContents never becomes whole.
-                if (definite_ && declared && *declared > left_) return false;
-                if (!last && !(definite_ && rest.size() >= left_)) {
-                    // Not before the bag can be whole; in the indefinite form, not before there is twice as much.
-                    wanted_ = declared && *declared > rest.size() ? *declared : 2 * rest.size();
-                    return true;
-                }
-            }
-            if (status != 0) return false;
-            rest = rest.subspan(element.whole.size());
-            if (definite_) left_ -= element.whole.size();
+    }
 
-            ZOVASNSafeBag bag(ASN_SECURE);
-            ZOVASNCBuffer in(element.whole, ASN_SECURE);
-            if (bag.read(in) != 0 || in.data_len != 0) return false;
-            ++count_;
-            read_(bag, rewriting_ ? &*rewriting_ : nullptr, element.whole);
+    // The engine reads the identifier and the length octets before any bag, and so judges them first.
+    void readHeader(Bytes& rest, bool last) {
+        BerCursor<Encoding::kBer> in(rest);
+        BerIdentifier id;
+        BerLength length;
+        int status = in.readIdentifier(id);
+        if (status == 0 && (id.tag != tagOf(kSequenceIdentifier) || id.tagClass != ASN_UNIVERSAL)) {
+            status = ASN_WRONG_TYPE;
+        }
+        if (status == 0 && !id.constructed) status = ASN_MUST_BE_CONSTRUCTED;
+        if (status == 0) status = in.readLength(length);
+        if (status == ASN_NO_MORE_DATA && !last) return;
+        if (status != 0) return fail(status);
+        if (rewrite_) rewriting_.emplace(rest.first(rest.size() - in.rest().size()));
+        left_ = length.definite ? std::optional<std::size_t>(length.value) : std::nullopt;
+        rest = in.rest();
+        state_ = State::kBags;
+    }
+
+    // Reads the bag at the start of `rest`, or gives false and leaves it there until more has come.
+    bool readBag(Bytes& rest, bool last) {
+        const Bytes view = left_ ? rest.first(std::min(rest.size(), *left_)) : rest;
+        // Bytes to come may still belong to the SafeContents, and so to this bag.
+        const bool more = !last && !(left_ && rest.size() >= *left_);
+        BerCursor<Encoding::kBer> framing(view);
+        BerElement framed;
+        const bool incomplete = framing.read(framed) == ASN_NO_MORE_DATA;
+        const std::optional<std::size_t> declared = incomplete ? declaredSize(view) : std::nullopt;
+        // A bag longer than what is left of the SafeContents never becomes whole.
+        const bool overruns = left_ && declared && *declared > *left_;
+        if (incomplete && more && !overruns) {
+            // Not before the bag can be whole; in the indefinite form, not before there is twice as much.
+            wanted_ = declared && *declared > rest.size() ? *declared : 2 * rest.size();
+            return false;
+        }
+
+        ZOVASNSafeBag bag(ASN_SECURE);
+        ZOVASNCBuffer in(view, ASN_SECURE);
+        int status = bag.read(in);
+        const std::size_t used = view.size() - in.data_len;
+        if (status == 0 && used == 0) status = ASN_INVALID_ENCODING;  // As the engine refuses a list that stands still.
+        if (status != 0) {
+            // More could make the bag whole or the SafeContents short, unless it can never fit at all.
+            if (more && !(overruns && status == ASN_NO_MORE_DATA)) {
+                wanted_ = SIZE_MAX;
+                return false;
+            }
+            fail(left_ && last && rest.size() < *left_ ? ASN_NO_MORE_DATA : status);
+            return false;
+        }
+        const Bytes element = rest.first(used);
+        rest = rest.subspan(used);
+        if (left_) *left_ -= used;
+        ++count_;
+        if (state_ == State::kBags) hand(bag, element);
+        return true;
+    }
+
+    void hand(const ZOVASNSafeBag& bag, Bytes element) {
+        try {
+            read_(bag, rewriting_ ? &*rewriting_ : nullptr, element);
+        } catch (...) {
+            refusal_ = std::current_exception();
+            state_ = State::kJudging;
         }
     }
 
     ReadBag read_;
     bool rewrite_;
+    State state_ = State::kHeader;
+    int status_ = 0;
+    std::exception_ptr refusal_;
     std::optional<Rewriting> rewriting_;
-    // The bytes that are kept from one piece to the next; its first `done_` bytes are read already.
+    // The bytes that are kept from one piece to the next, empty while what is unread lies in the piece at hand; its
+    // first `done_` bytes are read already.
     ZOVASNBuffer pending_{ASN_SECURE};
     std::size_t done_ = 0;
-    // How many unread bytes there must be before the bags are framed again.
+    // How many unread bytes there must be before the bags are framed again; SIZE_MAX waits for the last piece.
     std::size_t wanted_ = 0;
-    std::size_t size_ = 0, left_ = 0, count_ = 0;
-    bool started_ = false, definite_ = true, ended_ = false, failed_ = false;
+    std::size_t size_ = 0;             // Of the plaintext so far.
+    std::optional<std::size_t> left_;  // Of the content of a SafeContents of definite length, what is still unread.
+    std::size_t count_ = 0;            // Of the bags read.
 };
 
 }  // namespace
 }  // namespace zov::pfx
 
 // SafeContents ::= SEQUENCE OF SafeBag (RFC 7292, 4.2) may have no element: it is then read as holding nothing.
-int ZOVASNPFX::Internals::readContents(ZOVASNPFX& pfx, const Plaintext& plaintext, ZOVBuffer& skippedBags, bool* same,
-                                       bool* empty) {
+int ZOVASNPFX::Internals::Reading::readContents(ZOVASNPFX& pfx, const Plaintext& plaintext, ZOVBuffer& skippedBags,
+                                                bool* same, bool* empty) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
     Internals& self = *pfx.internals_;
-    const Marks marks(pfx, self.bags, skippedBags);
-    const auto takeBack = [&] {
+    const Marks marks(pfx, self.bags_, skippedBags);
+    BagStream stream([&](const ZOVASNSafeBag& bag, Rewriting* rewriting,
+                         zov::Bytes element) { readBag(pfx, bag, skippedBags, rewriting, element); },
+                     same != nullptr);
+    plaintext([&stream](zov::Bytes piece, bool last) { return stream.add(piece, last); });
+    if (const int status = stream.finish(); status != 0) {
         truncateList(pfx.certificates, marks.certificates);
         truncateList(pfx.privateKeys, marks.privateKeys);
         truncateList(pfx.encryptedPrivateKeys, marks.encryptedPrivateKeys);
         truncateList(pfx.crls, marks.crls);
-        self.bags.resize(marks.bags);
+        self.bags_.resize(marks.bags);
         skippedBags.truncate(static_cast<unsigned int>(marks.skippedBags));
-    };
-    // What the decoder of the whole says of the plaintext.
-    ZOVASNSafeContents contents(ASN_SECURE);
-    const auto decodeWhole = [&contents, &plaintext] {
-        const ZOVBuffer whole = plaintext.whole();
-        ZOVASNCBuffer in(whole.bytes(), ASN_SECURE);
-        return contents.read(in);
-    };
-
-    BagStream stream([&](const ZOVASNSafeBag& bag, Rewriting* rewriting,
-                         zov::Bytes element) { readBag(pfx, bag, skippedBags, rewriting, element); },
-                     same != nullptr);
-    try {
-        plaintext.pieces([&stream](zov::Bytes piece, bool last) { return stream.add(piece, last); });
-    } catch (...) {
-        // A bad bag is thrown only if the whole decodes: otherwise it is the content that cannot be read.
-        if (const int status = decodeWhole(); status != 0) {
-            takeBack();
-            return status;
-        }
-        throw;
+        return status;
     }
-    if (stream.isWhole()) {
-        if (same) *same = stream.isSame();
-        if (empty) *empty = stream.count() == 0;
-        return 0;
-    }
-
-    // The stream reads less than the decoder of the whole accepts, such as lengths in more octets than it takes.
-    takeBack();
-    if (same) *same = false;
-    ZOV_RETURN_IF_ERROR(decodeWhole());
-    readBags(pfx, contents, skippedBags);
-    if (empty) *empty = contents.size() == 0;
+    if (same) *same = stream.isSame();
+    if (empty) *empty = stream.count() == 0;
     return 0;
 }

@@ -220,41 +220,50 @@ bool algorithmAsWritten(const ZOVBuffer& password, const Protection& protection,
 // ContentInfo ::= SEQUENCE { contentType, content [0] EXPLICIT ANY }, EncryptedData ::= SEQUENCE { version,
 // encryptedContentInfo }, EncryptedContentInfo ::= SEQUENCE { contentType, contentEncryptionAlgorithm,
 // encryptedContent [0] IMPLICIT OCTET STRING OPTIONAL }   (RFC 5652, 3, 6.1 and 8)
-std::optional<ZOVASNPFX::Internals::Shell> ZOVASNPFX::Internals::shellOf(zov::Bytes element) {
+std::optional<ZOVASNPFX::Internals::Reading::Shell> ZOVASNPFX::Internals::Reading::shellOf(zov::Bytes element) {
     // Down from the ContentInfo: how many fields come before the element that holds the ciphertext, and its identifier.
     constexpr struct {
         int before;
         unsigned char identifier;
-    } kPath[] = {{1, 0xA0}, {0, zov::kSequenceIdentifier}, {1, zov::kSequenceIdentifier}, {2, 0x80}};
-    std::array<zov::BerElement, std::size(kPath) + 1> levels;
-    if (element.empty() || element[0] != zov::kSequenceIdentifier ||
-        zov::takeElement<zov::Encoding::kDer>(element, levels[0]) != 0) {
-        return std::nullopt;
-    }
+    } kPath[] = {{1, zov::constructedContext(0)},
+                 {0, zov::kSequenceIdentifier},
+                 {1, zov::kSequenceIdentifier},
+                 {2, zov::primitiveContext(0)}};
+    // Each element on the way, and the fields around the next one as the file has them; the last is the ciphertext's.
+    struct Level {
+        unsigned char identifier;
+        zov::Bytes before, after;
+    };
+    std::array<Level, std::size(kPath) + 1> levels{};
+    zov::BerCursor<zov::Encoding::kDer> in(element);
+    zov::BerElement at;
+    if (!in.nextIs(zov::kSequenceIdentifier) || !in.take(at)) return std::nullopt;
+    levels[0].identifier = zov::kSequenceIdentifier;
     for (std::size_t level = 0; level < std::size(kPath); ++level) {
-        zov::Bytes fields = levels[level].content;
-        zov::BerElement field;
+        zov::BerCursor<zov::Encoding::kBer> fields(at.content);
         for (int i = 0; i < kPath[level].before; ++i) {
-            if (zov::takeElement<zov::Encoding::kBer>(fields, field) != 0) return std::nullopt;
+            if (!fields.skip()) return std::nullopt;
         }
-        if (fields.empty() || fields[0] != kPath[level].identifier ||
-            zov::takeElement<zov::Encoding::kDer>(fields, levels[level + 1]) != 0) {
-            return std::nullopt;
-        }
+        zov::BerCursor<zov::Encoding::kDer> inner(fields.rest());
+        const zov::Bytes content = at.content;
+        if (!inner.nextIs(kPath[level].identifier) || !inner.take(at)) return std::nullopt;
+        levels[level].before = content.first(static_cast<std::size_t>(at.whole.data() - content.data()));
+        levels[level].after = inner.rest();
+        levels[level + 1].identifier = kPath[level].identifier;
     }
 
-    // From the ciphertext out, each element around the one below it as it lies in the file.
-    const auto between = [](const unsigned char* from, const unsigned char* to) {
-        return std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
-    };
-    Shell shell{headerOf(levels.back().whole[0], 0), levels.back().content};
+    // The lengths from the ciphertext out, which has none left, and then the octets from the ContentInfo in.
+    std::array<std::size_t, std::size(kPath) + 1> lengths{};
     for (std::size_t level = std::size(kPath); level-- > 0;) {
-        const zov::Bytes outer = levels[level].content;
-        const zov::Bytes inner = levels[level + 1].whole;
-        const std::string content = std::string(between(outer.data(), inner.data())) + shell.der +
-                                    std::string(between(inner.data() + inner.size(), outer.data() + outer.size()));
-        shell.der = headerOf(levels[level].whole[0], content.size()) + content;
+        const std::size_t below = zov::DerHeader(levels[level + 1].identifier, lengths[level + 1]).size();
+        lengths[level] = levels[level].before.size() + below + lengths[level + 1] + levels[level].after.size();
     }
+    Shell shell{{}, at.content};
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        shell.der.append(zov::asText(zov::DerHeader(levels[level].identifier, lengths[level]).bytes()));
+        shell.der.append(zov::asText(levels[level].before));
+    }
+    for (std::size_t level = levels.size(); level-- > 0;) shell.der.append(zov::asText(levels[level].after));
     return shell;
 }
 
@@ -274,31 +283,31 @@ int ZOVASNPFX::encodeP12EncryptedData(const ZOVBuffer& password, ZOVASNContentIn
 
     const Protection protection = {encAlg, encIter};
     ZOVASNBuffer bags(ASN_SECURE);
-    internals_->writeBags(*this, {}, true, protection, bags);
+    Internals::Writing::writeBags(*this, {}, true, protection, bags);
     encryptBags(password, bags, protection, salt, *info);
     return 0;
 }
 
-void ZOVASNPFX::Internals::writeBags(const ZOVASNPFX& pfx,
-                                     std::span<const std::unique_ptr<CertificateBag>> certificates, bool extras,
-                                     const Protection& protection, ZOVASNBuffer& out) const {
+void ZOVASNPFX::Internals::Writing::writeBags(const ZOVASNPFX& pfx,
+                                              std::span<const std::unique_ptr<CertificateBag>> certificates,
+                                              bool extras, const Protection& protection, ZOVASNBuffer& out) {
     if (extras) writeKeysAndCertificates(pfx, out);
     for (const auto& bag : certificates) writeCertificate(*bag, out);
     if (!extras) return;
-    for (const EncryptedBags& group : skipped.encryptedBags) {
+    for (const EncryptedBags& group : pfx.internals_->skipped_.encryptedBags) {
         if (group.goIn(protection)) out.append(group.bags.bytes());
     }
 }
 
 int ZOVASNPFX::decodeP12EncryptedData(const ZOVBuffer& password, const ZOVASNContentInfo* info, ZOVASNOID::Type& encAlg,
                                       long& encIter, ZOVBuffer& salt) {
-    std::optional<Internals::Sealed> sealed;
-    ZOV_RETURN_IF_ERROR(internals_->unseal(*info, {}, nullptr, sealed));
-    return sealed ? internals_->decodeEncrypted(*this, password, *sealed, encAlg, encIter, salt) : 0;
+    std::optional<Internals::Reading::Sealed> sealed;
+    ZOV_RETURN_IF_ERROR(Internals::Reading::unseal(*this, *info, {}, nullptr, sealed));
+    return sealed ? Internals::Reading::decodeEncrypted(*this, password, *sealed, encAlg, encIter, salt) : 0;
 }
 
-int ZOVASNPFX::Internals::unseal(const ZOVASNContentInfo& info, zov::Bytes element, const Shell* shell,
-                                 std::optional<Sealed>& sealed) {
+int ZOVASNPFX::Internals::Reading::unseal(ZOVASNPFX& pfx, const ZOVASNContentInfo& info, zov::Bytes element,
+                                          const Shell* shell, std::optional<Sealed>& sealed) {
     const ZOVASNEncryptedData& data = info.content.value.encryptedData;
     long dataVersion = 0;
     ZOV_RETURN_IF_ERROR(data.version.get_value(dataVersion));
@@ -307,7 +316,8 @@ int ZOVASNPFX::Internals::unseal(const ZOVASNContentInfo& info, zov::Bytes eleme
     const ZOVASNEncryptedContentInfo& inner = data.encryptedContentInfo;
     if (!inner.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID) || !inner.encryptedContent.is_present()) {
         // Kept as the file has it, ciphertext and all: a BER encoding has other octets than its DER.
-        skipped.contents.append(element.empty() ? ZOVASNUtility::getDEREncoding(info) : ZOVBuffer(element, ASN_SECURE));
+        pfx.internals_->skipped_.contents.append(element.empty() ? ZOVASNUtility::getDEREncoding(info)
+                                                                 : ZOVBuffer(element, ASN_SECURE));
         return 0;
     }
     sealed.emplace();
@@ -317,9 +327,10 @@ int ZOVASNPFX::Internals::unseal(const ZOVASNContentInfo& info, zov::Bytes eleme
     return 0;
 }
 
-int ZOVASNPFX::Internals::decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& password, const Sealed& sealed,
-                                          ZOVASNOID::Type& encAlg, long& encIter, ZOVBuffer& salt) {
+int ZOVASNPFX::Internals::Reading::decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& password, const Sealed& sealed,
+                                                   ZOVASNOID::Type& encAlg, long& encIter, ZOVBuffer& salt) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12EncryptedData");
+    Internals& self = *pfx.internals_;
     const ZOVASNAlgorithmID& id = sealed.algorithm;
     Decryption decryption;
     ZOV_RETURN_IF_ERROR(id.algorithm.is_equal(ZOVASNOID::VALUE_PKCS5_PBES2)
@@ -328,25 +339,22 @@ int ZOVASNPFX::Internals::decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& passw
     encAlg = decryption.protection.algorithm;
 
     const zov::Bytes ciphertext = sealed.ciphertext;
-    const Plaintext plaintext = {
-        [&](const auto& take) { decryption.pieces(ciphertext, take); },
-        [&] { return decryption.whole(ciphertext); },
-    };
+    const Plaintext plaintext = [&](const auto& take) { decryption.pieces(ciphertext, take); };
     EncryptedBags others = {decryption.protection, {}};
-    const std::size_t firstBag = bags.size();
-    const bool rewrite = compact && !sealed.element.empty();
+    const std::size_t firstBag = self.bags_.size();
+    const bool rewrite = self.compact_ && !sealed.element.empty();
     bool same = false, empty = false;
     ZOV_RETURN_IF_ERROR(readContents(pfx, plaintext, others.bags, rewrite ? &same : nullptr, &empty));
     // An empty SafeContents is written again as one, under its own protection and the password of the file.
-    if (!others.bags.empty() || empty) skipped.encryptedBags.push_back(others);
-    if (same && bags.size() > firstBag) {
+    if (!others.bags.empty() || empty) self.skipped_.encryptedBags.push_back(others);
+    if (same && self.bags_.size() > firstBag) {
         keepSegment(pfx, sealed.element, firstBag, {decryption.protection, password, id});
     }
     return 0;
 }
 
-void ZOVASNPFX::Internals::keepSegment(const ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag,
-                                       const Encryption& encryption) {
+void ZOVASNPFX::Internals::Reading::keepSegment(ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag,
+                                                const Encryption& encryption) {
     ZOVASNAlgorithmID written;
     if (!algorithmAsWritten(encryption.password, encryption.protection, encryption.algorithm, written)) return;
     // DER has one encoding for each value, so the content is as encode() writes it if its shell is what wrapEncrypted()
@@ -358,7 +366,8 @@ void ZOVASNPFX::Internals::keepSegment(const ZOVASNPFX& pfx, zov::Bytes element,
     if (!shell || zov::asText(ZOVASNUtility::getDEREncoding(info).bytes()) != shell->der) return;
 
     const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
-    segments.add({encryption.protection, static_cast<std::size_t>(element.data() - whole.data()), element.size(),
-                  bags.size() - firstBag},
-                 std::span(bags).subspan(firstBag));
+    Internals& self = *pfx.internals_;
+    self.segments_.add({encryption.protection, static_cast<std::size_t>(element.data() - whole.data()), element.size(),
+                        self.bags_.size() - firstBag},
+                       std::span(self.bags_).subspan(firstBag));
 }

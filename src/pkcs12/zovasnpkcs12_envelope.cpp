@@ -101,18 +101,6 @@ ZOVBuffer saltOrRandom(const ZOVBuffer* salt) {
     return salt ? *salt : ZOVKRYUtility::generateRandomData(kSaltLength, nullptr, nullptr);
 }
 
-// The list of contents is split by hand, since a ZOVASNContentInfo cannot hold a content of an unknown syntax.
-
-// Moves `in` past a SEQUENCE of either length form, and gives its content octets. Files that other programs wrote
-// are BER, with indefinite lengths among them.
-zov::Bytes takeSequence(zov::Bytes& in) {
-    constexpr unsigned char kSequence = 0x30;
-    if (!in.empty() && in[0] != kSequence) ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE);
-    zov::BerElement sequence;
-    ZOV_CHECK_ASN(zov::takeElement<zov::Encoding::kBer>(in, sequence));
-    return sequence.content;
-}
-
 constexpr std::size_t kHeaderRoom = 6;  // A tag, and a length of up to five octets.
 // Before the AuthenticatedSafe: the headers of the PFX, of its ContentInfo, of the explicit content, of the OCTET
 // STRING and of the AuthenticatedSafe itself, and the DER of the version 3 and of the content type data.
@@ -123,9 +111,9 @@ constexpr std::size_t kMacRoom = 1024;
 // Fills the room before the elements, which start at `elements`, with the header of a SEQUENCE of them, and gives the
 // whole.
 zov::Bytes sequenceAround(ZOVASNBuffer& file, std::size_t elements) {
-    const std::string header = sequenceHeader(file.data_len - elements);
+    const zov::DerHeader header(zov::kSequenceIdentifier, file.data_len - elements);
     unsigned char* const start = file.data + elements - header.size();
-    std::copy(header.begin(), header.end(), start);
+    header.store(start);
     return {start, file.data_len - elements + header.size()};
 }
 
@@ -142,22 +130,22 @@ Image fileAround(const ZOVASNPFX& pfx, ZOVASNBuffer& file, zov::Bytes authentica
     const ZOVBuffer versionDer = ZOVASNUtility::getDEREncoding(pfx.version);
     const ZOVBuffer typeDer = ZOVASNUtility::getDEREncoding(pfx.authSafe.contentType);
     const ZOVBuffer macDer = ZOVASNUtility::getDEREncoding(pfx.macData);
-    const std::string octets = headerOf(zov::kOctetStringTag, authenticatedSafe.size());
-    const std::string explicitContent = headerOf(0xA0, octets.size() + authenticatedSafe.size());
-    const std::string info =
-        sequenceHeader(typeDer.size() + explicitContent.size() + octets.size() + authenticatedSafe.size());
+    const zov::DerHeader octets(zov::kOctetStringIdentifier, authenticatedSafe.size());
+    const zov::DerHeader explicitContent(zov::constructedContext(0), octets.size() + authenticatedSafe.size());
+    const zov::DerHeader info(zov::kSequenceIdentifier,
+                              typeDer.size() + explicitContent.size() + octets.size() + authenticatedSafe.size());
     const std::size_t fields = versionDer.size() + info.size() + typeDer.size() + explicitContent.size() +
                                octets.size() + authenticatedSafe.size() + macDer.size();
-    std::string front = sequenceHeader(fields);
-    for (const std::string_view part :
-         {zov::asText(versionDer.bytes()), std::string_view(info), zov::asText(typeDer.bytes()),
-          std::string_view(explicitContent), std::string_view(octets)}) {
+    ZOVASNBuffer front;
+    zov::DerHeader(zov::kSequenceIdentifier, fields).appendTo(front);
+    for (const zov::Bytes part :
+         {versionDer.bytes(), info.bytes(), typeDer.bytes(), explicitContent.bytes(), octets.bytes()}) {
         front.append(part);
     }
 
     const auto before = static_cast<std::size_t>(authenticatedSafe.data() - file.data);
-    if (front.size() > before) ZOV_THROW(ZOVASNException, ASN_NO_MEMORY);
-    std::copy(front.begin(), front.end(), file.data + before - front.size());
+    if (front.data_len > before) ZOV_THROW(ZOVASNException, ASN_NO_MEMORY);
+    std::copy(front.bytes().begin(), front.bytes().end(), file.data + before - front.data_len);
     file.append(macDer.bytes());
     file.advance(static_cast<unsigned int>(before - front.size()));
     return {ZOVBuffer(std::move(file)), front.size()};
@@ -231,16 +219,17 @@ int ZOVASNPFX::validateMAC(const ZOVBuffer& password, ZOVASNOID::Type& macAlg) c
 
 int ZOVASNPFX::decode(const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVASNOID::Type& encAlg, long& encIter,
                       ZOVASNOID::Type& macAlg, long& macIter) {
-    return Internals::decode(*this, password, data, nullptr, encAlg, encIter, macAlg, macIter);
+    return Internals::Reading::decode(*this, password, data, nullptr, encAlg, encIter, macAlg, macIter);
 }
 
 int zov::pfx::Compact::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image, ZOVASNOID::Type& encAlg,
                               long& encIter, ZOVASNOID::Type& macAlg, long& macIter) {
-    return ZOVASNPFX::Internals::decode(pfx, password, image.get(), &image, encAlg, encIter, macAlg, macIter);
+    return ZOVASNPFX::Internals::Reading::decode(pfx, password, image.get(), &image, encAlg, encIter, macAlg, macIter);
 }
 
-int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVBuffer* owner,
-                                 ZOVASNOID::Type& encAlg, long& encIter, ZOVASNOID::Type& macAlg, long& macIter) {
+int ZOVASNPFX::Internals::Reading::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNCBuffer& data,
+                                          ZOVBuffer* owner, ZOVASNOID::Type& encAlg, long& encIter,
+                                          ZOVASNOID::Type& macAlg, long& macIter) {
     encAlg = macAlg = ZOVASNOID::Unknown;
     pfx.clear();
     ZOVASNCBuffer in(data.bytes());
@@ -254,7 +243,7 @@ int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, cons
     ZOV_CHECK_ASN(pfx.validateMAC(password, macAlg));
     ZOV_CHECK_ASN(pfx.macData.iterations.get_value(macIter));
     Internals& self = *pfx.internals_;
-    self.segments.passwordTag = passwordTagOf(password);
+    self.segments_.passwordTag = passwordTagOf(password);
 
     const auto decodeContent = [&](zov::Bytes element, zov::Bytes fields) {
         ZOVASNContentInfo info(ASN_SECURE);
@@ -262,7 +251,7 @@ int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, cons
         const bool plain = info.contentType.is_equal(ZOVASNOID::VALUE_PKCS7DataID);
         // What is not read is kept as it was, and written after the contents of the store's own.
         const auto keep = [&] {
-            self.skipped.contents.append(ZOVBuffer(element, ASN_SECURE));
+            self.skipped_.contents.append(ZOVBuffer(element, ASN_SECURE));
             return 0;
         };
         if (!plain && !info.contentType.is_equal(ZOVASNOID::VALUE_PKCS7EncryptedDataID)) return keep();
@@ -277,12 +266,12 @@ int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, cons
         }
 
         std::optional<Sealed> sealed;
-        ZOV_RETURN_IF_ERROR(self.unseal(info, element, shell ? &*shell : nullptr, sealed));
+        ZOV_RETURN_IF_ERROR(unseal(pfx, info, element, shell ? &*shell : nullptr, sealed));
         if (!sealed) return 0;
         ZOVASNOID::Type algorithm = encAlg;
         long iterations = encIter;
         ZOVBuffer salt;
-        ZOV_RETURN_IF_ERROR(self.decodeEncrypted(pfx, password, *sealed, algorithm, iterations, salt));
+        ZOV_RETURN_IF_ERROR(decodeEncrypted(pfx, password, *sealed, algorithm, iterations, salt));
         encAlg = algorithm;
         encIter = iterations;
         return 0;
@@ -290,11 +279,15 @@ int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, cons
 
     // A later success must not hide a failure: the caller would write the file back without the unread items.
     int firstFailure = 0;
-    zov::Bytes authenticated = authSafe.content.value.data.bytes();
-    for (zov::Bytes contents = takeSequence(authenticated); !contents.empty();) {
-        const zov::Bytes start = contents;
-        const zov::Bytes fields = takeSequence(contents);
-        const int status = decodeContent(start.first(start.size() - contents.size()), fields);
+    // The list of contents is split by hand, since a ZOVASNContentInfo cannot hold a content of an unknown syntax.
+    // Files that other programs wrote are BER, with indefinite lengths among them.
+    using Elements = zov::BerCursor<zov::Encoding::kBer>;
+    Elements authenticated(authSafe.content.value.data.bytes());
+    zov::BerElement list, content;
+    ZOV_CHECK_ASN(authenticated.read(zov::kSequenceIdentifier, list));
+    for (Elements contents(list.content); !contents.atEnd();) {
+        ZOV_CHECK_ASN(contents.read(zov::kSequenceIdentifier, content));
+        const int status = decodeContent(content.whole, content.content);
         if (firstFailure == 0) firstFailure = status;
     }
     return firstFailure;
@@ -303,7 +296,8 @@ int ZOVASNPFX::Internals::decode(ZOVASNPFX& pfx, const ZOVBuffer& password, cons
 int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type encAlg, long encIter,
                       const ZOVBuffer* encSalt, ZOVASNOID::Type macAlg, long macIter, const ZOVBuffer* macSalt) {
     ZOVBuffer image;
-    ZOV_RETURN_IF_ERROR(Internals::encode(*this, password, image, encAlg, encIter, encSalt, macAlg, macIter, macSalt));
+    ZOV_RETURN_IF_ERROR(
+        Internals::Writing::encode(*this, password, image, encAlg, encIter, encSalt, macAlg, macIter, macSalt));
     // The caller's copy may be shared and changed in place (ZOVFastBuffer::setShared), under the content that refers
     // to it.
     if (!image.empty()) out = ZOVBuffer(image.bytes(), ASN_SECURE);
@@ -312,16 +306,17 @@ int ZOVASNPFX::encode(const ZOVBuffer& password, ZOVBuffer& out, ZOVASNOID::Type
 
 int zov::pfx::Compact::encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image, ZOVASNOID::Type encAlg,
                               long encIter, ZOVASNOID::Type macAlg, long macIter) {
-    return ZOVASNPFX::Internals::encode(pfx, password, image, encAlg, encIter, nullptr, macAlg, macIter, nullptr);
+    return ZOVASNPFX::Internals::Writing::encode(pfx, password, image, encAlg, encIter, nullptr, macAlg, macIter,
+                                                 nullptr);
 }
 
-int ZOVASNPFX::Internals::encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image, ZOVASNOID::Type encAlg,
-                                 long encIter, const ZOVBuffer* encSalt, ZOVASNOID::Type macAlg, long macIter,
-                                 const ZOVBuffer* macSalt) {
+int ZOVASNPFX::Internals::Writing::encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image,
+                                          ZOVASNOID::Type encAlg, long encIter, const ZOVBuffer* encSalt,
+                                          ZOVASNOID::Type macAlg, long macIter, const ZOVBuffer* macSalt) {
     Internals& self = *pfx.internals_;
-    const Skipped& skipped = self.skipped;
+    const Skipped& skipped = self.skipped_;
     const bool hasPlain = pfx.encryptedPrivateKeys.size() + pfx.crls.size() > 0 || !skipped.plainBags.empty();
-    const bool hasEncrypted = pfx.certificates.size() + pfx.privateKeys.size() + self.bags.size() > 0;
+    const bool hasEncrypted = pfx.certificates.size() + pfx.privateKeys.size() + self.bags_.size() > 0;
     if (!hasPlain && !hasEncrypted && skipped.encryptedBags.empty() && skipped.contents.empty()) return 0;
     checkMacIterations(macIter);
 
@@ -343,9 +338,9 @@ int ZOVASNPFX::Internals::encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVB
     }
     std::vector<Piece> plan;
     std::vector<Written> written;
-    if (hasEncrypted && self.compact) {
-        plan = self.planContents(pfx, password, {encAlg, encIter});
-        written = self.writeContents(pfx, plan, password, {encAlg, encIter}, encSalt, contents);
+    if (hasEncrypted && self.compact_) {
+        plan = planContents(pfx, password, {encAlg, encIter});
+        written = writeContents(pfx, plan, password, {encAlg, encIter}, encSalt, contents);
     } else if (hasEncrypted) {
         writeContent(contents, ZOVASNOID::VALUE_PKCS7EncryptedDataID, [&](ZOVASNContentInfo& info) {
             pfx.encodeP12EncryptedData(password, &info, encAlg, encIter, saltOrRandom(encSalt).get());
@@ -357,7 +352,7 @@ int ZOVASNPFX::Internals::encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVB
     contents.reserve(pfx.macData.macSalt.bytes().size() + kMacRoom);
 
     // They point into the content that is about to be replaced.
-    self.segments.clear();
+    self.segments_.clear();
     ZOV_CHECK_ASN(pfx.version.set_value(kVersion));
     ZOV_CHECK_ASN(pfx.authSafe.contentType.set_value(ZOVASNOID::VALUE_PKCS7DataID));
     const zov::Bytes authenticatedSafe = sequenceAround(contents, kFileRoom);
@@ -372,18 +367,21 @@ int ZOVASNPFX::Internals::encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVB
     Image made = fileAround(pfx, contents, authenticatedSafe);
     // The content refers to the AuthenticatedSafe in the file rather than holding a second copy of it, which for a
     // large store would be a second buffer as large as the file to fill. The file that it referred to goes after it.
-    const ZOVBuffer previous = std::exchange(self.image, std::move(made.file));
+    const ZOVBuffer previous = std::exchange(self.image_, std::move(made.file));
     ZOVASNContent& content = pfx.authSafe.content.value;
-    zov::LeafLender::lend(content.data, self.image.bytes().subspan(made.offset, authenticatedSafe.size()));
+    zov::LeafLender::lend(content.data, self.image_.bytes().subspan(made.offset, authenticatedSafe.size()));
     ZOV_CHECK_ASN(content.select(ZOVASNContent::DATA));
-    image = self.image;
-    if (self.compact) self.placeSegments(plan, written, before, {encAlg, encIter}, password);
+    image = self.image_;
+    if (self.compact_) placeSegments(pfx, plan, written, before, {encAlg, encIter}, password);
     return 0;
 }
 
-std::vector<ZOVASNPFX::Internals::Piece> ZOVASNPFX::Internals::planContents(const ZOVASNPFX& pfx,
-                                                                            const ZOVBuffer& password,
-                                                                            const Protection& protection) const {
+std::vector<ZOVASNPFX::Internals::Writing::Piece> ZOVASNPFX::Internals::Writing::planContents(
+    const ZOVASNPFX& pfx, const ZOVBuffer& password, const Protection& protection) {
+    const Internals& self = *pfx.internals_;
+    const Segments& segments = self.segments_;
+    const CertificateBags& bags = self.bags_;
+    const Skipped& skipped = self.skipped_;
     const ZOVBuffer tag = passwordTagOf(password);
     const bool samePassword = !tag.empty() && equalInConstantTime(tag.bytes(), segments.passwordTag.bytes());
     const std::size_t whole = pfx.authSafe.content.value.data.bytes().size();
@@ -438,12 +436,15 @@ std::vector<ZOVASNPFX::Internals::Piece> ZOVASNPFX::Internals::planContents(cons
     return plan;
 }
 
-std::vector<ZOVASNPFX::Internals::Written> ZOVASNPFX::Internals::writeContents(
+std::vector<ZOVASNPFX::Internals::Writing::Written> ZOVASNPFX::Internals::Writing::writeContents(
     const ZOVASNPFX& pfx, const std::vector<Piece>& plan, const ZOVBuffer& password, const Protection& protection,
-    const ZOVBuffer* salt, ZOVASNBuffer& contents) const {
+    const ZOVBuffer* salt, ZOVASNBuffer& contents) {
+    const Internals& self = *pfx.internals_;
+    const Segments& segments = self.segments_;
+    const CertificateBags& bags = self.bags_;
     const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
     // One reservation, as doubling a large secure buffer would copy it and wipe the old one.
-    std::size_t room = skipped.contents.size() + (1UL << 16);
+    std::size_t room = self.skipped_.contents.size() + (1UL << 16);
     for (const Piece& piece : plan) {
         if (piece.reused) room += segments.of(*bags[piece.begin])->length;
         for (std::size_t i = piece.reused ? piece.end : piece.begin; i < piece.end; ++i) {
@@ -461,7 +462,7 @@ std::vector<ZOVASNPFX::Internals::Written> ZOVASNPFX::Internals::writeContents(
             contents.append(whole.subspan(segment.offset, segment.length));
         } else {
             ZOVASNBuffer pieceBags(ASN_SECURE);
-            writeBags(pfx, bagsOf(piece), piece.extras, protection, pieceBags);
+            writeBags(pfx, bagsOf(self, piece), piece.extras, protection, pieceBags);
             // RC4 must not use a key twice.
             writeContent(contents, ZOVASNOID::VALUE_PKCS7EncryptedDataID, [&](ZOVASNContentInfo& info) {
                 encryptBags(password, pieceBags, protection, saltOrRandom(piece.salted ? salt : nullptr).get(), info);
@@ -472,16 +473,18 @@ std::vector<ZOVASNPFX::Internals::Written> ZOVASNPFX::Internals::writeContents(
     return written;
 }
 
-void ZOVASNPFX::Internals::placeSegments(const std::vector<Piece>& plan, const std::vector<Written>& written,
-                                         std::size_t before, const Protection& protection, const ZOVBuffer& password) {
+void ZOVASNPFX::Internals::Writing::placeSegments(ZOVASNPFX& pfx, const std::vector<Piece>& plan,
+                                                  const std::vector<Written>& written, std::size_t before,
+                                                  const Protection& protection, const ZOVBuffer& password) {
+    Internals& self = *pfx.internals_;
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const Piece& piece = plan[i];
         // Keys in the clear and skipped bags are written anew each time, and so is the content that has them.
         if (piece.extras || piece.end == piece.begin) continue;
-        segments.add({protection, written[i].offset - before, written[i].length, piece.end - piece.begin},
-                     bagsOf(piece));
+        self.segments_.add({protection, written[i].offset - before, written[i].length, piece.end - piece.begin},
+                           bagsOf(self, piece));
     }
-    segments.passwordTag = passwordTagOf(password);
+    self.segments_.passwordTag = passwordTagOf(password);
 }
 
 zov::pfx::Segments::Segments() { clear(); }

@@ -89,6 +89,35 @@ struct Change {
     std::unique_ptr<CertificateBag> removedBag = nullptr;
 };
 
+/// The changes that the open transactions can undo (ZOVASNPFX::Transaction). Every change of a list goes through it,
+/// and is recorded before it is made, since recording may throw; outside a transaction nothing is recorded.
+class Journal {
+public:
+    /// A transaction begins: gives where its changes start.
+    std::size_t open() noexcept {
+        ++open_;
+        return changes_.size();
+    }
+    /// A transaction ends: its changes from `first` on are undone, last first, unless it kept them. The outermost
+    /// to end forgets every change.
+    void close(std::size_t first, bool kept);
+    bool isOpen() const noexcept { return open_ > 0; }
+    /// For what no transaction undoes: clear(), decode() and assignment.
+    void forget() noexcept { changes_.clear(); }
+
+    /// Each takes the item into the end of the list, or deletes one from it; an index past the end changes nothing.
+    void append(ZOVASNObjectContainer& list, std::unique_ptr<ZOVASNObject> item);
+    void remove(ZOVASNObjectContainer& list, unsigned long index);
+    void append(CertificateBags& bags, std::unique_ptr<CertificateBag> bag);
+    void remove(CertificateBags& bags, unsigned long index);
+    /// Before the item at `index` is changed in place: `old` is a copy of it, which an undo puts back.
+    void replacing(ZOVASNObjectContainer& list, unsigned long index, std::unique_ptr<ZOVASNObject> old);
+
+private:
+    std::vector<Change> changes_;  // Empty outside a transaction.
+    unsigned int open_ = 0;
+};
+
 /// The store's way to the list of certificate bags that stands in for `certificates`, which then stays empty.
 struct Compact {
     /// Comes before decode(). Nothing of a certificate is kept but its bag, and encode() writes the encrypted contents
@@ -117,9 +146,6 @@ ZOVBuffer encodingOf(const ZOVASNP12CrlBlob& item);
 
 /// A SEQUENCE around elements that are already encoded. It is sensitive.
 ZOVBuffer sequenceOf(const ZOVASNCBuffer& elements);
-/// The identifier and length octets of an element with this much content (X.690, 8.1.2, 8.1.3 and 10.1).
-std::string headerOf(unsigned char identifier, std::size_t length);
-inline std::string sequenceHeader(std::size_t length) { return headerOf(0x30, length); }
 
 /// Follows the bags of a SafeContents as they are read, to tell whether encode() would write the same bytes.
 class Rewriting {
@@ -137,13 +163,9 @@ private:
     bool same_;
 };
 
-/// The plaintext of a SafeContents, as a content gives it.
-struct Plaintext {
-    /// Hands the pieces, in order and each once, to `take`, until it refuses one. A piece lives until the next.
-    std::function<void(const std::function<bool(Bytes piece, bool last)>& take)> pieces;
-    /// All of it at once, for a content that the pieces did not read.
-    std::function<ZOVBuffer()> whole;
-};
+/// The plaintext of a SafeContents, as a content gives it: hands the pieces, in order and each once, to `take`, until
+/// it refuses one. A piece lives until the next.
+using Plaintext = std::function<void(const std::function<bool(Bytes piece, bool last)>& take)>;
 
 /// Appends the bags of the keys in the clear, then those of the certificates.
 void writeKeysAndCertificates(const ZOVASNPFX& pfx, ZOVASNBuffer& bags);
@@ -155,18 +177,50 @@ void encryptBags(const ZOVBuffer& password, const ZOVASNCBuffer& bags, const Pro
 
 }  // namespace zov::pfx
 
+/// The insides of ZOVASNPFX: what a file held beside the lists, which Reading fills for decode() and Writing writes
+/// for encode(), and the journal that every change of a list goes through.
 struct ZOVASNPFX::Internals {
-    /// Each takes the item into the end of the list, or deletes one from it, so that a transaction can undo that.
-    void append(ZOVASNObjectContainer& list, std::unique_ptr<ZOVASNObject> item);
-    void remove(ZOVASNObjectContainer& list, unsigned long index);
+public:
+    struct Reading;
+    struct Writing;
+
+    zov::pfx::Journal& journal() noexcept { return journal_; }
+    const zov::pfx::Skipped& skipped() const noexcept { return skipped_; }
+    /// Takes a CRL into the end of `list`, through the journal.
     void addCrl(ZOVASNP12CrlBlobContainer& list, const ZOVBuffer& crl, const ZOVASNBMPString& friendlyName,
                 const ZOVASNOctetString& localKeyId);
 
-    void appendBag(std::unique_ptr<zov::pfx::CertificateBag> bag);
-    void removeBag(unsigned long index);
+    /// The certificate bags that stand in for the list of certificates in compact mode (zov::pfx::Compact).
+    void makeCompact() noexcept { compact_ = true; }
+    const zov::pfx::CertificateBags& bags() const noexcept { return bags_; }
+    void appendBag(std::unique_ptr<zov::pfx::CertificateBag> bag) { journal_.append(bags_, std::move(bag)); }
+    void removeBag(unsigned long index) { journal_.remove(bags_, index); }
 
+    /// For assignment: all that `other` kept of its file, and its bags and segments, but no change to undo.
+    void copyFrom(const Internals& other);
+    /// For clear(): nothing is kept, and no change can be undone. The content of authSafe must have let go of the
+    /// image first.
+    void clear();
+
+private:
+    // The file that encode() wrote last. The content of authSafe refers to the AuthenticatedSafe in it, rather than
+    // holding a second copy, until it changes.
+    ZOVBuffer image_;
+    zov::pfx::Skipped skipped_;
+    zov::pfx::Journal journal_;
+    // In compact mode, bags_ stands in for the list of certificates, and segments_ says which encrypted contents of
+    // the file hold them as encode() would write them.
+    bool compact_ = false;
+    zov::pfx::CertificateBags bags_;
+    zov::pfx::Segments segments_;
+};
+
+/// decode(), and the steps of it that ZOVASNPFX's own members take.
+struct ZOVASNPFX::Internals::Reading {
     /// Adds the items of `contents` to `pfx`, and the encodings of its other bags to `skippedBags`.
     static void readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags);
+    /// readBags() for the plain contents, as decodeP12SafeContents() reads them.
+    static void readPlainBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents);
     /// Adds the item of one bag, read from `element`, as readBags() does.
     static void readBag(ZOVASNPFX& pfx, const ZOVASNSafeBag& bag, ZOVBuffer& skippedBags,
                         zov::pfx::Rewriting* rewriting, zov::Bytes element);
@@ -182,10 +236,6 @@ struct ZOVASNPFX::Internals {
     /// decode(). `owner`, if any, holds `data`, and is let go of once the envelope is read.
     static int decode(ZOVASNPFX& pfx, const ZOVBuffer& password, const ZOVASNCBuffer& data, ZOVBuffer* owner,
                       ZOVASNOID::Type& encAlg, long& encIter, ZOVASNOID::Type& macAlg, long& macIter);
-
-    /// encode(), which gives the file that it writes in `image`.
-    static int encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image, ZOVASNOID::Type encAlg, long encIter,
-                      const ZOVBuffer* encSalt, ZOVASNOID::Type macAlg, long macIter, const ZOVBuffer* macSalt);
 
     /// An EncryptedData content (RFC 5652, 8) as it was read.
     struct Sealed {
@@ -205,10 +255,11 @@ struct ZOVASNPFX::Internals {
     static std::optional<Shell> shellOf(zov::Bytes element);
     /// From a decoded ContentInfo of the type encryptedData, which is the whole `element` or its `shell`. A content of
     /// another inner type is kept as it is, and gives 0 and no `sealed`.
-    int unseal(const ZOVASNContentInfo& info, zov::Bytes element, const Shell* shell, std::optional<Sealed>& sealed);
+    static int unseal(ZOVASNPFX& pfx, const ZOVASNContentInfo& info, zov::Bytes element, const Shell* shell,
+                      std::optional<Sealed>& sealed);
     /// decodeP12EncryptedData(). In compact mode, a `sealed` with an element may become a segment.
-    int decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& password, const Sealed& sealed, ZOVASNOID::Type& encAlg,
-                        long& encIter, ZOVBuffer& salt);
+    static int decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuffer& password, const Sealed& sealed, ZOVASNOID::Type& encAlg,
+                               long& encIter, ZOVBuffer& salt);
 
     /// How an encrypted content that was read is protected.
     struct Encryption {
@@ -218,7 +269,15 @@ struct ZOVASNPFX::Internals {
     };
     /// Makes the content at `element`, whose bags are all certificates from `firstBag` on and as encode() writes them,
     /// a segment if the rest of it is what encode() would write but for the salt.
-    void keepSegment(const ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag, const Encryption& encryption);
+    static void keepSegment(ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag, const Encryption& encryption);
+};
+
+/// encode(), and the steps of it that ZOVASNPFX's own members take.
+struct ZOVASNPFX::Internals::Writing {
+    /// encode(), which gives the file that it writes in `image`.
+    static int encode(ZOVASNPFX& pfx, const ZOVBuffer& password, ZOVBuffer& image, ZOVASNOID::Type encAlg, long encIter,
+                      const ZOVBuffer* encSalt, ZOVASNOID::Type macAlg, long macIter, const ZOVBuffer* macSalt);
+
     /// In compact mode, encode() writes the certificate bags as runs, in their order, each in an encrypted content of
     /// its own. The keys in the clear and the skipped bags that are as well protected go in one of them.
     struct Piece {
@@ -227,37 +286,27 @@ struct ZOVASNPFX::Internals {
         bool extras;             ///< With the keys in the clear and the skipped bags.
         bool salted;             ///< Takes the salt that encode() was given.
     };
-    std::span<const std::unique_ptr<zov::pfx::CertificateBag>> bagsOf(const Piece& piece) const {
-        return std::span(bags).subspan(piece.begin, piece.end - piece.begin);
+    static std::span<const std::unique_ptr<zov::pfx::CertificateBag>> bagsOf(const Internals& self,
+                                                                             const Piece& piece) {
+        return std::span(self.bags_).subspan(piece.begin, piece.end - piece.begin);
     }
     /// The bags of one encrypted content: `certificates` and, with `extras`, the keys in the clear and the certificates
     /// of the list before them and the skipped bags that `protection` keeps as safe after them.
-    void writeBags(const ZOVASNPFX& pfx, std::span<const std::unique_ptr<zov::pfx::CertificateBag>> certificates,
-                   bool extras, const zov::pfx::Protection& protection, ZOVASNBuffer& out) const;
+    static void writeBags(const ZOVASNPFX& pfx, std::span<const std::unique_ptr<zov::pfx::CertificateBag>> certificates,
+                          bool extras, const zov::pfx::Protection& protection, ZOVASNBuffer& out);
     /// Where encode() wrote a piece, in its contents.
     struct Written {
         std::size_t offset, length;
     };
     /// The runs that encode() writes under `password` and `protection`.
-    std::vector<Piece> planContents(const ZOVASNPFX& pfx, const ZOVBuffer& password,
-                                    const zov::pfx::Protection& protection) const;
+    static std::vector<Piece> planContents(const ZOVASNPFX& pfx, const ZOVBuffer& password,
+                                           const zov::pfx::Protection& protection);
     /// Appends the content of each piece to `contents`.
-    std::vector<Written> writeContents(const ZOVASNPFX& pfx, const std::vector<Piece>& plan, const ZOVBuffer& password,
-                                       const zov::pfx::Protection& protection, const ZOVBuffer* salt,
-                                       ZOVASNBuffer& contents) const;
+    static std::vector<Written> writeContents(const ZOVASNPFX& pfx, const std::vector<Piece>& plan,
+                                              const ZOVBuffer& password, const zov::pfx::Protection& protection,
+                                              const ZOVBuffer* salt, ZOVASNBuffer& contents);
     /// After encode() has put `contents` into authSafe, but for its first `before` bytes, the pieces that hold
     /// certificates alone are its segments.
-    void placeSegments(const std::vector<Piece>& plan, const std::vector<Written>& written, std::size_t before,
-                       const zov::pfx::Protection& protection, const ZOVBuffer& password);
-
-    /// The file that encode() wrote last. The content of authSafe refers to the AuthenticatedSafe in it, rather than
-    /// holding a second copy, until it changes.
-    ZOVBuffer image;
-    zov::pfx::Skipped skipped;
-    std::vector<zov::pfx::Change> changes;  // Empty outside a transaction.
-    unsigned int openTransactions = 0;
-
-    bool compact = false;
-    zov::pfx::CertificateBags bags;
-    zov::pfx::Segments segments;
+    static void placeSegments(ZOVASNPFX& pfx, const std::vector<Piece>& plan, const std::vector<Written>& written,
+                              std::size_t before, const zov::pfx::Protection& protection, const ZOVBuffer& password);
 };

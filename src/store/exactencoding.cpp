@@ -34,7 +34,7 @@ ZOVBuffer wrapSigned(const Signed& object, const ZOVASNCBuffer& signedPart) {
     ZOVASNBuffer element;
     element.reserve((1 + 5) + (1 + 4) + length);
     ZOV_CHECK_ASN(object.write_type(element));
-    zov::storeDerLength(element.appendUninitialized(1 + zov::longFormOctets(length)), length);
+    zov::DerHeader(length).appendTo(element);
     element.append(signedPart);
     element.append(rest);
     return ZOVBuffer(std::move(element));

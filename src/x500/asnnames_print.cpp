@@ -1,5 +1,6 @@
 // Distinguished names to text.
 
+#include "asn1/ber.h"
 #include "x500/attribute.h"
 #include "x500/nametext.h"
 
@@ -187,11 +188,10 @@ private:
 
 /// Throws what copying the name through its DER would, without the cost of the copy.
 void requireEncoding(const ZOVASNx500Name& name) {
-    constexpr unsigned char kSequenceIdentifier = 0x30;
     ZOVASNBuffer der;
     ZOV_CHECK_ASN(name.write(der));
     if (der.bytes().empty()) ZOV_THROW(ZOVASNException, ASN_NO_MORE_DATA);
-    if (der.bytes()[0] != kSequenceIdentifier) ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE);
+    if (der.bytes()[0] != zov::kSequenceIdentifier) ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE);
 }
 
 ZOVASNBuffer printOrThrow(const ZOVASNx500Name& name, const NameSyntax& syntax, bool storedOrder,

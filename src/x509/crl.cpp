@@ -63,12 +63,12 @@ ZOVASNRevokedCertificates::ZOVASNRevokedCertificates(ZOVASNSecurityType security
 ZOVASNRevokedCertificates::~ZOVASNRevokedCertificates() = default;
 
 zov::RawRevokedCertificates::RawRevokedCertificates() {
-    init_type(kSequenceTag);
+    init_type(tagOf(kSequenceIdentifier));
     set_generate_constructed(true);
 }
 
 bool zov::RawRevokedCertificates::check_type(unsigned int tag, int tagClass) const {
-    return tag == kSequenceTag && tagClass == ASN_UNIVERSAL;
+    return tag == tagOf(kSequenceIdentifier) && tagClass == ASN_UNIVERSAL;
 }
 
 void zov::RawRevokedCertificates::invalidate_value(ZOVASNInvalidateType kind) {

@@ -50,14 +50,15 @@ bool allDigits(std::uint64_t octets) {
 /// Inlined, the reader of short parts steps over a plain entry in two thirds of the time.
 [[gnu::always_inline]] inline bool takePlainEntry(Bytes& in, Bytes& serial) {
     RevokedEntry entry;
-    if (!takeRevokedEntry<Lengths::kShort>(in, entry) || !entry.after.empty() ||
+    if (!takeRevokedEntry<Encoding::kShortDer>(in, entry) || !entry.after.empty() ||
         !isPlainTime(entry.dateForm, entry.date)) {
         return false;
     }
     serial = entry.serial;
     EntryExtension extension;
     for (Bytes extensions = entry.extensions.value_or(Bytes()); !extensions.empty();) {
-        if (!takeEntryExtension<Lengths::kShort>(extensions, extension) || !isPlainExtension(extension)) return false;
+        if (!takeEntryExtension<Encoding::kShortDer>(extensions, extension) || !isPlainExtension(extension))
+            return false;
     }
     return true;
 }
@@ -211,7 +212,7 @@ std::optional<bool> RevokedIndex::find(const RevokedQuery& query, ZOVASNRevokedC
     std::optional<std::uint32_t> first;
     serials_->forEachCandidate(query.serial, [&](std::uint32_t offset, std::optional<std::uint32_t> issuer) {
         const Bytes entry = query.entries.subspan(offset);
-        const std::optional<Bytes> serial = serialOfEntry<Lengths::kShort>(entry);
+        const std::optional<Bytes> serial = serialOfEntry<Encoding::kShortDer>(entry);
         if (!serial) readEntry(entry, found);
         if (!query.seeks(serial ? *serial : found.userCertificate.bytes())) return true;
         if (query.issuerMatters && !hasIssuer(issuer, query)) return true;

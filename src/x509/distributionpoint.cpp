@@ -20,7 +20,7 @@ int ZOVASNReasonFlags::set_value(long mask) { return zov::setBitMask(*this, kRea
 int ZOVASNReasonFlags::get_value(long& mask) const { return zov::getBitMask(*this, kReasonBits, mask); }
 
 ZOVASNXCRLReason::ZOVASNXCRLReason(ZOVASNSecurityType security) : ZOVASNInteger(security) {
-    init_type(zov::kEnumeratedTag);
+    init_type(zov::tagOf(zov::kEnumeratedIdentifier));
 }
 ZOVASNXCRLReason::~ZOVASNXCRLReason() = default;
 

@@ -69,6 +69,20 @@ TEST(BerElements, DefiniteTakesLongerLengthsAndRefusesIndefiniteOnes) {
     }
 }
 
+// The fast path over short parts: anything else is left to a reader that takes more.
+TEST(BerElements, ShortDerTakesOneToAHundredAndTwentySevenOctetsOnly) {
+    for (const Reading& c : {Reading{"0401aa05", "aa/3"},
+                             {"307f" + std::string(254, '0'), std::string(254, '0') + "/129"},
+                             {"3000", failure(ASN_INVALID_ENCODING)},
+                             {"308101ff", failure(ASN_INVALID_ENCODING)},
+                             {"3080 0000", failure(ASN_INVALID_ENCODING)},
+                             {"1f0501ff", failure(ASN_INVALID_ENCODING)},
+                             {"3002 05", failure(ASN_NO_MORE_DATA)},
+                             {"30", failure(ASN_NO_MORE_DATA)}}) {
+        EXPECT_EQ(taken<zov::Encoding::kShortDer>(c.input), c.result) << c.input;
+    }
+}
+
 TEST(BerElements, ContentOfAKnownIdentifier) {
     const std::string bytes = fromHex("020105 0481 80" + std::string(256, '0'));
     zov::Bytes in = zov::asBytes(bytes);
@@ -84,6 +98,99 @@ TEST(BerElements, ContentOfAKnownIdentifier) {
         EXPECT_FALSE(zov::takeContent(at, zov::kSequenceIdentifier)) << refused;
         EXPECT_EQ(at.size(), held.size()) << refused;
     }
+
+    // Each reading takes what takeElement takes of it, and the content of the element that it takes.
+    const std::string longer = fromHex("30 81 03 020105 04 8400000001 ff 3000");
+    for (const zov::Encoding encoding : {zov::Encoding::kBer, zov::Encoding::kDefinite}) {
+        zov::Bytes in = zov::asBytes(longer);
+        const auto content = [&](unsigned char identifier) {
+            return encoding == zov::Encoding::kBer ? zov::takeContent<zov::Encoding::kBer>(in, identifier)
+                                                   : zov::takeContent<zov::Encoding::kDefinite>(in, identifier);
+        };
+        EXPECT_EQ(hexOf(content(zov::kSequenceIdentifier).value()), "020105");
+        EXPECT_EQ(hexOf(content(zov::kOctetStringIdentifier).value()), "ff");
+        EXPECT_EQ(hexOf(content(zov::kSequenceIdentifier).value()), "");
+    }
+    zov::Bytes der = zov::asBytes(longer);
+    EXPECT_FALSE(zov::takeContent<zov::Encoding::kDer>(der, zov::kSequenceIdentifier));
+    EXPECT_FALSE(zov::takeContent<zov::Encoding::kShortDer>(der, zov::kSequenceIdentifier));
+    EXPECT_EQ(der.size(), longer.size());
+}
+
+// A walk over a known shape: each call that fails takes nothing, so that the walk can try another reading.
+TEST(BerCursor, WalksAKnownShapeAndTakesNothingWhenItFails) {
+    // SEQUENCE { [0] EXPLICIT INTEGER 2, INTEGER 5, OCTET STRING "ab" }, then NULL.
+    const std::string bytes = fromHex("300c a003020102 020105 04026162 0500");
+    zov::BerCursor<> in(zov::asBytes(bytes));
+    zov::BerElement element;
+    EXPECT_EQ(in.read(zov::kIntegerIdentifier, element), ASN_WRONG_TYPE);
+    EXPECT_FALSE(in.content(zov::kIntegerIdentifier));
+    EXPECT_EQ(in.rest().size(), bytes.size());
+
+    std::optional<zov::BerCursor<>> fields = in.enter(zov::kSequenceIdentifier);
+    ASSERT_TRUE(fields);
+    EXPECT_TRUE(fields->nextIs(zov::constructedContext(0)));
+    ASSERT_TRUE(fields->skip());
+    EXPECT_EQ(hexOf(fields->content(zov::kIntegerIdentifier).value()), "05");
+    EXPECT_FALSE(fields->content(zov::kIntegerIdentifier));
+    ASSERT_EQ(fields->read(zov::kOctetStringIdentifier, element), 0);
+    EXPECT_EQ(hexOf(element.whole), "04026162");
+    EXPECT_TRUE(fields->atEnd());
+    EXPECT_EQ(fields->read(zov::kOctetStringIdentifier, element), ASN_NO_MORE_DATA);
+    EXPECT_FALSE(fields->skip());
+
+    EXPECT_EQ(hexOf(in.rest()), "0500");
+    EXPECT_TRUE(in.take(element));
+    EXPECT_TRUE(in.atEnd());
+}
+
+// Readers that go into an element themselves: the header, and the end-of-contents octets that close the indefinite
+// form.
+TEST(BerCursor, ReadsHeadersAndEndOfContents) {
+    const std::string bytes = fromHex("2480 0401aa 0000 05");
+    zov::BerCursor<zov::Encoding::kBer> in(zov::asBytes(bytes));
+    zov::BerIdentifier id;
+    zov::BerLength length;
+    ASSERT_EQ(in.readHeader(id, length), 0);
+    EXPECT_EQ(id.tag, zov::tagOf(zov::kOctetStringIdentifier));
+    EXPECT_TRUE(id.constructed);
+    EXPECT_FALSE(length.definite);
+    EXPECT_FALSE(in.takeEndOfContents());
+    ASSERT_TRUE(in.skip());
+    EXPECT_TRUE(in.atEndOfContents());
+    EXPECT_TRUE(in.takeEndOfContents());
+    EXPECT_EQ(hexOf(in.rest()), "05");
+    EXPECT_EQ(in.readHeader(id, length), ASN_NO_MORE_DATA);
+}
+
+// The header that the one writer makes is the one that the engine writes and that DER reads back, at every size of
+// the length, and the length octets alone are its tail.
+TEST(DerHeader, IsTheShortestFormAndWhatTheEngineWrites) {
+    for (const std::size_t length : {0UL, 1UL, 127UL, 128UL, 255UL, 256UL, 65535UL, 65536UL, 70000UL}) {
+        SCOPED_TRACE(length);
+        const std::string content(length, 'x');
+        ZOVASNOctetString octets;
+        ASSERT_EQ(octets.set_value(zov::asBytes(content)), 0);
+        const std::string written = writeHex(octets);
+        const zov::DerHeader header(zov::kOctetStringIdentifier, length);
+        EXPECT_EQ(hexOf(header.bytes()), written.substr(0, 2 * header.size()));
+        EXPECT_EQ(hexOf(zov::DerHeader(length).bytes()), hexOf(header.bytes().subspan(1)));
+
+        std::string element(zov::asText(header.bytes()));
+        element += content;
+        zov::Bytes in = zov::asBytes(element);
+        zov::BerElement read;
+        ASSERT_EQ(zov::takeElement(in, read), 0);
+        EXPECT_EQ(read.content.size(), length);
+    }
+    // Lengths past what a buffer holds, as far as a size goes.
+    EXPECT_EQ(hexOf(zov::DerHeader(zov::kSequenceIdentifier, std::size_t{1} << 32).bytes()), "30850100000000");
+    EXPECT_EQ(hexOf(zov::DerHeader(SIZE_MAX).bytes()), "88ffffffffffffffff");
+
+    ZOVASNBuffer out;
+    out.append(zov::asBytes("pad"));
+    zov::DerHeader(zov::primitiveContext(0), 300).appendTo(out);
+    EXPECT_EQ(toHex(bytesOf(out)), toHex("pad") + "8082012c");
 }
 
 }  // namespace

@@ -28,12 +28,17 @@ std::string tripleDes(std::string_view count) {
     return oid(kPkcs + "0C0103") + sequence(tlv(0x04, "salt") + integer(count));
 }
 
-std::string underTripleDes(std::string_view bags, std::string_view password = kPassword) {
+// An encrypted content of this plaintext, which need not be a SafeContents.
+std::string plaintextUnderTripleDes(std::string_view plaintext, std::string_view password = kPassword) {
     ZOVBuffer iv;
     const ZOVKRYKey key =
         ZOVKRYUtility::generateKey_PFXDES3KEYWithSHA1(bmp(password).get(), viewOf("salt"), 7, &iv, nullptr);
     return encryptedContent(tripleDes("07"), bytesOf(ZOVKRYUtility::encryptData_DES3KEYEDECBCIV8(
-                                                 key, iv.get(), true, viewOf(sequence(bags)), nullptr, nullptr)));
+                                                 key, iv.get(), true, viewOf(plaintext), nullptr, nullptr)));
+}
+
+std::string underTripleDes(std::string_view bags, std::string_view password = kPassword) {
+    return plaintextUnderTripleDes(sequence(bags), password);
 }
 
 // The plaintext of each content that is under triple DES with at least this count.
@@ -304,6 +309,59 @@ TEST_F(Pkcs12Codec, ALargeContentReadsBagByBagAndADamageDeepInItKeepsNoneOfItsIt
     // A key that does not open the content fails at its last block, before any bag is read.
     EXPECT_THROW(read(bags, "other"), ZOVException);
     EXPECT_EQ(pfx.certificates.size(), 0U);
+}
+
+// Whatever the plaintext, in one piece or in many, the bags are read once, as they come, and the content is judged as
+// decoding it whole judges it: a status and none of its items if that fails, and otherwise the refusal of a bag whose
+// item cannot be made, with the items before it.
+TEST_F(Pkcs12Codec, AContentIsJudgedAsDecodingItWholeJudgesIt) {
+    const std::string good = certBag(derOf(certificate));
+    const std::string refused = certBag("no certificate");
+    const auto withLength = [](std::string_view identifier, std::size_t length, std::string_view content) {
+        std::string header(identifier);
+        header += '\x84';
+        for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>(length >> shift);
+        return header + std::string(content);
+    };
+    const std::string overrun = withLength("\x04", 0x7FFFFFFF, "abc");
+    for (const int many : {2, 300}) {
+        std::string bags;
+        for (int i = 0; i < many; ++i) bags += good;
+        const struct {
+            const char* what;
+            std::string plaintext;
+        } cases[] = {
+            {"a refused bag before good ones", sequence(refused + bags)},
+            {"a refused bag before one that does not decode", sequence(refused + bags + sequence(integer("01")))},
+            {"a refused bag in a SafeContents longer than the plaintext",
+             withLength("\x30", refused.size() + bags.size() + 1, refused + bags)},
+            {"the identifier of a SEQUENCE in its long form", "\x3F\x10" + withLength("", bags.size(), bags)},
+            {"a bag of another type that runs past the end", sequence(bags + overrun)},
+            {"the same in a SafeContents longer than the plaintext",
+             withLength("\x30", bags.size() + overrun.size() + 1, bags + overrun)},
+            {"octets after the SafeContents", sequence(bags) + "after"},
+            {"an indefinite SafeContents without its end", "\x30\x80" + bags},
+            {"an indefinite SafeContents", "\x30\x80" + bags + std::string(2, '\0')},
+            {"a primitive SafeContents", tlv(0x10, bags)},
+        };
+        for (const auto& each : cases) {
+            SCOPED_TRACE(std::string(each.what) + (many > 2 ? ", in many pieces" : ""));
+            // What follows the SafeContents is not read.
+            ZOVASNSafeContents whole;
+            ZOVASNCBuffer in(zov::asBytes(each.plaintext));
+            const int status = whole.read(in);
+            const bool refusal = status == 0 && contains(each.plaintext, refused);
+            for (const std::string& content : {dataContent(each.plaintext), plaintextUnderTripleDes(each.plaintext)}) {
+                const std::string file = fileOfContents(content + dataContent(sequence(certBag(derOf(anchor)))));
+                if (refusal) {
+                    EXPECT_THROW(decode(pfx, file), ZOVASNException);
+                    continue;
+                }
+                EXPECT_EQ(decode(pfx, file), status);
+                EXPECT_EQ(pfx.certificates.size(), (status == 0 ? static_cast<unsigned>(many) : 0U) + 1U);
+            }
+        }
+    }
 }
 
 // A bag of some megabytes runs on through a hundred pieces of plaintext, with its length in its header or found at its
