@@ -77,8 +77,8 @@ TEST(EngineThreads, ShareTheCertificatesThatOneSourceHolds) {
                       ZOVVAL_ERR_SIGNATURE_MISMATCH);
         }
     };
-    std::vector<Identity> others;
-    for (int i = 0; i < 300; ++i) others.push_back(makeCa("CN=other"));
+    std::vector<Identity> others(300);
+    for (Identity& other : others) other = makeCa("CN=other");
     std::atomic<bool> done = false;
     std::thread crowding([&] {
         while (!done) {
