@@ -3,7 +3,6 @@
 #include "decoding.h"
 
 #include "support/der.h"
-#include "validation/forgetcaches.h"
 
 #include <zov/crypto/zovkryalgorithm.h>
 #include <zov/crypto/zovkryalgorithmfactory.h>
@@ -57,12 +56,13 @@ bool readKnownExtension(const ZOVASNx509Extension& extension, bool forValidation
     }
 }
 
-// The key imported into the default provider, as a verification takes it: RSA's numbers made, EC's point checked to
-// lie on its curve. False if the provider refuses it.
-// The provider's cache of keys is emptied first, so that the same certificate's key is imported on every run.
+// The key imported into a provider of the default kind, as a verification takes it: RSA's numbers made, EC's point
+// checked to lie on its curve. False if the provider refuses it.
+// The provider is a new one, whose cache of keys starts empty, so that the same certificate's key is imported on every
+// run.
 bool importKey(const ZOVASNSubjectPublicKeyInfo& info) {
-    zov::forgetCaches();
-    const ZOVKRYAlgorithmFactory& provider = *ZOVKRYUtility::getDefaultAlgorithmFactory();
+    const std::unique_ptr<ZOVKRYAlgorithmFactory> fresh(ZOVKRYUtility::getDefaultAlgorithmFactory()->duplicate());
+    const ZOVKRYAlgorithmFactory& provider = *fresh;
     const ZOVKRYKey key = ZOVKRYKey::create(info);
     try {
         std::unique_ptr<ZOVKRYVerificationAlgorithm> imported;

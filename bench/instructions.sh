@@ -19,7 +19,8 @@
 #   - OpenSSL's libcrypto (ours and OpenSSL's cases): RSA_public_decrypt;
 #   - BoringSSL: bssl::rsa_verify_raw_no_self_test.
 # "outside RSA" is the rest: decoding, path building, the checks of the path, hashing, and the keys' set-up; in our
-# Uncached cases also the emptying of the provider's caches before each validation, and freeing the keys that they held.
+# Uncached cases and ValidateChain also the new provider that each validation takes, whose caches start empty, with
+# freeing the one before and the keys that it held, and in ValidateChain the new validator too.
 #
 # ZOV_BENCH names the benchmark program (default build/release/bin/zov_bench, built by `make bench`, with
 # BORINGSSL_ROOT for BoringSSL's cases). A case of many leaves takes about a minute, most of it signing the 1,000

@@ -11,15 +11,14 @@
 // d2i_X509_PUBKEY with X509_PUBKEY_get0_param decodes the whole key through the provider first, about forty times.
 // The floor is those same calls with the key decoded beforehand: the arithmetic and the digest, which no side avoids.
 //
-// The provider keeps imported public keys and verdicts for all threads, and our verifications empty both first. On
-// eight threads each thread verifies with a key pair of its own, so that what one thread's check keeps never serves
-// another's between its emptying and its check. Signing keeps nothing.
+// A provider keeps imported public keys and verdicts for all threads that use it, so each of our verifications has a
+// new provider, whose caches start empty. On eight threads each thread verifies with a key pair of its own too.
+// Signing keeps nothing.
 
 #define OPENSSL_SUPPRESS_DEPRECATED  // The key-type decoders and the low-level calls are deprecated, and fastest.
 
 #include "fixtures.h"
 #include "support/genpkey.h"
-#include "validation/forgetcaches.h"
 
 #include <zov/crypto/zovkryutility.h>
 
@@ -160,10 +159,10 @@ class Work {
 public:
     explicit Work(const bench::SignedMessage& fixture) : fixture_(fixture) {}
 
-    // The provider keeps imported keys and verdicts; emptied first, it imports the key and checks the signature.
+    // A provider keeps imported keys and verdicts; a new one imports the key and checks the signature.
     bool verifyZov() const {
-        zov::forgetCaches();
-        const std::unique_ptr<ZOVKRYVerificationAlgorithm> made((provider().*Scheme::kVerification)(publicKey_));
+        const std::unique_ptr<Factory> fresh(provider().duplicate());
+        const std::unique_ptr<ZOVKRYVerificationAlgorithm> made((fresh.get()->*Scheme::kVerification)(publicKey_));
         return made->verifyData(ZOVASNCBuffer(zov::asBytes(bench::message())),
                                 ZOVASNCBuffer(zov::asBytes(fixture_.signature)));
     }

@@ -5,7 +5,6 @@
 // comparisons each. OpenSSL's d2i_X509 also decodes the leaf's key, which no check here needs and ours leaves encoded.
 #include "fixtures.h"
 #include "support/forging.h"
-#include "validation/forgetcaches.h"
 
 #include <zov/crypto/zovkryutility.h>
 #include <zov/revocation/zovcrlcachemgr.h>
@@ -27,17 +26,19 @@ void repeat(benchmark::State& state, Run run) {
     }
 }
 
-// Cold: nothing is kept from one iteration to the next but the DER of the three certificates. The provider's caches
-// of keys and verdicts and the engine's recent certificates are emptied first, so that each iteration decodes the
-// root, the intermediate and the leaf, imports both keys and checks both signatures. Each thread has its own validator
-// and sources, and on several threads its own chain with keys of its own (bench::chainOfThread), so that no thread
-// finds a key or verdict that another kept between its emptying and its validation.
+// Cold: nothing is kept from one iteration to the next but the DER of the three certificates. Each iteration begins
+// with a new provider, whose caches of keys and verdicts start empty, and a new validator, which has no recent
+// certificates, so that it decodes the root, the intermediate and the leaf, imports both keys and checks both
+// signatures. Each thread has its own provider, validator and sources, and on several threads its own chain
+// (bench::chainOfThread).
 void withZov(benchmark::State& state) {
     const bench::Chain& chain = bench::chainOfThread(state.thread_index());
-    const Engine engine({chain.root});
+    RenewedProvider provider;
+    Engine engine({chain.root}, {}, {}, &provider);
     const Ders offered = {chain.intermediate};
     repeat(state, [&] {
-        zov::forgetCaches();
+        provider.renew();
+        engine.renewValidator();
         return engine.validate(chain.leaf, offered) == 0;
     });
 }
@@ -131,18 +132,21 @@ void withBigCrl(benchmark::State& state, bool cached) {
 // cache. Ours also keeps the intermediate's imported key, Montgomery form included, which BoringSSL's path builder has
 // no way to keep: it parses an issuer's key from the certificate for every check.
 //
-// Uncached (ValidateManyLeavesUncached, ValidateManyLeavesHeldIssuerUncached): the provider's keys and verdicts are
-// emptied before each validation, which then imports both keys and checks both signatures, as BoringSSL's side without
-// a signature cache does; the engine keeps the root decoded, as BoringSSL's trust store keeps it parsed.
+// Uncached (ValidateManyLeavesUncached, ValidateManyLeavesHeldIssuerUncached): each validation has a new provider,
+// whose keys and verdicts start empty, and then imports both keys and checks both signatures, as BoringSSL's side
+// without a signature cache does; the validator stays and keeps the root decoded, as BoringSSL's trust store keeps it
+// parsed.
 //
 // OpenSSL has no row here. It keeps no verdicts, so it does not the cached work; and its store keeps the root with its
 // key decoded and set up, which neither side of the uncached work keeps. Its cold validation is in ValidateChain.
 void manyLeavesWithZov(benchmark::State& state, bool held, bool cached) {
     const bench::ManyLeaves& many = bench::manyLeaves();
-    const Engine engine({many.root}, held ? Ders{many.intermediate} : Ders{});
+    std::optional<RenewedProvider> renewed;
+    if (!cached) renewed.emplace();
+    const Engine engine({many.root}, held ? Ders{many.intermediate} : Ders{}, {}, renewed ? &*renewed : nullptr);
     const Ders offered = held ? Ders{} : Ders{many.intermediate};
     bench::overManyLeaves(state, [&](const std::string& leaf) {
-        if (!cached) zov::forgetSignatures();
+        if (renewed) renewed->renew();
         return engine.validate(leaf, offered) == 0;
     });
 }

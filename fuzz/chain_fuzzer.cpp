@@ -11,7 +11,6 @@
 
 #include "der_mutator.h"
 #include "support/forging.h"
-#include "validation/forgetcaches.h"
 
 #include <set>
 
@@ -19,8 +18,22 @@ using namespace zovtest;
 
 namespace {
 
+// Each input starts from empty caches and leaves its heap as it found it. One input then covers the same whatever came
+// before it, and libFuzzer runs it again to look for a leak only when something was really left behind. Every
+// validation is over this provider, which a new one of its own replaces after each input, and the validators of the
+// engines below keep nothing from one input to the next.
+RenewedProvider& provider() {
+    static RenewedProvider renewed;
+    return renewed;
+}
+
+Engine& pkitsEngine() {
+    static Engine pkits({pkitsRoot()}, pkitsAuthorities(), pkitsCrls(), &provider());
+    return pkits;
+}
+
 void validateAsItCame(const ZOVASNx509Certificate& certificate) {
-    static const Engine pkits({pkitsRoot()}, pkitsAuthorities(), pkitsCrls());
+    Engine& pkits = pkitsEngine();
     static const std::set<std::string> genuine = [] {
         std::set<std::string> bodies;
         for (const std::string& path : listFiles(pkitsPath("certs"), ".crt")) {
@@ -46,11 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) tr
     static const Identity root = makeCa(), holder = makeLeaf(root);
     // Signed once: the engine keeps what it read of a CRL for as long as the same bytes come back.
     static const std::string rootCrl = crlBy(root);
-    // Each input starts from empty caches and leaves its heap as it found it. One input then covers the same whatever
-    // came before it, and libFuzzer runs it again to look for a leak only when something was really left behind.
-    const struct Forget {
-        ~Forget() { zov::forgetCaches(); }
-    } forget;
+    const struct Renew {
+        ~Renew() {
+            provider().renew();
+            pkitsEngine().renewValidator();
+        }
+    } renew;
     const std::string_view input = zov::asText({data, size});
 
     if (ZOVASNx509Certificate certificate; readInto(certificate, input) == 0) {
@@ -61,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) tr
         ZOVASNUtility::asncpy(tbs.subjectPublicKeyInfo, holder.tbs().subjectPublicKeyInfo);
         const std::string ca = reissued(tbs, root.tbs().subject, root);
         ZOVASNUtility::asncpy(tbs.subjectPublicKeyInfo, root.tbs().subjectPublicKeyInfo);
-        Engine({root.der()}, {}, {rootCrl}).validate(reissued(tbs, tbs.subject, holder), {ca});
+        Engine({root.der()}, {}, {rootCrl}, &provider()).validate(reissued(tbs, tbs.subject, holder), {ca});
     } else if (ZOVASNCertificateList crl; readInto(crl, input) == 0) {
         readInto(crl.tbsCertList.nextUpdate, tlv(0x18, timeIn(3600)));
         const Ders crls = {rootCrl, reissued(crl.tbsCertList, root.tbs().subject, root)};
-        Engine({root.der()}, {}, crls).validate(holder.der());
+        Engine({root.der()}, {}, crls, &provider()).validate(holder.der());
     }
     return 0;
 } catch (const ZOVASNException&) {

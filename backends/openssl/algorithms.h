@@ -1,11 +1,16 @@
-// The provider's algorithm objects, by family. Each function returns as a maker of ZOVKRYAlgorithmFactory does.
+// The provider's algorithm objects, by family. Each function returns as a maker of ZOVKRYAlgorithmFactory does; a
+// verification is given its provider's caches.
 #pragma once
 
 #include "libcrypto.h"
 
 #include <zov/crypto/zovkryalgorithmfactory.h>
 
+#include <memory>
+
 namespace zov::openssl {
+
+class Caches;
 
 // digests.cpp
 ZOVKRYDigestAlgorithm* newDigest(Hash hash);
@@ -43,9 +48,10 @@ ZOVKRYDecodeAlgorithm* newBase64Decoding();
 // rsa.cpp
 ZOVKRYPublicKeyGenAlgorithm* newRsaKeyPair(unsigned long bits);
 ZOVKRYSignatureAlgorithm* newRsaSignature(Hash hash, const ZOVKRYKey& key);
-ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key);
+ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key, const std::shared_ptr<Caches>& caches);
 ZOVKRYSignatureAlgorithm* newPssSignature(const ZOVKRYKey& key, const ZOVASNObject& parameters);
-ZOVKRYVerificationAlgorithm* newPssVerification(const ZOVKRYKey& key, const ZOVASNObject& parameters);
+ZOVKRYVerificationAlgorithm* newPssVerification(const ZOVKRYKey& key, const ZOVASNObject& parameters,
+                                                const std::shared_ptr<Caches>& caches);
 enum class RsaPadding { NONE, PKCS1 };
 ZOVKRYEncryptionAlgorithm* newRsaEncryption(RsaPadding padding, const ZOVKRYKey& key);
 ZOVKRYDecryptionAlgorithm* newRsaDecryption(RsaPadding padding, const ZOVKRYKey& key);
@@ -54,7 +60,7 @@ ZOVKRYDecryptionAlgorithm* newRsaDecryption(RsaPadding padding, const ZOVKRYKey&
 ZOVKRYPublicKeyGenAlgorithm* newDsaKeyPair(unsigned long bits);
 ZOVKRYPublicKeyGenAlgorithm* newDsaKeyPair(const ZOVASNDssParms& parameters);
 ZOVKRYSignatureAlgorithm* newDsaSignature(Hash hash, const ZOVKRYKey& key);
-ZOVKRYVerificationAlgorithm* newDsaVerification(Hash hash, const ZOVKRYKey& key);
+ZOVKRYVerificationAlgorithm* newDsaVerification(Hash hash, const ZOVKRYKey& key, const std::shared_ptr<Caches>& caches);
 
 // dh.cpp
 ZOVKRYPublicKeyGenAlgorithm* newDhKeyPair(unsigned long bits);
@@ -65,7 +71,8 @@ ZOVKRYPublicKeyComputeAlgorithm* newDhAgreement(const ZOVKRYKey& peer);
 ZOVKRYPublicKeyGenAlgorithm* newEcKeyPair(unsigned long bits);
 ZOVKRYPublicKeyGenAlgorithm* newEcKeyPair(const ZOVASNECParameters& parameters);
 ZOVKRYSignatureAlgorithm* newEcdsaSignature(Hash hash, const ZOVKRYKey& key);
-ZOVKRYVerificationAlgorithm* newEcdsaVerification(Hash hash, const ZOVKRYKey& key);
+ZOVKRYVerificationAlgorithm* newEcdsaVerification(Hash hash, const ZOVKRYKey& key,
+                                                  const std::shared_ptr<Caches>& caches);
 ZOVKRYPublicKeyComputeAlgorithm* newEcdhAgreement(const ZOVKRYKey& peer);
 
 }  // namespace zov::openssl

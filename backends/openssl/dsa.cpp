@@ -85,16 +85,17 @@ ZOVKRYSignatureAlgorithm* newDsaSignature(Hash hash, const ZOVKRYKey& key) {
     return newSignature(hash, begin(imported.get(), EVP_PKEY_sign_init, ZOVKRY_ERR_SIGNATURE_FAILED));
 }
 
-ZOVKRYVerificationAlgorithm* newDsaVerification(Hash hash, const ZOVKRYKey& key) {
+ZOVKRYVerificationAlgorithm* newDsaVerification(Hash hash, const ZOVKRYKey& key,
+                                                const std::shared_ptr<Caches>& caches) {
     if (isForeign(key)) return nullptr;
-    const Imported<EVP_PKEY> imported = importedOnce<EVP_PKEY>(KeyKind::Dsa, key, [&] {
+    const Imported<EVP_PKEY> imported = importedOnce<EVP_PKEY>(caches, KeyKind::Dsa, key, [&] {
         ZOVASNSubjectPublicKeyInfo info;
         unwrap(key, info, kIdentifiers);
         return importHalf(info.algorithm.parameters, info.subjectPublicKey.bytes(), OSSL_PKEY_PARAM_PUB_KEY,
                           EVP_PKEY_PUBLIC_KEY);
     });
     return newVerification(hash, begin(imported.key.get(), EVP_PKEY_verify_init, ZOVKRY_ERR_VERIFICATION_FAILED),
-                           verdictScope(std::string("DSA with ") + nameOf(hash), imported.derDigest));
+                           imported.verdicts(std::string("DSA with ") + nameOf(hash)));
 }
 
 }  // namespace zov::openssl

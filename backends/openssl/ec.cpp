@@ -192,15 +192,16 @@ ZOVKRYSignatureAlgorithm* newEcdsaSignature(Hash hash, const ZOVKRYKey& key) {
     });
 }
 
-ZOVKRYVerificationAlgorithm* newEcdsaVerification(Hash hash, const ZOVKRYKey& key) {
+ZOVKRYVerificationAlgorithm* newEcdsaVerification(Hash hash, const ZOVKRYKey& key,
+                                                  const std::shared_ptr<Caches>& caches) {
     if (isForeign(key)) return nullptr;
-    Imported<EC_KEY> imported = importedOnce<EC_KEY>(KeyKind::Ec, key, [&] { return importPublic(key); });
+    Imported<EC_KEY> imported = importedOnce<EC_KEY>(caches, KeyKind::Ec, key, [&] { return importPublic(key); });
     return new Verification(
         hash,
         [ecKey = std::move(imported.key)](Bytes digest, Bytes signature) {
             return ECDSA_verify(0, digest.data(), lengthOf(digest), signature.data(), lengthOf(signature), ecKey.get());
         },
-        verdictScope(std::string("ECDSA with ") + nameOf(hash), imported.derDigest));
+        imported.verdicts(std::string("ECDSA with ") + nameOf(hash)));
 }
 
 ZOVKRYPublicKeyComputeAlgorithm* newEcdhAgreement(const ZOVKRYKey& peer) {

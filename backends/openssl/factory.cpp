@@ -2,6 +2,7 @@
 #include "factory.h"
 
 #include "algorithms.h"
+#include "caches.h"
 
 namespace zov::openssl {
 namespace {
@@ -25,7 +26,7 @@ using Number = unsigned long;
 
 #define SIGNATURE_MAKERS(A, Family, H) \
     MAKER(A, Signature, (Key key), new##Family##Signature(Hash::H, key)) \
-    MAKER(A, Verification, (Key key), new##Family##Verification(Hash::H, key))
+    MAKER(A, Verification, (Key key), new##Family##Verification(Hash::H, key, caches_))
 
 #define HASH_MAKERS(H) \
     MAKER(H, Digest, (), newDigest(Hash::H)) \
@@ -59,6 +60,7 @@ class Factory final : public ZOVKRYAlgorithmFactory {
 public:
     ZOV_CLASS_IDENTITY("OpenSSLKRYAlgorithmFactory", ZOVKRYAlgorithmFactory)
 
+    // A provider of its own, with caches that start empty.
     ZOVKRYAlgorithmFactory* duplicate() const override { return new Factory; }
 
     MAKER(Default, RandomDataGen, (const ZOVASNCBuffer* seed), newRandom(seed))
@@ -110,7 +112,8 @@ public:
     HKDF_MAKER(SHA512)
 
     MAKER(RSASSAPSS, Signature, (Key key, const ZOVASNObject& parameters), newPssSignature(key, parameters))
-    MAKER(RSASSAPSS, Verification, (Key key, const ZOVASNObject& parameters), newPssVerification(key, parameters))
+    MAKER(RSASSAPSS, Verification, (Key key, const ZOVASNObject& parameters),
+          newPssVerification(key, parameters, caches_))
 
     RSA_CIPHER_MAKERS(RSAPKCS, RsaPadding::PKCS1)
     RSA_CIPHER_MAKERS(RSA, RsaPadding::NONE)
@@ -130,6 +133,10 @@ public:
 
     MAKER(BASE64, Encode, (), newBase64Encoding())
     MAKER(BASE64, Decode, (), newBase64Decoding())
+
+private:
+    // Shared with each verification made, so that they last as long as the last of those (caches.h).
+    const std::shared_ptr<Caches> caches_ = std::make_shared<Caches>();
 };
 
 // clang-format on

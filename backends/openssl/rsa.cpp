@@ -233,9 +233,10 @@ ZOVKRYSignatureAlgorithm* newRsaSignature(Hash hash, const ZOVKRYKey& key) {
 }
 
 // The low-level key, which keeps its Montgomery form once RSA_verify has made it, under a lock of its own.
-ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key) {
+ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key,
+                                                const std::shared_ptr<Caches>& caches) {
     if (isForeign(key)) return nullptr;
-    Imported<RSA> imported = importedOnce<RSA>(KeyKind::Rsa, key, [&] {
+    Imported<RSA> imported = importedOnce<RSA>(caches, KeyKind::Rsa, key, [&] {
         Handle<RSA, RSA_free> made(RSA_new());
         checkKey(made != nullptr);
         withPublicNumbers(key, [&](const PublicNumbers& numbers) {
@@ -253,7 +254,7 @@ ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key)
             return RSA_verify(digestType, digest.data(), static_cast<unsigned int>(digest.size()), signature.data(),
                               static_cast<unsigned int>(signature.size()), rsa.get());
         },
-        verdictScope(std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash), imported.derDigest));
+        imported.verdicts(std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash)));
 }
 
 ZOVKRYSignatureAlgorithm* newPssSignature(const ZOVKRYKey& key, const ZOVASNObject& parameters) {
@@ -263,16 +264,18 @@ ZOVKRYSignatureAlgorithm* newPssSignature(const ZOVKRYKey& key, const ZOVASNObje
                         beginPss(importPrivate(key).get(), EVP_PKEY_sign_init, *pss, ZOVKRY_ERR_SIGNATURE_FAILED));
 }
 
-ZOVKRYVerificationAlgorithm* newPssVerification(const ZOVKRYKey& key, const ZOVASNObject& parameters) {
+ZOVKRYVerificationAlgorithm* newPssVerification(const ZOVKRYKey& key, const ZOVASNObject& parameters,
+                                                const std::shared_ptr<Caches>& caches) {
     const auto pss = readPss(parameters);
     if (!pss || isForeign(key)) return nullptr;
-    const Imported<EVP_PKEY> imported = importedOnce<EVP_PKEY>(KeyKind::RsaPss, key, [&] { return importPublic(key); });
+    const Imported<EVP_PKEY> imported =
+        importedOnce<EVP_PKEY>(caches, KeyKind::RsaPss, key, [&] { return importPublic(key); });
     // The parameters as read, so that two encodings of the same ones share verdicts.
     const std::string scheme = std::string("RSASSA-PSS with ") + nameOf(pss->hash) + ", MGF1 with " +
                                nameOf(pss->maskHash) + ", salt " + std::to_string(pss->saltLength);
     return newVerification(pss->hash,
                            beginPss(imported.key.get(), EVP_PKEY_verify_init, *pss, ZOVKRY_ERR_VERIFICATION_FAILED),
-                           verdictScope(scheme, imported.derDigest));
+                           imported.verdicts(scheme));
 }
 
 ZOVKRYEncryptionAlgorithm* newRsaEncryption(RsaPadding padding, const ZOVKRYKey& key) {

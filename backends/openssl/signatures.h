@@ -28,29 +28,29 @@ private:
 };
 
 /// A verification around `int verify(Bytes digest, Bytes signature)`, which gives 1 for a match, 0 for a mismatch and
-/// anything else for a failure, as OpenSSL does. A one-shot check under a `scope` from verdictScope() keeps its
-/// verdict; one that ended in a failure rather than a mismatch is checked again next time. A streamed check keeps
+/// anything else for a failure, as OpenSSL does. A one-shot check keeps its verdict in `verdicts`, if they are
+/// anywhere; one that ended in a failure rather than a mismatch is checked again next time. A streamed check keeps
 /// none: its octets come in parts.
 template <class Verify>
 class Verification final : public ZOVKRYVerificationAlgorithm {
 public:
     ZOV_CLASS_IDENTITY("OpenSSLKRYVerificationAlgorithm", ZOVKRYVerificationAlgorithm)
 
-    Verification(Hash hash, Verify verify, std::string scope)
+    Verification(Hash hash, Verify verify, Verdicts verdicts)
         : hasher_(hash, ZOVKRY_ERR_VERIFICATION_FAILED),
           hashesWithSha256_(hash == Hash::SHA256),
           verify_(std::move(verify)),
-          scope_(std::move(scope)) {}
+          verdicts_(std::move(verdicts)) {}
 
     bool verifyData(const ZOVASNCBuffer& data, const ZOVASNCBuffer& signature) override {
-        if (scope_.empty() || signature.data_len == 0) return matches(hasher_.digest(data.bytes()), signature) == 1;
+        if (!verdicts_ || signature.data_len == 0) return matches(hasher_.digest(data.bytes()), signature) == 1;
         // A name carries the signed octets as their SHA-256, which is the very digest to check when the scheme's hash
         // is SHA-256: those octets are then hashed once, whether the verdict is known or not.
         const Digest signedDigest = sha256(data.bytes());
-        const VerdictName name = nameVerdict(scope_, signature.bytes(), signedDigest);
-        if (const auto known = knownVerdict(name)) return *known;
+        const VerdictName name = verdicts_.name(signature.bytes(), signedDigest);
+        if (const auto known = verdicts_.find(name)) return *known;
         const int outcome = matches(hashesWithSha256_ ? Bytes(signedDigest) : hasher_.digest(data.bytes()), signature);
-        if (outcome == 0 || outcome == 1) keepVerdict(name, outcome == 1);
+        if (outcome == 0 || outcome == 1) verdicts_.keep(name, outcome == 1);
         return outcome == 1;
     }
     void verifyDataInit() override { hasher_.start(); }
@@ -70,7 +70,7 @@ private:
     Hasher hasher_;
     const bool hashesWithSha256_;
     Verify verify_;
-    std::string scope_;
+    const Verdicts verdicts_;
 };
 
 /// EVP_PKEY_sign and its relatives, which all have one form.
@@ -92,13 +92,13 @@ inline ZOVKRYSignatureAlgorithm* newSignature(Hash hash, Operation signing) {
     });
 }
 
-inline ZOVKRYVerificationAlgorithm* newVerification(Hash hash, Operation verifying, std::string scope) {
+inline ZOVKRYVerificationAlgorithm* newVerification(Hash hash, Operation verifying, Verdicts verdicts) {
     return new Verification(
         hash,
         [operation = std::move(verifying)](Bytes digest, Bytes signature) {
             return EVP_PKEY_verify(operation.get(), signature.data(), signature.size(), digest.data(), digest.size());
         },
-        std::move(scope));
+        std::move(verdicts));
 }
 
 }  // namespace zov::openssl

@@ -33,34 +33,35 @@ int codeFor(const ZOVException& failure) {
     return ZOVVAL_ERR_UNKNOWN_ERROR;
 }
 
-Context::Context(const ZOVValidator& validator, const ZOVASNCertificateContainer* offered, Budget& budget)
-    : validator_(validator), offered_(offered), budget_(budget) {}
+Context::Context(const ZOVValidator& validator, RecentCertificates& recent, const ZOVASNCertificateContainer* offered,
+                 Budget& budget)
+    : validator_(validator), recent_(recent), offered_(offered), budget_(budget) {}
 
 // A certificate is known by its bytes as its issuer signed them, which a decoding of those bytes shares with it: the
 // signed part as it was read, if it was read and nothing has changed since, else its DER encoding. Copies in other
 // bytes of the same DER stay apart, as only those signed bytes may verify; where a trust point is matched, they are
 // compared by their DER (Certificate::isCopyOf).
 const Certificate& Context::adopt(const ZOVASNx509Certificate& decoded) {
-    ZOVBuffer encoding = zov::exactEncoding(decoded);
-    if (const auto known = certificates_.find(encoding); known != certificates_.end()) return *known->second;
-    if (std::shared_ptr<const HeldDecoding> recalled = recallGiven(encoding.bytes())) {
-        return adoptRecent(encoding, std::move(recalled));
+    ZOVBuffer asSigned = zov::exactEncoding(decoded);
+    if (const auto known = certificates_.find(asSigned); known != certificates_.end()) return *known->second;
+    if (std::shared_ptr<const RecentCertificate> recent = recent_.given(asSigned.bytes())) {
+        return adoptRecent(asSigned, std::move(recent));
     }
     const Certificate& adopted = adopted_.emplace_back(decoded);
-    certificates_.emplace(std::move(encoding), &adopted);
+    certificates_.emplace(std::move(asSigned), &adopted);
     return adopted;
 }
 
 const Certificate* Context::adopt(const zov::HeldCertificate& held) {
-    if (const auto known = certificates_.find(held.der); known != certificates_.end()) return known->second;
-    std::shared_ptr<const HeldDecoding> decoding = decodeHeld(held.der.bytes());
-    return decoding ? &adoptRecent(held.der, std::move(decoding)) : nullptr;
+    if (const auto known = certificates_.find(held.asSigned); known != certificates_.end()) return known->second;
+    std::shared_ptr<const RecentCertificate> recent = recent_.held(held.asSigned.bytes());
+    return recent ? &adoptRecent(held.asSigned, std::move(recent)) : nullptr;
 }
 
-const Certificate& Context::adoptRecent(const ZOVBuffer& encoding, std::shared_ptr<const HeldDecoding> decoding) {
-    const Certificate& adopted = decoding->certificate;
-    held_.push_back(std::move(decoding));
-    certificates_.emplace(encoding, &adopted);
+const Certificate& Context::adoptRecent(const ZOVBuffer& asSigned, std::shared_ptr<const RecentCertificate> recent) {
+    const Certificate& adopted = recent->certificate;
+    inUse_.push_back(std::move(recent));
+    certificates_.emplace(asSigned, &adopted);
     return adopted;
 }
 

@@ -1,6 +1,5 @@
-// Everything that one validation has fetched, verified and spent. Nothing outlasts it but the certificates decoded
-// from sources or given again, which later validations on the same thread may find among the recent ones
-// (recentcertificates.h).
+// Everything that one validation has fetched, verified and spent. Nothing outlasts it but the recent certificates,
+// which its validator keeps for the validations after it (recentcertificates.h).
 #pragma once
 
 #include "crl.h"
@@ -29,19 +28,19 @@ int codeFor(const ZOVException& failure);
 /// Each source is asked each question once, and each signature is checked once. A source that fails counts as empty.
 class Context {
 public:
-    /// `offered` may be null.
-    Context(const ZOVValidator& validator, const ZOVASNCertificateContainer* offered, Budget& budget);
+    /// `offered` may be null. `recent` are the validator's own.
+    Context(const ZOVValidator& validator, RecentCertificates& recent, const ZOVASNCertificateContainer* offered,
+            Budget& budget);
 
     const ZOVValidator& validator() const { return validator_; }
     ZOVVALMethod::OBJECT& settings() const { return *validator_.getValMethod(); }
     Budget& budget() const { return budget_; }
     Instant now() const { return now_; }
 
-    /// The one Certificate with the bytes as signed of `decoded` (zov::exactEncoding): of `decoded` itself, or of a
-    /// recent decoding of those bytes. `decoded` must outlive the context.
+    /// The one Certificate with the bytes as signed of `decoded` (zov::exactEncoding): of `decoded` itself, or of the
+    /// recent certificate with those bytes. `decoded` must outlive the context.
     const Certificate& adopt(const ZOVASNx509Certificate& decoded);
-    /// The same for a held certificate, decoded here or found among the recent ones if it is new; null if it decodes
-    /// to nothing.
+    /// The same for a certificate that a source holds, which is a recent certificate; null if it decodes to nothing.
     const Certificate* adopt(const zov::HeldCertificate& held);
 
     /// The self-signed certificates with this subject in the trust-point sources. A store used as such a source also
@@ -86,8 +85,8 @@ public:
 private:
     enum class Role { kInTrustSource, kAuthority, kUser };
 
-    /// The Certificate of one of the recent decodings, known from now on by `encoding` and kept alive with the context.
-    const Certificate& adoptRecent(const ZOVBuffer& encoding, std::shared_ptr<const HeldDecoding> decoding);
+    /// The Certificate of a recent certificate, known from now on by `asSigned` and kept alive with the context.
+    const Certificate& adoptRecent(const ZOVBuffer& asSigned, std::shared_ptr<const RecentCertificate> recent);
     const Certificates& certificates(const ZOVASNx500Name& subject, Role role);
     Certificates adoptMatching(const ZOVASNCertificateContainer& container, const ZOVASNx500Name& subject);
     Certificates adoptMatching(const std::vector<zov::HeldCertificate>& found, const ZOVASNx500Name& subject);
@@ -102,18 +101,19 @@ private:
     bool verifyOnce(const void* signedObject, const Certificate& key, Verify verify);
 
     const ZOVValidator& validator_;
+    RecentCertificates& recent_;
     const ZOVASNCertificateContainer* offered_;
     Budget& budget_;
     const Instant now_ = currentInstant();
 
     // The decoded objects, to which everything below points.
     std::vector<std::unique_ptr<ZOVASNObjectContainer>> answers_;
-    // From the DER that sources hand over, and recent decodings of certificates given again.
-    std::vector<std::shared_ptr<const HeldDecoding>> held_;
+    // The recent certificates in use, which the validator's may drop meanwhile to make room.
+    std::vector<std::shared_ptr<const RecentCertificate>> inUse_;
     std::map<std::pair<const Certificate*, const Certificate*>, ZOVASNx509Certificate> completed_;
 
-    std::list<Certificate> adopted_;                                    // Of the objects above but the held ones.
-    std::map<ZOVBuffer, const Certificate*, BufferLess> certificates_;  // Into adopted_ and held_.
+    std::list<Certificate> adopted_;                                    // Of the objects above but the recent ones.
+    std::map<ZOVBuffer, const Certificate*, BufferLess> certificates_;  // By bytes as signed, into adopted_ and inUse_.
     // By all but their entries, which are compared in full.
     std::map<std::string, std::vector<std::pair<CrlBytes, const ZOVASNCertificateList*>>> lists_;
     std::map<const ZOVASNCertificateList*, Crl> crls_;

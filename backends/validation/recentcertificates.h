@@ -1,40 +1,76 @@
-// The certificates that sources hold as DER, and those given with validations again and again, decoded and read once
-// on each thread while they stay among the recent.
+// The certificates that a validator decoded for one validation and keeps for the next: those that sources hold as
+// DER, and those given with validations again and again.
 //
 // A gateway validates leaf after leaf of the same few issuers, and a memory source hands the engine the same octets of
 // each issuer and root every time, as a peer sends its intermediate with each of its leaves. Decoding them and reading
-// their extensions is then repeated work. Each thread keeps its own entries, since even a const ASN.1 object fills
-// caches and threads share no decoded tree; a validation keeps the entries that it uses alive for as long as it lasts.
-// docs/threads-and-ownership.md gives the bounds.
+// their extensions is then repeated work.
+//
+// Two words for two ideas. A certificate is known by its bytes as signed (zov::exactEncoding), which a decoding of
+// them shares with it in all that validation reads; a recent certificate is one decoded from such bytes and kept
+// beyond the validation that decoded it.
 #pragma once
 
 #include "certificate.h"
+#include "runtime/recent.h"
 
+#include <array>
+#include <cstddef>
 #include <memory>
+#include <string_view>
 
 namespace zov::pkix {
 
-/// A certificate decoded from the octets that a source held or from the encoding of one given again, with what the
-/// engine reads of it. Nothing changes either after it is made.
-struct HeldDecoding {
-    explicit HeldDecoding(std::unique_ptr<ZOVASNx509Certificate> decoded);
-    HeldDecoding(const HeldDecoding&) = delete;
-    HeldDecoding& operator=(const HeldDecoding&) = delete;
+/// A certificate decoded from its bytes as signed, with what the engine reads of it. Nothing changes either after it
+/// is made.
+struct RecentCertificate {
+    explicit RecentCertificate(std::unique_ptr<ZOVASNx509Certificate> decoded);
+    RecentCertificate(const RecentCertificate&) = delete;
+    RecentCertificate& operator=(const RecentCertificate&) = delete;
 
     const std::unique_ptr<const ZOVASNx509Certificate> decoded;
     const Certificate certificate;
 };
 
-/// What `der` decodes to, from this thread's recent entries when it is one of them, and decoded now otherwise: null if
-/// it decodes to nothing. Throws ZOVASNException if it cannot be read. Only the octets decide: the entry is found
-/// for the very same octets alone, and the source's answer decides which octets are asked for.
-std::shared_ptr<const HeldDecoding> decodeHeld(Bytes der);
+/// One validator's recent certificates, used on the validator's thread alone, since even a const ASN.1 object fills
+/// caches and threads share no decoded tree. They end with the validator; a duplicate starts with none. Nothing else
+/// empties them: the least recently used leave when a bound is reached, and a validation keeps those that it uses
+/// alive until it ends (Context). docs/threads-and-ownership.md gives the bounds for callers.
+///
+/// Only the bytes decide: an entry is found for the very same bytes as signed alone, and the source's answer or the
+/// caller's certificate decides which bytes are asked for.
+class RecentCertificates {
+public:
+    /// The certificate that a source held as `asSigned`: the recent one, or decoded now and kept. Null if it decodes
+    /// to nothing. Throws ZOVASNException if it cannot be read.
+    std::shared_ptr<const RecentCertificate> held(Bytes asSigned);
 
-/// A certificate given with a validation rather than held by a source, by its bytes as signed (zov::exactEncoding),
-/// which a decoding of them shares with it in all that validation reads: this thread's recent entry
-/// for those octets, if there is one. Otherwise null, and the octets are noted; the next time that they come without
-/// an entry they are decoded and kept. An issuer given with each of its leaves so has an entry from its second
-/// validation on, while a leaf, which comes once, costs a hash. Null too if the octets do not decode.
-std::shared_ptr<const HeldDecoding> recallGiven(Bytes encoding);
+    /// The recent certificate for the bytes as signed of one given with a validation rather than held by a source.
+    /// Without one it gives null and notes the bytes; the next time that they come without one they are decoded and
+    /// kept. An issuer given with each of its leaves so has one from its second validation on, while a leaf, which
+    /// comes once, costs a hash. Null too if the bytes do not decode.
+    std::shared_ptr<const RecentCertificate> given(Bytes asSigned);
+
+private:
+    // A gateway's issuers and roots number in the tens, and a validator that validates for many more decodes them as
+    // before. An entry is charged six times its bytes. The decoded tree with what the engine reads of it takes, as
+    // measured on the heap, 3.7 times its DER on average over the PKITS certificates and 4.3 to 5.2 times for CAs of
+    // RSA-2048 (about 4 KiB for 840 octets); the name is the bytes once more, and the entry's nodes and counts add some
+    // 200 bytes.
+    static constexpr size_t kMaxEntries = 64;
+    static constexpr size_t kMaxBytes = size_t{512} << 10;
+    static constexpr size_t kCharge = 6;
+
+    /// Keeps what `asSigned` was decoded into, unless that is empty; null then.
+    std::shared_ptr<const RecentCertificate> keep(Bytes asSigned, std::unique_ptr<ZOVASNx509Certificate> decoded);
+    /// Whether `asSigned` was given before without an entry; it is noted now if not.
+    bool seenBefore(std::string_view asSigned);
+
+    Recent<std::shared_ptr<const RecentCertificate>> entries_{kMaxEntries, kMaxBytes};
+    // The hashes of the last bytes given without an entry, the oldest overwritten first. A hash that two certificates
+    // share costs at most one decoding that is kept for nothing, since an entry is found by the whole of its bytes.
+    std::array<size_t, kMaxEntries> sightings_{};
+    size_t nextSighting_ = 0;
+    size_t sightingsFilled_ = 0;
+};
 
 }  // namespace zov::pkix

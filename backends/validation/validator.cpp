@@ -122,7 +122,7 @@ private:
         Budget ownBudget;
         const Override budget(runningBudget, runningBudget ? runningBudget : &ownBudget);
         const Override validating(validating_, true);
-        Context context(*this, offered, *runningBudget);
+        Context context(*this, recent_, offered, *runningBudget);
         try {
             validate(context);
             return 0;
@@ -174,6 +174,8 @@ private:
     const std::unique_ptr<ZOVVALMethod::OBJECT> settings_;
     const std::int64_t depth_;
     bool validating_ = false;
+    // Its own, used on its thread as it is, and ended with it; a duplicate starts without (recentcertificates.h).
+    RecentCertificates recent_;
 };
 
 void* createValidator(void* settings) {

@@ -130,7 +130,7 @@ private:
 // imported: the path builder has no way to keep a parsed key.
 //
 // Uncached (ValidateManyLeavesUncached, ValidateManyLeavesHeldIssuerUncached): no signature cache, so both keys are
-// parsed and both signatures checked in every validation, as on our side with the provider's caches emptied first.
+// parsed and both signatures checked in every validation, as on our side with a new provider for each.
 void validateManyLeaves(benchmark::State& state, bool held, bool cached) {
     const bench::ManyLeaves& many = bench::manyLeaves();
     const PathValidation validation;

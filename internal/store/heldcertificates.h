@@ -23,7 +23,7 @@ namespace zov {
 struct HeldCertificate {
     /// What the public answer decodes: the bytes as the issuer signed them, by which the engine knows a certificate
     /// however it came (zov::exactEncoding).
-    ZOVBuffer der;
+    ZOVBuffer asSigned;
     /// Whether the source chose it for having the subject asked for, by the same test as the engine's: the same DER,
     /// or names that ZOVASNx500Name::compare finds equal. The engine then need not compare the names again.
     bool named = false;

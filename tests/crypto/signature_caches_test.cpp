@@ -58,6 +58,30 @@ TEST(SignatureCaches, AForgedSignatureUnderAKeptKeyStillFails) {
     }
 }
 
+// A provider's caches are its own, and end with it and the last verification that it made. Those made by a provider
+// that has gone since still check, the second keeping its verdicts in the caches that it shares with the first, since
+// it found the key that the first imported; a new provider knows neither.
+TEST(SignatureCaches, VerificationsOutliveTheProviderThatMadeThem) {
+    const GenpkeyPair signer("EC -pkeyopt group:P-256");
+    signer.dir.write("message", kMessage);
+    const std::string signature = signer.dir.run("openssl dgst -sha256 -sign key message");
+    std::unique_ptr<ZOVKRYVerificationAlgorithm> first, second;
+    {
+        const std::unique_ptr<ZOVKRYAlgorithmFactory> provider(realProvider().duplicate());
+        first = owned(provider->make_ECDSAWithSHA256_VerificationAlgorithm(signer.publicKey));
+        second = owned(provider->make_ECDSAWithSHA256_VerificationAlgorithm(signer.publicKey));
+    }
+    const std::unique_ptr<ZOVKRYAlgorithmFactory> fresh(realProvider().duplicate());
+    const auto third = owned(fresh->make_ECDSAWithSHA256_VerificationAlgorithm(signer.publicKey));
+    for (int round = 0; round < 2; ++round) {
+        for (ZOVKRYVerificationAlgorithm* verification : {first.get(), second.get(), third.get()}) {
+            EXPECT_TRUE(verification->verifyData(viewOf(kMessage), viewOf(signature)));
+            EXPECT_FALSE(verification->verifyData(viewOf(flipped(kMessage, 0)), viewOf(signature)));
+            EXPECT_FALSE(verification->verifyData(viewOf(kMessage), viewOf(flipped(signature, 8))));
+        }
+    }
+}
+
 // A verdict's name carries the scheme with its settings, the key, the signature and the signed octets. The two checks
 // of each pair differ in one of them and in their verdicts. Both keys are known beforehand, so that the first check
 // keeps its verdict; the second must get its own all the same, which it would not if that part were missing from the

@@ -54,7 +54,7 @@ TEST(MemorySource, HandsPathValidationWhatItAnswersAndSaysWhichMatchTheName) {
         Ders ders;
         for (const zov::HeldCertificate& each : found.value()) {
             EXPECT_EQ(each.named, named);
-            ders.emplace_back(zov::asText(each.der.bytes()));
+            ders.emplace_back(zov::asText(each.asSigned.bytes()));
         }
         EXPECT_EQ(ders, take(source.getCACertificates(subject)));
         return ders;

@@ -37,21 +37,32 @@ TEST(Recent, KeepsTheLastUsedWithinBothBounds) {
               (std::vector<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt, 5}));
 }
 
-// The first value for a name stays; forgetting frees the values that only the cache held.
-TEST(Recent, KeepsTheFirstValueAndForgetsOnClear) {
-    zov::Recent<std::shared_ptr<int>> kept(4, 100);
-    const std::weak_ptr<int> first = [&] {
-        auto value = std::make_shared<int>(1);
-        kept.keep("a", value, 1);
-        kept.keep("a", std::make_shared<int>(2), 1);
-        return value;
-    }();
-    EXPECT_EQ(**kept.find("a"), 1);
-    kept.clear();
-    EXPECT_TRUE(first.expired());
-    EXPECT_EQ(kept.find("a"), std::nullopt);
-    kept.keep("a", std::make_shared<int>(3), 1);
-    EXPECT_EQ(**kept.find("a"), 3);
+// The first value for a name stays. What leaves, to make room or with the cache, is freed unless someone else holds it.
+TEST(Recent, KeepsTheFirstValueAndFreesWhatLeaves) {
+    const std::shared_ptr<int> alsoHeld = std::make_shared<int>(2);
+    std::weak_ptr<int> first, last;
+    {
+        zov::Recent<std::shared_ptr<int>> kept(2, 100);
+        {
+            auto value = std::make_shared<int>(1);
+            first = value;
+            kept.keep("a", std::move(value), 1);
+        }
+        kept.keep("a", std::make_shared<int>(9), 1);
+        EXPECT_EQ(**kept.find("a"), 1);
+        kept.keep("b", alsoHeld, 1);
+        ASSERT_TRUE(kept.find("a"));
+        // "b" is the least recently used: it leaves, and is given back.
+        const auto dropped = kept.keep("c", std::make_shared<int>(3), 1);
+        ASSERT_EQ(dropped.size(), 1U);
+        EXPECT_EQ(kept.find("b"), std::nullopt);
+        // Then "a", which only the cache held.
+        kept.keep("d", std::make_shared<int>(4), 1);
+        EXPECT_TRUE(first.expired());
+        last = *kept.find("d");
+    }
+    EXPECT_TRUE(last.expired());
+    EXPECT_EQ(*alsoHeld, 2);
 }
 
 }  // namespace

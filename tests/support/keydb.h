@@ -1,26 +1,14 @@
 // Key databases that open quickly, and items to put in them.
 #pragma once
 
+#include "support/forwarding.h"
 #include "support/items.h"
 
-#include <zov/crypto/zovkrymakers.h>
-#include <zov/crypto/zovkryutility.h>
 #include <zov/keydb/zovdbdatastore.h>
 #include <zov/keydb/zovdbmanager.h>
 #include <zov/pkcs/pbeparams.h>
 
 namespace zovtest {
-
-/// Hands every request to the default factory.
-class ForwardingFactory : public ZOVKRYAlgorithmFactory {
-public:
-#define ZOVTEST_FORWARD(Kind, name, ID, parameters, arguments)              \
-    ZOVKRY##Kind##Algorithm* name parameters const override {               \
-        return ZOVKRYUtility::getDefaultAlgorithmFactory()->name arguments; \
-    }
-    ZOV_KRY_MAKERS(ZOVTEST_FORWARD)
-#undef ZOVTEST_FORWARD
-};
 
 /// Runs PBKDF2 with one iteration, whatever it is asked for. A database made with it opens only with it.
 class QuickFactory : public ForwardingFactory {

@@ -1,6 +1,7 @@
 // The engine over memory sources, and the data of NIST's PKITS.
 #pragma once
 
+#include "support/forwarding.h"
 #include "support/pki.h"
 
 #include <zov/revocation/zovmemdatasrc.h>
@@ -34,14 +35,20 @@ inline std::unique_ptr<ZOVMemoryDataSource> memorySource(const Ders& certificate
 /// A validator of the engine, with the sources that it needs.
 class Engine {
 public:
-    /// Revocation is checked only if there are CRLs.
-    explicit Engine(const Ders& roots, const Ders& certificates = {}, const Ders& crls = {})
+    /// Revocation is checked only if there are CRLs. The provider, which must outlive the engine, is the default one
+    /// if it is null.
+    explicit Engine(const Ders& roots, const Ders& certificates = {}, const Ders& crls = {},
+                    const ZOVKRYAlgorithmFactory* provider = nullptr)
         : roots_(memorySource(roots)), pool_(memorySource(certificates, crls)) {
         const ZOVPrioritySet<ZOVDataSource*> trusted{roots_.get()}, pool{pool_.get()};
-        ZOVVALMethod::PKIX settings(&trusted, &pool, &pool, nullptr);
+        ZOVVALMethod::PKIX settings(&trusted, &pool, &pool, provider);
         settings.revocationChecking = !crls.empty();
         validator_.reset(ZOVValidator::create(settings));
     }
+
+    /// Replaces the validator by a duplicate of it, with the same settings and sources but none of the certificates
+    /// that it decoded and kept. Over a RenewedProvider just renewed, the next validation is cold.
+    void renewValidator() { validator_.reset(validator_->duplicate()); }
 
     ZOVValidator& validator() const { return *validator_; }
     ZOVVALMethod::OBJECT& settings() const { return *validator_->getValMethod(); }

@@ -1,7 +1,7 @@
 // Duplicates of one validator on several threads, over the same memory sources.
 #include "support/forging.h"
-#include "validation/forgetcaches.h"
 
+#include <zov/crypto/zovkryutility.h>
 #include <zov/revocation/zovcrlcachemgr.h>
 
 #include <gtest/gtest.h>
@@ -59,8 +59,9 @@ TEST(EngineThreads, ShareTheIndexOfOneCachedCrl) {
 }
 
 // Many leaves of one issuer that one memory source holds, validated at once on sixteen threads: each thread decodes the
-// issuer and the root from the source's shared DER once and keeps them, while another thread keeps making them all
-// forget, and a leaf under another key with the issuer's name never passes.
+// issuer and the root from the source's shared DER once and keeps them, while another thread keeps checking more keys
+// than the provider keeps, so that the keys and verdicts that the validations kept in it keep leaving while they are
+// used, and a leaf under another key with the issuer's name never passes.
 TEST(EngineThreads, ShareTheCertificatesThatOneSourceHolds) {
     const Identity root = makeCa("CN=Root"), ca = makeCa("CN=CA", &root), impostor = makeCa("CN=CA", &root);
     Ders leaves;
@@ -76,9 +77,17 @@ TEST(EngineThreads, ShareTheCertificatesThatOneSourceHolds) {
                       ZOVVAL_ERR_SIGNATURE_MISMATCH);
         }
     };
+    std::vector<Identity> others(300);
+    for (Identity& other : others) other = makeCa("CN=other");
     std::atomic<bool> done = false;
-    std::thread forgetting([&] {
-        while (!done) zov::forgetCaches();
+    std::thread crowding([&] {
+        while (!done) {
+            // Twice each, since a key's verdicts are kept from its second use on.
+            for (size_t i = 0; i < 2 * others.size() && !done; ++i) {
+                const ZOVASNx509Certificate& other = *others[i / 2].certificate;
+                EXPECT_TRUE(ZOVKRYUtility::isSignedBy(other, other, nullptr));
+            }
+        }
     });
     std::vector<std::thread> threads;
     for (int i = 0; i < 16; ++i) {
@@ -86,7 +95,7 @@ TEST(EngineThreads, ShareTheCertificatesThatOneSourceHolds) {
     }
     for (std::thread& thread : threads) thread.join();
     done = true;
-    forgetting.join();
+    crowding.join();
 }
 
 }  // namespace

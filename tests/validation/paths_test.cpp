@@ -6,7 +6,6 @@
 #include "support/genpkey.h"
 #include "support/names.h"
 #include "support/trace.h"
-#include "validation/forgetcaches.h"
 
 #include <zov/revocation/zovcrlcachemgr.h>
 
@@ -535,8 +534,9 @@ TEST_F(Paths, ARootInOtherBytesOfTheSameDerIsStillTheTrustPoint) {
 // The caches of keys and verdicts, and the recent certificates from sources and given ones, lie below every operation
 // that writes a record: with the intermediate offered, and with it held in a source beside the root.
 TEST_F(Paths, AValidationTracesTheSameWithItsSignaturesKnown) {
-    const Engine holding{{root.der()}, {ca.der()}};
-    const std::pair<const Engine*, Ders> kCases[] = {{&engine, {ca.der()}}, {&holding, {}}};
+    RenewedProvider provider;
+    Engine offering{{root.der()}, {}, {}, &provider}, holding{{root.der()}, {ca.der()}, {}, &provider};
+    const std::pair<Engine*, Ders> kCases[] = {{&offering, {ca.der()}}, {&holding, {}}};
     for (const auto& [validating, offered] : kCases) {
         SCOPED_TRACE(offered.size());
         // What a first use builds once, such as the provider itself, is built before the trace begins.
@@ -551,9 +551,10 @@ TEST_F(Paths, AValidationTracesTheSameWithItsSignaturesKnown) {
             }
             return seen;
         };
-        // Cold, then with the keys and the certificates from sources known, which keeps the verdicts and the given
-        // certificates, then with all of them known.
-        ASSERT_GE(zov::forgetCaches(), 2U);
+        // Cold, over a new provider and a new validator, then with the keys and the certificates from sources known,
+        // which keeps the verdicts and the given certificates, then with all of them known.
+        provider.renew();
+        validating->renewValidator();
         const auto cold = traced();
         EXPECT_GT(cold.size(), 10U);
         EXPECT_EQ(traced(), cold);
