@@ -59,4 +59,8 @@ ZOVBuffer zov::exactEncoding(const ZOVASNx509Certificate& certificate) {
     return encodeAsSigned(certificate, certificate.tbsCertificate);
 }
 
-ZOVBuffer zov::exactEncoding(const ZOVASNCertificateList& crl) { return encodeAsSigned(crl, crl.tbsCertList); }
+ZOVBuffer zov::exactEncoding(const ZOVASNCertificateList& crl) {
+    const ZOVASNBuffer saved = savedEncodingOf(crl.tbsCertList);
+    if (!crl.is_present() || saved.data_len == 0) return ZOVASNUtility::getDEREncoding(crl);
+    return wrapSigned(crl, saved);
+}

@@ -17,8 +17,9 @@ class ZOVASNTBSCertificate;
 class ZOVASNTBSCertList;
 class ZOVASNBuffer;
 
-/// The bytes that the signed part of a CRL was last read from, BER included, or nothing. They are put together from
-/// what surrounded the entries and the entries themselves, so once the entries have changed there are none.
+/// The bytes that the signed part of a CRL was last read from, BER included, while they are its encoding; else
+/// nothing. They are put together from what surrounded the entries and the entries as they stand, so octets of the
+/// entries that were changed in place are what they give; a new value of any component leaves none.
 ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
 
 /// Whether savedEncoding holds the octets that the signed part was last read from, and neither they nor any component
@@ -52,7 +53,6 @@ void decodeRSAPrivateKey(const ZOVASNAlgorithmID& algorithm, const ZOVASNOctetSt
 /// Whether there is a savedEncoding and it still decodes to the present fields, as it does while signedPartAsRead. It
 /// does not follow changes, and must not vouch for them.
 bool savedEncodingIsCurrent(const ZOVASNTBSCertificate& tbs);
-bool savedEncodingIsCurrent(const ZOVASNTBSCertList& tbs);
 
 /// Between the first `width` named bits and a mask whose bit i is named bit i. Both ignore higher bits.
 /// Setting replaces the whole value; getting an absent one gives ASN_VALUE_NOT_SET and the mask 0.
