@@ -13,15 +13,6 @@ namespace {
 
 constexpr char kSource[] = "zovstoreitems";
 
-const ZOVASNBuffer& savedEncodingOf(const ZOVASNTBSCertificate& tbs) { return tbs.savedEncoding; }
-
-template <class Body>
-bool needsSavedEncoding(const Body& tbs, const ZOVASNBuffer& saved) {
-    if (saved.data_len == 0) return false;
-    ZOVASNBuffer der;
-    return tbs.write(der) == 0 && ZOVASNCBuffer::compare(der, saved) != 0 && zov::savedEncodingIsCurrent(tbs);
-}
-
 // Certificates and CRLs alike are the signed part, the algorithm and the signature (RFC 5280, 4.1 and 5.1).
 template <class Signed>
 ZOVBuffer wrapSigned(const Signed& object, const ZOVASNCBuffer& signedPart) {
@@ -40,23 +31,14 @@ ZOVBuffer wrapSigned(const Signed& object, const ZOVASNCBuffer& signedPart) {
     return ZOVBuffer(std::move(element));
 }
 
-template <class Signed, class Body>
-ZOVBuffer encodeAsSigned(const Signed& object, const Body& tbs) {
-    // A certificate's bytes are held; a CRL's are put together once here.
-    const ZOVASNBuffer& saved = savedEncodingOf(tbs);
-    if (!object.is_present() || !needsSavedEncoding(tbs, saved)) return ZOVASNUtility::getDEREncoding(object);
-    return wrapSigned(object, saved);
-}
-
 }  // namespace
 
+// The bytes that a signed part was read from are its DER encoding, or else what the issuer signed: either way they are
+// the answer while they stand for it, and neither an encoding nor a decoding need show which.
 ZOVBuffer zov::exactEncoding(const ZOVASNx509Certificate& certificate) {
-    // The octets that a signed part was read from are its DER encoding, or else what the issuer signed: either way
-    // they are the answer, and neither an encoding nor a decoding need show which.
-    if (certificate.is_present() && signedPartAsRead(certificate.tbsCertificate)) {
-        return wrapSigned(certificate, certificate.tbsCertificate.savedEncoding);
-    }
-    return encodeAsSigned(certificate, certificate.tbsCertificate);
+    const ZOVASNTBSCertificate& tbs = certificate.tbsCertificate;
+    if (!certificate.is_present() || !signedPartAsRead(tbs)) return ZOVASNUtility::getDEREncoding(certificate);
+    return wrapSigned(certificate, tbs.savedEncoding);
 }
 
 ZOVBuffer zov::exactEncoding(const ZOVASNCertificateList& crl) {

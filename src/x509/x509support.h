@@ -50,10 +50,6 @@ bool namesRSAKey(const ZOVASNAlgorithmID& id);
 void decodeRSAPublicKey(const ZOVASNSubjectPublicKeyInfo& info, ZOVASNRSAPublicKey& key);
 void decodeRSAPrivateKey(const ZOVASNAlgorithmID& algorithm, const ZOVASNOctetString& octets, ZOVASNRSAPrivateKey& key);
 
-/// Whether there is a savedEncoding and it still decodes to the present fields, as it does while signedPartAsRead. It
-/// does not follow changes, and must not vouch for them.
-bool savedEncodingIsCurrent(const ZOVASNTBSCertificate& tbs);
-
 /// Between the first `width` named bits and a mask whose bit i is named bit i. Both ignore higher bits.
 /// Setting replaces the whole value; getting an absent one gives ASN_VALUE_NOT_SET and the mask 0.
 int setBitMask(ZOVASNNamedBits& bits, unsigned int width, long mask);
