@@ -1,5 +1,5 @@
 // The encodings of a certificate and of a CRL as their issuers signed them.
-#include "store/exactencoding.h"
+#include "x509/exactencoding.h"
 
 #include "asn1/ber.h"
 #include "x509/x509support.h"
@@ -11,6 +11,7 @@
 
 namespace {
 
+// The source that its failures have always named, which callers may look for.
 constexpr char kSource[] = "zovstoreitems";
 
 // Certificates and CRLs alike are the signed part, the algorithm and the signature (RFC 5280, 4.1 and 5.1).
