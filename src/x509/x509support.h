@@ -27,9 +27,8 @@ ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
 bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept;
 
 /// The octets that `info` was last read from, when they are the DER that writing it gives and nothing at or below it
-/// has changed since (zov::ReadState::unchanged); empty otherwise. Every change of the tree drops that mark, whether
-/// by a setter, a pointer handed out for writing, a hook, empty() or another read; another read also replaces the
-/// octets.
+/// has changed since (zov::ReadState::unchanged, whose roads are stated at the mark); empty otherwise. Another read
+/// also replaces the octets.
 zov::Bytes derAsRead(const ZOVASNSubjectPublicKeyInfo& info) noexcept;
 
 namespace zov {
