@@ -7,8 +7,8 @@ namespace zov {
 
 class ReadState {
 public:
-    /// Whether the object's last read() succeeded and nothing at or below it has changed since. Every change of a
-    /// value drops the cached encodings up to the root, and that drops this mark with them.
+    /// Whether the object's last read() succeeded and nothing at or below it has changed since. The rule, and the
+    /// roads that drop the mark, are stated at the mark itself (asnbase.h).
     static bool unchanged(const ZOVASNObject& object) noexcept { return object.unchangedSinceRead_; }
 };
 

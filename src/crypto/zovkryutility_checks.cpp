@@ -45,7 +45,7 @@ bool verifiesAsReceived(const ZOVASNx509Certificate& certificate, const ZOVASNSu
                         const Factory* factory) {
     const ZOVASNTBSCertificate& tbs = certificate.tbsCertificate;
     return zov::falseOnError([&] {
-        return zov::savedEncodingIsCurrent(tbs) &&
+        return signedPartAsRead(tbs) &&
                ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm, tbs.savedEncoding,
                                          certificate.signatureValue, factory);
     });

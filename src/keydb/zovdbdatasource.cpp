@@ -3,7 +3,7 @@
 
 #include "asn1/elements.h"
 #include "runtime/owned.h"
-#include "store/exactencoding.h"
+#include "x509/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>

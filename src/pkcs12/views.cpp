@@ -2,7 +2,7 @@
 #include "pkcs12/views.h"
 
 #include "pkcs12/labels.h"
-#include "store/exactencoding.h"
+#include "x509/exactencoding.h"
 
 #include <zov/pkcs12/zovp12datastore.h>
 #include <zov/runtime/zovdiagnostics.h>

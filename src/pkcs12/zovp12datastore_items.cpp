@@ -3,8 +3,8 @@
 
 #include "pkcs12/labels.h"
 #include "pkcs12/views.h"
-#include "store/exactencoding.h"
 #include "store/keyitem.h"
+#include "x509/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>

@@ -2,7 +2,7 @@
 #include <zov/revocation/zovhttpdatasource.h>
 
 #include "runtime/wallclock.h"
-#include "store/exactencoding.h"
+#include "x509/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>

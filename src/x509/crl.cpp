@@ -3,6 +3,7 @@
 #include <zov/x509/crl.h>
 
 #include "asn1/elements.h"
+#include "asn1/readstate.h"
 #include "x509/x509support.h"
 
 #include <cstdint>
@@ -73,14 +74,17 @@ bool zov::RawRevokedCertificates::check_type(unsigned int tag, int tagClass) con
 
 void zov::RawRevokedCertificates::invalidate_value(ZOVASNInvalidateType kind) {
     index_.reset();
-    ++changes_;
     ZOVASNAny::invalidate_value(kind);
+    // After the inherited call, whose invalidate_encoding() would take a new value for a lending.
+    lentAsRead_ = false;
 }
 
-// Not a change of the value: the saved encoding of a CRL takes the entries as they stand, so that octets changed in
-// place are what it gives, and octets left alone keep the CRL's received encoding.
+// Not a change of the value: the saved bytes of the signed part take the entries as they stand, so that octets changed
+// in place are what they give, and octets left alone keep the CRL's received encoding.
 void zov::RawRevokedCertificates::invalidate_encoding() const {
     index_.reset();
+    const ZOVASNObject* const above = get_parent();
+    lentAsRead_ = lentAsRead_ || (above && ReadState::unchanged(*above));
     ZOVASNAny::invalidate_encoding();
 }
 
@@ -90,34 +94,29 @@ zov::TBSCertListOf<Entries>::TBSCertListOf(ZOVASNSecurityType security) : ZOVASN
                       optional(revokedCertificates), optional(crlExtensions));
 }
 
-ZOVASNTBSCertList::ZOVASNTBSCertList(ZOVASNSecurityType security) : TBSCertListOf(security) {
-    // The entries keep their content octets, so read() need only keep what surrounds them.
-    revokedCertificates.set_postread([](ZOVASNObject* entries, ZOVASNCBuffer& in, int status) {
-        if (auto* const tbs = dynamic_cast<ZOVASNTBSCertList*>(entries->get_parent())) {
-            tbs->entriesEnd_ = status == 0 && entries->is_present() ? in.data : nullptr;
-        }
-    });
-}
+ZOVASNTBSCertList::ZOVASNTBSCertList(ZOVASNSecurityType security) : TBSCertListOf(security) {}
 ZOVASNTBSCertList::~ZOVASNTBSCertList() = default;
 ZOV_ASN_DEFINE_IDENTITY(ZOVASNTBSCertList)
 
+// The entries keep their content octets, so read() need only keep what surrounds them. The entries' decode_value says
+// where those octets began; a hook would do as well, but a hook that ran keeps the part from being marked as read.
 int ZOVASNTBSCertList::read(ZOVASNCBuffer& in) {
     const zov::Bytes unread = in.bytes();
-    entriesEnd_ = nullptr;
+    entriesAt_ = nullptr;
     const int status = TBSCertListOf::read(in);
+    revokedCertificates.lentAsRead_ = false;
     // A failed read consumes nothing.
     const zov::Bytes consumed = unread.first(unread.size() - in.data_len);
     const std::size_t entries = revokedCertificates.bytes().size();
-    // The list has a definite length, so its content octets end where its element does. An end outside the bytes
-    // read wraps round to a large offset.
-    const std::uintptr_t end =
-        reinterpret_cast<std::uintptr_t>(entriesEnd_) - reinterpret_cast<std::uintptr_t>(consumed.data());
-    entriesInside_ = entriesEnd_ && end <= consumed.size() && end >= entries;
-    entriesEnd_ = nullptr;
-    entriesChanges_ = revokedCertificates.changes_;
+    // The list has a definite length, so its content octets lie in one piece among the bytes read. A start outside
+    // them wraps round to a large offset.
+    const std::uintptr_t at =
+        reinterpret_cast<std::uintptr_t>(entriesAt_) - reinterpret_cast<std::uintptr_t>(consumed.data());
+    entriesInside_ = status == 0 && entriesAt_ && at <= consumed.size() && entries <= consumed.size() - at;
+    entriesAt_ = nullptr;
     if (entriesInside_) {
-        receivedHead_.assign(consumed.first(end - entries));
-        receivedTail_.assign(consumed.subspan(end));
+        receivedHead_.assign(consumed.first(at));
+        receivedTail_.assign(consumed.subspan(at + entries));
     } else {
         receivedHead_.assign(consumed);
         receivedTail_.clear();
@@ -125,28 +124,34 @@ int ZOVASNTBSCertList::read(ZOVASNCBuffer& in) {
     return status;
 }
 
-ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs) {
-    ZOVASNBuffer saved;
-    // Entries changed since are not the ones that were signed, and what was signed is no longer at hand.
-    if (!tbs.entriesAsRead()) return saved;
-    if (!tbs.entriesInside_) {
-        saved.assign(tbs.receivedHead_.bytes());
-        return saved;
-    }
-    const zov::Bytes entries = tbs.revokedCertificates.bytes();
-    saved.reserve(std::size_t{tbs.receivedHead_.data_len} + entries.size() + tbs.receivedTail_.data_len);
-    saved.append(tbs.receivedHead_.bytes());
-    saved.append(entries);
-    saved.append(tbs.receivedTail_.bytes());
-    return saved;
+namespace {
+
+bool decodesTo(const ZOVASNBuffer& bytes, const ZOVASNTBSCertList& tbs) {
+    ZOVASNTBSCertList decoded;
+    ZOVASNCBuffer view = bytes;
+    return decoded.read(view) == 0 && view.data_len == 0 && ZOVASNObject::compare(decoded, tbs) == 0;
 }
 
-bool zov::savedEncodingIsCurrent(const ZOVASNTBSCertList& tbs) {
-    const ZOVASNBuffer bytes = savedEncodingOf(tbs);
-    if (bytes.data_len == 0) return false;
-    ZOVASNTBSCertList saved;
-    ZOVASNCBuffer view = bytes;
-    return saved.read(view) == 0 && view.data_len == 0 && ZOVASNObject::compare(saved, tbs) == 0;
+}  // namespace
+
+// While the signed part is as read, its mark says so. Lending the entries' octets writable drops the mark, although
+// these bytes take the entries as they stand: after a lending, and no new value of the entries since, whether
+// anything else has changed is told by decoding the bytes, which nothing else can tell once the mark is down.
+ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs) {
+    const bool asRead = zov::ReadState::unchanged(tbs);
+    ZOVASNBuffer saved;
+    if (!asRead && !tbs.entriesLentAsRead()) return saved;
+    if (!tbs.entriesInside_) {
+        saved.assign(tbs.receivedHead_.bytes());
+    } else {
+        const zov::Bytes entries = tbs.revokedCertificates.bytes();
+        saved.reserve(std::size_t{tbs.receivedHead_.data_len} + entries.size() + tbs.receivedTail_.data_len);
+        saved.append(tbs.receivedHead_.bytes());
+        saved.append(entries);
+        saved.append(tbs.receivedTail_.bytes());
+    }
+    if (!asRead && !decodesTo(saved, tbs)) saved.clear();
+    return saved;
 }
 
 ZOVASNCertificateList::ZOVASNCertificateList(ZOVASNSecurityType security) : ZOVASNSequence(security) {

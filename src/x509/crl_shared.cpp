@@ -65,6 +65,7 @@ std::shared_ptr<const SharedCrl> SharedCrl::lenderOf(const ZOVASNCBuffer& in, un
 }  // namespace zov
 
 int zov::RawRevokedCertificates::decode_value(ZOVASNCBuffer& in, unsigned int length) {
+    if (auto* const tbs = dynamic_cast<ZOVASNTBSCertList*>(get_parent())) tbs->entriesAt_ = in.data;
     if (std::shared_ptr<const SharedCrl> lender = SharedCrl::lenderOf(in, length); lender && !raw_.isSecure()) {
         invalidate_value(ASN_INVALIDATE_ALL);
         raw_.borrow(in.bytes().first(length));

@@ -61,17 +61,11 @@ int ZOVASNTBSCertificate::read(ZOVASNCBuffer& in) {
     return status;
 }
 
+// The mark follows every change of the tree, but savedEncoding is a public buffer that a caller may write through its
+// data pointer without a word to anyone: only its octets can tell that they are still those read, and the hash tells.
 bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept {
     return tbs.savedEncoding.data_len != 0 && zov::ReadState::unchanged(tbs) &&
            hashOf(tbs.savedEncoding) == tbs.savedHash_;
-}
-
-bool zov::savedEncodingIsCurrent(const ZOVASNTBSCertificate& tbs) {
-    if (tbs.savedEncoding.data_len == 0) return false;
-    if (signedPartAsRead(tbs)) return true;
-    ZOVASNTBSCertificate saved;
-    ZOVASNCBuffer view = tbs.savedEncoding;
-    return saved.read(view) == 0 && ZOVASNObject::compare(saved, tbs) == 0;
 }
 
 ZOVASNx509Certificate::ZOVASNx509Certificate(ZOVASNSecurityType security) : ZOVASNSequence(security) {

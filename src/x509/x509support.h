@@ -17,8 +17,9 @@ class ZOVASNTBSCertificate;
 class ZOVASNTBSCertList;
 class ZOVASNBuffer;
 
-/// The bytes that the signed part of a CRL was last read from, BER included, or nothing. They are put together from
-/// what surrounded the entries and the entries themselves, so once the entries have changed there are none.
+/// The bytes that the signed part of a CRL was last read from, BER included, while they are its encoding; else
+/// nothing. They are put together from what surrounded the entries and the entries as they stand, so octets of the
+/// entries that were changed in place are what they give; a new value of any component leaves none.
 ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
 
 /// Whether savedEncoding holds the octets that the signed part was last read from, and neither they nor any component
@@ -26,9 +27,8 @@ ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
 bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept;
 
 /// The octets that `info` was last read from, when they are the DER that writing it gives and nothing at or below it
-/// has changed since (zov::ReadState::unchanged); empty otherwise. Every change of the tree drops that mark, whether
-/// by a setter, a pointer handed out for writing, a hook, empty() or another read; another read also replaces the
-/// octets.
+/// has changed since (zov::ReadState::unchanged, whose roads are stated at the mark); empty otherwise. Another read
+/// also replaces the octets.
 zov::Bytes derAsRead(const ZOVASNSubjectPublicKeyInfo& info) noexcept;
 
 namespace zov {
@@ -48,11 +48,6 @@ bool namesRSAKey(const ZOVASNAlgorithmID& id);
 /// engine's status.
 void decodeRSAPublicKey(const ZOVASNSubjectPublicKeyInfo& info, ZOVASNRSAPublicKey& key);
 void decodeRSAPrivateKey(const ZOVASNAlgorithmID& algorithm, const ZOVASNOctetString& octets, ZOVASNRSAPrivateKey& key);
-
-/// Whether there is a savedEncoding and it still decodes to the present fields, as it does while signedPartAsRead. It
-/// does not follow changes, and must not vouch for them.
-bool savedEncodingIsCurrent(const ZOVASNTBSCertificate& tbs);
-bool savedEncodingIsCurrent(const ZOVASNTBSCertList& tbs);
 
 /// Between the first `width` named bits and a mask whose bit i is named bit i. Both ignore higher bits.
 /// Setting replaces the whole value; getting an absent one gives ASN_VALUE_NOT_SET and the mask 0.

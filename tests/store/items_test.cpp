@@ -110,6 +110,47 @@ TEST(StoreItems, CrlKeepsItsSignedBytesUntilItIsChanged) {
     EXPECT_EQ(bytesOf(ZOVCrlItem(crl, ZOVBuffer()).getCrlDER()), derOf(crl));
 }
 
+// Lending the entries writable is the one change that the bytes as read survive, since they take the entries as they
+// stand; a new value of the entries, before or after a lending, and a change elsewhere after one, leave DER.
+TEST(StoreItems, CrlEntriesLentOutKeepTheSignedBytesUntilAnythingChanges) {
+    const Identity ca = makeCa(), leaf = makeLeaf(ca), other = makeLeaf(ca);
+    const std::string reason = tlv(0x30, fromHex("0603 551d15 010100 0403 0a0101"));
+    const std::string received = crlBy(ca, {.entries = entryFor(leaf) + entryFor(other, reason),
+                                            .extensions = tlv(0x30, fromHex("0603 551d14 010100 0403 020101"))});
+    // Of the same length, so that they would fit between the bytes that surround the entries.
+    const std::string reordered = entryFor(other, reason) + entryFor(leaf);
+    using Crl = ZOVASNCertificateList;
+    const auto lend = [](Crl& crl) {
+        unsigned char* octets = nullptr;
+        unsigned int length = 0;
+        ASSERT_EQ(crl.tbsCertList.revokedCertificates.get_value(octets, length), 0);
+    };
+    const auto replace = [&](Crl& crl) { crl.tbsCertList.revokedCertificates.set_value(viewOf(reordered)); };
+    const auto readAgain = [&](Crl& crl) {
+        ASSERT_EQ(readInto(crl.tbsCertList.revokedCertificates, tlv(0x30, reordered)), 0);
+    };
+    const struct {
+        const char* road;
+        std::function<void(Crl&)> change;
+        bool keepsReceived;
+    } cases[] = {
+        {"lent", lend, true},
+        {"lent twice", [&](Crl& crl) { lend(crl), lend(crl); }, true},
+        {"replaced, then lent", [&](Crl& crl) { replace(crl), lend(crl); }, false},
+        {"lent, then replaced", [&](Crl& crl) { lend(crl), replace(crl); }, false},
+        {"read again, then lent", [&](Crl& crl) { readAgain(crl), lend(crl); }, false},
+        {"lent, then another field", [&](Crl& crl) { lend(crl), crl.tbsCertList.thisUpdate.add_hours(-1); }, false},
+        {"another field, then lent", [&](Crl& crl) { crl.tbsCertList.thisUpdate.add_hours(-1), lend(crl); }, false},
+    };
+    for (const auto& c : cases) {
+        ZOVASNCertificateList crl;
+        ASSERT_EQ(readInto(crl, received), 0);
+        ASSERT_NE(derOf(crl), received);
+        c.change(crl);
+        EXPECT_EQ(bytesOf(ZOVCrlItem(crl, ZOVBuffer()).getCrlDER()), c.keepsReceived ? received : derOf(crl)) << c.road;
+    }
+}
+
 TEST(StoreItems, CopiesShareNoDecodedCertificate) {
     const ZOVCertItem item = pkitsItem("GoodCACert");
     const auto decoded = item.getCertificate();

@@ -251,7 +251,17 @@ private:
     bool deferParentCheck_ : 1 = false;
     bool bug56_ : 1 = false;
     bool decoding_ : 1 = false;  // Inside read(), which settles the presence once for the whole element.
-    // The last read() succeeded, and nothing at or below has changed since: every change drops the encoding.
+    // "As read": the last read() succeeded, no hook ran at or below while it was under way, and nothing at or below
+    // has changed since. It is the one record of that fact, for certificates, CRLs and keys alike; what keeps
+    // something of a tree as it was read asks for it through zov::ReadState::unchanged. Only the end of a read()
+    // sets it. Every road that can change a value drops it with the cached encodings, through invalidate_encoding():
+    // a setter or decode_value (by invalidate_value), a pointer that a getter hands out for writing, empty(), a new
+    // DEFAULT, set_secure, and the start of another read. The walk up stops at a parent that is batching, and that is
+    // safe: a batch drops the marks from its object up before it opens; a parent that batches to read settles its
+    // own mark when the read ends; one that batches to invalidate its children then invalidates from itself up; and
+    // a hook, the one thing that can change a level above while a read is under way, marks every level above it
+    // (noteHook), none of which is then marked at the end of its read. Octets kept outside the tree, which a caller
+    // may write through a public pointer, are not covered: their keeper tells their changes itself.
     mutable bool unchangedSinceRead_ : 1 = false;
     // Set as encodeContent begins and dropped, with the mark above, by every invalidation: the content that it puts
     // together is kept only if this is still set when it is complete.

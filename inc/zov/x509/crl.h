@@ -49,7 +49,7 @@ public:
     /// Also forgets what earlier look-ups learnt of the entries.
     void invalidate_value(ZOVASNInvalidateType kind) override;
     /// The octets may have changed in place, as through get_value: also forgets what earlier look-ups learnt of the
-    /// entries.
+    /// entries. The signed part above keeps the bytes that it was read from, which take the entries as they stand.
     void invalidate_encoding() const override;
     /// In a copy from a memory source or a CRL cache, the content octets are borrowed from the buffer that the source
     /// keeps, and are copied before they change or get_value hands out a pointer to them.
@@ -68,7 +68,9 @@ private:
 
     mutable std::shared_ptr<RevokedIndex> index_;
     std::shared_ptr<const SharedCrl> lender_;  // Kept while the octets are borrowed from it.
-    unsigned int changes_ = 0;                 // Every new value, and every loss of one, counts.
+    // The octets were lent out writable while the signed part above was still as read, and have had no new value
+    // since; see ZOVASNTBSCertList.
+    mutable bool lentAsRead_ = false;
 };
 
 /// The components of TBSCertList (RFC 5280, 5.1.2), with the entries held as `Entries`.
@@ -108,16 +110,16 @@ public:
                                 const ZOVASNx500Name& certificateIssuer) const;
 
 private:
+    friend class zov::RawRevokedCertificates;
     friend ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
-    bool entriesAsRead() const { return revokedCertificates.changes_ == entriesChanges_; }
+    bool entriesLentAsRead() const { return revokedCertificates.lentAsRead_; }
 
     // The bytes last read, without a second copy of the entries: what precedes their content octets, and what follows
     // them. With `entriesInside_` false, `receivedHead_` is all of it.
     ZOVASNBuffer receivedHead_;
     ZOVASNBuffer receivedTail_;
     bool entriesInside_ = false;
-    unsigned int entriesChanges_ = 0;
-    const unsigned char* entriesEnd_ = nullptr;  // Only while reading.
+    const unsigned char* entriesAt_ = nullptr;  // Where the entries' content octets began; only while reading.
 };
 
 /// CertificateList (RFC 5280, 5.1) with its entries as bytes.

@@ -1,0 +1,49 @@
+// The encodings of a certificate and of a CRL as their issuers signed them.
+#include "x509/exactencoding.h"
+
+#include "asn1/ber.h"
+#include "x509/x509support.h"
+
+#include <zov/asn1/zovasnutility.h>
+#include <zov/runtime/zovdiagnostics.h>
+#include <zov/x509/crl.h>
+#include <zov/x509/x509.h>
+
+namespace {
+
+// The source that its failures have always named, which callers may look for.
+constexpr char kSource[] = "zovstoreitems";
+
+// Certificates and CRLs alike are the signed part, the algorithm and the signature (RFC 5280, 4.1 and 5.1).
+template <class Signed>
+ZOVBuffer wrapSigned(const Signed& object, const ZOVASNCBuffer& signedPart) {
+    // The signed part is the bulk, and is copied once, straight into the element.
+    ZOVASNBuffer rest;
+    ZOV_CHECK_ASN(object.signatureAlgorithm.write(rest));
+    ZOV_CHECK_ASN(object.signatureValue.write(rest));
+    const unsigned int length = ZOVASNCBuffer::checkedLength(0UL + signedPart.data_len + rest.data_len);
+
+    ZOVASNBuffer element;
+    element.reserve((1 + 5) + (1 + 4) + length);
+    ZOV_CHECK_ASN(object.write_type(element));
+    zov::DerHeader(length).appendTo(element);
+    element.append(signedPart);
+    element.append(rest);
+    return ZOVBuffer(std::move(element));
+}
+
+}  // namespace
+
+// The bytes that a signed part was read from are its DER encoding, or else what the issuer signed: either way they are
+// the answer while they stand for it, and neither an encoding nor a decoding need show which.
+ZOVBuffer zov::exactEncoding(const ZOVASNx509Certificate& certificate) {
+    const ZOVASNTBSCertificate& tbs = certificate.tbsCertificate;
+    if (!certificate.is_present() || !signedPartAsRead(tbs)) return ZOVASNUtility::getDEREncoding(certificate);
+    return wrapSigned(certificate, tbs.savedEncoding);
+}
+
+ZOVBuffer zov::exactEncoding(const ZOVASNCertificateList& crl) {
+    const ZOVASNBuffer saved = savedEncodingOf(crl.tbsCertList);
+    if (!crl.is_present() || saved.data_len == 0) return ZOVASNUtility::getDEREncoding(crl);
+    return wrapSigned(crl, saved);
+}
