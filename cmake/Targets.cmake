@@ -6,8 +6,9 @@ macro(zov_glob variable)
 endmacro()
 
 # Headers that the library and the back ends share but nobody else may see: they are never installed, and each user
-# adds them as PRIVATE.
-set(ZOV_INTERNAL_INCLUDE_DIR ${PROJECT_SOURCE_DIR}/internal)
+# adds them as PRIVATE. They are included by their path from the project's root, "internal/asn1/ber.h", so that an
+# include says which tree it reaches and no private header of src/ ("asn1/leaf.h") can stand for one of them.
+set(ZOV_INTERNAL_INCLUDE_DIR ${PROJECT_SOURCE_DIR})
 
 # zov_add_subdirectories(<folder>): adds every folder below <folder> that has a build script.
 function(zov_add_subdirectories folder)

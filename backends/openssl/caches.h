@@ -8,8 +8,8 @@
 // are below, and docs/threads-and-ownership.md repeats them for callers.
 #pragma once
 
+#include "internal/runtime/recent.h"
 #include "libcrypto.h"
-#include "runtime/recent.h"
 
 #include <array>
 #include <memory>

@@ -4,7 +4,7 @@
 // all of the library's forms. Whatever is wrong with a key is thrown as ZOVKRY_ERR_INVALID_KEY.
 #pragma once
 
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 #include "libcrypto.h"
 #include "structures.h"
 

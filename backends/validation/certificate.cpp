@@ -1,8 +1,8 @@
 // Reading the extensions of a certificate (RFC 5280, 4.2).
 #include "certificate.h"
 
-#include "asn1/ber.h"
-#include "runtime/hashmix.h"
+#include "internal/asn1/ber.h"
+#include "internal/runtime/hashmix.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/x509/extensionvalues.h>

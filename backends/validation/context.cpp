@@ -1,7 +1,7 @@
 // Asking the sources and the provider on behalf of one validation.
 #include "context.h"
 
-#include "x509/exactencoding.h"
+#include "internal/x509/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>

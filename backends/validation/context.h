@@ -3,8 +3,8 @@
 #pragma once
 
 #include "crl.h"
+#include "internal/store/heldcertificates.h"
 #include "recentcertificates.h"
-#include "store/heldcertificates.h"
 
 #include <zov/runtime/zovbuffer.h>
 #include <zov/validation/zovvalidator.h>

@@ -1,7 +1,7 @@
 // Reading the extensions and the entries of a CRL (RFC 5280, 5.2 and 5.3).
 #include "crl.h"
 
-#include "x509/revokedindex.h"
+#include "internal/x509/revokedindex.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>

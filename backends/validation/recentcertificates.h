@@ -11,7 +11,7 @@
 #pragma once
 
 #include "certificate.h"
-#include "runtime/recent.h"
+#include "internal/runtime/recent.h"
 
 #include <array>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // the strength of algorithms beyond refusing MD2 and MD5. docs/validation.md has the rules in full.
 #include "pathbuilder.h"
 
-#include "x509/exactencoding.h"
+#include "internal/x509/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>

@@ -5,8 +5,8 @@
 // strongest listing of all.
 #pragma once
 
-#include "asn1/ber.h"
-#include "runtime/hashmix.h"
+#include "internal/asn1/ber.h"
+#include "internal/runtime/hashmix.h"
 
 #include <algorithm>
 #include <bit>

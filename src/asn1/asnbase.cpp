@@ -4,7 +4,7 @@
 #include <zov/runtime/zovutility.h>
 
 #include "asn1/asnbase_batch.h"
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 
 #include <array>
 #include <atomic>

@@ -3,7 +3,7 @@
 #include <zov/runtime/zovdiagnostics.h>
 
 #include "asn1/asnbase_batch.h"
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 
 #include <algorithm>
 #include <utility>

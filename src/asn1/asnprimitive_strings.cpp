@@ -2,8 +2,8 @@
 #include <zov/asn1/asnprimitive.h>
 #include <zov/runtime/zovdiagnostics.h>
 
-#include "asn1/ber.h"
 #include "asn1/leaf.h"
+#include "internal/asn1/ber.h"
 
 #include <bit>
 

@@ -4,8 +4,8 @@
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovmemory.h>
 
-#include "asn1/ber.h"
 #include "asn1/leaf.h"
+#include "internal/asn1/ber.h"
 
 #include <algorithm>
 #include <cstdio>

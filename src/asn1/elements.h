@@ -1,7 +1,7 @@
 // Decoding, copying and assembling whole elements, as the later folders all do.
 #pragma once
 
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 
 #include <zov/asn1/asnconstructed.h>
 #include <zov/asn1/asnoid.h>

@@ -7,7 +7,7 @@
 #include <zov/x509/keystructures.h>
 #include <zov/x509/x509.h>
 
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,8 +2,8 @@
 #include <zov/keydb/zovdbdatasource.h>
 
 #include "asn1/elements.h"
+#include "internal/x509/exactencoding.h"
 #include "runtime/owned.h"
-#include "x509/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>

@@ -1,5 +1,5 @@
 // Opening whichever kind of store a file or an image holds.
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 #include "runtime/filedescriptor.h"
 
 #include <zov/crypto/zovkryalgorithmfactory.h>

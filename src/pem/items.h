@@ -1,7 +1,7 @@
 // What the PEM and PKCS #7 stores share between bytes and items.
 #pragma once
 
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 #include "pem/certindex.h"
 #include "store/hashchains.h"
 

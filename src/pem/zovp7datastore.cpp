@@ -1,8 +1,8 @@
 // The store over a certificate bundle.
 #include <zov/pem/zovp7datastore.h>
 
-#include "asn1/ber.h"
 #include "asn1/elements.h"
+#include "internal/asn1/ber.h"
 #include "pem/chainorder.h"
 #include "pem/items.h"
 #include "store/pem.h"

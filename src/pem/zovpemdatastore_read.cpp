@@ -1,7 +1,7 @@
 // Turning PEM blocks into items, and pairing keys with their certificates.
 #include <zov/pem/zovpemdatastore.h>
 
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 #include "pem/items.h"
 #include "pem/keyblock.h"
 #include "runtime/owned.h"

@@ -1,7 +1,7 @@
 // A certificate bag kept as its bytes.
 #include "pkcs12/certificatebag.h"
 
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>

@@ -1,7 +1,7 @@
 // Between the friendly names of bags and the labels of items.
 #include "pkcs12/labels.h"
 
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 
 #include "pkcs12/certificatebag.h"
 #include "pkcs12/zovasnpkcs12_internals.h"

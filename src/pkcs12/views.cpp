@@ -1,8 +1,8 @@
 // Which items the bags of a PKCS #12 file show as.
 #include "pkcs12/views.h"
 
+#include "internal/x509/exactencoding.h"
 #include "pkcs12/labels.h"
-#include "x509/exactencoding.h"
 
 #include <zov/pkcs12/zovp12datastore.h>
 #include <zov/runtime/zovdiagnostics.h>

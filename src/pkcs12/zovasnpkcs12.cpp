@@ -1,6 +1,6 @@
 // The lists of a PKCS #12 file: changing them, undoing changes, copying and dumping.
+#include "internal/x509/exactencoding.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
-#include "x509/exactencoding.h"
 #include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>

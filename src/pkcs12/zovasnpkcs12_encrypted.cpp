@@ -1,8 +1,8 @@
 // The content that is encrypted under the password (RFC 7292, 5.1 and C; RFC 8018, 6.2).
-#include "asn1/ber.h"
 #include "asn1/elements.h"
 #include "crypto/iterationcount.h"
 #include "crypto/pbescheme.h"
+#include "internal/asn1/ber.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>

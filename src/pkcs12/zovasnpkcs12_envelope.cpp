@@ -1,8 +1,8 @@
 // The envelope of a PKCS #12 file: its version, its list of contents and its MAC (RFC 7292, 4, 5.1 and B).
-#include "asn1/ber.h"
 #include "asn1/leaf.h"
 #include "crypto/iterationcount.h"
 #include "crypto/kernelrandom.h"
+#include "internal/asn1/ber.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>

@@ -1,10 +1,10 @@
 // The PKCS #12 store's builders of items, and its tests for pairs and duplicates.
 #include <zov/pkcs12/zovp12datastore.h>
 
+#include "internal/x509/exactencoding.h"
 #include "pkcs12/labels.h"
 #include "pkcs12/views.h"
 #include "store/keyitem.h"
-#include "x509/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>

@@ -5,8 +5,8 @@
 #include <zov/runtime/zovmutex.h>
 
 #include "asn1/elements.h"
+#include "internal/x509/exactencoding.h"
 #include "x509/crl_shared.h"
-#include "x509/exactencoding.h"
 
 #include <algorithm>
 #include <climits>

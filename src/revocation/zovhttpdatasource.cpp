@@ -1,8 +1,8 @@
 // The source that downloads CRLs, and the entries of its cache.
 #include <zov/revocation/zovhttpdatasource.h>
 
+#include "internal/x509/exactencoding.h"
 #include "runtime/wallclock.h"
-#include "x509/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>

@@ -1,7 +1,7 @@
 // The segmented LRU cache: an entry is on probation until enough hits make it protected.
 #include <zov/revocation/zovlrucache.h>
 
-#include "runtime/hashmix.h"
+#include "internal/runtime/hashmix.h"
 
 #include <algorithm>
 #include <bit>

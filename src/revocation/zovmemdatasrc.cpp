@@ -5,9 +5,9 @@
 #include <zov/runtime/zovvebglobal.h>
 
 #include "asn1/elements.h"
-#include "store/heldcertificates.h"
+#include "internal/store/heldcertificates.h"
+#include "internal/x509/exactencoding.h"
 #include "x509/crl_shared.h"
-#include "x509/exactencoding.h"
 
 #include <algorithm>
 #include <type_traits>

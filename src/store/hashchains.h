@@ -1,7 +1,7 @@
 // Values by a hash of something that each stands for: the one table under the indexes of the list stores.
 #pragma once
 
-#include "runtime/hashmix.h"
+#include "internal/runtime/hashmix.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Labels, and the items that only keep and decode DER.
 #include <zov/store/zovstoreitems.h>
 
-#include "x509/exactencoding.h"
+#include "internal/x509/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/pkcs/pkcs10.h>

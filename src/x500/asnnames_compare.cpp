@@ -1,6 +1,6 @@
 // Comparing distinguished names (RFC 5280, 7.1), and the hash that agrees with the comparison.
 
-#include "runtime/hashmix.h"
+#include "internal/runtime/hashmix.h"
 #include "x500/attribute.h"
 #include "x500/stringprep.h"
 

@@ -1,6 +1,6 @@
 // Distinguished names to text.
 
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 #include "x500/attribute.h"
 #include "x500/nametext.h"
 

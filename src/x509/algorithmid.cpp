@@ -2,8 +2,8 @@
 
 #include <zov/x509/algorithmid.h>
 
-#include "asn1/ber.h"
 #include "asn1/readstate.h"
+#include "internal/asn1/ber.h"
 #include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>

@@ -1,7 +1,7 @@
 // Finding a serial number among the undecoded entries of a CRL: by walking them, or through an index of them.
 #pragma once
 
-#include "x509/revokedindex.h"
+#include "internal/x509/revokedindex.h"
 
 #include <zov/x509/crl.h>
 

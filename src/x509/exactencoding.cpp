@@ -1,7 +1,7 @@
 // The encodings of a certificate and of a CRL as their issuers signed them.
-#include "x509/exactencoding.h"
+#include "internal/x509/exactencoding.h"
 
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 #include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>

@@ -3,7 +3,7 @@
 #include <zov/x509/x509.h>
 
 #include "asn1/readstate.h"
-#include "runtime/hashmix.h"
+#include "internal/runtime/hashmix.h"
 #include "x509/x509support.h"
 
 #include <zov/runtime/zovdiagnostics.h>

@@ -1,5 +1,5 @@
 // The element reader that walks over encodings in place, in the library and in the back ends.
-#include "asn1/ber.h"
+#include "internal/asn1/ber.h"
 #include "engine.h"
 
 using namespace zovtest;

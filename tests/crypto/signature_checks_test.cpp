@@ -3,7 +3,7 @@
 #include "support/test_provider.h"
 #include "vector_keys.h"
 
-#include "x509/exactencoding.h"
+#include "internal/x509/exactencoding.h"
 
 #include <zov/pkcs/pkcs10.h>
 #include <zov/x509/x509.h>

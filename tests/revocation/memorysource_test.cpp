@@ -1,6 +1,6 @@
 // The memory sources, and the result codes of validation.
+#include "internal/store/heldcertificates.h"
 #include "sources.h"
-#include "store/heldcertificates.h"
 #include "support/trace.h"
 
 #include <zov/revocation/zovmemdatasrc.h>

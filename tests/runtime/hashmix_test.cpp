@@ -1,6 +1,6 @@
 // The one hash of octets. A certificate's read tells its saved signed part from a changed one by this hash alone, so
 // a change of any one octet, or of the length, must give another hash.
-#include "runtime/hashmix.h"
+#include "internal/runtime/hashmix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The back ends' one bounded cache of recent entries.
-#include "runtime/recent.h"
+#include "internal/runtime/recent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Building and validating paths, where PKITS does not reach: hostile pools, odd encodings and the validator's contract.
-#include "runtime/hashmix.h"
+#include "internal/runtime/hashmix.h"
+#include "internal/x509/exactencoding.h"
 #include "support/fakeclock.h"
 #include "support/forging.h"
 #include "support/genpkey.h"
 #include "support/names.h"
 #include "support/trace.h"
-#include "x509/exactencoding.h"
 
 #include <zov/revocation/zovcrlcachemgr.h>
 
