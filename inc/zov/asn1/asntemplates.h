@@ -113,17 +113,17 @@ private:
 template <class T, class Base>
 class ZOV_API Collection : public Base {
 public:
-    ~Collection() override { this->destroy_elements(); }
+    ~Collection() override { this->destroy_elements(room_); }
 
     int decode_value(ZOVASNCBuffer& in, unsigned int length) override {
-        return this->decode_elements(in, length, &create);
+        return this->decode_elements(in, length, &create, room_);
     }
-    int emptyi() override { return this->delete_elements(); }
+    int emptyi() override { return this->delete_elements(room_); }
     /// ASN_INVALID_PARAMETER if there is no such element.
-    virtual int delete_child(unsigned int index) { return this->delete_element(index); }
+    virtual int delete_child(unsigned int index) { return this->delete_element(index, room_); }
     /// A new element at the end, or at the front. The collection is absent until the element has a value.
-    virtual T* add_child() { return static_cast<T*>(this->add_element(&create, false)); }
-    virtual T* add_child_before() { return static_cast<T*>(this->add_element(&create, true)); }
+    virtual T* add_child() { return static_cast<T*>(this->add_element(&create, room_, false)); }
+    virtual T* add_child_before() { return static_cast<T*>(this->add_element(&create, room_, true)); }
 
     /// Null beyond the last element.
     T* get_child(unsigned int index) const noexcept { return static_cast<T*>(Base::get_child(index)); }
@@ -138,7 +138,11 @@ protected:
     explicit Collection(ZOVASNSecurityType security) : Base(security) { ZOVASNObject::set_value_valid(); }
 
 private:
+    friend class ::ZOVASNComposite;  // For use_element_room.
+
     static ZOVASNObject* create(ZOVASNSecurityType security) { return new T(security); }
+
+    ElementRoomFor<T>* room_ = nullptr;  // Where an element may live inside the holder of the list; see ElementRoom.
 };
 
 }  // namespace zov
