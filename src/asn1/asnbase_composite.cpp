@@ -176,43 +176,37 @@ bool ZOVASNComposite::check_encode_flags() const {
 
 // The elements of SEQUENCE OF and SET OF
 
-// The room lies in the same object as the list, so that a distance stands for it in a field that has room for no
-// pointer; it is never 0, which the list itself takes.
-void ZOVASNComposite::use_element_room(ZOVASNComposite& list, zov::ElementRoom& room) noexcept {
-    list.roomOffset_ = static_cast<int>(reinterpret_cast<char*>(&room) - reinterpret_cast<char*>(&list));
-}
-
-zov::ElementRoom* ZOVASNComposite::room() const noexcept {
-    if (roomOffset_ == 0) return nullptr;
-    auto* const self = reinterpret_cast<char*>(const_cast<ZOVASNComposite*>(this));
-    return reinterpret_cast<zov::ElementRoom*>(self + roomOffset_);
+// A room whose list still holds the element in it ends before the list, as a member of a class that derives from
+// the list: the list's elements end here, all together, so that the list has none left to end.
+zov::ElementRoom::~ElementRoom() {
+    if (occupant_) list_->destroy_elements(this);
 }
 
 // A malloc and a free are each about as much work as reading a short element, and most collections hold one.
-[[gnu::always_inline]] inline ZOVASNObject* ZOVASNComposite::makeElement(ElementFactory create) {
-    zov::ElementRoom* const free = room();
-    if (!free || free->occupant_) return create(get_security());
-    free->occupant_ = free->place_(*free, get_security());
-    return free->occupant_;
+[[gnu::always_inline]] inline ZOVASNObject* ZOVASNComposite::makeElement(ElementFactory create,
+                                                                         zov::ElementRoom* room) {
+    if (!room || room->occupant_) return create(get_security());
+    room->occupant_ = room->place_(*room, get_security());
+    return room->occupant_;
 }
 
-void ZOVASNComposite::dropElement(const ZOVASNObject* element) noexcept {
-    zov::ElementRoom* const held = room();
-    if (held && element == held->occupant_) {
+void ZOVASNComposite::dropElement(const ZOVASNObject* element, zov::ElementRoom* room) noexcept {
+    if (room && element == room->occupant_) {
         element->~ZOVASNObject();
-        held->occupant_ = nullptr;
+        room->occupant_ = nullptr;
     } else {
         delete element;
     }
 }
 
-int ZOVASNComposite::decode_elements(ZOVASNCBuffer& in, unsigned int length, ElementFactory create) {
+int ZOVASNComposite::decode_elements(ZOVASNCBuffer& in, unsigned int length, ElementFactory create,
+                                     zov::ElementRoom* room) {
     ownsElements_ = true;
     return decode_content(in, length, [&](ZOVASNCBuffer& content) -> int {
         emptyi();
         while (!at_end_of_content(content)) {
             reserve(1);
-            std::unique_ptr<ZOVASNObject, ElementEnd> element(makeElement(create), ElementEnd{this});
+            std::unique_ptr<ZOVASNObject, ElementEnd> element(makeElement(create, room), ElementEnd{room});
             const unsigned int before = content.data_len;
             ZOV_RETURN_IF_ERROR(element->read(content));
             if (content.data_len >= before) return ASN_INVALID_ENCODING;  // It would take the same bytes for ever.
@@ -222,16 +216,16 @@ int ZOVASNComposite::decode_elements(ZOVASNCBuffer& in, unsigned int length, Ele
     });
 }
 
-ZOVASNObject* ZOVASNComposite::add_element(ElementFactory create, bool atFront) {
+ZOVASNObject* ZOVASNComposite::add_element(ElementFactory create, zov::ElementRoom* room, bool atFront) {
     ownsElements_ = true;
-    std::unique_ptr<ZOVASNObject, ElementEnd> element(makeElement(create), ElementEnd{this});
+    std::unique_ptr<ZOVASNObject, ElementEnd> element(makeElement(create, room), ElementEnd{room});
     const int status = atFront ? register_child_before(element.get()) : register_child(element.get());
     return status == 0 ? element.release() : nullptr;
 }
 
-int ZOVASNComposite::delete_element(unsigned int index) {
+int ZOVASNComposite::delete_element(unsigned int index, zov::ElementRoom* room) {
     if (index >= count_) return ASN_INVALID_PARAMETER;
-    const std::unique_ptr<ZOVASNObject, ElementEnd> element(children_[index], ElementEnd{this});
+    const std::unique_ptr<ZOVASNObject, ElementEnd> element(children_[index], ElementEnd{room});
     if (!element->present_) --absentChildren_;
     lastEmptied_ = nullptr;
     std::copy(children_ + index + 1, children_ + count_, children_ + index);
@@ -241,17 +235,17 @@ int ZOVASNComposite::delete_element(unsigned int index) {
     return 0;
 }
 
-int ZOVASNComposite::delete_elements() {
-    destroy_elements();
+int ZOVASNComposite::delete_elements(zov::ElementRoom* room) {
+    destroy_elements(room);
     invalidate_encoding();
     if (present_ && !emptyPermitted_) invalidate_value(ASN_INVALIDATE_THIS_ONLY);
     return 0;
 }
 
-void ZOVASNComposite::destroy_elements() noexcept {
+void ZOVASNComposite::destroy_elements(zov::ElementRoom* room) noexcept {
     for (const ZOVASNObject* element : children()) {
         if (!element->present_) --absentChildren_;
-        dropElement(element);
+        dropElement(element, room);
     }
     count_ = 0;
     lastEmptied_ = nullptr;

@@ -44,35 +44,14 @@ void ImplicitTagging::set_indefinite_length(bool indefinite) {
     wrapped().set_indefinite_length(indefinite);
 }
 
-int ImplicitTagging::set_optional(bool optional) {
-    ZOVASNObject::set_optional(optional);
-    return wrapped().set_optional(optional);
-}
-
-int ImplicitTagging::get_child_count() const { return wrapped().get_child_count(); }
 bool ImplicitTagging::encoding_primitive_permitted() const { return wrapped().encoding_primitive_permitted(); }
 bool ImplicitTagging::encoding_constructed_permitted() const { return wrapped().encoding_constructed_permitted(); }
 bool ImplicitTagging::encoding_indefinite_permitted() const { return wrapped().encoding_indefinite_permitted(); }
 bool ImplicitTagging::is_constructed() const { return wrapped().is_constructed(); }
 bool ImplicitTagging::is_indefinite_length() const { return wrapped().is_indefinite_length(); }
 bool ImplicitTagging::should_generate_constructed() const { return wrapped().should_generate_constructed(); }
-bool ImplicitTagging::is_optional() const { return wrapped().is_optional(); }
-bool ImplicitTagging::is_defaultable() const { return wrapped().is_defaultable(); }
-ZOVASNObject* ImplicitTagging::get_default_value() const { return wrapped().get_default_value(); }
-bool ImplicitTagging::is_default_value() const { return wrapped().is_default_value(); }
 bool ImplicitTagging::is_present() const { return wrapped().is_present(); }
 
 ExplicitTagging::~ExplicitTagging() = default;
-
-int ExplicitTagging::set_optional(bool optional) {
-    ZOVASNObject::set_optional(optional);
-    return wrapped().set_optional(optional);
-}
-
-int ExplicitTagging::get_child_count() const { return wrapped().get_child_count(); }
-bool ExplicitTagging::is_optional() const { return wrapped().is_optional(); }
-bool ExplicitTagging::is_defaultable() const { return wrapped().is_defaultable(); }
-ZOVASNObject* ExplicitTagging::get_default_value() const { return wrapped().get_default_value(); }
-bool ExplicitTagging::is_default_value() const { return wrapped().is_default_value(); }
 
 }  // namespace zov

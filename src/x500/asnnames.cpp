@@ -12,8 +12,7 @@ ZOVASNRDN::ZOVASNRDN(ZOVASNSecurityType security) : ZOVASNSetOf(security) {
     use_element_room(*this, firstAva_);
 }
 
-// The AVA in the room must end before the room does.
-ZOVASNRDN::~ZOVASNRDN() { destroy_elements(); }
+ZOVASNRDN::~ZOVASNRDN() = default;
 
 void ZOVASNRDN::propagate_syntax_options() {
     for (ZOVASNAVA& ava : *this) ava.set_syntax_options(syntax_);

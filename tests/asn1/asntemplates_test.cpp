@@ -275,4 +275,68 @@ TEST(AsnCollection, ChangingAnElementSearchesNoOthers) {
     EXPECT_EQ(writeHex(list), "3003020102");
 }
 
+// Counts the elements that live.
+struct Counted : ZOVASNInteger {
+    explicit Counted(ZOVASNSecurityType security) : ZOVASNInteger(security) { ++live; }
+    ~Counted() override { --live; }
+    static inline int live = 0;
+};
+using Counteds = ZOVASNSequenceOf<Counted>;
+
+// As a certificate holds the first RDN of its names: room and list side by side, in either order.
+struct RoomBeforeList : ZOVASNSequence {
+    RoomBeforeList() {
+        register_children(list);
+        use_element_room(list, room);
+    }
+    zov::ElementRoomFor<Counted> room;
+    Counteds list;
+};
+struct RoomAfterList : ZOVASNSequence {
+    RoomAfterList() {
+        register_children(list);
+        use_element_room(list, room);
+    }
+    Counteds list;
+    zov::ElementRoomFor<Counted> room;
+};
+// As an RDN holds its first AVA: the list is the holder's base, which ends after the room. No destructor of its own.
+struct RoomBesideItsList : Counteds {
+    RoomBesideItsList() : list(*this) { use_element_room(list, room); }
+    Counteds& list;
+    zov::ElementRoomFor<Counted> room;
+};
+
+template <class Holder>
+struct AsnElementRoom : testing::Test {};
+using Holders = testing::Types<RoomBeforeList, RoomAfterList, RoomBesideItsList>;
+TYPED_TEST_SUITE(AsnElementRoom, Holders);
+
+TYPED_TEST(AsnElementRoom, HoldsOneElementAtATimeAndEndsItWhicheverEndsFirst) {
+    Counted::live = 0;
+    {
+        TypeParam holder;
+        Counteds& list = holder.list;
+        const auto inHolder = [&](const ZOVASNObject* element) {
+            const auto* const at = reinterpret_cast<const char*>(element);
+            const auto* const start = reinterpret_cast<const char*>(&holder);
+            return std::less_equal<>()(start, at) && std::less<>()(at, start + sizeof holder);
+        };
+        list.add_child()->set_value(1);
+        list.add_child()->set_value(2);
+        EXPECT_TRUE(inHolder(list[0]));
+        EXPECT_FALSE(inHolder(list[1]));
+        ASSERT_EQ(list.delete_child(0), 0);
+        list.add_child_before()->set_value(3);
+        EXPECT_TRUE(inHolder(list[0]));
+        EXPECT_EQ(writeHex(list), "3006020103020102");
+
+        EXPECT_EQ(readHex(list, "3005 020101 0500"), ASN_WRONG_TYPE);
+        ASSERT_EQ(readHex(list, "3009 020104 020105 020106"), 0);
+        EXPECT_TRUE(inHolder(list[0]));
+        EXPECT_EQ(Counted::live, 3);
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
 }  // namespace

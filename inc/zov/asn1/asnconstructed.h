@@ -23,24 +23,34 @@ inline constexpr bool kAnswersFromFlags = requires {
         std::same_as<decltype(&T::is_valid), bool (ZOVASNComposite::*)(bool) const>;
 };
 
+template <class T, class Base>
+class Collection;
+template <class T>
+class ElementRoomFor;
+
 /// Room for one element of a collection inside the object that holds the collection. Where a list nearly always has
 /// one element, as an RDN has one AVA, that element then shares the allocation of its holder. See ElementRoomFor.
-class ElementRoom {
+///
+/// The room and its list end with the object that holds both, in either order, and whichever ends first ends the
+/// element in the room: the list as it destroys its elements, or else the room, which then destroys the list's
+/// elements. So the holder may declare the two in any order, or derive from the list, and needs no destructor for them.
+class ZOV_API ElementRoom {
 public:
-    /// Makes an element in the room.
-    using Place = ZOVASNObject* (*)(ElementRoom& room, ZOVASNSecurityType security);
     ElementRoom(const ElementRoom&) = delete;
     ElementRoom& operator=(const ElementRoom&) = delete;
 
 protected:
+    /// Makes an element in the room.
+    using Place = ZOVASNObject* (*)(ElementRoom& room, ZOVASNSecurityType security);
     explicit ElementRoom(Place place) noexcept : place_(place) {}
-    ~ElementRoom() = default;
+    ~ElementRoom();
 
 private:
     friend class ::ZOVASNComposite;
 
     Place place_;
-    ZOVASNObject* occupant_ = nullptr;  // The element that lives there, if any.
+    ZOVASNComposite* list_ = nullptr;   // Whose element lives here, if any.
+    ZOVASNObject* occupant_ = nullptr;  // That element.
 };
 
 }  // namespace zov
@@ -106,19 +116,22 @@ protected:
         return component;
     }
 
-    /// What SEQUENCE OF and SET OF share. Their children are elements that they own, made by the factory, or in the
-    /// list's element room (use_element_room) while that is free.
+    /// What SEQUENCE OF and SET OF share. Their children are elements that they own, made by `create`, or in `room`,
+    /// the list's element room if it has one, while that is free.
     using ElementFactory = ZOVASNObject* (*)(ZOVASNSecurityType);
-    int decode_elements(ZOVASNCBuffer& in, unsigned int length, ElementFactory create);
-    ZOVASNObject* add_element(ElementFactory create, bool atFront);
-    int delete_element(unsigned int index);
-    int delete_elements();
+    int decode_elements(ZOVASNCBuffer& in, unsigned int length, ElementFactory create, zov::ElementRoom* room);
+    ZOVASNObject* add_element(ElementFactory create, zov::ElementRoom* room, bool atFront);
+    int delete_element(unsigned int index, zov::ElementRoom* room);
+    int delete_elements(zov::ElementRoom* room);
     /// For destructors: tells nobody.
-    void destroy_elements() noexcept;
-    /// For the constructor of a class that holds both `list` and `room`: the first element of `list` that is made
-    /// while the room is free lives there. The room makes the elements that the list's factory would make, and must
-    /// outlive them: it is declared before the list, or the destructor destroys the elements first.
-    static void use_element_room(ZOVASNComposite& list, zov::ElementRoom& room) noexcept;
+    void destroy_elements(zov::ElementRoom* room) noexcept;
+    /// For the constructor of a class that holds both `list` and `room`, which is for the list's own type of element:
+    /// each element of `list` that is made while the room is free lives there.
+    template <class T, class Base>
+    static void use_element_room(zov::Collection<T, Base>& list, zov::ElementRoomFor<T>& room) noexcept {
+        list.room_ = &room;
+        room.list_ = &list;
+    }
 
     /// The frame of a decode_value: runs `decodeChildren` on a view of the content, rechecks presence once at the
     /// end rather than for each child, and moves `in` past what was read.
@@ -146,17 +159,17 @@ protected:
 
 private:
     friend class ZOVASNObject;
+    friend class zov::ElementRoom;  // Ends the elements if it ends first.
 
     static constexpr unsigned int kInlineChildren = 3;
 
     void registerAll(std::initializer_list<ZOVASNObject*> children);
     /// A new element of a collection, in the room if it is free, and its end.
-    ZOVASNObject* makeElement(ElementFactory create);
-    void dropElement(const ZOVASNObject* element) noexcept;
-    zov::ElementRoom* room() const noexcept;
+    ZOVASNObject* makeElement(ElementFactory create, zov::ElementRoom* room);
+    static void dropElement(const ZOVASNObject* element, zov::ElementRoom* room) noexcept;
     struct ElementEnd {
-        ZOVASNComposite* owner;
-        void operator()(const ZOVASNObject* element) const noexcept { owner->dropElement(element); }
+        zov::ElementRoom* room;
+        void operator()(const ZOVASNObject* element) const noexcept { dropElement(element, room); }
     };
     void reserve(unsigned int more);
     void adopt(ZOVASNObject* child, unsigned int index);
@@ -166,7 +179,6 @@ private:
     unsigned int count_ = 0;
     unsigned int capacity_ = kInlineChildren;
     unsigned int lastInvalid_ = 0;               // Where the search for an invalid child starts.
-    int roomOffset_ = 0;                         // Where the element room lies from here, if there is one.
     const ZOVASNObject* lastEmptied_ = nullptr;  // The element of a collection that last lost its value.
     ZOVASNObject** children_ = inlineChildren_;
     ZOVASNObject* inlineChildren_[kInlineChildren];

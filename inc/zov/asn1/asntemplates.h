@@ -21,14 +21,35 @@ private:
     alignas(T) unsigned char storage_[sizeof(T)];
 };
 
+/// What both tagging wrappers share: their one child, the value, answers for OPTIONAL and DEFAULT.
+template <class Base>
+class ZOV_API Tagging : public Base {
+public:
+    int get_child_count() const override { return wrapped().get_child_count(); }
+    bool is_optional() const override { return wrapped().is_optional(); }
+    bool is_defaultable() const override { return wrapped().is_defaultable(); }
+    ZOVASNObject* get_default_value() const override { return wrapped().get_default_value(); }
+    bool is_default_value() const override { return wrapped().is_default_value(); }
+    /// Marks the wrapper and the value.
+    int set_optional(bool optional) override {
+        this->ZOVASNObject::set_optional(optional);
+        return wrapped().set_optional(optional);
+    }
+
+protected:
+    Tagging(ZOVASNSecurityType security, int tagClass, unsigned int tag) noexcept : Base(security) {
+        this->init_wrapper(tag, tagClass);
+    }
+    ZOVASNObject& wrapped() const noexcept { return *this->children()[0]; }
+};
+
 /// ZOVASNImplicit without its type: the one child answers for everything but the identifier.
-class ZOV_API ImplicitTagging : public ZOVASNComposite {
+class ZOV_API ImplicitTagging : public Tagging<ZOVASNComposite> {
 public:
     ~ImplicitTagging() override;
 
     int decode_value(ZOVASNCBuffer& in, unsigned int length) override;
     int encode_value(ZOVASNBuffer& out) const override;
-    int get_child_count() const override;
     bool encoding_primitive_permitted() const override;
     bool encoding_constructed_permitted() const override;
     bool encoding_indefinite_permitted() const override;
@@ -37,18 +58,11 @@ public:
     void set_indefinite_length(bool indefinite) override;
     bool is_indefinite_length() const override;
     bool should_generate_constructed() const override;
-    bool is_optional() const override;
-    bool is_defaultable() const override;
-    ZOVASNObject* get_default_value() const override;
-    bool is_default_value() const override;
     bool is_present() const override;
-    /// Marks the wrapper and the value.
-    int set_optional(bool optional) override;
 
 protected:
-    ImplicitTagging(ZOVASNSecurityType security, int tagClass, unsigned int tag) noexcept : ZOVASNComposite(security) {
-        init_wrapper(tag, tagClass);
-    }
+    ImplicitTagging(ZOVASNSecurityType security, int tagClass, unsigned int tag) noexcept
+        : Tagging(security, tagClass, tag) {}
     /// Registers `value`, a member of class T, as the one child, and takes its form.
     template <class T>
     void wrap(T& value) {
@@ -56,30 +70,17 @@ protected:
     }
 
 private:
-    ZOVASNObject& wrapped() const noexcept { return *children()[0]; }
     void wrapValue(ZOVASNObject& value, bool fromFlags);
 };
 
-/// ZOVASNExplicit without its type: a SEQUENCE of one child, which answers for OPTIONAL and DEFAULT.
-class ZOV_API ExplicitTagging : public ZOVASNSequence {
+/// ZOVASNExplicit without its type: a SEQUENCE of one child.
+class ZOV_API ExplicitTagging : public Tagging<ZOVASNSequence> {
 public:
     ~ExplicitTagging() override;
 
-    int get_child_count() const override;
-    bool is_optional() const override;
-    bool is_defaultable() const override;
-    ZOVASNObject* get_default_value() const override;
-    bool is_default_value() const override;
-    /// Marks the wrapper and the value.
-    int set_optional(bool optional) override;
-
 protected:
-    ExplicitTagging(ZOVASNSecurityType security, int tagClass, unsigned int tag) noexcept : ZOVASNSequence(security) {
-        init_wrapper(tag, tagClass);
-    }
-
-private:
-    ZOVASNObject& wrapped() const noexcept { return *children()[0]; }
+    ExplicitTagging(ZOVASNSecurityType security, int tagClass, unsigned int tag) noexcept
+        : Tagging(security, tagClass, tag) {}
 };
 
 /// Walks the elements of a collection as their own type, for range-based loops.
@@ -112,17 +113,17 @@ private:
 template <class T, class Base>
 class ZOV_API Collection : public Base {
 public:
-    ~Collection() override { this->destroy_elements(); }
+    ~Collection() override { this->destroy_elements(room_); }
 
     int decode_value(ZOVASNCBuffer& in, unsigned int length) override {
-        return this->decode_elements(in, length, &create);
+        return this->decode_elements(in, length, &create, room_);
     }
-    int emptyi() override { return this->delete_elements(); }
+    int emptyi() override { return this->delete_elements(room_); }
     /// ASN_INVALID_PARAMETER if there is no such element.
-    virtual int delete_child(unsigned int index) { return this->delete_element(index); }
+    virtual int delete_child(unsigned int index) { return this->delete_element(index, room_); }
     /// A new element at the end, or at the front. The collection is absent until the element has a value.
-    virtual T* add_child() { return static_cast<T*>(this->add_element(&create, false)); }
-    virtual T* add_child_before() { return static_cast<T*>(this->add_element(&create, true)); }
+    virtual T* add_child() { return static_cast<T*>(this->add_element(&create, room_, false)); }
+    virtual T* add_child_before() { return static_cast<T*>(this->add_element(&create, room_, true)); }
 
     /// Null beyond the last element.
     T* get_child(unsigned int index) const noexcept { return static_cast<T*>(Base::get_child(index)); }
@@ -137,7 +138,11 @@ protected:
     explicit Collection(ZOVASNSecurityType security) : Base(security) { ZOVASNObject::set_value_valid(); }
 
 private:
+    friend class ::ZOVASNComposite;  // For use_element_room.
+
     static ZOVASNObject* create(ZOVASNSecurityType security) { return new T(security); }
+
+    ElementRoomFor<T>* room_ = nullptr;  // Where an element may live inside the holder of the list; see ElementRoom.
 };
 
 }  // namespace zov

@@ -283,6 +283,7 @@ public:
     static int getExtensionData(const ZOVASNx509Certificate& certificate, ZOVVector<veb_cert_data_elem_t>& list);
 
 private:
+    // Defined beside the table of digests in this layer, so that the inline code above reaches nothing higher.
     static void encodePSSDigests(const ZOVString& hash, const ZOVString& mgfHash, unsigned long& mechanism,
                                  unsigned long& hashAlg, unsigned long& mgf);
     static void decodePSSDigests(unsigned long mechanism, unsigned long hashAlg, unsigned long mgf, ZOVString& hash,

@@ -33,8 +33,7 @@ public:
 
 /// TBSCertificate (RFC 5280, 4.1.2): the part of a certificate that is signed.
 class ZOV_API ZOVASNTBSCertificate : public ZOVASNSequence {
-    // The first RDN of each name and the first extension live here, as elements of their lists. Declared before the
-    // lists, so that they end after them.
+    // The first RDN of each name and the first extension live here, as elements of their lists.
     zov::ElementRoomFor<ZOVASNRDN> firstIssuerRdn_;
     zov::ElementRoomFor<ZOVASNRDN> firstSubjectRdn_;
     zov::ElementRoomFor<ZOVASNx509Extension> firstExtension_;
