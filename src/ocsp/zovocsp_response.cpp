@@ -1,5 +1,4 @@
-// The schema of an OCSP response (RFC 6960, 4.2.1). Its checks and its generation, which need a validator, are in the
-// other zovocsp_ files of this folder.
+// The schema of an OCSP response (RFC 6960, 4.2.1). Its checks and its generation need a validator: see validation/.
 
 #include <zov/ocsp/zovocspresponse.h>
 

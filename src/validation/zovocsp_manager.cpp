@@ -4,7 +4,7 @@
 
 #include "asn1/elements.h"
 #include "ocsp/ocspsupport.h"
-#include "ocsp/ocspvalidator.h"
+#include "validation/ocspvalidator.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryutility.h>

@@ -127,6 +127,10 @@ public:
 };
 
 /// OCSPResponse. A null factory means the process default; a validator must not be null.
+///
+/// Its schema and encoding are defined with this header, in src/ocsp; its checks and its responder need the validator
+/// and are defined above it, in src/validation (zovocsp_checks.cpp, zovocsp_responder.cpp, zovocsp_signer.cpp), as
+/// every class that spans the folders is.
 class ZOV_API ZOVASNOcspResponse : public ZOVASNSequence {
 public:
     explicit ZOVASNOcspResponse(ZOVASNSecurityType security = ASN_NORMAL);

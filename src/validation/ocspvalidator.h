@@ -1,5 +1,4 @@
-// How the checks of an OCSP response and the responder reach the validator that they take by pointer: the one road
-// from this folder to validation/.
+// How OCSP reaches the validator that its public operations take by pointer.
 #pragma once
 
 #include <zov/revocation/zovvalexception.h>

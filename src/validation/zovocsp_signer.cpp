@@ -4,8 +4,8 @@
 
 #include "asn1/elements.h"
 #include "ocsp/ocspsupport.h"
-#include "ocsp/ocspvalidator.h"
 #include "runtime/falseonerror.h"
+#include "validation/ocspvalidator.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkryalgorithm.h>

@@ -4,7 +4,7 @@
 
 #include "asn1/elements.h"
 #include "ocsp/ocspsupport.h"
-#include "ocsp/ocspvalidator.h"
+#include "validation/ocspvalidator.h"
 #include "x509/crl_entries.h"
 
 #include <zov/asn1/zovasnutility.h>

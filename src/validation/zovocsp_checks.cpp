@@ -3,7 +3,7 @@
 #include <zov/ocsp/zovocspresponse.h>
 
 #include "ocsp/ocspsupport.h"
-#include "ocsp/ocspvalidator.h"
+#include "validation/ocspvalidator.h"
 
 #include <zov/runtime/zovutility.h>
 
