@@ -70,12 +70,17 @@ TEST(InstallDeps, SaysWhatItInstallsAndLetsAptShowItsProgress) {
               "Setting up clang-tidy (1:14.0-55.7)\n");
 }
 
-TEST(FuzzScript, GivesATargetTheFlagsThatItsSourceNames) {
-    const TempDir dir;
+// The script beside a build of the fuzz preset whose published vectors hold one seed, seed.der.
+void layOutFuzzScript(const TempDir& dir) {
     std::filesystem::create_directories(dir / "scripts");
     std::filesystem::copy_file(sourcePath("scripts/fuzz.sh"), dir / "scripts/fuzz.sh");
     put(dir, "build/fuzz/CMakeCache.txt", "ZOV_VECTORS_DIR:PATH=" + dir.path() + "/vectors\n");
     put(dir, "vectors/seed.der", "0");
+}
+
+TEST(FuzzScript, GivesATargetTheFlagsThatItsSourceNames) {
+    const TempDir dir;
+    layOutFuzzScript(dir);
     put(dir, "fuzz/named_fuzzer.cpp", "// Seeds: seed.der\n// Flags: -first=1\n// Flags: -second=2 -third=3\nint x;\n");
     put(dir, "fuzz/plain_fuzzer.cpp", "int y;\n");
     for (const char* name : {"named", "plain"}) {
@@ -95,10 +100,7 @@ TEST(FuzzScript, GivesATargetTheFlagsThatItsSourceNames) {
 // longer, and no longer fit its time.
 TEST(FuzzScript, StartsEachRunFromTheSeedsAlone) {
     const TempDir dir;
-    std::filesystem::create_directories(dir / "scripts");
-    std::filesystem::copy_file(sourcePath("scripts/fuzz.sh"), dir / "scripts/fuzz.sh");
-    put(dir, "build/fuzz/CMakeCache.txt", "ZOV_VECTORS_DIR:PATH=" + dir.path() + "/vectors\n");
-    put(dir, "vectors/seed.der", "0");
+    layOutFuzzScript(dir);
     put(dir, "fuzz/growing_fuzzer.cpp", "// Seeds: seed.der\nint x;\n");
     // Notes how many inputs the corpus holds, then adds one as a fuzzer would.
     program(dir, "build/fuzz/bin/growing_fuzzer",
