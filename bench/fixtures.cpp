@@ -95,8 +95,19 @@ const std::string& serverCertificate() {
     return der;
 }
 
+namespace {
+
+// The first decoding in a process also loads what the crypto provider needs. A pass before the loop keeps that out of
+// the figures, and out of the instructions per call of decodeEach that bench/instructions.sh counts.
+void warmUp(bool (*decode)(const std::string&), std::span<const std::string> ders) {
+    for (const std::string& der : ders) decode(der);
+}
+
+}  // namespace
+
 void overRoots(benchmark::State& state, bool (*decode)(const std::string&)) {
     const std::vector<std::string>& ders = roots();
+    warmUp(decode, ders);
     for ([[maybe_unused]] auto iteration : state) {
         if (!decodeEach(decode, ders)) return state.SkipWithError("a root does not decode");
     }
@@ -105,6 +116,7 @@ void overRoots(benchmark::State& state, bool (*decode)(const std::string&)) {
 
 void overLeaf(benchmark::State& state, bool (*decode)(const std::string&)) {
     const std::string& der = serverCertificate();
+    warmUp(decode, {&der, 1});
     for ([[maybe_unused]] auto iteration : state) {
         if (!decodeEach(decode, {&der, 1})) return state.SkipWithError("the certificate does not decode");
     }
