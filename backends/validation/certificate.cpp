@@ -209,10 +209,9 @@ bool Certificate::predatesExtensions() const {
 }
 
 bool Certificate::inheritsKeyParameters() const {
-    constexpr unsigned int kNullTag = 5;
     const ZOVASNAlgorithmID& id = tbs().subjectPublicKeyInfo.algorithm;
     const bool dsa = id.algorithm.is_equal(ZOVASNOID::VALUE_DSA_KEY) || id.algorithm.is_equal(ZOVASNOID::VALUE_DSA);
-    return dsa && (!id.parameters.is_present() || id.parameters.get_tag() == kNullTag);
+    return dsa && (!id.parameters.is_present() || id.parameters.get_tag() == tagOf(kNullIdentifier));
 }
 
 const Extensions& Certificate::extensions() const {

@@ -1,10 +1,11 @@
 // A validator's recent certificates.
 #include "recentcertificates.h"
 
+#include "internal/runtime/hashmix.h"
+
 #include <zov/runtime/zovdiagnostics.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
 namespace zov::pkix {
@@ -46,7 +47,7 @@ std::shared_ptr<const RecentCertificate> RecentCertificates::keep(Bytes asSigned
 }
 
 bool RecentCertificates::seenBefore(std::string_view asSigned) {
-    const size_t hash = std::hash<std::string_view>()(asSigned);
+    const std::uint64_t hash = hashBytes(asBytes(asSigned));
     const auto noted = sightings_.begin() + static_cast<std::ptrdiff_t>(sightingsFilled_);
     if (std::find(sightings_.begin(), noted, hash) != noted) return true;
     sightings_[nextSighting_] = hash;

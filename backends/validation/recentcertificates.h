@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -68,7 +69,7 @@ private:
     Recent<std::shared_ptr<const RecentCertificate>> entries_{kMaxEntries, kMaxBytes};
     // The hashes of the last bytes given without an entry, the oldest overwritten first. A hash that two certificates
     // share costs at most one decoding that is kept for nothing, since an entry is found by the whole of its bytes.
-    std::array<size_t, kMaxEntries> sightings_{};
+    std::array<std::uint64_t, kMaxEntries> sightings_{};
     size_t nextSighting_ = 0;
     size_t sightingsFilled_ = 0;
 };

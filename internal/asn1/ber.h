@@ -21,6 +21,7 @@ enum UniversalIdentifier : unsigned char {
     kIntegerIdentifier = 0x02,
     kBitStringIdentifier = 0x03,
     kOctetStringIdentifier = 0x04,
+    kNullIdentifier = 0x05,
     kObjectIdIdentifier = 0x06,
     kEnumeratedIdentifier = 0x0A,
     kUtcTimeIdentifier = 0x17,
