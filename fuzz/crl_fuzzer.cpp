@@ -11,6 +11,7 @@
 #include <zov/store/zovstoreitems.h>
 #include <zov/x509/crl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
@@ -21,9 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     try {
         const ZOVBuffer kept = ZOVCrlItem(*raw, ZOVBuffer()).getCrlDER();
         ZOVASNCertificateList again;
-        if (zovtest::readInto(again, zov::asText(kept.bytes())) != 0 || ZOVASNObject::compare(again, *raw) != 0) {
-            std::abort();
-        }
+        if (zovtest::readInto(again, zov::asText(kept.bytes())) != 0) std::abort();
+        // The same CRL: by its DER, or, for one that reads but has none (a string of characters that its type
+        // forbids), by the bytes that a store item keeps of it again, which are those it was read from.
+        ZOVASNBuffer encoding;
+        const bool encodes = raw->write(encoding) == 0;
+        const bool same = encodes
+                              ? ZOVASNObject::compare(again, *raw) == 0
+                              : std::ranges::equal(ZOVCrlItem(again, ZOVBuffer()).getCrlDER().bytes(), kept.bytes());
+        if (!same) std::abort();
     } catch (const ZOVASNException&) {
         // A CRL that reads but cannot be written.
     }
