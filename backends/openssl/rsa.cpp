@@ -24,9 +24,8 @@ struct PublicNumbers {
 // for a key without restrictions; anything else is for the general decoder.
 std::optional<PublicNumbers> strictNumbers(const ZOVKRYKey& key) {
     static const EncodedIdentifiers identifiers(kIdentifiers);
-    static constexpr unsigned char kNull[] = {0x05, 0x00};
     const auto parts = strictParts(key, identifiers);
-    if (!parts || !(parts->parameters.empty() || asText(parts->parameters) == asText(kNull))) return {};
+    if (!parts || !(parts->parameters.empty() || asText(parts->parameters) == asText(kNullElement))) return {};
     BerCursor<> outer(parts->key);
     std::optional<BerCursor<>> fields = outer.enter(kSequenceIdentifier);
     if (!fields || !outer.atEnd()) return {};

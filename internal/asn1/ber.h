@@ -30,6 +30,9 @@ enum UniversalIdentifier : unsigned char {
     kSetIdentifier = 0x31,
 };
 
+/// A whole NULL element (X.690, 8.8.2), the parameters of an RSA algorithm identifier (RFC 4055, 5).
+inline constexpr unsigned char kNullElement[] = {kNullIdentifier, 0x00};
+
 /// The tag number of an identifier octet whose number is below 31 (X.690, 8.1.2.2).
 constexpr unsigned int tagOf(unsigned char identifier) noexcept { return identifier & 0x1FU; }
 

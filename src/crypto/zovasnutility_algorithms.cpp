@@ -2,6 +2,7 @@
 #include "zovkryutility_identifier.h"
 
 #include "asn1/digests.h"
+#include "internal/asn1/ber.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkrykey.h>
@@ -82,8 +83,7 @@ int ZOVASNUtility::setAlgId(ZOVASNAlgorithmID& id, const ZOVString& name, const 
     const zov::Arcs identifier = name.view().empty() ? identifierFor(key) : identifierNamed(name.view());
     if (identifier.empty()) return kNoSuchAlgorithm;
     ZOV_RETURN_IF_ERROR(id.algorithm.set_value(identifier));
-    static constexpr unsigned char kNull[] = {0x05, 0x00};
-    ZOVASNCBuffer null(kNull, sizeof kNull);
+    ZOVASNCBuffer null(zov::kNullElement, sizeof zov::kNullElement);
     return id.parameters.read(null);
 }
 

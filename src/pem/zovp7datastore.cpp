@@ -6,6 +6,7 @@
 #include "pem/chainorder.h"
 #include "pem/items.h"
 #include "store/pem.h"
+#include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/pkcs/contentinfo.h>
@@ -78,7 +79,7 @@ bool isDerOf(zov::Bytes bytes, const ZOVASNObject& object) {
 /// Whether `der` is what an item made from the certificate would hold: the signed part as it was read, and the rest
 /// in DER. Those bytes can then be kept, rather than the certificate encoded anew.
 bool holdsExactEncoding(zov::Bytes der, const ZOVASNx509Certificate& certificate) {
-    if (!certificate.is_present()) return false;
+    if (!certificate.is_present() || !signedPartAsRead(certificate.tbsCertificate)) return false;
     // The outer length in its shortest form (X.690, 10.1), as a DER item has it.
     zov::BerCursor<zov::Encoding::kDer> outer(der);
     zov::BerElement whole, signedPart, algorithm, signature;

@@ -1,6 +1,7 @@
 // Signing a pending request, and the placeholder certificate that carries one (docs/placeholder-certificate.md).
 #include <zov/store/zovstoreitems.h>
 
+#include "internal/asn1/ber.h"
 #include "issuance/extensions.h"
 #include "issuance/signing.h"
 
@@ -29,8 +30,7 @@ void chooseSignatureAlgorithm(ZOVASNAlgorithmID& algorithm, const ZOVKRYKey& key
     ZOVKRYKey::getSignatureAlg(algorithm, key.getAlgorithm(), digest);
     // RSA takes NULL parameters (RFC 4055, 5); DSA and ECDSA take none (RFC 5758, 3).
     if (key.getAlgorithm() == ZOVKRYKey::ALGORITHM_RSA) {
-        constexpr unsigned char kNull[] = {0x05, 0x00};
-        ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(zov::Bytes(kNull)), algorithm.parameters);
+        ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(zov::Bytes(zov::kNullElement)), algorithm.parameters);
     }
 }
 
