@@ -69,7 +69,10 @@ private:
     mutable std::shared_ptr<RevokedIndex> index_;
     std::shared_ptr<const SharedCrl> lender_;  // Kept while the octets are borrowed from it.
     // The octets were lent out writable while the signed part above was still as read, and have had no new value
-    // since; see ZOVASNTBSCertList.
+    // since. Set by the lending (invalidate_encoding); dropped by a new value from a setter or a decode
+    // (invalidate_value) and by reading the signed part again. A hook that ran in the read leaves the part unmarked, so
+    // a lending after it sets nothing. Any other change to the part is not heard here: on this road savedEncodingOf
+    // decodes the bytes it puts together and keeps them only if they give the part as it stands.
     mutable bool lentAsRead_ = false;
 };
 
