@@ -3,6 +3,7 @@
 #include <zov/runtime/zovdiagnostics.h>
 
 #include "asn1/asnbase_batch.h"
+#include "asn1/readstate.h"
 #include "internal/asn1/ber.h"
 
 #include <algorithm>
@@ -278,7 +279,7 @@ int ZOVASNAny::get_value(unsigned char*& octets, unsigned int& length) const {
     // write is a change of the value, so that no encoding made before it may stand for the value afterwards.
     if (const ZOVASNAny* const holder = value_or_default(*this)) {
         const_cast<ZOVASNAny*>(holder)->raw_.own();
-        holder->invalidate_encoding();
+        zov::ReadState::lend(*holder);
         content = holder->raw_.bytes();
     }
     octets = const_cast<unsigned char*>(content.data());

@@ -73,18 +73,14 @@ bool zov::RawRevokedCertificates::check_type(unsigned int tag, int tagClass) con
 }
 
 void zov::RawRevokedCertificates::invalidate_value(ZOVASNInvalidateType kind) {
+    // Inside a read the inherited call does not reach invalidate_encoding(), and the old index must go all the same.
     index_.reset();
     ZOVASNAny::invalidate_value(kind);
-    // After the inherited call, whose invalidate_encoding() would take a new value for a lending.
-    lentAsRead_ = false;
 }
 
-// Not a change of the value: the saved bytes of the signed part take the entries as they stand, so that octets changed
-// in place are what they give, and octets left alone keep the CRL's received encoding.
+// Every road that may change the octets comes here, the lending through get_value included (ReadState::lend).
 void zov::RawRevokedCertificates::invalidate_encoding() const {
     index_.reset();
-    const ZOVASNObject* const above = get_parent();
-    lentAsRead_ = lentAsRead_ || (above && ReadState::unchanged(*above));
     ZOVASNAny::invalidate_encoding();
 }
 
@@ -94,7 +90,11 @@ zov::TBSCertListOf<Entries>::TBSCertListOf(ZOVASNSecurityType security) : ZOVASN
                       optional(revokedCertificates), optional(crlExtensions));
 }
 
-ZOVASNTBSCertList::ZOVASNTBSCertList(ZOVASNSecurityType security) : TBSCertListOf(security) {}
+// The bytes that this part hands on take the entries' octets as they stand (savedEncodingOf), so that a write through
+// the pointer that get_value lends changes nothing that its mark vouches for.
+ZOVASNTBSCertList::ZOVASNTBSCertList(ZOVASNSecurityType security) : TBSCertListOf(security) {
+    zov::ReadState::takeOctetsAsTheyStand(revokedCertificates);
+}
 ZOVASNTBSCertList::~ZOVASNTBSCertList() = default;
 ZOV_ASN_DEFINE_IDENTITY(ZOVASNTBSCertList)
 
@@ -104,7 +104,6 @@ int ZOVASNTBSCertList::read(ZOVASNCBuffer& in) {
     const zov::Bytes unread = in.bytes();
     entriesAt_ = nullptr;
     const int status = TBSCertListOf::read(in);
-    revokedCertificates.lentAsRead_ = false;
     // A failed read consumes nothing.
     const zov::Bytes consumed = unread.first(unread.size() - in.data_len);
     const std::size_t entries = revokedCertificates.bytes().size();
@@ -124,23 +123,11 @@ int ZOVASNTBSCertList::read(ZOVASNCBuffer& in) {
     return status;
 }
 
-namespace {
-
-bool decodesTo(const ZOVASNBuffer& bytes, const ZOVASNTBSCertList& tbs) {
-    ZOVASNTBSCertList decoded;
-    ZOVASNCBuffer view = bytes;
-    return decoded.read(view) == 0 && view.data_len == 0 && ZOVASNObject::compare(decoded, tbs) == 0;
-}
-
-}  // namespace
-
-// While the signed part is as read, its mark says so. Lending the entries' octets writable drops the mark, although
-// these bytes take the entries as they stand: after a lending, and no new value of the entries since, whether
-// anything else has changed is told by decoding the bytes, which nothing else can tell once the mark is down.
+// While the signed part is as read, its mark says so, and the entries' octets in these bytes are those that the tree
+// holds now: a lending of them, the one change that leaves the mark standing, is seen here as it stands.
 ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs) {
-    const bool asRead = zov::ReadState::unchanged(tbs);
     ZOVASNBuffer saved;
-    if (!asRead && !tbs.entriesLentAsRead()) return saved;
+    if (!zov::ReadState::unchanged(tbs)) return saved;
     if (!tbs.entriesInside_) {
         saved.assign(tbs.receivedHead_.bytes());
     } else {
@@ -150,7 +137,6 @@ ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs) {
         saved.append(entries);
         saved.append(tbs.receivedTail_.bytes());
     }
-    if (!asRead && !decodesTo(saved, tbs)) saved.clear();
     return saved;
 }
 

@@ -141,6 +141,18 @@ TEST(StoreItems, CrlEntriesLentOutKeepTheSignedBytesUntilAnythingChanges) {
         {"read again, then lent", [&](Crl& crl) { readAgain(crl), lend(crl); }, false},
         {"lent, then another field", [&](Crl& crl) { lend(crl), crl.tbsCertList.thisUpdate.add_hours(-1); }, false},
         {"another field, then lent", [&](Crl& crl) { crl.tbsCertList.thisUpdate.add_hours(-1), lend(crl); }, false},
+        {"lent, then the signed part read again",
+         [&](Crl& crl) {
+             lend(crl);
+             ASSERT_EQ(readInto(crl.tbsCertList, derOf(crl.tbsCertList)), 0);
+         },
+         false},
+        {"lent, then the whole list read again",
+         [&](Crl& crl) {
+             lend(crl);
+             ASSERT_EQ(readInto(crl, received), 0);
+         },
+         true},
     };
     for (const auto& c : cases) {
         ZOVASNCertificateList crl;
@@ -149,6 +161,23 @@ TEST(StoreItems, CrlEntriesLentOutKeepTheSignedBytesUntilAnythingChanges) {
         c.change(crl);
         EXPECT_EQ(bytesOf(ZOVCrlItem(crl, ZOVBuffer()).getCrlDER()), c.keepsReceived ? received : derOf(crl)) << c.road;
     }
+
+    // A write through the lent pointer shows in the bytes handed on, which still keep everything else as read.
+    ZOVASNCertificateList crl;
+    ASSERT_EQ(readInto(crl, received), 0);
+    unsigned char* octets = nullptr;
+    unsigned int length = 0;
+    ASSERT_EQ(crl.tbsCertList.revokedCertificates.get_value(octets, length), 0);
+    const std::size_t at = received.find(std::string(reinterpret_cast<const char*>(octets), length));
+    ASSERT_NE(at, std::string::npos);
+    octets[length - 1] ^= 1;
+    std::string written = received;
+    written[at + length - 1] ^= 1;
+    const std::string handedOn = bytesOf(ZOVCrlItem(crl, ZOVBuffer()).getCrlDER());
+    EXPECT_EQ(handedOn.substr(0, at + length), written.substr(0, at + length));
+    ZOVASNCertificateList back;
+    ASSERT_EQ(readInto(back, handedOn), 0);
+    EXPECT_EQ(derOf(back), derOf(crl));
 }
 
 TEST(StoreItems, CopiesShareNoDecodedCertificate) {

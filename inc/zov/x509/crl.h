@@ -48,8 +48,8 @@ public:
     bool check_type(unsigned int tag, int tagClass) const override;
     /// Also forgets what earlier look-ups learnt of the entries.
     void invalidate_value(ZOVASNInvalidateType kind) override;
-    /// The octets may have changed in place, as through get_value: also forgets what earlier look-ups learnt of the
-    /// entries. The signed part above keeps the bytes that it was read from, which take the entries as they stand.
+    /// The octets may have changed, in place through get_value too: also forgets what earlier look-ups learnt of the
+    /// entries. The signed part above hands on the bytes that it was read from with the entries as they stand.
     void invalidate_encoding() const override;
     /// In a copy from a memory source or a CRL cache, the content octets are borrowed from the buffer that the source
     /// keeps, and are copied before they change or get_value hands out a pointer to them.
@@ -68,12 +68,6 @@ private:
 
     mutable std::shared_ptr<RevokedIndex> index_;
     std::shared_ptr<const SharedCrl> lender_;  // Kept while the octets are borrowed from it.
-    // The octets were lent out writable while the signed part above was still as read, and have had no new value
-    // since. Set by the lending (invalidate_encoding); dropped by a new value from a setter or a decode
-    // (invalidate_value) and by reading the signed part again. A hook that ran in the read leaves the part unmarked, so
-    // a lending after it sets nothing. Any other change to the part is not heard here: on this road savedEncodingOf
-    // decodes the bytes it puts together and keeps them only if they give the part as it stands.
-    mutable bool lentAsRead_ = false;
 };
 
 /// The components of TBSCertList (RFC 5280, 5.1.2), with the entries held as `Entries`.
@@ -115,7 +109,6 @@ public:
 private:
     friend class zov::RawRevokedCertificates;
     friend ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
-    bool entriesLentAsRead() const { return revokedCertificates.lentAsRead_; }
 
     // The bytes last read, without a second copy of the entries: what precedes their content octets, and what follows
     // them. With `entriesInside_` false, `receivedHead_` is all of it.
