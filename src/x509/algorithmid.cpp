@@ -148,13 +148,10 @@ std::ostream& ZOVASNAlgorithmID::dump(std::ostream& out) const {
     return out;
 }
 
-// Not install_default, which sets a value of normal security: an identifier has no setter of its value, and the copy
-// keeps the security of the one that it copies.
+// An identifier has no setter of its value: the DEFAULT is a copy, which keeps the security of the one that it copies.
 int ZOVASNAlgorithmID::set_default_value(const ZOVASNAlgorithmID& value) {
-    auto copy = std::make_unique<ZOVASNAlgorithmID>(value.get_security());
-    ZOVASNUtility::asncpy(*copy, value);
-    set_default_value(copy.release());
-    return 0;
+    return install_default_as<ZOVASNAlgorithmID>(value.get_security(),
+                                                 [&](ZOVASNAlgorithmID& copy) { ZOVASNUtility::asncpy(copy, value); });
 }
 
 int ZOVASNAlgorithmID::get_value(ZOVASNAlgorithmID& copy) const {

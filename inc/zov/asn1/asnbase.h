@@ -179,15 +179,21 @@ protected:
         while (holder && !holder->is_present()) holder = dynamic_cast<const T*>(holder->get_default_value());
         return holder;
     }
-    /// The body of a typed set_default_value: installs a new T with this object's identifier and the given value.
-    template <class T, class... Value>
-    int install_default(Value... value) {
-        auto holder = std::make_unique<T>(ASN_NORMAL);
+    /// The body of a typed set_default_value: installs a new T of the given security, given its value by `fill`,
+    /// and then this object's identifier (after the value, which a copy may read under T's own identifier).
+    template <class T, class Fill>
+    int install_default_as(ZOVASNSecurityType security, const Fill& fill) {
+        auto holder = std::make_unique<T>(security);
+        fill(*holder);
         holder->set_tag(tag_);
         holder->set_class(class_);
-        holder->set_value(value...);
         set_default_value(holder.release());
         return 0;
+    }
+    /// The same for a value given as set_value takes it, of normal security.
+    template <class T, class... Value>
+    int install_default(Value... value) {
+        return install_default_as<T>(ASN_NORMAL, [&](T& holder) { holder.set_value(value...); });
     }
 
 private:
