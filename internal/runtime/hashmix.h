@@ -6,7 +6,7 @@
 
 #include <zov/runtime/zovapi.h>
 
-#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -23,21 +23,38 @@ inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) noexcept {
     return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-/// A hash of octets. It need only tell them apart, not withstand a forger, and a certificate's read hashes its whole
-/// signed part, so it takes sixteen octets a step; the last step zeros where octets lack, and the length, mixed in
-/// first, tells those zeros from written ones.
+/// Eight or four octets as one word, in the machine's order.
+inline std::uint64_t load64(const unsigned char* at) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+inline std::uint64_t load32(const unsigned char* at) noexcept {
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+/// The one hash of octets. It need only tell them apart, not withstand a forger, and a certificate's read hashes its
+/// whole signed part, so it takes sixteen octets a step. The last 1 to 16 octets are read whole by two loads that
+/// overlap, which tell apart any two runs of the same length; the length, mixed in first, tells the lengths apart.
+/// The high half is as good as the whole, for a table that keeps 32 bits.
 inline std::uint64_t hashBytes(Bytes bytes) noexcept {
-    const auto word = [](const unsigned char* at) {
-        std::uint64_t value = 0;
-        std::memcpy(&value, at, sizeof value);
-        return value;
-    };
-    std::uint64_t hash = bytes.size();
-    std::size_t at = 0;
-    for (; bytes.size() - at >= 16; at += 16) hash = mix(hash ^ word(&bytes[at]), word(&bytes[at + 8]));
-    unsigned char tail[16] = {};
-    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), tail);
-    return mix(hash ^ word(tail), word(tail + 8));
+    const unsigned char* at = bytes.data();
+    std::size_t rest = bytes.size();
+    std::uint64_t hash = rest;
+    for (; rest > 16; at += 16, rest -= 16) hash = mix(hash ^ load64(at), load64(at + 8));
+    std::uint64_t first = 0, last = 0;
+    if (rest >= 8) {
+        first = load64(at);
+        last = load64(at + rest - 8);
+    } else if (rest >= 4) {
+        first = load32(at);
+        last = load32(at + rest - 4);
+    } else if (rest > 0) {
+        first = std::uint64_t{at[0]} << 16 | std::uint64_t{at[rest / 2]} << 8 | at[rest - 1];
+    }
+    return mix(hash ^ first, last ^ std::rotl(hash, 32));
 }
 
 }  // namespace zov

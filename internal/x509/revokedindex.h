@@ -19,18 +19,6 @@
 
 namespace zov {
 
-/// Eight or four octets as one word, in the machine's order.
-inline std::uint64_t load64(const unsigned char* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-inline std::uint64_t load32(const unsigned char* at) {
-    std::uint32_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
 /// revokedCertificates ::= SEQUENCE OF SEQUENCE {
 ///     userCertificate INTEGER, revocationDate Time, crlEntryExtensions Extensions OPTIONAL }
 struct RevokedEntry {
@@ -153,26 +141,9 @@ private:
     SerialIndex() = default;
 
     static int bucketBitsFor(std::size_t entries) { return std::bit_width(entries / kPerBucket); }
-    /// Of the octets as given, which add() and forEachCandidate() give in shortest form. Nearly every serial number
-    /// takes 1 to 20 octets (RFC 5280, 4.1.2.2), which one or two multiplications cover: two loads that overlap read 4
-    /// to 16 octets whole, and so tell apart any two numbers of the same length.
-    static std::uint32_t tagOf(Bytes serial) {
-        const unsigned char* at = serial.data();
-        std::size_t rest = serial.size();
-        std::uint64_t hash = rest;
-        for (; rest > 16; at += 16, rest -= 16) hash = mix(load64(at) ^ hash, load64(at + 8));
-        std::uint64_t first = 0, last = 0;
-        if (rest >= 8) {
-            first = load64(at);
-            last = load64(at + rest - 8);
-        } else if (rest >= 4) {
-            first = load32(at);
-            last = load32(at + rest - 4);
-        } else if (rest > 0) {
-            first = std::uint64_t{at[0]} << 16 | std::uint64_t{at[rest / 2]} << 8 | at[rest - 1];
-        }
-        return static_cast<std::uint32_t>(mix(first ^ hash, last ^ std::rotl(hash, 32)) >> 32);
-    }
+    /// Of the octets as given, which add() and forEachCandidate() give in shortest form: nearly every serial number
+    /// takes 1 to 20 octets (RFC 5280, 4.1.2.2), which one or two multiplications of the hash cover.
+    static std::uint32_t tagOf(Bytes serial) { return static_cast<std::uint32_t>(hashBytes(serial) >> 32); }
     std::size_t bucketOf(std::uint32_t tag) const { return bucketBits_ == 0 ? 0 : tag >> (32 - bucketBits_); }
     /// Sizes the table of buckets for this many bits and counts the entries of `listed` into it.
     void count(int bucketBits, const std::vector<std::uint64_t>& listed) {
