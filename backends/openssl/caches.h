@@ -131,11 +131,12 @@ struct Imported {
     std::shared_ptr<Caches> foundIn;
     Digest derDigest{};
 
-    /// Where its verdicts under `scheme` are kept: from its second use on. A key used once would pay for hashing what
-    /// it checks, and fill the cache for nothing. That includes every key in another form than SubjectPublicKeyInfo
-    /// DER, which is imported each time.
-    Verdicts verdicts(std::string_view scheme) const {
-        return foundIn ? Verdicts(foundIn, scheme, derDigest) : Verdicts();
+    /// Where its verdicts are kept, under the scheme that `nameScheme()` names: from its second use on. A key used once
+    /// would pay for hashing what it checks, and fill the cache for nothing; nor is its scheme named. That includes
+    /// every key in another form than SubjectPublicKeyInfo DER, which is imported each time.
+    template <class NameScheme>
+    Verdicts verdicts(NameScheme nameScheme) const {
+        return foundIn ? Verdicts(foundIn, nameScheme(), derDigest) : Verdicts();
     }
 };
 
