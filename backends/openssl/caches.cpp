@@ -27,6 +27,11 @@ Digest sha256(Bytes octets) {
     return digest;
 }
 
+Caches::VerdictShard& Caches::shardOf(const VerdictName& name) {
+    std::call_once(verdictsMade_, [this] { verdicts_ = std::make_unique<VerdictShards>(); });
+    return (*verdicts_)[name[0] % kVerdictShards];
+}
+
 std::optional<bool> Caches::findVerdict(const VerdictName& name) { return shardOf(name).find(asText(name)); }
 
 void Caches::keepVerdict(const VerdictName& name, bool verified) {

@@ -89,11 +89,15 @@ private:
     struct VerdictShard : SharedRecent<bool> {
         VerdictShard() : SharedRecent(kMaxVerdicts / kVerdictShards, kMaxVerdicts * kVerdictCharge / kVerdictShards) {}
     };
+    using VerdictShards = std::array<VerdictShard, kVerdictShards>;
 
-    VerdictShard& shardOf(const VerdictName& name) { return verdicts_[name[0] % kVerdictShards]; }
+    /// The shards are made by the first thread that looks for a verdict: a verdict is looked for from a key's second
+    /// use on, so a provider that checks each key once, such as one made for a single validation, never pays for them.
+    VerdictShard& shardOf(const VerdictName& name);
 
     SharedRecent<std::shared_ptr<KeptKey>> keys_{kMaxKeys, kMaxKeyBytes};
-    std::array<VerdictShard, kVerdictShards> verdicts_;
+    std::once_flag verdictsMade_;
+    std::unique_ptr<VerdictShards> verdicts_;  ///< Set once, under verdictsMade_, and never changed after.
 };
 
 /// Where a verification finds and keeps its verdicts: its provider's caches, under a scope that stands for the scheme
@@ -127,11 +131,12 @@ struct Imported {
     std::shared_ptr<Caches> foundIn;
     Digest derDigest{};
 
-    /// Where its verdicts under `scheme` are kept: from its second use on. A key used once would pay for hashing what
-    /// it checks, and fill the cache for nothing. That includes every key in another form than SubjectPublicKeyInfo
-    /// DER, which is imported each time.
-    Verdicts verdicts(std::string_view scheme) const {
-        return foundIn ? Verdicts(foundIn, scheme, derDigest) : Verdicts();
+    /// Where its verdicts are kept, under the scheme that `nameScheme()` names: from its second use on. A key used once
+    /// would pay for hashing what it checks, and fill the cache for nothing; nor is its scheme named. That includes
+    /// every key in another form than SubjectPublicKeyInfo DER, which is imported each time.
+    template <class NameScheme>
+    Verdicts verdicts(NameScheme nameScheme) const {
+        return foundIn ? Verdicts(foundIn, nameScheme(), derDigest) : Verdicts();
     }
 };
 
@@ -145,7 +150,9 @@ Imported<T> importedOnce(const std::shared_ptr<Caches>& caches, KeyKind kind, co
         return {std::shared_ptr<T>(import()), nullptr};
     }
     const Bytes der = key.getKeyBlob().bytes();
-    std::string name(1, static_cast<char>(kind));
+    std::string name;
+    name.reserve(1 + der.size());
+    name.push_back(static_cast<char>(kind));
     name.append(reinterpret_cast<const char*>(der.data()), der.size());
     // The kind in the name decides the type kept under it; the cast checks it all the same.
     if (auto known = caches->findKey(name)) {

@@ -95,7 +95,7 @@ ZOVKRYVerificationAlgorithm* newDsaVerification(Hash hash, const ZOVKRYKey& key,
                           EVP_PKEY_PUBLIC_KEY);
     });
     return newVerification(hash, begin(imported.key.get(), EVP_PKEY_verify_init, ZOVKRY_ERR_VERIFICATION_FAILED),
-                           imported.verdicts(std::string("DSA with ") + nameOf(hash)));
+                           imported.verdicts([hash] { return std::string("DSA with ") + nameOf(hash); }));
 }
 
 }  // namespace zov::openssl

@@ -201,7 +201,7 @@ ZOVKRYVerificationAlgorithm* newEcdsaVerification(Hash hash, const ZOVKRYKey& ke
         [ecKey = std::move(imported.key)](Bytes digest, Bytes signature) {
             return ECDSA_verify(0, digest.data(), lengthOf(digest), signature.data(), lengthOf(signature), ecKey.get());
         },
-        imported.verdicts(std::string("ECDSA with ") + nameOf(hash)));
+        imported.verdicts([hash] { return std::string("ECDSA with ") + nameOf(hash); }));
 }
 
 ZOVKRYPublicKeyComputeAlgorithm* newEcdhAgreement(const ZOVKRYKey& peer) {

@@ -253,7 +253,7 @@ ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key,
             return RSA_verify(digestType, digest.data(), static_cast<unsigned int>(digest.size()), signature.data(),
                               static_cast<unsigned int>(signature.size()), rsa.get());
         },
-        imported.verdicts(std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash)));
+        imported.verdicts([hash] { return std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash); }));
 }
 
 ZOVKRYSignatureAlgorithm* newPssSignature(const ZOVKRYKey& key, const ZOVASNObject& parameters) {
@@ -270,8 +270,10 @@ ZOVKRYVerificationAlgorithm* newPssVerification(const ZOVKRYKey& key, const ZOVA
     const Imported<EVP_PKEY> imported =
         importedOnce<EVP_PKEY>(caches, KeyKind::RsaPss, key, [&] { return importPublic(key); });
     // The parameters as read, so that two encodings of the same ones share verdicts.
-    const std::string scheme = std::string("RSASSA-PSS with ") + nameOf(pss->hash) + ", MGF1 with " +
-                               nameOf(pss->maskHash) + ", salt " + std::to_string(pss->saltLength);
+    const auto scheme = [&pss] {
+        return std::string("RSASSA-PSS with ") + nameOf(pss->hash) + ", MGF1 with " + nameOf(pss->maskHash) +
+               ", salt " + std::to_string(pss->saltLength);
+    };
     return newVerification(pss->hash,
                            beginPss(imported.key.get(), EVP_PKEY_verify_init, *pss, ZOVKRY_ERR_VERIFICATION_FAILED),
                            imported.verdicts(scheme));

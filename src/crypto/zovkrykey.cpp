@@ -68,17 +68,14 @@ ZOVKRYKey::Algorithm algorithmOf(const ZOVASNAlgorithmID& identifier, ZOVKRYKey:
     return ALGORITHM_NONE;
 }
 
-// Completes a key that has its type and format from `der`, the DER of `structure` where the caller has it, or else
-// from writing it. A public key is written as any other value, so that its tree keeps the encoding for the next key
-// made from it; the blob is marked sensitive either way.
-void takeStructure(ZOVKRYKey& key, const ZOVASNObject& structure, const ZOVASNAlgorithmID& identifier,
-                   zov::Bytes der = {}) {
-    if (der.empty()) {
+// Completes a key that has its type and format, and its blob where the caller had the DER of `structure`, from writing
+// `structure` when the blob is empty. A public key is written as any other value, so that its tree keeps the encoding
+// for the next key made from it; the blob is marked sensitive either way.
+void takeStructure(ZOVKRYKey& key, const ZOVASNObject& structure, const ZOVASNAlgorithmID& identifier) {
+    if (key.getKeyBlob().empty()) {
         ZOVASNBuffer written(key.getType() == ZOVKRYKey::TYPE_PRIVATE ? ASN_SECURE : ASN_NORMAL);
         ZOV_CHECK_ASN(structure.write(written));
         key.setKeyBlob(ZOVBuffer(std::move(written)));
-    } else {
-        key.setKeyBlob(ZOVBuffer(der, ASN_SECURE));
     }
     key.setAlgorithm(algorithmOf(identifier, key.getType()));
     if (key.getAlgorithm() != ALGORITHM_NONE) return;
@@ -163,10 +160,10 @@ ZOVKRYKey::ZOVKRYKey(const ZOVASNPrivateKeyInfo& info) : type_(TYPE_PRIVATE), fo
     takeStructure(*this, info, info.privateKeyAlgorithm);
 }
 
+// A structure that was read is taken as it came while that is its DER and nothing has changed since.
 ZOVKRYKey::ZOVKRYKey(const ZOVASNSubjectPublicKeyInfo& info)
-    : type_(TYPE_PUBLIC), format_(FORMAT_ASNSUBJECTPUBLICKEYINFO_DER) {
-    // A structure that was read is taken as it came while that is its DER and nothing has changed since.
-    takeStructure(*this, info, info.algorithm, derAsRead(info));
+    : type_(TYPE_PUBLIC), format_(FORMAT_ASNSUBJECTPUBLICKEYINFO_DER), blob_(derAsRead(info), ASN_SECURE) {
+    takeStructure(*this, info, info.algorithm);
 }
 
 ZOVKRYKey::~ZOVKRYKey() = default;
