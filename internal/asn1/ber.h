@@ -5,6 +5,7 @@
 // Each reader moves `in` past what it read, and leaves it alone when it fails.
 #pragma once
 
+#include <zov/runtime/asnbuffer.h>
 #include <zov/runtime/zovapi.h>
 #include <zov/runtime/zoverrors.h>
 
@@ -176,10 +177,6 @@ struct BerElement {
     Bytes content;  ///< The content octets; for the indefinite form, without the end-of-contents octets.
 };
 
-/// Whether the end-of-contents octets, which close an element of the indefinite length form, come first in `in`
-/// (X.690, 8.1.5).
-constexpr bool atEndOfContents(Bytes in) noexcept { return in.size() >= 2 && in[0] == 0 && in[1] == 0; }
-
 /// How strictly an element is read.
 enum class Encoding {
     kDer,       ///< X.690, 10.1: definite lengths in the shortest form, tag numbers in the shortest form.
@@ -228,7 +225,7 @@ template <Encoding encoding = Encoding::kDer>
             // (X.690, 8.1.3.6).
             Bytes inner = rest;
             for (std::size_t open = 1; open > 0;) {
-                const bool closes = atEndOfContents(inner);
+                const bool closes = zov::atEndOfContents(inner);
                 BerIdentifier innerId;
                 BerLength innerLength;
                 if (const int status = readBerIdentifier(inner, innerId); status != 0) return status;
