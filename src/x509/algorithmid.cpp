@@ -4,6 +4,7 @@
 
 #include "asn1/readstate.h"
 #include "internal/asn1/ber.h"
+#include "internal/x509/keyinfo.h"
 #include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -117,23 +118,15 @@ bool identifierWritesAsRead(zov::Bytes identifier) {
     return count >= 2;
 }
 
-// Whether the octets that a SubjectPublicKeyInfo was just read from are what writing it gives:
-// SEQUENCE { SEQUENCE { OBJECT IDENTIFIER, ANY OPTIONAL }, BIT STRING } with every identifier and length in DER
-// (X.690, 10.1), the identifier as identifierWritesAsRead() has it, and a key of whole octets, as reading clears
-// unused bits. Writing copies the parameters' content and the key's octets as they were read.
+// Whether the octets that a SubjectPublicKeyInfo was just read from are what writing it gives: its shape with every
+// identifier and length in DER and a key of whole octets, as readKeyInfo() takes it, since reading clears unused bits;
+// the identifier as identifierWritesAsRead() has it; and at most one element of parameters, in DER too. Writing
+// copies the parameters' content and the key's octets as they were read.
 bool keyInfoWritesAsRead(zov::Bytes octets) noexcept {
-    using namespace zov;
-    const auto info = takeContent(octets, kSequenceIdentifier);
-    if (!info || !octets.empty()) return false;
-    Bytes fields = *info;
-    const auto identifier = takeContent(fields, kSequenceIdentifier);
-    const auto key = takeContent(fields, kBitStringIdentifier);
-    if (!identifier || !key || !fields.empty() || key->empty() || key->front() != 0) return false;
-    Bytes inner = *identifier;
-    const auto algorithm = takeContent(inner, kObjectIdIdentifier);
-    if (!algorithm || !identifierWritesAsRead(*algorithm)) return false;
-    BerElement parameters;
-    return inner.empty() || (takeElement(inner, parameters) == 0 && inner.empty());
+    const std::optional<zov::KeyInfoParts> parts = zov::readKeyInfo(octets);
+    if (!parts || !identifierWritesAsRead(parts->algorithm.content)) return false;
+    zov::BerCursor<> parameters(parts->parameters);
+    return parameters.atEnd() || (parameters.skip() && parameters.atEnd());
 }
 
 }  // namespace
