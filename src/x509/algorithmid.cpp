@@ -19,17 +19,6 @@ using zov::printIntegerHex;
 
 constexpr char kSource[] = "x509";
 
-// The DEFAULTs of RFC 4055, 3.1, here with absent rather than NULL hash parameters.
-constexpr unsigned char kSha1[] = {0x30, 0x07, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A};
-constexpr unsigned char kMgf1WithSha1[] = {0x30, 0x14, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01,
-                                           0x01, 0x08, 0x30, 0x07, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A};
-
-// The value, and a copy of it as the DEFAULT.
-void setValueAndDefault(ZOVASNAlgorithmID& id, zov::Bytes der) {
-    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(der), id);
-    id.set_default_value(id);
-}
-
 bool takesCurveParameters(const ZOVASNObjectID& algorithm) {
     static constexpr zov::Arcs kAlgorithms[] = {ZOVASNOID::VALUE_EC_ecdsa,
                                                 ZOVASNOID::VALUE_EC_ecPublicKey,
@@ -194,8 +183,16 @@ std::ostream& ZOVASNSubjectPublicKeyInfo::dump(std::ostream& out) const {
 }
 
 ZOVASNRSASSAPssParms::ZOVASNRSASSAPssParms(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    setValueAndDefault(hashAlgorithm.value, kSha1);
-    setValueAndDefault(maskGenAlgorithm.value, kMgf1WithSha1);
+    // The DEFAULTs of RFC 4055, 3.1, each also the value until another is read or set: SHA-1, here with absent rather
+    // than NULL parameters, and MGF1 over it.
+    ZOVASNAlgorithmID& hash = hashAlgorithm.value;
+    ZOVASNAlgorithmID& mask = maskGenAlgorithm.value;
+    ZOV_CHECK_ASN(hash.algorithm.set_value(ZOVASNOID::VALUE_SHA1DigestAlgorithm));
+    ZOV_CHECK_ASN(mask.algorithm.set_value(ZOVASNOID::VALUE_MGF1));
+    ZOVASNUtility::asncpy(mask.parameters, hash);
+    // Only now: a value that equals its DEFAULT writes nothing.
+    hash.set_default_value(hash);
+    mask.set_default_value(mask);
     saltLength.value.set_default_value(20);
     trailerField.value.set_default_value(1);
     register_children(hashAlgorithm, maskGenAlgorithm, saltLength, trailerField);
