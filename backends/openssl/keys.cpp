@@ -1,6 +1,8 @@
 // Keys on their way between the library's structures and OpenSSL.
 #include "keys.h"
 
+#include "internal/x509/keyinfo.h"
+
 #include <openssl/param_build.h>
 
 #include <algorithm>
@@ -46,18 +48,9 @@ std::optional<PublicKeyParts> strictParts(const ZOVKRYKey& key, const EncodedIde
     if (key.getType() != ZOVKRYKey::TYPE_PUBLIC || key.getFormat() != ZOVKRYKey::FORMAT_ASNSUBJECTPUBLICKEYINFO_DER) {
         return {};
     }
-    BerCursor<> whole(key.getKeyBlob().bytes());
-    std::optional<BerCursor<>> fields = whole.enter(kSequenceIdentifier);
-    if (!fields || !whole.atEnd()) return {};
-    const std::optional<Bytes> algorithm = fields->content(kSequenceIdentifier);
-    const std::optional<Bytes> bits = fields->content(kBitStringIdentifier);
-    if (!algorithm || !bits || !fields->atEnd() || bits->empty() || bits->front() != 0) return {};
-    // The identifier is compared with its tag and length, which content() has just checked.
-    BerCursor<> parameters(*algorithm);
-    if (!parameters.content(kObjectIdIdentifier)) return {};
-    const Bytes encoded = algorithm->first(algorithm->size() - parameters.rest().size());
-    if (!identifiers.contains(encoded)) return {};
-    return PublicKeyParts{parameters.rest(), bits->subspan(1)};
+    const std::optional<KeyInfoParts> parts = readKeyInfo(key.getKeyBlob().bytes());
+    if (!parts || !identifiers.contains(parts->algorithm.whole)) return {};
+    return PublicKeyParts{parts->parameters, parts->key};
 }
 
 void unwrap(const ZOVKRYKey& key, ZOVASNSubjectPublicKeyInfo& info,

@@ -37,11 +37,10 @@ Policy policyOf(const ZOVASNObjectID& id) {
 // which reads the same from those, and like it the octets after the element are not looked at.
 void readAuthorityKeyId(Reading& reading, Bytes der) {
     constexpr unsigned char kKeyIdentifier = primitiveContext(0);  // [0] IMPLICIT OCTET STRING (RFC 5280, 4.2.1.1)
-    Bytes element = der;
-    if (const std::optional<Bytes> content = takeContent(element, kSequenceIdentifier)) {
-        Bytes inside = *content;
-        const std::optional<Bytes> identifier = takeContent(inside, kKeyIdentifier);
-        if (identifier && inside.empty()) {
+    BerCursor<> element(der);
+    if (std::optional<BerCursor<>> inside = element.enter(kSequenceIdentifier)) {
+        const std::optional<Bytes> identifier = inside->content(kKeyIdentifier);
+        if (identifier && inside->atEnd()) {
             reading.found.authorityKeyId = asText(*identifier);
             return;
         }
@@ -52,8 +51,7 @@ void readAuthorityKeyId(Reading& reading, Bytes der) {
 }
 
 void readSubjectKeyId(Reading& reading, Bytes der) {
-    Bytes element = der;
-    if (const std::optional<Bytes> content = takeContent(element, kOctetStringIdentifier)) {
+    if (const std::optional<Bytes> content = BerCursor<>(der).content(kOctetStringIdentifier)) {
         reading.found.subjectKeyId = asText(*content);
         return;
     }

@@ -63,13 +63,6 @@ void checkVersion(const ZOVASNTBSCertList& tbs) {
 
 [[noreturn]] void refuseMalformed() { throw Refusal{ZOVVAL_ERR_ASN_ERROR, "a CRL entry is malformed"}; }
 
-/// The content of the next element, or a refusal.
-Bytes take(Bytes& in, UniversalIdentifier identifier) {
-    const std::optional<Bytes> content = takeContent<Encoding::kDefinite>(in, identifier);
-    if (!content) refuseMalformed();
-    return *content;
-}
-
 struct Entry {
     Bytes serial;
     Listing listing = Listing::kRevoked;
@@ -78,7 +71,9 @@ struct Entry {
 
 Listing listingFor(Bytes reasonCode) {
     constexpr std::string_view kCertificateHold = "\x06", kRemoveFromCrl = "\x08";
-    const std::string_view reason = asText(take(reasonCode, kEnumeratedIdentifier));
+    const std::optional<Bytes> value = BerCursor<Encoding::kDefinite>(reasonCode).content(kEnumeratedIdentifier);
+    if (!value) refuseMalformed();
+    const std::string_view reason = asText(*value);
     if (reason == kCertificateHold) return Listing::kOnHold;
     return reason == kRemoveFromCrl ? Listing::kRemoved : Listing::kRevoked;
 }

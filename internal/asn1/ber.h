@@ -1,10 +1,11 @@
 // Identifier and length octets (X.690, 8.1.2 and 8.1.3) read and written, and whole elements read in place over
-// borrowed bytes, one by one or through a cursor, inline because every element passes through them. The library and
-// the back ends share this header; it is not installed.
+// borrowed bytes through a cursor, inline because every element passes through them. The library and the back ends
+// share this header; it is not installed.
 //
 // Each reader moves `in` past what it read, and leaves it alone when it fails.
 #pragma once
 
+#include <zov/runtime/asnbuffer.h>
 #include <zov/runtime/zovapi.h>
 #include <zov/runtime/zoverrors.h>
 
@@ -176,10 +177,6 @@ struct BerElement {
     Bytes content;  ///< The content octets; for the indefinite form, without the end-of-contents octets.
 };
 
-/// Whether the end-of-contents octets, which close an element of the indefinite length form, come first in `in`
-/// (X.690, 8.1.5).
-constexpr bool atEndOfContents(Bytes in) noexcept { return in.size() >= 2 && in[0] == 0 && in[1] == 0; }
-
 /// How strictly an element is read.
 enum class Encoding {
     kDer,       ///< X.690, 10.1: definite lengths in the shortest form, tag numbers in the shortest form.
@@ -191,90 +188,9 @@ enum class Encoding {
                 ///< caller who leaves the others to a reader that takes more.
 };
 
-/// Takes one element off the front of `in`, whose content must be all there. A shortfall anywhere is
-/// ASN_NO_MORE_DATA; for DER, see readDerLength, and a tag number in a longer form than needed is
-/// ASN_INVALID_ENCODING; for kDefinite, an indefinite length is ASN_INDEFINITE_NOT_ALLOWED.
-template <Encoding encoding = Encoding::kDer>
-[[gnu::always_inline]] inline int takeElement(Bytes& in, BerElement& element) noexcept {
-    if constexpr (encoding == Encoding::kShortDer) {
-        if (in.size() < 2) return ASN_NO_MORE_DATA;
-        const std::size_t length = in[1];
-        if ((in[0] & 0x1F) == 0x1F || length == 0 || length > 0x7F) return ASN_INVALID_ENCODING;
-        if (length > in.size() - 2) return ASN_NO_MORE_DATA;
-        element = {in.first(2 + length), in.subspan(2, length)};
-        in = in.subspan(2 + length);
-        return 0;
-    }
-    Bytes rest = in;
-    if (!rest.empty() && (rest[0] & 0x1F) != 0x1F) [[likely]] {
-        rest = rest.subspan(1);
-    } else {
-        BerIdentifier id;
-        if (const int status = readBerIdentifier(rest, id); status != 0) return status;
-        // X.690, 8.1.2.2 and 8.1.2.4.2 c: one octet for a number below 31, and no leading zero bits in the others.
-        if (encoding == Encoding::kDer && (id.tag < 0x1F || in[1] == 0x80)) return ASN_INVALID_ENCODING;
-    }
-    std::size_t length = 0;
-    if constexpr (encoding == Encoding::kDer) {
-        if (const int status = readDerLength(rest, length); status != 0) return status;
-    } else {
-        BerLength ber;
-        if (const int status = readBerLength(rest, ber); status != 0) return status;
-        length = ber.value;
-        if constexpr (encoding == Encoding::kDefinite) {
-            if (!ber.definite) return ASN_INDEFINITE_NOT_ALLOWED;
-        } else if (!ber.definite) {
-            // The content runs to the end-of-contents octets that close it, past elements of either form within
-            // (X.690, 8.1.3.6).
-            Bytes inner = rest;
-            for (std::size_t open = 1; open > 0;) {
-                const bool closes = atEndOfContents(inner);
-                BerIdentifier innerId;
-                BerLength innerLength;
-                if (const int status = readBerIdentifier(inner, innerId); status != 0) return status;
-                if (const int status = readBerLength(inner, innerLength); status != 0) return status;
-                if (innerLength.value > inner.size()) return ASN_NO_MORE_DATA;
-                inner = inner.subspan(innerLength.value);
-                if (closes) --open;
-                if (!innerLength.definite) ++open;
-            }
-            element = {in.first(in.size() - inner.size()), rest.first(rest.size() - inner.size() - 2)};
-            in = inner;
-            return 0;
-        }
-    }
-    if (length > rest.size()) return ASN_NO_MORE_DATA;
-    element = {in.first(in.size() - rest.size() + length), rest.first(length)};
-    in = rest.subspan(length);
-    return 0;
-}
-
-/// The content of the next element if takeElement<encoding> takes it and its identifier is the single octet
-/// `identifier` (a tag number below 31); otherwise nothing, and `in` stays where it was. The short length form is read
-/// inline, as nearly every element of a walk over a known shape has it.
-template <Encoding encoding = Encoding::kDer>
-[[gnu::always_inline]] inline std::optional<Bytes> takeContent(Bytes& in, unsigned char identifier) noexcept {
-    if constexpr (encoding == Encoding::kShortDer) {
-        // Tested first, the length leaves no other form to look for.
-        if (in.size() < 2 || in[1] == 0 || in[1] > 0x7F || in[0] != identifier) return std::nullopt;
-    } else {
-        if (in.size() < 2 || in[0] != identifier) return std::nullopt;
-        if (in[1] >= 0x80) [[unlikely]] {
-            BerElement element;
-            if (takeElement<encoding>(in, element) != 0) return std::nullopt;
-            return element.content;
-        }
-    }
-    const std::size_t length = in[1];
-    if (length > in.size() - 2) return std::nullopt;
-    const Bytes content = in.subspan(2, length);
-    in = in.subspan(2 + length);
-    return content;
-}
-
-/// A reader of the elements that follow one another in borrowed bytes, such as the content of a SEQUENCE, each read
-/// as takeElement<encoding> reads it. A call that fails takes nothing. A walk over a known shape is a series of its
-/// calls, and goes into an element through a cursor over its content.
+/// A reader of the elements that follow one another in borrowed bytes, such as the content of a SEQUENCE. A call that
+/// fails takes nothing. A walk over a known shape is a series of its calls, and goes into an element through a cursor
+/// over its content.
 template <Encoding encoding = Encoding::kDer>
 class BerCursor {
 public:
@@ -283,14 +199,69 @@ public:
 
     /// What is not read yet.
     constexpr Bytes rest() const noexcept { return rest_; }
-    /// Whether all is read. A cursor over the content of an element of the indefinite form, which takeElement gives
+    /// Whether all is read. A cursor over the content of an element of the indefinite form, which read() gives
     /// without its end-of-contents octets, is at its end there too.
     constexpr bool atEnd() const noexcept { return rest_.empty(); }
     /// Whether the next element has the identifier octet `identifier`.
     constexpr bool nextIs(unsigned char identifier) const noexcept { return !rest_.empty() && rest_[0] == identifier; }
 
-    /// Takes the next element, whatever its identifier: 0, or the status of takeElement.
-    [[gnu::always_inline]] int read(BerElement& element) noexcept { return takeElement<encoding>(rest_, element); }
+    /// Takes the next element, whatever its identifier, whose content must be all there. A shortfall anywhere is
+    /// ASN_NO_MORE_DATA; for DER, see readDerLength, and a tag number in a longer form than needed is
+    /// ASN_INVALID_ENCODING; for kDefinite, an indefinite length is ASN_INDEFINITE_NOT_ALLOWED.
+    [[gnu::always_inline]] int read(BerElement& element) noexcept {
+        const Bytes in = rest_;
+        if constexpr (encoding == Encoding::kShortDer) {
+            if (in.size() < 2) return ASN_NO_MORE_DATA;
+            const std::size_t length = in[1];
+            if ((in[0] & 0x1F) == 0x1F || length == 0 || length > 0x7F) return ASN_INVALID_ENCODING;
+            if (length > in.size() - 2) return ASN_NO_MORE_DATA;
+            element = {in.first(2 + length), in.subspan(2, length)};
+            rest_ = in.subspan(2 + length);
+            return 0;
+        }
+        Bytes rest = in;
+        if (!rest.empty() && (rest[0] & 0x1F) != 0x1F) [[likely]] {
+            rest = rest.subspan(1);
+        } else {
+            BerIdentifier id;
+            if (const int status = readBerIdentifier(rest, id); status != 0) return status;
+            // X.690, 8.1.2.2 and 8.1.2.4.2 c: one octet for a number below 31, and no leading zero bits in the others.
+            if (encoding == Encoding::kDer && (id.tag < 0x1F || in[1] == 0x80)) return ASN_INVALID_ENCODING;
+        }
+        std::size_t length = 0;
+        if constexpr (encoding == Encoding::kDer) {
+            if (const int status = readDerLength(rest, length); status != 0) return status;
+        } else {
+            BerLength ber;
+            if (const int status = readBerLength(rest, ber); status != 0) return status;
+            length = ber.value;
+            if constexpr (encoding == Encoding::kDefinite) {
+                if (!ber.definite) return ASN_INDEFINITE_NOT_ALLOWED;
+            } else if (!ber.definite) {
+                // The content runs to the end-of-contents octets that close it, past elements of either form within
+                // (X.690, 8.1.3.6).
+                Bytes inner = rest;
+                for (std::size_t open = 1; open > 0;) {
+                    const bool closes = zov::atEndOfContents(inner);
+                    BerIdentifier innerId;
+                    BerLength innerLength;
+                    if (const int status = readBerIdentifier(inner, innerId); status != 0) return status;
+                    if (const int status = readBerLength(inner, innerLength); status != 0) return status;
+                    if (innerLength.value > inner.size()) return ASN_NO_MORE_DATA;
+                    inner = inner.subspan(innerLength.value);
+                    if (closes) --open;
+                    if (!innerLength.definite) ++open;
+                }
+                element = {in.first(in.size() - inner.size()), rest.first(rest.size() - inner.size() - 2)};
+                rest_ = inner;
+                return 0;
+            }
+        }
+        if (length > rest.size()) return ASN_NO_MORE_DATA;
+        element = {in.first(in.size() - rest.size() + length), rest.first(length)};
+        rest_ = rest.subspan(length);
+        return 0;
+    }
     /// Takes the next element if its identifier octet is `identifier`, as the engine reads an element of a known
     /// type: ASN_NO_MORE_DATA at the end, ASN_WRONG_TYPE before another element, else as read().
     int read(unsigned char identifier, BerElement& element) noexcept {
@@ -302,9 +273,26 @@ public:
         BerElement element;
         return take(element);
     }
-    /// The content of the next element if its identifier is `identifier` (a tag number below 31); otherwise nothing.
+    /// The content of the next element if read() takes it and its identifier is the single octet `identifier` (a tag
+    /// number below 31); otherwise nothing. The short length form is read inline, as nearly every element of a walk
+    /// over a known shape has it.
     [[gnu::always_inline]] std::optional<Bytes> content(unsigned char identifier) noexcept {
-        return takeContent<encoding>(rest_, identifier);
+        const Bytes in = rest_;
+        if constexpr (encoding == Encoding::kShortDer) {
+            // Tested first, the length leaves no other form to look for.
+            if (in.size() < 2 || in[1] == 0 || in[1] > 0x7F || in[0] != identifier) return std::nullopt;
+        } else {
+            if (in.size() < 2 || in[0] != identifier) return std::nullopt;
+            if (in[1] >= 0x80) [[unlikely]] {
+                BerElement element;
+                if (read(element) != 0) return std::nullopt;
+                return element.content;
+            }
+        }
+        const std::size_t length = in[1];
+        if (length > in.size() - 2) return std::nullopt;
+        rest_ = in.subspan(2 + length);
+        return in.subspan(2, length);
     }
     /// A cursor over that content.
     [[gnu::always_inline]] std::optional<BerCursor> enter(unsigned char identifier) noexcept {

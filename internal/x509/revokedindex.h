@@ -36,7 +36,7 @@ struct EntryExtension {
     Bytes value;                    ///< The content octets of extnValue.
 };
 
-// Each reader of entries below reads as takeElement<encoding> does: kShortDer, the sizes that a plain entry's parts
+// Each reader of entries below reads as BerCursor<encoding> does: kShortDer, the sizes that a plain entry's parts
 // have, as a fast path that leaves the rest to a reader that takes more, or kDefinite, any definite length, as the
 // engine takes it.
 

@@ -1,6 +1,8 @@
 // The built-in RSA signature.
 #include "zovduvidedakryhash.h"
 
+#include "internal/asn1/ber.h"
+
 #include <zov/crypto/zovduvidedakrysignaturealgorithm.h>
 #include <zov/crypto/zovkryutility.h>
 #include <zov/runtime/zovdiagnostics.h>
@@ -12,16 +14,19 @@ namespace {
 
 constexpr char kSource[] = "src/zovduvidedakrysignaturealgorithm";
 
-// The encodings differ only in the two lengths and the last arc (RFC 8017, 9.2, note 1).
+// DigestInfo ::= SEQUENCE { digestAlgorithm AlgorithmIdentifier, digest OCTET STRING }   (RFC 8017, 9.2), in DER with
+// NULL parameters. For these hashes the encodings differ only in the two lengths and the last arc (note 1 there), all
+// below 128, so every length is one octet.
 ZOVASNBuffer digestInfo(const BuiltInHash& hash, const ZOVBuffer& digest) {
+    using namespace zov;
     const auto length = static_cast<unsigned char>(hash.length);
     // clang-format off
     const unsigned char prefix[] = {
-        0x30, static_cast<unsigned char>(0x11 + length),
-            0x30, 0x0d,
-                0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, hash.lastArc,
-                0x05, 0x00,
-            0x04, length};
+        kSequenceIdentifier, static_cast<unsigned char>(0x11 + length),
+            kSequenceIdentifier, 0x0d,
+                kObjectIdIdentifier, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, hash.lastArc,
+                kNullIdentifier, 0x00,
+            kOctetStringIdentifier, length};
     // clang-format on
     ZOVASNBuffer der;
     der.append(zov::Bytes(prefix));

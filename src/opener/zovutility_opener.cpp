@@ -18,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -35,15 +36,19 @@ enum class Form { kEmpty, kContentInfo, kPfx, kBinary, kTextOrCertificate };
 
 Form formOf(zov::Bytes head) {
     if (head.empty()) return Form::kEmpty;
-    zov::Bytes rest = head;
+    // The header of a SEQUENCE in either length form, whose content the head holds only the start of.
+    zov::BerCursor<zov::Encoding::kBer> sequence(head);
     zov::BerIdentifier outer;
     zov::BerLength length;
-    if (zov::readBerIdentifier(rest, outer) == 0 && head[0] == zov::kSequenceIdentifier &&
-        zov::readBerLength(rest, length) == 0 && rest.size() >= 3) {
+    if (sequence.nextIs(zov::kSequenceIdentifier) && sequence.readHeader(outer, length) == 0 &&
+        sequence.rest().size() >= 3) {
         // The first element of the SEQUENCE: a content type (RFC 2315, 7), version 3 (RFC 7292, 4), a TBSCertificate.
-        if (rest[0] == zov::kObjectIdIdentifier) return Form::kContentInfo;
-        if (rest[0] == zov::kIntegerIdentifier && rest[1] == 1 && rest[2] == 3) return Form::kPfx;
-        if (rest[0] == zov::kSequenceIdentifier) return Form::kTextOrCertificate;
+        zov::BerCursor<> first(sequence.rest());
+        constexpr unsigned char kVersion3[] = {3};
+        if (first.nextIs(zov::kObjectIdIdentifier)) return Form::kContentInfo;
+        const std::optional<zov::Bytes> version = first.content(zov::kIntegerIdentifier);
+        if (version && zov::asText(*version) == zov::asText(kVersion3)) return Form::kPfx;
+        if (first.nextIs(zov::kSequenceIdentifier)) return Form::kTextOrCertificate;
     }
     return std::find(head.begin(), head.end(), 0) != head.end() ? Form::kBinary : Form::kTextOrCertificate;
 }

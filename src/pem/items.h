@@ -23,10 +23,16 @@ bool succeeds(Step step) {
 
 /// Decodes the element that `input` starts with and gives the bytes after it. Throws ZOVASNException.
 Bytes decodeFirst(Bytes input, ZOVASNObject& object);
-/// Whether `input` opens a SEQUENCE with a long or indefinite length, as no text does. PEM blocks inside it are mere
-/// content, which whoever filled in an extension or a signed message chose, and must not become trusted items.
+/// Whether `input` opens a SEQUENCE with a long or indefinite length (X.690, 8.1.3.5 and 8.1.3.6) that a reader of BER
+/// takes, as no text does. PEM blocks inside it are mere content, which whoever filled in an extension or a signed
+/// message chose, and must not become trusted items.
 inline bool isLongSequence(Bytes input) {
-    return input.size() > 1 && input[0] == kSequenceIdentifier && input[1] >= 0x80 && input[1] <= 0x84;
+    BerCursor<Encoding::kBer> sequence(input);
+    BerIdentifier id;
+    BerLength length;
+    if (!sequence.nextIs(kSequenceIdentifier) || sequence.readHeader(id, length) != 0) return false;
+    // The long form has more than one length octet after the identifier's one; the indefinite form has one, 0x80.
+    return !length.definite || input.size() - sequence.rest().size() > 2;
 }
 /// Whether there is nothing but white space and zeros.
 bool isPadding(Bytes bytes);

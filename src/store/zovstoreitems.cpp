@@ -1,6 +1,7 @@
 // Labels, and the items that only keep and decode DER.
 #include <zov/store/zovstoreitems.h>
 
+#include "internal/asn1/ber.h"
 #include "internal/x509/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -9,6 +10,8 @@
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/crl.h>
 #include <zov/x509/x509.h>
+
+#include <optional>
 
 namespace {
 
@@ -42,10 +45,11 @@ ZOVBuffer encodeLabel(const ZOVASNUTF8String& label) {
 
 // Nearly every label is short and already as it would be encoded, and is then shared.
 ZOVBuffer checkedLabel(const ZOVBuffer& der) {
-    const zov::Bytes bytes = der.bytes();
-    const bool plain = bytes.size() > 2 && bytes[0] == zov::kCodesetUTF8 && bytes[1] < 0x80 &&
-                       bytes[1] == bytes.size() - 2 && bytes.back() != 0;
-    if (plain || bytes.empty()) return der;
+    // A code set is named by its type's tag, which is the identifier octet of a primitive universal type.
+    zov::BerCursor<zov::Encoding::kShortDer> element(der.bytes());
+    const std::optional<zov::Bytes> text = element.content(zov::kCodesetUTF8);
+    const bool plain = text && element.atEnd() && text->back() != 0;
+    if (plain || der.empty()) return der;
     ZOVASNUTF8String label;
     decode(der, label);
     return encodeLabel(label);

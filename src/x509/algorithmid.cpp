@@ -4,6 +4,7 @@
 
 #include "asn1/readstate.h"
 #include "internal/asn1/ber.h"
+#include "internal/x509/keyinfo.h"
 #include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -17,17 +18,6 @@ namespace {
 using zov::printIntegerHex;
 
 constexpr char kSource[] = "x509";
-
-// The DEFAULTs of RFC 4055, 3.1, here with absent rather than NULL hash parameters.
-constexpr unsigned char kSha1[] = {0x30, 0x07, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A};
-constexpr unsigned char kMgf1WithSha1[] = {0x30, 0x14, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01,
-                                           0x01, 0x08, 0x30, 0x07, 0x06, 0x05, 0x2B, 0x0E, 0x03, 0x02, 0x1A};
-
-// The value, and a copy of it as the DEFAULT.
-void setValueAndDefault(ZOVASNAlgorithmID& id, zov::Bytes der) {
-    ZOVASNUtility::setDEREncoding(ZOVASNCBuffer(der), id);
-    id.set_default_value(id);
-}
 
 bool takesCurveParameters(const ZOVASNObjectID& algorithm) {
     static constexpr zov::Arcs kAlgorithms[] = {ZOVASNOID::VALUE_EC_ecdsa,
@@ -117,23 +107,15 @@ bool identifierWritesAsRead(zov::Bytes identifier) {
     return count >= 2;
 }
 
-// Whether the octets that a SubjectPublicKeyInfo was just read from are what writing it gives:
-// SEQUENCE { SEQUENCE { OBJECT IDENTIFIER, ANY OPTIONAL }, BIT STRING } with every identifier and length in DER
-// (X.690, 10.1), the identifier as identifierWritesAsRead() has it, and a key of whole octets, as reading clears
-// unused bits. Writing copies the parameters' content and the key's octets as they were read.
+// Whether the octets that a SubjectPublicKeyInfo was just read from are what writing it gives: its shape with every
+// identifier and length in DER and a key of whole octets, as readKeyInfo() takes it, since reading clears unused bits;
+// the identifier as identifierWritesAsRead() has it; and at most one element of parameters, in DER too. Writing
+// copies the parameters' content and the key's octets as they were read.
 bool keyInfoWritesAsRead(zov::Bytes octets) noexcept {
-    using namespace zov;
-    const auto info = takeContent(octets, kSequenceIdentifier);
-    if (!info || !octets.empty()) return false;
-    Bytes fields = *info;
-    const auto identifier = takeContent(fields, kSequenceIdentifier);
-    const auto key = takeContent(fields, kBitStringIdentifier);
-    if (!identifier || !key || !fields.empty() || key->empty() || key->front() != 0) return false;
-    Bytes inner = *identifier;
-    const auto algorithm = takeContent(inner, kObjectIdIdentifier);
-    if (!algorithm || !identifierWritesAsRead(*algorithm)) return false;
-    BerElement parameters;
-    return inner.empty() || (takeElement(inner, parameters) == 0 && inner.empty());
+    const std::optional<zov::KeyInfoParts> parts = zov::readKeyInfo(octets);
+    if (!parts || !identifierWritesAsRead(parts->algorithm.content)) return false;
+    zov::BerCursor<> parameters(parts->parameters);
+    return parameters.atEnd() || (parameters.skip() && parameters.atEnd());
 }
 
 }  // namespace
@@ -198,8 +180,16 @@ std::ostream& ZOVASNSubjectPublicKeyInfo::dump(std::ostream& out) const {
 }
 
 ZOVASNRSASSAPssParms::ZOVASNRSASSAPssParms(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    setValueAndDefault(hashAlgorithm.value, kSha1);
-    setValueAndDefault(maskGenAlgorithm.value, kMgf1WithSha1);
+    // The DEFAULTs of RFC 4055, 3.1, each also the value until another is read or set: SHA-1, here with absent rather
+    // than NULL parameters, and MGF1 over it.
+    ZOVASNAlgorithmID& hash = hashAlgorithm.value;
+    ZOVASNAlgorithmID& mask = maskGenAlgorithm.value;
+    ZOV_CHECK_ASN(hash.algorithm.set_value(ZOVASNOID::VALUE_SHA1DigestAlgorithm));
+    ZOV_CHECK_ASN(mask.algorithm.set_value(ZOVASNOID::VALUE_MGF1));
+    ZOVASNUtility::asncpy(mask.parameters, hash);
+    // Only now: a value that equals its DEFAULT writes nothing.
+    hash.set_default_value(hash);
+    mask.set_default_value(mask);
     saltLength.value.set_default_value(20);
     trailerField.value.set_default_value(1);
     register_children(hashAlgorithm, maskGenAlgorithm, saltLength, trailerField);

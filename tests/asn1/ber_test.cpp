@@ -11,14 +11,14 @@ namespace {
 template <zov::Encoding encoding>
 std::string taken(std::string_view hex) {
     const std::string bytes = fromHex(hex);
-    zov::Bytes in = zov::asBytes(bytes);
+    zov::BerCursor<encoding> in(zov::asBytes(bytes));
     zov::BerElement element;
-    const int status = zov::takeElement<encoding>(in, element);
+    const int status = in.read(element);
     if (status != 0) {
-        EXPECT_EQ(in.size(), bytes.size()) << hex;
+        EXPECT_EQ(in.rest().size(), bytes.size()) << hex;
         return failure(status);
     }
-    EXPECT_EQ(element.whole.size(), bytes.size() - in.size()) << hex;
+    EXPECT_EQ(element.whole.size(), bytes.size() - in.rest().size()) << hex;
     return hexOf(element.content) + "/" + std::to_string(element.whole.size());
 }
 
@@ -85,36 +85,38 @@ TEST(BerElements, ShortDerTakesOneToAHundredAndTwentySevenOctetsOnly) {
 
 TEST(BerElements, ContentOfAKnownIdentifier) {
     const std::string bytes = fromHex("020105 0481 80" + std::string(256, '0'));
-    zov::Bytes in = zov::asBytes(bytes);
-    EXPECT_FALSE(zov::takeContent(in, zov::kOctetStringIdentifier));
-    EXPECT_EQ(hexOf(zov::takeContent(in, zov::kIntegerIdentifier).value()), "05");
-    EXPECT_EQ(zov::takeContent(in, zov::kOctetStringIdentifier).value().size(), 128U);
-    EXPECT_TRUE(in.empty());
+    zov::BerCursor<> in(zov::asBytes(bytes));
+    EXPECT_FALSE(in.content(zov::kOctetStringIdentifier));
+    EXPECT_EQ(hexOf(in.content(zov::kIntegerIdentifier).value()), "05");
+    EXPECT_EQ(in.content(zov::kOctetStringIdentifier).value().size(), 128U);
+    EXPECT_TRUE(in.atEnd());
 
-    // As takeElement refuses them, and leaving the input as it was.
+    // As read() refuses them, and leaving the input as it was.
     for (const std::string_view refused : {"3080 0000", "308100", "3002 05", "30"}) {
         const std::string held = fromHex(refused);
-        zov::Bytes at = zov::asBytes(held);
-        EXPECT_FALSE(zov::takeContent(at, zov::kSequenceIdentifier)) << refused;
-        EXPECT_EQ(at.size(), held.size()) << refused;
+        zov::BerCursor<> at(zov::asBytes(held));
+        EXPECT_FALSE(at.content(zov::kSequenceIdentifier)) << refused;
+        EXPECT_EQ(at.rest().size(), held.size()) << refused;
     }
 
-    // Each reading takes what takeElement takes of it, and the content of the element that it takes.
+    // Each reading takes what read() takes of it, and the content of the element that it takes.
     const std::string longer = fromHex("30 81 03 020105 04 8400000001 ff 3000");
     for (const zov::Encoding encoding : {zov::Encoding::kBer, zov::Encoding::kDefinite}) {
-        zov::Bytes in = zov::asBytes(longer);
+        zov::BerCursor<zov::Encoding::kBer> ber(zov::asBytes(longer));
+        zov::BerCursor<zov::Encoding::kDefinite> definite(zov::asBytes(longer));
         const auto content = [&](unsigned char identifier) {
-            return encoding == zov::Encoding::kBer ? zov::takeContent<zov::Encoding::kBer>(in, identifier)
-                                                   : zov::takeContent<zov::Encoding::kDefinite>(in, identifier);
+            return encoding == zov::Encoding::kBer ? ber.content(identifier) : definite.content(identifier);
         };
         EXPECT_EQ(hexOf(content(zov::kSequenceIdentifier).value()), "020105");
         EXPECT_EQ(hexOf(content(zov::kOctetStringIdentifier).value()), "ff");
         EXPECT_EQ(hexOf(content(zov::kSequenceIdentifier).value()), "");
     }
-    zov::Bytes der = zov::asBytes(longer);
-    EXPECT_FALSE(zov::takeContent<zov::Encoding::kDer>(der, zov::kSequenceIdentifier));
-    EXPECT_FALSE(zov::takeContent<zov::Encoding::kShortDer>(der, zov::kSequenceIdentifier));
-    EXPECT_EQ(der.size(), longer.size());
+    zov::BerCursor<zov::Encoding::kDer> der(zov::asBytes(longer));
+    zov::BerCursor<zov::Encoding::kShortDer> shortDer(zov::asBytes(longer));
+    EXPECT_FALSE(der.content(zov::kSequenceIdentifier));
+    EXPECT_FALSE(shortDer.content(zov::kSequenceIdentifier));
+    EXPECT_EQ(der.rest().size(), longer.size());
+    EXPECT_EQ(shortDer.rest().size(), longer.size());
 }
 
 // A walk over a known shape: each call that fails takes nothing, so that the walk can try another reading.
@@ -178,9 +180,9 @@ TEST(DerHeader, IsTheShortestFormAndWhatTheEngineWrites) {
 
         std::string element(zov::asText(header.bytes()));
         element += content;
-        zov::Bytes in = zov::asBytes(element);
+        zov::BerCursor<> in(zov::asBytes(element));
         zov::BerElement read;
-        ASSERT_EQ(zov::takeElement(in, read), 0);
+        ASSERT_EQ(in.read(read), 0);
         EXPECT_EQ(read.content.size(), length);
     }
     // Lengths past what a buffer holds, as far as a size goes.

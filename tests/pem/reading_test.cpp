@@ -1,5 +1,6 @@
 // Opening a PEM store: blocks, labels, keys and pairs.
 #include "fixtures.h"
+#include "pem/items.h"
 #include "support/forging.h"
 #include "support/genpkey.h"
 #include "support/heapwatch.h"
@@ -296,6 +297,26 @@ TEST(PemReading, WhatIsNoPemFailsOrFallsBackOnOneCertificate) {
     EXPECT_THROW(pemFromFile(dir.write("cut", ca.pem() + ca.pem().substr(0, 99))), ZOVASNException);
     for (const std::string& path : {dir / "missing", dir.path()}) {
         EXPECT_ZOV_THROW(pemFromFile(path), ZOVException, ZOV_ERR_INVALID_DATA, "not PEM or binary encoding");
+    }
+}
+
+// Only a SEQUENCE of the long or indefinite length form is taken for DER before any PEM block in it; a text, UTF-8
+// included, never is.
+TEST(PemReading, OnlyALongSequenceIsTakenForDerFirst) {
+    const std::string text = "0\xC3\xA9 " + std::string(100, 'x');
+    const std::pair<std::string, bool> cases[] = {{fromHex("3080 0000"), true},
+                                                  {fromHex("308105 0203010001"), true},
+                                                  {fromHex("30820100"), true},
+                                                  {fromHex("3084 00000010"), true},
+                                                  {fromHex("3005 0203010001"), false},
+                                                  {fromHex("3181 05"), false},
+                                                  {fromHex("30"), false},
+                                                  {"", false},
+                                                  {"-----BEGIN", false},
+                                                  {text.substr(0, 5), false},
+                                                  {text, false}};
+    for (const auto& [input, isLong] : cases) {
+        EXPECT_EQ(zov::pem::isLongSequence(zov::asBytes(input)), isLong) << toHex(input);
     }
 }
 

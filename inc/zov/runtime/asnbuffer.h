@@ -8,6 +8,14 @@
 
 class ZOVString;
 
+namespace zov {
+
+/// Whether the end-of-contents octets, which close an element of the indefinite length form, come first in `in`: two
+/// zero octets (X.690, 8.1.5).
+constexpr bool atEndOfContents(Bytes in) noexcept { return in.size() >= 2 && in[0] == 0 && in[1] == 0; }
+
+}  // namespace zov
+
 /// Storage of the secure type is wiped before it is emptied, moved or freed.
 enum ZOVASNSecurityType { ASN_NORMAL = 0, ASN_SECURE = 1 };
 
@@ -51,10 +59,8 @@ public:
         data_len -= n;
     }
 
-    /// Whether the end-of-contents octets 00 00 are next (X.690, 8.1.5).
-    static bool check_EOC(const ZOVASNCBuffer& view) noexcept {
-        return view.data_len >= 2 && view.data[0] == 0 && view.data[1] == 0;
-    }
+    /// Whether the end-of-contents octets are next, as zov::atEndOfContents has them.
+    static bool check_EOC(const ZOVASNCBuffer& view) noexcept { return zov::atEndOfContents(view.bytes()); }
     /// Orders the shorter view first, and views of one length by their bytes.
     static int compare(const ZOVASNCBuffer& a, const ZOVASNCBuffer& b) noexcept;
     /// Narrows a count, or throws "Length < 0".
