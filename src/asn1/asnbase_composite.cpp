@@ -31,10 +31,6 @@ ZOVASNComposite::ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType secur
     reserve(capacity);
 }
 
-ZOVASNComposite::~ZOVASNComposite() {
-    if (children_ != inlineChildren_) delete[] children_;
-}
-
 // There is room, so nothing here fails. Every component of every schema object comes through here as it is made, so it
 // is inlined into its callers.
 [[gnu::always_inline]] inline void ZOVASNComposite::adopt(ZOVASNObject* child, unsigned int index) {

@@ -69,7 +69,9 @@ public:
     }
     /// With room for `capacity` children.
     ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType security);
-    ~ZOVASNComposite() override;
+    ~ZOVASNComposite() override {
+        if (children_ != inlineChildren_) delete[] children_;
+    }
 
     /// A deep recheck leaves alone an OPTIONAL part that was not in the input and has not been set since.
     void check_valid(bool deep) override;
