@@ -186,7 +186,7 @@ void moveCursor(ZOVASNCBuffer& view, zov::Bytes to) {
 
 }  // namespace
 
-ZOVASNObject::~ZOVASNObject() { release(cache_); }
+void ZOVASNObject::releaseCache(const CachedContent* place) noexcept { release(place); }
 ZOVASNPrimitive::~ZOVASNPrimitive() = default;
 
 bool ZOVASNObject::isSameClass(const ZOVASNObject& other) { return other.getRTTI() == &ZOVASNObject::isSameClass; }

@@ -22,17 +22,24 @@ bool isPresentWithoutChildren(const ZOVASNComposite& list) { return list.childre
     const unsigned int capacity = std::max(ZOVASNCBuffer::checkedLength(0UL + count_ + more), 2 * count_);
     auto* const larger = new ZOVASNObject*[capacity];
     std::copy_n(children_, count_, larger);
-    if (children_ != inlineChildren_) delete[] children_;
+    if (childrenOnHeap_) delete[] children_;
     children_ = larger;
     capacity_ = capacity;
+    childrenOnHeap_ = true;
+}
+
+// The room is the subclass's member, which ends before this composite does; the destructor then only frees a list on
+// the heap, and reads nothing from the room.
+void ZOVASNComposite::listChildrenIn(ZOVASNObject** room, unsigned int size) noexcept {
+    if (count_ != 0 || size <= capacity_) return;
+    if (childrenOnHeap_) delete[] children_;
+    children_ = room;
+    capacity_ = size;
+    childrenOnHeap_ = false;
 }
 
 ZOVASNComposite::ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNComposite(security) {
     reserve(capacity);
-}
-
-ZOVASNComposite::~ZOVASNComposite() {
-    if (children_ != inlineChildren_) delete[] children_;
 }
 
 // There is room, so nothing here fails. Every component of every schema object comes through here as it is made, so it

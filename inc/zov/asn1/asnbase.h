@@ -109,7 +109,10 @@ public:
     /// Present, OPTIONAL or with a DEFAULT.
     virtual bool is_valid(bool recheck = false) const;
     virtual bool is_present() const;
-    virtual ~ZOVASNObject();
+    /// Inline, as every object of a tree ends here through the destructors of its classes.
+    virtual ~ZOVASNObject() {
+        if (cache_) releaseCache(cache_);
+    }
     /// A secure object wipes its value, and makes secure any buffer that it is written to.
     virtual void set_secure(ZOVASNSecurityType security);
     /// In this mode a present value is written even if it equals its DEFAULT.
@@ -219,6 +222,7 @@ private:
     void runPreread(ZOVASNCBuffer& in);
     void runPostread(ZOVASNCBuffer& in, int status);
     void noteHook() noexcept;  // Marks this object and every one above it.
+    static void releaseCache(const zov::CachedContent* place) noexcept;
     ZOVASNObject* ownDefault() const noexcept { return rare_ ? rare_->defaultValue.get() : nullptr; }
     void markPresent(bool present) noexcept;
     void markTouched() noexcept;

@@ -69,7 +69,9 @@ public:
     }
     /// With room for `capacity` children.
     ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType security);
-    ~ZOVASNComposite() override;
+    ~ZOVASNComposite() override {
+        if (childrenOnHeap_) delete[] children_;
+    }
 
     /// A deep recheck leaves alone an OPTIONAL part that was not in the input and has not been set since.
     void check_valid(bool deep) override;
@@ -104,6 +106,15 @@ public:
     }
 
 protected:
+    /// As register_children, for the constructor of a schema class with more components than a composite has room
+    /// for: they are listed in `room`, a member of that class, rather than in a block of their own. Components
+    /// registered later move the list to the heap.
+    template <std::size_t N, class... Children>
+    void register_children_in(ZOVASNObject* (&room)[N], Children&... children) {
+        static_assert(N == sizeof...(Children), "the room is for these components");
+        listChildrenIn(room, N);
+        registerAll({&children...});
+    }
     /// Mark a component on its way into register_children.
     template <class T>
     static T& optional(T& component) {
@@ -164,6 +175,7 @@ private:
     static constexpr unsigned int kInlineChildren = 3;
 
     void registerAll(std::initializer_list<ZOVASNObject*> children);
+    void listChildrenIn(ZOVASNObject** room, unsigned int size) noexcept;
     /// A new element of a collection, in the room if it is free, and its end.
     ZOVASNObject* makeElement(ElementFactory create, zov::ElementRoom* room);
     static void dropElement(const ZOVASNObject* element, zov::ElementRoom* room) noexcept;
@@ -176,6 +188,7 @@ private:
     bool childrenAreValid(bool deep);
 
     bool emptyPermitted_ = true;
+    bool childrenOnHeap_ = false;  // Else children_ is inlineChildren_ or a room of the subclass's.
     unsigned int count_ = 0;
     unsigned int capacity_ = kInlineChildren;
     unsigned int lastInvalid_ = 0;               // Where the search for an invalid child starts.

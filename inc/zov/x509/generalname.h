@@ -61,4 +61,7 @@ public:
     ZOVASNImplicit<ZOVASNIA5String, 2, 6u> uniformResourceIdentifier;
     ZOVASNImplicit<ZOVASNOctetString, 2, 7u> iPAddress;
     ZOVASNImplicit<ZOVASNObjectID, 2, 8u> registeredID;
+
+private:
+    ZOVASNObject* alternatives_[8];  // The list of the alternatives above.
 };
