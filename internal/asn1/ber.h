@@ -58,11 +58,14 @@ struct BerLength {
     bool definite = true;
 };
 
-inline int readBerIdentifier(Bytes& in, BerIdentifier& id) noexcept {
+/// Calls `onLongForm` before it reads a tag number in the long form (X.690, 8.1.2.4).
+template <class OnLongForm>
+inline int readBerIdentifier(Bytes& in, BerIdentifier& id, OnLongForm onLongForm) noexcept {
     if (in.empty()) return ASN_NO_MORE_DATA;
     id = {in[0] & 0x1FU, in[0] >> 6, (in[0] & 0x20) != 0};
     std::size_t used = 1;
     if (id.tag == 0x1F) [[unlikely]] {
+        onLongForm();
         id.tag = 0;
         do {
             if (used == in.size()) return ASN_NO_MORE_DATA;
@@ -72,6 +75,10 @@ inline int readBerIdentifier(Bytes& in, BerIdentifier& id) noexcept {
     }
     in = in.subspan(used);
     return 0;
+}
+
+inline int readBerIdentifier(Bytes& in, BerIdentifier& id) noexcept {
+    return readBerIdentifier(in, id, [] {});
 }
 
 /// Does not test that the content is there.

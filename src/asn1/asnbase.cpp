@@ -4,8 +4,10 @@
 #include <zov/runtime/zovutility.h>
 
 #include "asn1/asnbase_batch.h"
+#include "asn1/readstate.h"
 #include "internal/asn1/ber.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -160,6 +162,12 @@ private:
 };
 
 thread_local SharedWrite* SharedWrite::current = nullptr;
+
+}  // namespace
+
+bool zov::isInsideWrite(const ZOVASNBuffer& out) noexcept { return SharedWrite::into(out) != nullptr; }
+
+namespace {
 
 // Content is encoded in place behind a single length octet, and moved up if its length turns out to need more.
 void completeLength(ZOVASNBuffer& out, unsigned int contentStart) {
@@ -348,9 +356,17 @@ bool ZOVASNObject::is_default_value() const {
     if (constructed_ && !encoding_constructed_permitted()) return ASN_MUST_BE_PRIMITIVE;
     if (!constructed_ && !encoding_primitive_permitted()) return ASN_MUST_BE_CONSTRUCTED;
 
+    // The short form, which most elements have, is the one that write() gives for lengths below 128, and is tested
+    // first; of a long form, only the shortest is. The indefinite form is told by its flag.
     zov::Bytes rest = in.bytes();
     zov::BerLength length;
-    ZOV_RETURN_IF_ERROR(zov::readBerLength(rest, length));
+    if (!rest.empty() && rest.front() < 0x80) [[likely]] {
+        length.value = rest.front();
+        rest = rest.subspan(1);
+    } else {
+        ZOV_RETURN_IF_ERROR(zov::readBerLength(rest, length));
+        if (zov::DerHeader(length.value).size() != in.data_len - rest.size()) writesOtherwise_ = true;
+    }
     indefinite_ = !length.definite;
     if (indefinite_ && !encoding_indefinite_permitted()) return ASN_INDEFINITE_NOT_ALLOWED;
     if (length.value > rest.size()) return ASN_NO_MORE_DATA;
@@ -371,12 +387,13 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
     // invalidate; the presence is settled below either way.
     const bool parentListens = parent_ && !parent_->batching_;
     if (present_ || touched_ || encodingValid_ || parentListens) invalidate_value(ASN_INVALIDATE_ALL);
-    constructed_ = indefinite_ = unchangedSinceRead_ = hookRan_ = false;
+    constructed_ = indefinite_ = unchangedSinceRead_ = hookRan_ = writesOtherwise_ = false;
     if (callHooks) call_preread(in);
 
     zov::Bytes rest = in.bytes();
     zov::BerIdentifier id;
-    int status = zov::readBerIdentifier(rest, id);
+    // write_type writes a tag number below 31 in one octet, and the certificates have no other.
+    int status = zov::readBerIdentifier(rest, id, [this] { writesOtherwise_ = true; });
     if (status == 0 && !check_type(id.tag, id.tagClass)) status = ASN_WRONG_TYPE;
     if (status != 0) {
         emptyi();  // Elements from an earlier decode must not outlive it.
@@ -412,6 +429,27 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
     // Before this element's own hook, whose changes are reported as any other's.
     unchangedSinceRead_ = status == 0 && present_ && !hookRan_;
     return callHooks ? call_postread(in, status) : status;
+}
+
+// Writing what was read
+
+// What write() would do with a tree as its read left it, beside what each read found in its own octets: it writes
+// every element in the form that the object's class gives, so a segmented string or a CHOICE's ANY in another form is
+// written otherwise, as is an indefinite length; it writes a present object that equals a DEFAULT held as an object
+// only in bug56 mode, and one that counts as present without having been read, as a NULL does; it sorts the elements
+// of a SET OF by tag number, and some classes leave out an OPTIONAL list that is empty. A preencode hook may change
+// anything, and a secret makes the buffer secure. Of a composite, each child is judged in turn. Asked where a write
+// would otherwise put the same tree together afresh, so it costs a walk of the tree where that costs an encoding.
+bool ZOVASNObject::writesWhatWasRead() const {
+    if (!present_) return !is_present();
+    if (writesOtherwise_ || secure_ || indefinite_ || constructed_ != should_generate_constructed()) return false;
+    if (rare_ && (rare_->defaultValue || rare_->anyPreencode)) return false;
+    if (!composite_) return true;
+    const auto children = static_cast<const ZOVASNComposite*>(this)->children();
+    if (ownsElements_ && (children.empty() ? optional_ : !std::ranges::is_sorted(children, {}, &ZOVASNObject::tag_))) {
+        return false;
+    }
+    return std::ranges::all_of(children, &ZOVASNObject::writesWhatWasRead);
 }
 
 // Writing

@@ -75,7 +75,9 @@ ZOVASNSet::ZOVASNSet(unsigned int capacity, ZOVASNSecurityType security) : ZOVAS
 
 ZOVASNSet::~ZOVASNSet() = default;
 
+// The members are written by tag number, whatever order they were read in, which is not kept.
 int ZOVASNSorted::decode_value(ZOVASNCBuffer& in, unsigned int length) {
+    zov::ReadState::writesOtherwise(*this);
     return decode_content(in, length, [this](ZOVASNCBuffer& content) -> int {
         std::vector<ZOVASNObject*> unfilled(children().begin(), children().end());
         while (!at_end_of_content(content)) ZOV_RETURN_IF_ERROR(offerElement(unfilled, content));
@@ -324,7 +326,10 @@ int ZOVASNAny::read(ZOVASNCBuffer& in) {
         noteHook();
         ZOV_RETURN_IF_ERROR(rare_->anyPreparse(this));
     }
-    if (syntax_) return call_postread(in, syntax_->read(in));
+    if (syntax_) {
+        writesOtherwise_ = true;  // The syntax may be of a class that writes otherwise than it reads.
+        return call_postread(in, syntax_->read(in));
+    }
 
     // This read calls the hooks itself, before the preparse and at the very end: the inherited one must not again.
     // It starts the mark of this element afresh, so that the hooks that ran before it are counted again here.

@@ -22,8 +22,10 @@ void ImplicitTagging::wrapValue(ZOVASNObject& value, bool fromFlags) {
     adoptValue(value, fromFlags);
 }
 
-// read() has left the form of the element in the wrapper's own flags.
+// read() has left the form of the element in the wrapper's own flags. The value is read without a read() of its own,
+// so its mark of what it writes otherwise starts here.
 int ImplicitTagging::decode_value(ZOVASNCBuffer& in, unsigned int length) {
+    wrapped().writesOtherwise_ = false;
     wrapped().set_constructed(ZOVASNObject::is_constructed());
     wrapped().set_indefinite_length(ZOVASNObject::is_indefinite_length());
     return decode_content(in, length, [&](ZOVASNCBuffer& content) { return wrapped().decode_value(content, length); });

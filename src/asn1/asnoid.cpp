@@ -4,6 +4,8 @@
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/runtime/zovmemory.h>
 
+#include "asn1/readstate.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -17,14 +19,18 @@ constexpr unsigned char kMore = 0x80;
 __extension__ using WideArc = unsigned __int128;
 
 /// Calls `visit` for each arc of content octets that end with a whole sub-identifier. False if one does not fit `Arc`.
+/// Sets `padded`, if given, when a sub-identifier starts with 0x80, which adds nothing to its value (X.690, 8.19.2).
 template <class Arc, class Visit>
-bool forEachArc(zov::Bytes octets, Visit visit) {
+bool forEachArc(zov::Bytes octets, Visit visit, bool* padded = nullptr) {
     Arc value = 0;
     bool first = true;
     for (const unsigned char octet : octets) {
         if (value >> (sizeof(Arc) * CHAR_BIT - 7) != 0) return false;
         value = value << 7 | (octet & 0x7FU);
-        if (octet & kMore) continue;
+        if (octet & kMore) {
+            if (padded && value == 0) *padded = true;
+            continue;
+        }
         // The first sub-identifier holds two arcs.
         if (first) {
             const Arc root = value < 80 ? value / 40 : 2;
@@ -143,14 +149,21 @@ int ZOVASNObjectID::decodeContent(zov::Bytes octets) {
     if (octets.size() >= capacity_) reserve(1 + std::count_if(octets.begin(), octets.end(), endsSubidentifier));
     unsigned int* const first = words();
     unsigned int* next = first;
-    if (!forEachArc<unsigned int>(octets, [&next](unsigned int arc) { *next++ = arc; })) {
+    bool padded = false;
+    if (!forEachArc<unsigned int>(
+            octets, [&next](unsigned int arc) { *next++ = arc; }, &padded)) {
         if (isTwoArcsUnderTwo(octets)) return ASN_INVALID_ENCODING;
-        appendWide(octets);
+        appendWide(octets);  // Written back as they are.
         return 0;
     }
     // The arcs are checked as they come, rather than the octets first: only a lone sub-identifier gives two arcs, and
     // it gives 2 as the first one from 80 on. Until count_ is set, what was stored is not the value.
-    if (next - first == 2 && first[0] == 2) return ASN_INVALID_ENCODING;
+    if (next - first == 2) {
+        if (first[0] == 2) return ASN_INVALID_ENCODING;
+        zov::ReadState::writesOtherwise(*this);  // Writing takes three arcs at least.
+    }
+    // Writing gives each sub-identifier in the fewest octets.
+    if (padded) zov::ReadState::writesOtherwise(*this);
     count_ = static_cast<unsigned int>(next - first);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <zov/runtime/zovdiagnostics.h>
 
 #include "asn1/leaf.h"
+#include "asn1/readstate.h"
 
 #include <climits>
 #include <cstdint>
@@ -93,6 +94,8 @@ int ZOVASNInteger::decode_value(ZOVASNCBuffer& in, unsigned int length) {
     invalidate_value(ASN_INVALIDATE_ALL);
     ZOV_RETURN_IF_ERROR(value_.consume(in, length));
     update_int_val();
+    // The octets are written as they are, padded or not, but write() leaves out the DEFAULT.
+    if (hasKept_ && holdsKeptDefault()) zov::ReadState::writesOtherwise(*this);
     set_value_valid();
     return 0;
 }
@@ -186,6 +189,8 @@ int ZOVASNBoolean::decode_value(ZOVASNCBuffer& in, unsigned int length) {
     if (length != 1) return ASN_INVALID_ENCODING;
     if (in.data_len == 0) return ASN_NO_MORE_DATA;
     value_ = in.data[0] != 0;
+    // TRUE is written as FF, and write() leaves out the DEFAULT.
+    if ((value_ && in.data[0] != 0xFF) || (hasKept_ && holdsKeptDefault())) zov::ReadState::writesOtherwise(*this);
     in.advance(1);
     set_value_valid();
     return 0;

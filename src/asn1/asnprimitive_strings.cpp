@@ -3,6 +3,7 @@
 #include <zov/runtime/zovdiagnostics.h>
 
 #include "asn1/leaf.h"
+#include "asn1/readstate.h"
 #include "internal/asn1/ber.h"
 
 #include <bit>
@@ -179,7 +180,12 @@ int ZOVASNBitString::decode_value(ZOVASNCBuffer& in, unsigned int length) {
     value_.clear();
     unusedBits_ = 0;
     ZOV_RETURN_IF_ERROR(collectBits(in.bytes().first(length), is_constructed(), 0, value_, unusedBits_));
-    clearUnusedBits(value_, unusedBits_);  // BER lets the sender set them.
+    if (unusedBits_ != 0) {
+        // BER lets the sender set them, and they are written as zero.
+        unsigned char& last = value_.data()[value_.size() - 1];
+        if (zov::withoutUnusedBits(last, unusedBits_) != last) zov::ReadState::writesOtherwise(*this);
+        clearUnusedBits(value_, unusedBits_);
+    }
     in.advance(length);
     set_value_valid();
     return 0;
@@ -266,6 +272,16 @@ int ZOVASNNamedBits::get_bit(unsigned int bit, bool& value) const {
     const auto* const holder = value_or_default<ZOVASNBitString>(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
     value = bit / 8 < holder->value_.size() && (holder->value_.data()[bit / 8] & maskOf(bit)) != 0;
+    return 0;
+}
+
+// write() trims the bits that were read unless they end in a set bit.
+int ZOVASNNamedBits::decode_value(ZOVASNCBuffer& in, unsigned int length) {
+    ZOV_RETURN_IF_ERROR(ZOVASNBitString::decode_value(in, length));
+    const zov::Bytes bits = value_.bytes();
+    if (!bits.empty() && (bits.back() == 0 || std::countr_zero(bits.back()) != unusedBits_)) {
+        zov::ReadState::writesOtherwise(*this);
+    }
     return 0;
 }
 

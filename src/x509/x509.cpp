@@ -61,6 +61,19 @@ int ZOVASNTBSCertificate::read(ZOVASNCBuffer& in) {
     return status;
 }
 
+// A part that is as read and was read from the octets that writing it gives is not put together again: a signature is
+// checked over the part's DER, which is most often the savedEncoding that came with it. Written inside the certificate,
+// it is put together with it, so that every level of the certificate keeps its encoding as any written tree does.
+// Secrets are left to the engine, which makes the buffer that it writes them into secure; writesAsRead says no to a
+// secure tree, and savedEncoding is secure where its input was.
+int ZOVASNTBSCertificate::write(ZOVASNBuffer& out) const {
+    if (!is_encoding_valid() && !zov::isInsideWrite(out) && !savedEncoding.isSecure() && signedPartAsRead(*this) &&
+        zov::ReadState::writesAsRead(*this)) {
+        return out.append(savedEncoding.bytes());
+    }
+    return ZOVASNSequence::write(out);
+}
+
 // The mark follows every change of the tree, but savedEncoding is a public buffer that a caller may write through its
 // data pointer without a word to anyone: only its octets can tell that they are still those read, and the hash tells.
 bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept {

@@ -3,6 +3,8 @@
 
 #include "asn1/readstate.h"
 
+#include <zov/asn1/asnoid.h>
+
 #include <array>
 #include <utility>
 
@@ -385,6 +387,109 @@ TEST(AsnAny, AHookChoosesTheSyntaxFromASibling) {
     EXPECT_EQ(writeHex(typed), "3003020101");
     typed.parameters.set_preencode([](ZOVASNAny*) -> int { return ASN_CANT_CONVERT; });
     EXPECT_EQ(writeHex(typed), failure(ASN_CANT_CONVERT));
+}
+
+// BOOLEAN DEFAULT FALSE, as an extension's criticality, and an OPTIONAL NULL, which is written whenever it is not read.
+struct Flagged : ZOVASNSequence {
+    Flagged() {
+        flag.set_default_value(false);
+        flag.set_optional(true);
+        register_children(flag, optional(null), number);
+    }
+    ZOVASNBoolean flag;
+    ZOVASNNull null;
+    ZOVASNInteger number;
+};
+
+struct HoldsEither : ZOVASNSequence {
+    HoldsEither() { register_children(either); }
+    Either either;
+};
+
+std::string octets(unsigned int count) { return std::string(2 * count, '4'); }
+
+template <class T>
+std::unique_ptr<ZOVASNObject> make() {
+    return std::make_unique<T>();
+}
+
+// Whether writing gives back the octets that were read is told from the read, and where it says so the write, which
+// puts the element together afresh here, agrees; elsewhere the write is what the engine has always written.
+TEST(AsnReadState, SaysThatAnElementWritesAsReadOnlyWhereItDoes) {
+    struct Case {
+        std::unique_ptr<ZOVASNObject> (*make)();
+        std::string input;
+        bool writesAsRead;
+        std::string written;  // Empty if it is the input.
+    };
+    const auto record = make<Record<ZOVASNSequence>>;
+    const auto flagged = make<Flagged>;
+    const auto set = make<ZOVASNSetOf<ZOVASNAny>>;
+    const auto string = make<ZOVASNOctetString>;
+    const auto bits = make<ZOVASNBitString>;
+    const auto named = make<ZOVASNNamedBits>;
+    const auto id = make<ZOVASNObjectID>;
+    const auto any = make<ZOVASNAny>;
+    const auto tagged = make<ZOVASNImplicit<ZOVASNOctetString, 2, 1>>;
+    const auto choice = make<HoldsEither>;
+    const Case cases[] = {
+        {record, "3006 040141 020101", true, ""},
+        {record, "3009 040141 0101ff 020101", true, ""},
+        {record, "3007 040141 02020005", true, ""},  // The octets of an INTEGER are written as they are.
+        {flagged, "3005 0500 020101", true, ""},
+        {set, "3106 020101 040141", true, ""},
+        {set, "3100", true, ""},
+        {string, "048180" + octets(128), true, ""},
+        {bits, "030206c0", true, ""},
+        {bits, "030200fe", true, ""},
+        {named, "030206c0", true, ""},
+        {id, "0603 2a0304", true, ""},
+        {tagged, "810141", true, ""},
+        {choice, "3003 020105", true, ""},
+        {choice, "3005 3003020105", true, ""},
+
+        {record, "308106 040141 020101", false, "3006040141020101"},
+        {record, "3007 04810141 020101", false, "3006040141020101"},
+        {string, "04820080" + octets(128), false, "048180" + octets(128)},
+        {record, "3080 040141 020101 0000", false, "3006040141020101"},
+        {record, "3009 040141 010101 020101", false, "30090401410101ff020101"},
+        {flagged, "3008 010100 0500 020101", false, "30050500020101"},
+        {flagged, "3003 020101", false, "30050500020101"},
+        {record, "3008 2403040141 020101", false, "3006040141020101"},
+        {set, "3106 040141 020101", false, "3106020101040141"},
+        {bits, "030206ff", false, "030206c0"},
+        {named, "0303008000", false, "03020780"},
+        {named, "030200fe", false, "030201fe"},
+        {id, "0604 2a800304", false, "06032a0304"},
+        {id, "06012a", false, failure(ZOVASNObjectID::kTooFewArcs)},
+        {any, "1f0201 05", false, "020105"},
+        {tagged, "a103 040141", false, "810141"},
+        {choice, "3004 02810105", false, "3003020105"},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<ZOVASNObject> object = c.make();
+        ASSERT_EQ(readHex(*object, c.input), 0) << c.input;
+        EXPECT_EQ(zov::ReadState::writesAsRead(*object), c.writesAsRead) << c.input;
+        EXPECT_EQ(writeHex(*object), c.written.empty() ? toHex(fromHex(c.input)) : c.written) << c.input;
+    }
+
+    // Nothing may change after the read, and a secret is left to the engine, which makes its buffer secure.
+    Record<ZOVASNSequence> object;
+    ASSERT_EQ(readHex(object, "3006 040141 020101"), 0);
+    ASSERT_TRUE(zov::ReadState::writesAsRead(object));
+    object.number.set_value(1);
+    EXPECT_FALSE(zov::ReadState::writesAsRead(object));
+    object.number.set_secure(ASN_SECURE);
+    ASSERT_EQ(readHex(object, "3006 040141 020101"), 0);
+    EXPECT_FALSE(zov::ReadState::writesAsRead(object));
+    // A hook that the write calls may change anything.
+    Algorithm algorithm;
+    algorithm.parameters.set_preencode([](ZOVASNAny*) { return 0; });
+    ASSERT_EQ(readHex(algorithm, "3005 020101 0500"), 0);
+    EXPECT_FALSE(zov::ReadState::writesAsRead(algorithm));
+    algorithm.parameters.set_preencode(nullptr);
+    ASSERT_EQ(readHex(algorithm, "3005 020101 0500"), 0);
+    EXPECT_TRUE(zov::ReadState::writesAsRead(algorithm));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace zovtest;
@@ -60,6 +62,78 @@ TEST(Certificate, KeepsTheBytesReceivedButWritesDer) {
     EXPECT_TRUE(body.savedEncoding.isSecure());
     EXPECT_NE(readInto(body, ber.substr(0, ber.size() - 1)), 0);
     EXPECT_EQ(body.savedEncoding.size(), 0U);
+}
+
+// A signed part that is as read, from the octets that writing it gives, is written as those octets, and nothing is put
+// together for it; whatever may change it, or may make its writing differ, has it put together afresh.
+TEST(Certificate, WritesTheSignedPartAsReadOnlyWhileWritingWouldGiveThoseOctets) {
+    const std::string der = tlv(0x30, fromHex("a003020102") + kRequiredFields + tlv(0xA3, tlv(0x30, kExtension)));
+    const std::string serialFive =
+        tlv(0x30, fromHex("a003020102 020105") + kRequiredFields.substr(3) + tlv(0xA3, tlv(0x30, kExtension)));
+    // The serial number in a long form of length.
+    const std::string ber =
+        tlv(0x30, fromHex("a003020102 028101ff") + kRequiredFields.substr(3) + tlv(0xA3, tlv(0x30, kExtension)));
+    using Change = std::function<void(ZOVASNx509Certificate&)>;
+    static int encodings = 0;
+    const ZOVASNAny::Hook countEncodings = [](ZOVASNAny*) { return ++encodings, 0; };
+    struct Road {
+        const char* name;
+        Change before;  // the read
+        Change after;
+        std::string written;
+    };
+    const auto nothing = [](ZOVASNx509Certificate&) {};
+    const Road roads[] = {
+        {"a setter", nothing, [](auto& c) { c.tbsCertificate.serialNumber.set_value(5); }, serialFive},
+        {"a pointer to write through", nothing,
+         [](auto& c) {
+             unsigned char* octets = nullptr;
+             unsigned int length = 0;
+             ASSERT_EQ(c.tbsCertificate.serialNumber.get_value(octets, length), 0);
+             octets[0] = 5;
+         },
+         serialFive},
+        {"bug56 mode", nothing, [](auto& c) { c.set_bug56mode(true); }, der},
+        {"secrecy", nothing, [](auto& c) { c.tbsCertificate.set_secure(ASN_SECURE); }, der},
+        {"a DEFAULT", nothing, [](auto& c) { c.tbsCertificate.serialNumber.set_default_value(7); }, der},
+        {"empty()", nothing, [](auto& c) { c.tbsCertificate.subjectUniqueID.empty(); }, der},
+        {"the saved octets through their pointer", nothing,
+         [](auto& c) { c.tbsCertificate.savedEncoding.data[3] ^= 1; }, der},
+        {"another read, of other octets", nothing, [&](auto& c) { ASSERT_EQ(readInto(c, signedForm(ber)), 0); }, der},
+        {"a preread hook", [](auto& c) { c.tbsCertificate.serialNumber.set_preread([](auto*, auto&) {}); }, nothing,
+         der},
+        {"a postread hook", [](auto& c) { c.tbsCertificate.validity.set_postread([](auto*, auto&, int) {}); }, nothing,
+         der},
+        {"a preencode hook set before",
+         [&](auto& c) { c.tbsCertificate.signature.parameters.set_preencode(countEncodings); }, nothing, der},
+        {"a preencode hook set after", nothing,
+         [&](auto& c) { c.tbsCertificate.signature.parameters.set_preencode(countEncodings); }, der},
+    };
+
+    ZOVASNx509Certificate certificate;
+    const ZOVASNTBSCertificate& body = certificate.tbsCertificate;
+    ASSERT_EQ(readInto(certificate, signedForm(der)), 0);
+    EXPECT_EQ(derOf(body), der);
+    EXPECT_FALSE(body.is_encoding_valid());
+    // Inside the certificate it is put together with every other level.
+    EXPECT_EQ(derOf(certificate), signedForm(der));
+    EXPECT_TRUE(body.is_encoding_valid());
+    ASSERT_EQ(readInto(certificate, signedForm(ber)), 0);
+    EXPECT_EQ(derOf(body), der);
+
+    for (const Road& road : roads) {
+        ZOVASNx509Certificate changed;
+        road.before(changed);
+        ASSERT_EQ(readInto(changed, signedForm(der)), 0) << road.name;
+        road.after(changed);
+        encodings = 0;
+        ZOVASNBuffer out;
+        ASSERT_EQ(changed.tbsCertificate.write(out), 0) << road.name;
+        EXPECT_EQ(toHex(bytesOf(out)), toHex(road.written)) << road.name;
+        EXPECT_TRUE(changed.tbsCertificate.is_encoding_valid()) << road.name;
+        EXPECT_EQ(out.isSecure(), changed.tbsCertificate.get_security() == ASN_SECURE) << road.name;
+        EXPECT_EQ(encodings, std::string_view(road.name).starts_with("a preencode") ? 1 : 0) << road.name;
+    }
 }
 
 TEST(Certificate, OnlyThreeVersionsCanBeSetOrGot) {

@@ -2,6 +2,8 @@
 
 #include "support/der.h"
 
+#include "asn1/readstate.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/x509/crl.h>
 #include <zov/x509/distributionpoint.h>
@@ -209,13 +211,23 @@ TEST(Corpus, ExtensionValuesRoundTripThroughTheirClasses) {
         {ZOVASNOID::SubjectAlternativeName, make<ZOVASNSequenceOf<ZOVASNGeneralName>>},
     };
     Strings refused;
+    // Where the read says that writing gives back its octets, the write, which puts these values together afresh,
+    // does; and it says so of every other.
+    unsigned int values = 0, writtenAsRead = 0;
     const auto check = [&](const ZOVASNx509Extensions& extensions) {
         for (const auto& extension : extensions) {
             const auto known = classes.find(ZOVASNOID::oid2Type(extension.extnID));
             if (known == classes.end()) continue;
             const std::string der(zov::asText(extension.extnValue.bytes()));
             const std::unique_ptr<ZOVASNObject> value = known->second();
-            if (readInto(*value, der) != 0 || derOf(*value) != der) refused.push_back(toHex(der));
+            const bool read = readInto(*value, der) == 0;
+            const bool asRead = read && zov::ReadState::writesAsRead(*value);
+            ++values;
+            writtenAsRead += asRead ? 1 : 0;
+            if (!read || derOf(*value) != der) {
+                refused.push_back(toHex(der));
+                EXPECT_FALSE(asRead) << toHex(der);
+            }
         }
     };
     for (const std::string& der : certificates()) {
@@ -230,6 +242,26 @@ TEST(Corpus, ExtensionValuesRoundTripThroughTheirClasses) {
     }
     // An issuing distribution point with onlyContainsAttributeCerts.
     EXPECT_EQ(refused, Strings{"30038501ff"});
+    EXPECT_EQ(writtenAsRead + refused.size(), values);
+}
+
+// The signed part of every certificate of the corpus is written as it was read, and its content, which get_encoding
+// puts together afresh, is what it was read from.
+TEST(Corpus, TheSignedPartIsWrittenAsItWasReadWhereTheReadSaysThatWritingGivesThoseOctets) {
+    ZOVASNx509Certificate certificate;
+    const ZOVASNTBSCertificate& body = certificate.tbsCertificate;
+    unsigned int writtenAsRead = 0;
+    const Strings ders = certificates();
+    for (const std::string& der : ders) {
+        ASSERT_EQ(readInto(certificate, der), 0);
+        if (!zov::ReadState::writesAsRead(body)) continue;
+        ++writtenAsRead;
+        ZOVASNBuffer content;
+        ASSERT_EQ(body.get_encoding(content), 0);
+        ASSERT_EQ(toHex(tlv(0x30, bytesOf(content))), toHex(bytesOf(body.savedEncoding)));
+        ASSERT_EQ(derOf(body), bytesOf(body.savedEncoding));
+    }
+    EXPECT_EQ(writtenAsRead, ders.size());
 }
 
 }  // namespace

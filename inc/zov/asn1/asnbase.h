@@ -232,6 +232,8 @@ private:
     int readElement(ZOVASNCBuffer& in);
     /// read() without the read hooks when `callHooks` is false, for an ANY that calls them itself.
     int readObject(ZOVASNCBuffer& in, bool callHooks);
+    /// Whether write() gives back each element at or below this object as its last read left it: see asnbase.cpp.
+    bool writesWhatWasRead() const;
     int appendContent(ZOVASNBuffer& out) const;
     /// The content put together from the value, with the encoding then current.
     int encodeContent(ZOVASNBuffer& out) const;
@@ -282,6 +284,11 @@ private:
     // together is kept only if this is still set when it is complete.
     mutable bool intactWhileEncoding_ : 1 = false;
     bool hookRan_ : 1 = false;  // A hook of any kind ran at or below since this object's read began.
+    // "Writes otherwise": the last read() of this object found something in its own octets that write() would not
+    // give back, such as a long form of length, a BOOLEAN TRUE other than FF or a padded OBJECT IDENTIFIER. Each read
+    // of an element clears it as it starts and sets it where it finds such a thing; what the tree itself tells, such as
+    // the form of an element or a DEFAULT, is read from the tree when it is asked. See zov::ReadState::writesAsRead.
+    bool writesOtherwise_ : 1 = false;
 };
 
 /// The base of the value classes: primitive form and definite length only, unless a subclass permits more.

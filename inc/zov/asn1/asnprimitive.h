@@ -222,6 +222,7 @@ public:
     explicit ZOVASNNamedBits(ZOVASNSecurityType security = ASN_NORMAL) noexcept : ZOVASNBitString(security) {}
     ~ZOVASNNamedBits() override;
 
+    int decode_value(ZOVASNCBuffer& in, unsigned int length) override;
     int write(ZOVASNBuffer& out) const override;
 
     /// Makes the value present; an absent one starts with no bits set.

@@ -45,6 +45,8 @@ public:
 
     /// Also fills savedEncoding, or empties it on failure.
     int read(ZOVASNCBuffer& in) override;
+    /// Gives savedEncoding where that is what writing the part afresh would give.
+    int write(ZOVASNBuffer& out) const override;
 
     ZOVASNVersion version;
     ZOVASNInteger serialNumber;
@@ -57,8 +59,9 @@ public:
     ZOVASNImplicit<ZOVASNBitString, 2, 2u> subjectUniqueID;  ///< OPTIONAL
     ZOVASNExplicit<ZOVASNx509Extensions, 2, 3u> extensions;  ///< OPTIONAL
 
-    /// The element as it was last read, BER included. write() never uses it, and it does not follow later changes:
-    /// a signature over these bytes says nothing about components that were set since.
+    /// The element as it was last read, BER included. write() uses it only while it is what writing the part would
+    /// give, and it does not follow later changes: a signature over these bytes says nothing about components that
+    /// were set since.
     ZOVASNBuffer savedEncoding;
 
 private:
