@@ -281,7 +281,7 @@ int ZOVASNAny::get_value(unsigned char*& octets, unsigned int& length) const {
     // write is a change of the value, so that no encoding made before it may stand for the value afterwards.
     if (const ZOVASNAny* const holder = value_or_default(*this)) {
         const_cast<ZOVASNAny*>(holder)->raw_.own();
-        zov::ReadState::lend(*holder);
+        zov::ReadState::handOutForWriting(*holder);
         content = holder->raw_.bytes();
     }
     octets = const_cast<unsigned char*>(content.data());

@@ -249,7 +249,7 @@ int ZOVASNObjectID::get_value(unsigned int*& arcs, unsigned int& count) const {
     if (!holder) return ASN_VALUE_NOT_SET;
     if (holder->wide_) return ASN_VALUE_OVERFLOW;
     // A write through the pointer is a change of the value, as for ZOVASNInteger::get_value.
-    holder->invalidate_encoding();
+    zov::ReadState::handOutForWriting(*holder);
     arcs = holder->words();
     count = holder->count_;
     return 0;

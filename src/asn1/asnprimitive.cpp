@@ -116,7 +116,7 @@ int ZOVASNInteger::get_value(long& value) const {
 int ZOVASNInteger::get_value(unsigned char*& octets, unsigned int& length) const {
     const ZOVASNInteger* const holder = value_or_default(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
-    holder->invalidate_encoding();
+    zov::ReadState::handOutForWriting(*holder);
     octets = holder->value_.data();
     length = holder->value_.size();
     return 0;

@@ -126,7 +126,7 @@ int ZOVASNOctetString::get_value(unsigned char*& octets, unsigned int& length) c
     // Lent octets are neither to be written through the pointer nor followed by a zero byte. A write through it is a
     // change of the value, as for ZOVASNInteger::get_value.
     const_cast<ZOVASNOctetString*>(holder)->value_.own();
-    holder->invalidate_encoding();
+    zov::ReadState::handOutForWriting(*holder);
     octets = holder->value_.data();
     length = holder->value_.size();
     return 0;
@@ -201,7 +201,7 @@ int ZOVASNBitString::encode_value(ZOVASNBuffer& out) const {
 int ZOVASNBitString::get_value(unsigned char*& bits, unsigned int& bitCount) const {
     const ZOVASNBitString* const holder = value_or_default(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
-    holder->invalidate_encoding();
+    zov::ReadState::handOutForWriting(*holder);
     bits = holder->value_.data();
     bitCount = 8 * holder->value_.size() - holder->unusedBits_;
     return 0;

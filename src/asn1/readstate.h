@@ -12,11 +12,12 @@ public:
     static bool unchanged(const ZOVASNObject& object) noexcept { return object.unchangedSinceRead_; }
 
     /// Declares that `child`'s parent hands on what it read with the child's octets as they stand: its mark then
-    /// survives a lending of those octets (the exception stated at the mark).
+    /// survives their being handed out for writing (the exception stated at the mark).
     static void takeOctetsAsTheyStand(ZOVASNObject& child) noexcept { child.parentTakesOctetsAsTheyStand_ = true; }
 
-    /// `object`'s octets are lent out for writing in place: a change of the value, save for the one exception.
-    static void lend(const ZOVASNObject& object) {
+    /// The one road of every getter that hands out a pointer to `object`'s value for writing in place: a change of
+    /// the value, as far as every mark and encoding goes, save for the one exception stated at the mark.
+    static void handOutForWriting(const ZOVASNObject& object) {
         const ZOVASNObject* const keeper = object.parentTakesOctetsAsTheyStand_ ? object.parent_ : nullptr;
         const bool keeperAsRead = keeper && keeper->unchangedSinceRead_;
         object.invalidate_encoding();

@@ -78,7 +78,7 @@ void zov::RawRevokedCertificates::invalidate_value(ZOVASNInvalidateType kind) {
     ZOVASNAny::invalidate_value(kind);
 }
 
-// Every road that may change the octets comes here, the lending through get_value included (ReadState::lend).
+// Every road that may change the octets comes here, get_value handing them out for writing included.
 void zov::RawRevokedCertificates::invalidate_encoding() const {
     index_.reset();
     ZOVASNAny::invalidate_encoding();
@@ -124,7 +124,7 @@ int ZOVASNTBSCertList::read(ZOVASNCBuffer& in) {
 }
 
 // While the signed part is as read, its mark says so, and the entries' octets in these bytes are those that the tree
-// holds now: a lending of them, the one change that leaves the mark standing, is seen here as it stands.
+// holds now: their being handed out for writing, the one change that leaves the mark standing, is seen as it stands.
 ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs) {
     ZOVASNBuffer saved;
     if (!zov::ReadState::unchanged(tbs)) return saved;

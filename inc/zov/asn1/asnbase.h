@@ -275,9 +275,9 @@ private:
     // (noteHook), none of which is then marked at the end of its read. Octets kept outside the tree, which a caller
     // may write through a public pointer, are not covered: their keeper tells their changes itself.
     // One exception, for a parent that hands on what it read with this child's octets as they stand rather than as
-    // they were read (a CRL's signed part and its entries): lending the child's octets for writing in place
-    // (zov::ReadState::lend) drops the marks and encodings as any change does, but leaves that parent's own mark
-    // as it was, since a write through the pointer changes nothing that the parent vouches for.
+    // they were read (a CRL's signed part and its entries): handing out the child's octets for writing in place
+    // (zov::ReadState::handOutForWriting) drops the marks and encodings as any change does, but leaves that parent's
+    // own mark as it was, since a write through the pointer changes nothing that the parent vouches for.
     mutable bool unchangedSinceRead_ : 1 = false;
     bool parentTakesOctetsAsTheyStand_ : 1 = false;  // Set once by such a parent; see the mark.
     // Set as encodeContent begins and dropped, with the mark above, by every invalidation: the content that it puts
