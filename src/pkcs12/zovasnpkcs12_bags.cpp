@@ -235,13 +235,8 @@ int ZOVASNPFX::decodeP12SafeContents(const ZOVASNSafeContents& contents) {
 }
 
 void ZOVASNPFX::Internals::Reading::readPlainBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents) {
-    readBags(pfx, contents, pfx.internals_->skipped_.plainBags);
-}
-
-void ZOVASNPFX::Internals::Reading::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents,
-                                             ZOVBuffer& skippedBags) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
-    for (const ZOVASNSafeBag& bag : contents) readBag(pfx, bag, skippedBags, nullptr, {});
+    for (const ZOVASNSafeBag& bag : contents) readBag(pfx, bag, pfx.internals_->skipped_.plainBags, nullptr, {});
 }
 
 void ZOVASNPFX::Internals::Reading::readBag(ZOVASNPFX& pfx, const ZOVASNSafeBag& bag, ZOVBuffer& skippedBags,
