@@ -313,8 +313,11 @@ struct Marks {
     unsigned long certificates, privateKeys, encryptedPrivateKeys, crls, bags, skippedBags;
 };
 
-void truncateList(ZOVASNObjectContainer& list, unsigned long size) {
-    while (list.size() > size) delete list.erase(list.size() - 1);
+// Through the journal, as every change of a list: a content may be read inside a transaction, whose undo then finds
+// the items that it recorded as added where it left them.
+template <class List>
+void truncateList(Journal& journal, List& list, unsigned long size) {
+    while (list.size() > size) journal.remove(list, static_cast<unsigned long>(list.size() - 1));
 }
 
 // The size of the element at the head of `rest` as its header declares it, once the header is whole and definite.
@@ -512,11 +515,11 @@ int ZOVASNPFX::Internals::Reading::readContents(ZOVASNPFX& pfx, const Plaintext&
                      same != nullptr);
     plaintext([&stream](zov::Bytes piece, bool last) { return stream.add(piece, last); });
     if (const int status = stream.finish(); status != 0) {
-        truncateList(pfx.certificates, marks.certificates);
-        truncateList(pfx.privateKeys, marks.privateKeys);
-        truncateList(pfx.encryptedPrivateKeys, marks.encryptedPrivateKeys);
-        truncateList(pfx.crls, marks.crls);
-        self.bags_.resize(marks.bags);
+        truncateList(self.journal_, pfx.certificates, marks.certificates);
+        truncateList(self.journal_, pfx.privateKeys, marks.privateKeys);
+        truncateList(self.journal_, pfx.encryptedPrivateKeys, marks.encryptedPrivateKeys);
+        truncateList(self.journal_, pfx.crls, marks.crls);
+        truncateList(self.journal_, self.bags_, marks.bags);
         skippedBags.truncate(static_cast<unsigned int>(marks.skippedBags));
         return status;
     }
