@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zov::pfx {
@@ -242,6 +243,8 @@ struct ZOVASNPFX::Internals::Reading {
         zov::Bytes ciphertext;
         /// The ContentInfo as the file has it, for a content that may become a segment; empty otherwise.
         zov::Bytes element;
+        /// The DER of the shell that it was decoded through (Shell), which outlives this; empty if it had none.
+        std::string_view shell;
     };
     /// A ContentInfo of encrypted data with no octets in its ciphertext, and the octets where they lie.
     struct Shell {
@@ -266,9 +269,9 @@ struct ZOVASNPFX::Internals::Reading {
         const ZOVBuffer& password;
         const ZOVASNAlgorithmID& algorithm;
     };
-    /// Makes the content at `element`, whose bags are all certificates from `firstBag` on and as encode() writes them,
+    /// Makes the content of `sealed`, whose bags are all certificates from `firstBag` on and as encode() writes them,
     /// a segment if the rest of it is what encode() would write but for the salt.
-    static void keepSegment(ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag, const Encryption& encryption);
+    static void keepSegment(ZOVASNPFX& pfx, const Sealed& sealed, std::size_t firstBag, const Encryption& encryption);
 };
 
 /// encode(), and the steps of it that ZOVASNPFX's own members take.
