@@ -235,13 +235,8 @@ int ZOVASNPFX::decodeP12SafeContents(const ZOVASNSafeContents& contents) {
 }
 
 void ZOVASNPFX::Internals::Reading::readPlainBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents) {
-    readBags(pfx, contents, pfx.internals_->skipped_.plainBags);
-}
-
-void ZOVASNPFX::Internals::Reading::readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents,
-                                             ZOVBuffer& skippedBags) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12SafeContents");
-    for (const ZOVASNSafeBag& bag : contents) readBag(pfx, bag, skippedBags, nullptr, {});
+    for (const ZOVASNSafeBag& bag : contents) readBag(pfx, bag, pfx.internals_->skipped_.plainBags, nullptr, {});
 }
 
 void ZOVASNPFX::Internals::Reading::readBag(ZOVASNPFX& pfx, const ZOVASNSafeBag& bag, ZOVBuffer& skippedBags,
@@ -318,8 +313,11 @@ struct Marks {
     unsigned long certificates, privateKeys, encryptedPrivateKeys, crls, bags, skippedBags;
 };
 
-void truncateList(ZOVASNObjectContainer& list, unsigned long size) {
-    while (list.size() > size) delete list.erase(list.size() - 1);
+// Through the journal, as every change of a list: a content may be read inside a transaction, whose undo then finds
+// the items that it recorded as added where it left them.
+template <class List>
+void truncateList(Journal& journal, List& list, unsigned long size) {
+    while (list.size() > size) journal.remove(list, static_cast<unsigned long>(list.size() - 1));
 }
 
 // The size of the element at the head of `rest` as its header declares it, once the header is whole and definite.
@@ -344,12 +342,16 @@ std::optional<std::size_t> declaredSize(Bytes rest) {
 class BagStream {
 public:
     // kHeader, then kBags, then kEnded or kFailed; kBags goes to kJudging when the reader of items refuses a bag, and
-    // kJudging then to kEnded or kFailed in its turn.
+    // kJudging then to kEnded or kFailed in its turn. Either goes to kBadBag for a bag that does not decode while the
+    // SafeContents may still run on, and kBadBag to kFailed once it is known whether it does.
     enum class State {
         kHeader,   // The identifier and length octets of the SafeContents have not all come.
         kBags,     // Each bag goes to the reader of items as it becomes whole.
         kJudging,  // The reader refused a bag, and refusal_ holds what it threw: the rest is only decoded, as the
                    // refusal stands only if the whole content decodes; otherwise it is the content that is bad.
+        kBadBag,   // A bag of a SafeContents of definite length did not decode, and status_ holds what the engine said
+                   // of it, which more octets cannot change; left_ is what is still to come of the SafeContents. Only
+                   // whether the plaintext falls short of it is unknown, which makes the verdict ASN_NO_MORE_DATA.
         kEnded,    // The SafeContents is read. What follows it is not read, as the engine does not read it.
         kFailed,   // The plaintext is not a SafeContents: status_ is what the engine says of it.
     };
@@ -359,6 +361,16 @@ public:
     // False once the plaintext is not a SafeContents, as no piece to come can change that.
     bool add(Bytes piece, bool last) {
         size_ += piece.size();
+        if (state_ == State::kBadBag) {
+            if (piece.size() >= *left_) {
+                fail(status_);
+            } else if (last) {
+                fail(ASN_NO_MORE_DATA);
+            } else {
+                *left_ -= piece.size();
+            }
+            return state_ != State::kFailed;
+        }
         if (state_ == State::kEnded || state_ == State::kFailed) return state_ == State::kEnded;
         if (unread() == 0) {
             Bytes rest = piece;
@@ -398,7 +410,8 @@ public:
     bool isSame() const { return rewriting_ && rewriting_->isSame(size_); }
 
 private:
-    bool isSettled() const { return state_ == State::kEnded || state_ == State::kFailed; }
+    // No more bags are read, and no octet of them is kept.
+    bool isSettled() const { return state_ == State::kEnded || state_ == State::kFailed || state_ == State::kBadBag; }
     std::size_t unread() const { return pending_.data_len - done_; }
     void fail(int status) {
         state_ = State::kFailed;
@@ -461,12 +474,18 @@ private:
         const std::size_t used = view.size() - in.data_len;
         if (status == 0 && used == 0) status = ASN_INVALID_ENCODING;  // As the engine refuses a list that stands still.
         if (status != 0) {
-            // More could make the bag whole or the SafeContents short, unless it can never fit at all.
-            if (more && !(overruns && status == ASN_NO_MORE_DATA)) {
-                wanted_ = SIZE_MAX;
-                return false;
+            if (more && status == ASN_NO_MORE_DATA && !overruns) {
+                // The engine found the bag short of octets where the framing did not: not before there is twice as
+                // much.
+                wanted_ = 2 * rest.size();
+            } else if (more && status != ASN_NO_MORE_DATA && left_) {
+                // What the engine found lies in the octets at hand, but more could make the SafeContents short.
+                status_ = status;
+                *left_ -= rest.size();
+                state_ = State::kBadBag;
+            } else {
+                fail(left_ && last && rest.size() < *left_ ? ASN_NO_MORE_DATA : status);
             }
-            fail(left_ && last && rest.size() < *left_ ? ASN_NO_MORE_DATA : status);
             return false;
         }
         const Bytes element = rest.first(used);
@@ -496,7 +515,7 @@ private:
     // first `done_` bytes are read already.
     ZOVASNBuffer pending_{ASN_SECURE};
     std::size_t done_ = 0;
-    // How many unread bytes there must be before the bags are framed again; SIZE_MAX waits for the last piece.
+    // How many unread bytes there must be before the bags are framed again.
     std::size_t wanted_ = 0;
     std::size_t size_ = 0;             // Of the plaintext so far.
     std::optional<std::size_t> left_;  // Of the content of a SafeContents of definite length, what is still unread.
@@ -517,11 +536,11 @@ int ZOVASNPFX::Internals::Reading::readContents(ZOVASNPFX& pfx, const Plaintext&
                      same != nullptr);
     plaintext([&stream](zov::Bytes piece, bool last) { return stream.add(piece, last); });
     if (const int status = stream.finish(); status != 0) {
-        truncateList(pfx.certificates, marks.certificates);
-        truncateList(pfx.privateKeys, marks.privateKeys);
-        truncateList(pfx.encryptedPrivateKeys, marks.encryptedPrivateKeys);
-        truncateList(pfx.crls, marks.crls);
-        self.bags_.resize(marks.bags);
+        truncateList(self.journal_, pfx.certificates, marks.certificates);
+        truncateList(self.journal_, pfx.privateKeys, marks.privateKeys);
+        truncateList(self.journal_, pfx.encryptedPrivateKeys, marks.encryptedPrivateKeys);
+        truncateList(self.journal_, pfx.crls, marks.crls);
+        truncateList(self.journal_, self.bags_, marks.bags);
         skippedBags.truncate(static_cast<unsigned int>(marks.skippedBags));
         return status;
     }

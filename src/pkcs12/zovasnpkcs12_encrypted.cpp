@@ -324,6 +324,7 @@ int ZOVASNPFX::Internals::Reading::unseal(ZOVASNPFX& pfx, const ZOVASNContentInf
     ZOVASNUtility::asncpy(sealed->algorithm, inner.contentEncryptionAlgorithm);
     sealed->ciphertext = shell ? shell->ciphertext : inner.encryptedContent.value.bytes();
     sealed->element = element;
+    if (shell) sealed->shell = shell->der;
     return 0;
 }
 
@@ -348,23 +349,23 @@ int ZOVASNPFX::Internals::Reading::decodeEncrypted(ZOVASNPFX& pfx, const ZOVBuff
     // An empty SafeContents is written again as one, under its own protection and the password of the file.
     if (!others.bags.empty() || empty) self.skipped_.encryptedBags.push_back(others);
     if (same && self.bags_.size() > firstBag) {
-        keepSegment(pfx, sealed.element, firstBag, {decryption.protection, password, id});
+        keepSegment(pfx, sealed, firstBag, {decryption.protection, password, id});
     }
     return 0;
 }
 
-void ZOVASNPFX::Internals::Reading::keepSegment(ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag,
+void ZOVASNPFX::Internals::Reading::keepSegment(ZOVASNPFX& pfx, const Sealed& sealed, std::size_t firstBag,
                                                 const Encryption& encryption) {
     ZOVASNAlgorithmID written;
     if (!algorithmAsWritten(encryption.password, encryption.protection, encryption.algorithm, written)) return;
     // DER has one encoding for each value, so the content is as encode() writes it if its shell is what wrapEncrypted()
     // writes around no ciphertext: the ciphertext itself is the one that was read.
-    const std::optional<Shell> shell = shellOf(element);
     ZOVASNContentInfo info;
     ZOV_CHECK_ASN(info.contentType.set_value(ZOVASNOID::VALUE_PKCS7EncryptedDataID));
     wrapEncrypted(written, {}, info);
-    if (!shell || zov::asText(ZOVASNUtility::getDEREncoding(info).bytes()) != shell->der) return;
+    if (sealed.shell.empty() || zov::asText(ZOVASNUtility::getDEREncoding(info).bytes()) != sealed.shell) return;
 
+    const zov::Bytes element = sealed.element;
     const zov::Bytes whole = pfx.authSafe.content.value.data.bytes();
     Internals& self = *pfx.internals_;
     self.segments_.add({encryption.protection, static_cast<std::size_t>(element.data() - whole.data()), element.size(),

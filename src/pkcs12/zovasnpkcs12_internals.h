@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zov::pfx {
@@ -217,17 +218,16 @@ private:
 
 /// decode(), and the steps of it that ZOVASNPFX's own members take.
 struct ZOVASNPFX::Internals::Reading {
-    /// Adds the items of `contents` to `pfx`, and the encodings of its other bags to `skippedBags`.
-    static void readBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents, ZOVBuffer& skippedBags);
-    /// readBags() for the plain contents, as decodeP12SafeContents() reads them.
+    /// Adds the items of `contents` to `pfx`, and the encodings of its other bags to those skipped in the plain
+    /// contents, as decodeP12SafeContents() reads them.
     static void readPlainBags(ZOVASNPFX& pfx, const ZOVASNSafeContents& contents);
-    /// Adds the item of one bag, read from `element`, as readBags() does.
+    /// Adds the item of one bag, read from `element`, or its encoding to `skippedBags`.
     static void readBag(ZOVASNPFX& pfx, const ZOVASNSafeBag& bag, ZOVBuffer& skippedBags,
                         zov::pfx::Rewriting* rewriting, zov::Bytes element);
     /// Reads the bags of a SafeContents one by one, in place, as its plaintext comes: no tree of the whole list is
-    /// built, and no piece is kept once its bags are read. Gives what readBags() over the decoded SafeContents gives:
-    /// a content that does not decode is a status, and none of its items stay. `same`, if any, tells whether encode()
-    /// would write the same plaintext, and `empty`, if any, whether the SafeContents has no bag at all.
+    /// built, and no piece is kept once its bags are read. Gives what readPlainBags() over the decoded SafeContents
+    /// gives: a content that does not decode is a status, and none of its items stay. `same`, if any, tells whether
+    /// encode() would write the same plaintext, and `empty`, if any, whether the SafeContents has no bag at all.
     static int readContents(ZOVASNPFX& pfx, const zov::pfx::Plaintext& plaintext, ZOVBuffer& skippedBags,
                             bool* same = nullptr, bool* empty = nullptr);
     /// decodeP12Data(), with `empty` as readContents() gives it.
@@ -243,6 +243,8 @@ struct ZOVASNPFX::Internals::Reading {
         zov::Bytes ciphertext;
         /// The ContentInfo as the file has it, for a content that may become a segment; empty otherwise.
         zov::Bytes element;
+        /// The DER of the shell that it was decoded through (Shell), which outlives this; empty if it had none.
+        std::string_view shell;
     };
     /// A ContentInfo of encrypted data with no octets in its ciphertext, and the octets where they lie.
     struct Shell {
@@ -267,9 +269,9 @@ struct ZOVASNPFX::Internals::Reading {
         const ZOVBuffer& password;
         const ZOVASNAlgorithmID& algorithm;
     };
-    /// Makes the content at `element`, whose bags are all certificates from `firstBag` on and as encode() writes them,
+    /// Makes the content of `sealed`, whose bags are all certificates from `firstBag` on and as encode() writes them,
     /// a segment if the rest of it is what encode() would write but for the salt.
-    static void keepSegment(ZOVASNPFX& pfx, zov::Bytes element, std::size_t firstBag, const Encryption& encryption);
+    static void keepSegment(ZOVASNPFX& pfx, const Sealed& sealed, std::size_t firstBag, const Encryption& encryption);
 };
 
 /// encode(), and the steps of it that ZOVASNPFX's own members take.
