@@ -38,8 +38,9 @@ ZOVASNValidity::ZOVASNValidity(ZOVASNSecurityType security) : ZOVASNSequence(sec
 ZOVASNValidity::~ZOVASNValidity() = default;
 
 ZOVASNTBSCertificate::ZOVASNTBSCertificate(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children_in(components_, version, serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo,
-                         optional(issuerUniqueID), optional(subjectUniqueID), optional(extensions));
+    register_children_inline(componentList_, version, serialNumber, signature, issuer, validity, subject,
+                             subjectPublicKeyInfo, optional(issuerUniqueID), optional(subjectUniqueID),
+                             optional(extensions));
     use_element_room(issuer, firstIssuerRdn_);
     use_element_room(subject, firstSubjectRdn_);
     use_element_room(extensions.value, firstExtension_);
