@@ -37,8 +37,8 @@ std::optional<PublicNumbers> strictNumbers(const ZOVKRYKey& key) {
 
 // Whether the content octets of an INTEGER give the number 1, in however many octets.
 bool isOne(Bytes integer) {
-    while (integer.size() > 1 && integer.front() == 0) integer = integer.subspan(1);
-    return integer.size() == 1 && integer.front() == 1;
+    const Bytes number = shortestForm(integer);
+    return number.size() == 1 && number.front() == 1;
 }
 
 // Calls `use(const PublicNumbers&)`, which converts each number once, and refuses it as any other bad number. DER is

@@ -15,7 +15,7 @@ bool isPresentWithoutChildren(const ZOVASNComposite& list) { return list.childre
 
 // Children
 
-// Every schema object and every element of a list comes here, nearly always to find that there is room; a call would
+// Every schema object and every element of a list comes here, nearly always to find that there is space; a call would
 // cost more than the check.
 [[gnu::always_inline]] inline void ZOVASNComposite::reserve(unsigned int more) {
     if (more <= capacity_ - count_) return;
@@ -28,12 +28,12 @@ bool isPresentWithoutChildren(const ZOVASNComposite& list) { return list.childre
     childrenOnHeap_ = true;
 }
 
-// The room is the subclass's member, which ends before this composite does; the destructor then only frees a list on
-// the heap, and reads nothing from the room.
-void ZOVASNComposite::listChildrenIn(ZOVASNObject** room, unsigned int size) noexcept {
+// The component list is the subclass's member, which ends before this composite does; the destructor then only frees a
+// list on the heap, and reads nothing from the component list.
+void ZOVASNComposite::useComponentList(ZOVASNObject** list, unsigned int size) noexcept {
     if (count_ != 0 || size <= capacity_) return;
     if (childrenOnHeap_) delete[] children_;
-    children_ = room;
+    children_ = list;
     capacity_ = size;
     childrenOnHeap_ = false;
 }
@@ -42,7 +42,7 @@ ZOVASNComposite::ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType secur
     reserve(capacity);
 }
 
-// There is room, so nothing here fails. Every component of every schema object comes through here as it is made, so it
+// There is space, so nothing here fails. Every component of every schema object comes through here as it is made, so it
 // is inlined into its callers.
 [[gnu::always_inline]] inline void ZOVASNComposite::adopt(ZOVASNObject* child, unsigned int index) {
     if (index != count_) std::copy_backward(children_ + index, children_ + count_, children_ + count_ + 1);

@@ -12,7 +12,7 @@ void CertIndex::append(const ZOVASNx509Certificate& certificate, bool exact) noe
     const size_t start = subjects_.size();
     try {
         const ZOVBuffer subject = searchValue(SearchField::SubjectName, certificate);
-        const size_t signature = hashOfTerm(asText(searchValue(SearchField::Signature, certificate).bytes()));
+        const size_t signature = hashBytes(searchValue(SearchField::Signature, certificate).bytes());
         subjects_.append(asText(subject.bytes()));
         entries_.push_back({start, subject.size(), signature, exact});
         const auto position = static_cast<std::uint32_t>(entries_.size() - 1);
@@ -75,7 +75,7 @@ std::vector<unsigned long> CertIndex::withSubject(const ZOVBuffer& subject) {
 std::vector<unsigned long> CertIndex::maySignLike(const ZOVBuffer& signature) {
     file(bySignature_, signaturesFiled_, &CertIndex::signatureHashOf);
     if (!signaturesFiled_) return {};
-    const std::vector<std::uint32_t> positions = bySignature_.valuesOf(hashOfTerm(asText(signature.bytes())));
+    const std::vector<std::uint32_t> positions = bySignature_.valuesOf(hashBytes(signature.bytes()));
     return {positions.begin(), positions.end()};
 }
 

@@ -48,23 +48,17 @@ void applyLabel(ZOVStoreItem& item, const char* label) {
     if (label && text.set_value_UTF8(label) == 0) item.setLabel(text);
 }
 
-namespace {
-
-size_t hashOf(const ZOVBuffer& label) { return hashOfTerm(asText(label.bytes())); }
-
-}  // namespace
-
 CertListBuilder::CertListBuilder(ZOVCertItemContainer& items, CertIndex& index) : items_(items), index_(index) {
     std::vector<HashChains::Filing> labels;
     labels.reserve(items.size());
     for (const ZOVCertItem* item : items) {
-        labels.push_back({hashOf(item->getLabelDER()), static_cast<std::uint32_t>(labels.size())});
+        labels.push_back({hashBytes(item->getLabelDER().bytes()), static_cast<std::uint32_t>(labels.size())});
     }
     labels_.assign(labels);
 }
 
 bool CertListBuilder::isTaken(const ZOVBuffer& label) const {
-    return labels_.anyOf(hashOf(label),
+    return labels_.anyOf(hashBytes(label.bytes()),
                          [&](std::uint32_t at) { return items_[at]->getLabelDER().compare(label) == 0; });
 }
 
@@ -92,7 +86,7 @@ std::unique_ptr<ZOVCertItem> CertListBuilder::make(const ZOVASNx509Certificate& 
 }
 
 void CertListBuilder::append(std::unique_ptr<ZOVCertItem> item, const ZOVASNx509Certificate& certificate) {
-    const size_t label = hashOf(item->getLabelDER());
+    const size_t label = hashBytes(item->getLabelDER().bytes());
     items_.push_back(std::move(item));
     try {
         labels_.add(label, static_cast<std::uint32_t>(items_.size() - 1));

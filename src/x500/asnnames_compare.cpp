@@ -60,7 +60,7 @@ private:
         if (zov::readDirectoryString(value, string) && string.get_value_Univ(universal) == 0) {
             addText(codePoints(universal));
         } else if (value.write(der) == 0) {
-            for (const unsigned char byte : der.bytes()) take(byte);
+            hash_ = zov::mix(hash_, zov::hashBytes(der.bytes()));
         }
     }
 

@@ -3,8 +3,6 @@
 #include <zov/x509/algorithmid.h>
 
 #include "asn1/readstate.h"
-#include "internal/asn1/ber.h"
-#include "internal/x509/keyinfo.h"
 #include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -94,30 +92,6 @@ void dumpKey(std::ostream& out, const ZOVASNSubjectPublicKeyInfo& info) {
     }
 }
 
-// Whether an OBJECT IDENTIFIER's content, as read, is what writing it gives: at least two sub-identifiers, so at
-// least three arcs, and each in the fewest octets (X.690, 8.19.2). Reading takes a leading 0x80 and writing drops it.
-bool identifierWritesAsRead(zov::Bytes identifier) {
-    bool starts = true;
-    int count = 0;
-    for (const unsigned char octet : identifier) {
-        if (starts && octet == 0x80) return false;
-        starts = octet < 0x80;
-        count += starts ? 1 : 0;
-    }
-    return count >= 2;
-}
-
-// Whether the octets that a SubjectPublicKeyInfo was just read from are what writing it gives: its shape with every
-// identifier and length in DER and a key of whole octets, as readKeyInfo() takes it, since reading clears unused bits;
-// the identifier as identifierWritesAsRead() has it; and at most one element of parameters, in DER too. Writing
-// copies the parameters' content and the key's octets as they were read.
-bool keyInfoWritesAsRead(zov::Bytes octets) noexcept {
-    const std::optional<zov::KeyInfoParts> parts = zov::readKeyInfo(octets);
-    if (!parts || !identifierWritesAsRead(parts->algorithm.content)) return false;
-    zov::BerCursor<> parameters(parts->parameters);
-    return parameters.atEnd() || (parameters.skip() && parameters.atEnd());
-}
-
 }  // namespace
 
 ZOVASNAlgorithmID::ZOVASNAlgorithmID(ZOVASNSecurityType security) : ZOVASNSequence(security) {
@@ -157,7 +131,7 @@ int ZOVASNSubjectPublicKeyInfo::read(ZOVASNCBuffer& in) {
     // A failed read consumes nothing.
     const zov::Bytes octets = unread.first(unread.size() - in.data_len);
     if (in.isSecure()) derAsRead_.security = ASN_SECURE;
-    if (status == 0 && keyInfoWritesAsRead(octets)) {
+    if (zov::ReadState::writesAsRead(*this)) {
         derAsRead_.assign(octets);
     } else {
         derAsRead_.clear();

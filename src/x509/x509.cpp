@@ -12,10 +12,6 @@ namespace {
 
 bool isVersion(long number) { return number >= ZOV_X509_V1 && number <= ZOV_X509_V3; }
 
-// Tells a savedEncoding that was changed after the read from the one that it read. Nothing outside the caller's own
-// code can change it, so the hash need only tell changes apart.
-std::size_t hashOf(const ZOVASNBuffer& octets) { return zov::hashBytes(octets.bytes()); }
-
 }  // namespace
 
 ZOVASNVersion::ZOVASNVersion(ZOVASNSecurityType security) : ZOVASNExplicit(security) {
@@ -42,8 +38,9 @@ ZOVASNValidity::ZOVASNValidity(ZOVASNSecurityType security) : ZOVASNSequence(sec
 ZOVASNValidity::~ZOVASNValidity() = default;
 
 ZOVASNTBSCertificate::ZOVASNTBSCertificate(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children_in(components_, version, serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo,
-                         optional(issuerUniqueID), optional(subjectUniqueID), optional(extensions));
+    register_children_inline(componentList_, version, serialNumber, signature, issuer, validity, subject,
+                             subjectPublicKeyInfo, optional(issuerUniqueID), optional(subjectUniqueID),
+                             optional(extensions));
     use_element_room(issuer, firstIssuerRdn_);
     use_element_room(subject, firstSubjectRdn_);
     use_element_room(extensions.value, firstExtension_);
@@ -57,7 +54,7 @@ int ZOVASNTBSCertificate::read(ZOVASNCBuffer& in) {
     if (in.isSecure()) savedEncoding.security = ASN_SECURE;
     // A failed read consumes nothing.
     savedEncoding.assign(unread.first(unread.size() - in.data_len));
-    savedHash_ = hashOf(savedEncoding);
+    savedHash_ = zov::hashBytes(savedEncoding.bytes());
     return status;
 }
 
@@ -76,9 +73,10 @@ int ZOVASNTBSCertificate::write(ZOVASNBuffer& out) const {
 
 // The mark follows every change of the tree, but savedEncoding is a public buffer that a caller may write through its
 // data pointer without a word to anyone: only its octets can tell that they are still those read, and the hash tells.
+// Nothing outside the caller's own code can change them, so the hash need only tell changes apart.
 bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept {
     return tbs.savedEncoding.data_len != 0 && zov::ReadState::unchanged(tbs) &&
-           hashOf(tbs.savedEncoding) == tbs.savedHash_;
+           zov::hashBytes(tbs.savedEncoding.bytes()) == tbs.savedHash_;
 }
 
 ZOVASNx509Certificate::ZOVASNx509Certificate(ZOVASNSecurityType security) : ZOVASNSequence(security) {

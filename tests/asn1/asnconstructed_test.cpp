@@ -107,20 +107,20 @@ TEST(AsnSet, AMemberAddedAfterAWriteIsWritten) {
     EXPECT_EQ(set[3], nullptr);
 }
 
-// A schema class lists its components in a room of its own; one registered later moves the list to the heap, and
+// A schema class lists its components in an array of its own; one registered later moves the list to the heap, and
 // the list reads and writes as one that was on the heap from the start.
-TEST(AsnSequence, ComponentsListedInARoomMoveOutWhenMoreAreRegistered) {
+TEST(AsnSequence, ComponentsListedInlineMoveOutWhenMoreAreRegistered) {
     struct Four : ZOVASNSequence {
-        Four() { register_children_in(room, first, second, third, fourth); }
+        Four() { register_children_inline(list, first, second, third, fourth); }
         ZOVASNInteger first, second, third, fourth;
-        ZOVASNObject* room[4];
+        ZOVASNObject* list[4];
     } four;
     ASSERT_EQ(readHex(four, "300c 020101 020102 020103 020104"), 0);
-    EXPECT_EQ(four.children().data(), four.room);
+    EXPECT_EQ(four.children().data(), four.list);
     ZOVASNInteger fifth;
     fifth.set_value(5);
     four.register_child(&fifth);
-    EXPECT_NE(four.children().data(), four.room);
+    EXPECT_NE(four.children().data(), four.list);
     ASSERT_EQ(four.get_child_count(), 5);
     EXPECT_EQ(four[0], &four.first);
     EXPECT_EQ(four[4], &fifth);

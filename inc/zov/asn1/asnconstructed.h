@@ -67,7 +67,7 @@ public:
         composite_ = constructed_ = generateConstructed_ = true;
         permit_encodings(false, true, true);
     }
-    /// With room for `capacity` children.
+    /// With space for `capacity` children.
     ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType security);
     ~ZOVASNComposite() override {
         if (childrenOnHeap_) delete[] children_;
@@ -106,13 +106,13 @@ public:
     }
 
 protected:
-    /// As register_children, for the constructor of a schema class with more components than a composite has room
-    /// for: they are listed in `room`, a member of that class, rather than in a block of their own. Components
-    /// registered later move the list to the heap.
+    /// As register_children, for the constructor of a schema class with more components than a composite holds
+    /// inline: they are listed in `list`, an array member of that class, rather than in a block of their own.
+    /// Components registered later move the list to the heap.
     template <std::size_t N, class... Children>
-    void register_children_in(ZOVASNObject* (&room)[N], Children&... children) {
-        static_assert(N == sizeof...(Children), "the room is for these components");
-        listChildrenIn(room, N);
+    void register_children_inline(ZOVASNObject* (&list)[N], Children&... children) {
+        static_assert(N == sizeof...(Children), "the list is for these components");
+        useComponentList(list, N);
         registerAll({&children...});
     }
     /// Mark a component on its way into register_children.
@@ -175,7 +175,7 @@ private:
     static constexpr unsigned int kInlineChildren = 3;
 
     void registerAll(std::initializer_list<ZOVASNObject*> children);
-    void listChildrenIn(ZOVASNObject** room, unsigned int size) noexcept;
+    void useComponentList(ZOVASNObject** list, unsigned int size) noexcept;
     /// A new element of a collection, in the room if it is free, and its end.
     ZOVASNObject* makeElement(ElementFactory create, zov::ElementRoom* room);
     static void dropElement(const ZOVASNObject* element, zov::ElementRoom* room) noexcept;
@@ -188,7 +188,7 @@ private:
     bool childrenAreValid(bool deep);
 
     bool emptyPermitted_ = true;
-    bool childrenOnHeap_ = false;  // Else children_ is inlineChildren_ or a room of the subclass's.
+    bool childrenOnHeap_ = false;  // Else children_ is inlineChildren_ or the subclass's component list.
     unsigned int count_ = 0;
     unsigned int capacity_ = kInlineChildren;
     unsigned int lastInvalid_ = 0;               // Where the search for an invalid child starts.

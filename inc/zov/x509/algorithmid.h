@@ -41,7 +41,7 @@ public:
 
 private:
     friend zov::Bytes derAsRead(const ZOVASNSubjectPublicKeyInfo& info) noexcept;
-    ZOVASNBuffer derAsRead_;  // The octets of the last read if they are DER, else empty. See derAsRead().
+    ZOVASNBuffer derAsRead_;  // The octets of the last read if writing gives them back, else empty. See derAsRead().
 };
 
 /// RSASSA-PSS-params (RFC 4055, 3.1). Read the two identifiers with get_value(), which knows their DEFAULTs.

@@ -63,5 +63,5 @@ public:
     ZOVASNImplicit<ZOVASNObjectID, 2, 8u> registeredID;
 
 private:
-    ZOVASNObject* alternatives_[8];  // The list of the alternatives above.
+    ZOVASNObject* componentList_[8];  // The list of the alternatives above, held inline.
 };

@@ -66,8 +66,8 @@ public:
 
 private:
     friend bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept;
-    std::size_t savedHash_ = 0;     // Of savedEncoding as read, so that a later change of it is told apart.
-    ZOVASNObject* components_[10];  // The list of the components above.
+    std::size_t savedHash_ = 0;        // Of savedEncoding as read, so that a later change of it is told apart.
+    ZOVASNObject* componentList_[10];  // The list of the components above, held inline.
 };
 
 /// Certificate (RFC 5280, 4.1).
