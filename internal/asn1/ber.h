@@ -132,6 +132,10 @@ inline int readBerHeader(Bytes& in, BerIdentifier& id, BerLength& length) noexce
     return 0;
 }
 
+/// Room for the identifier and length octets of any element that the library writes: those of a 32-bit tag number
+/// (X.690, 8.1.2.4), and the long form of a 32-bit length (8.1.3.5).
+inline constexpr std::size_t kLongestHeader = (1 + 5) + (1 + 4);
+
 /// The identifier and length octets of an element as DER writes them (X.690, 8.1.2, 8.1.3 and 10.1): an identifier of
 /// one octet, and the length in the shortest form, which is the short one below 128. Made once, then copied or compared
 /// where the element goes. Without an identifier, the length octets alone, for an identifier that the caller writes.

@@ -113,7 +113,7 @@ public:
     template <class Visit>
     void forEachCandidate(Bytes serial, Visit&& visit) const {
         if (starts_.empty()) return;  // Only an index that was moved from has no table; it lists nothing.
-        const std::uint32_t tag = tagOf(shortestForm(serial));
+        const std::uint32_t tag = serialTag(shortestForm(serial));
         const std::size_t bucket = bucketOf(tag);
         // finish() keeps the entries of a bucket in the order of the list.
         for (std::uint32_t at = starts_[bucket]; at < starts_[bucket + 1]; ++at) {
@@ -143,7 +143,7 @@ private:
     static int bucketBitsFor(std::size_t entries) { return std::bit_width(entries / kPerBucket); }
     /// Of the octets as given, which add() and forEachCandidate() give in shortest form: nearly every serial number
     /// takes 1 to 20 octets (RFC 5280, 4.1.2.2), which one or two multiplications of the hash cover.
-    static std::uint32_t tagOf(Bytes serial) { return static_cast<std::uint32_t>(hashBytes(serial) >> 32); }
+    static std::uint32_t serialTag(Bytes serial) { return static_cast<std::uint32_t>(hashBytes(serial) >> 32); }
     std::size_t bucketOf(std::uint32_t tag) const { return bucketBits_ == 0 ? 0 : tag >> (32 - bucketBits_); }
     /// Sizes the table of buckets for this many bits and counts the entries of `listed` into it.
     void count(int bucketBits, const std::vector<std::uint64_t>& listed) {
@@ -175,7 +175,7 @@ public:
             listed_.reserve(expected + expected / 8);
             made_.count(bucketBitsFor(expected), listed_);
         }
-        const std::uint32_t tag = tagOf(shortestForm(serial));
+        const std::uint32_t tag = serialTag(shortestForm(serial));
         listed_.push_back(std::uint64_t{tag} << 32 | offset);
         if (!made_.starts_.empty()) ++made_.starts_[made_.bucketOf(tag) + 1];
     }

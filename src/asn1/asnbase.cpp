@@ -25,9 +25,6 @@ constexpr char kSource[] = "asnbase";
 // their parts.
 constexpr unsigned int kLargestCachedContent = 32 * 1024;
 
-// The identifier octets of a 32-bit tag number and the length octets of a 32-bit length.
-constexpr unsigned int kLongestHeader = (1 + 5) + (1 + 4);
-
 }  // namespace
 
 // Cached encodings
@@ -541,7 +538,7 @@ int ZOVASNObject::write(ZOVASNBuffer& out) const {
         if (SharedWrite* const outer = SharedWrite::into(out)) outer->reused();
         const zov::Bytes content = cachedContent(cache_);
         // Room for the whole element first, so that a buffer that starts empty, as most do here, grows only once.
-        out.reserve(kLongestHeader + content.size());
+        out.reserve(zov::kLongestHeader + content.size());
         write_type(out);
         zov::DerHeader(content.size()).appendTo(out);
         return out.append(content);

@@ -15,21 +15,19 @@ namespace {
 constexpr char kSource[] = "src/zovduvidedakrysignaturealgorithm";
 
 // DigestInfo ::= SEQUENCE { digestAlgorithm AlgorithmIdentifier, digest OCTET STRING }   (RFC 8017, 9.2), in DER with
-// NULL parameters. For these hashes the encodings differ only in the two lengths and the last arc (note 1 there), all
-// below 128, so every length is one octet.
+// NULL parameters. For these hashes the algorithms differ only in the last arc (note 1 there).
 ZOVASNBuffer digestInfo(const BuiltInHash& hash, const ZOVBuffer& digest) {
     using namespace zov;
-    const auto length = static_cast<unsigned char>(hash.length);
-    // clang-format off
-    const unsigned char prefix[] = {
-        kSequenceIdentifier, static_cast<unsigned char>(0x11 + length),
-            kSequenceIdentifier, 0x0d,
-                kObjectIdIdentifier, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, hash.lastArc,
-                kNullIdentifier, 0x00,
-            kOctetStringIdentifier, length};
-    // clang-format on
+    const unsigned char algorithm[] = {
+        kObjectIdIdentifier, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, hash.lastArc, kNullIdentifier, 0x00};
+    const DerHeader algorithmHeader(kSequenceIdentifier, sizeof algorithm);
+    const DerHeader digestHeader(kOctetStringIdentifier, hash.length);
     ZOVASNBuffer der;
-    der.append(zov::Bytes(prefix));
+    DerHeader(kSequenceIdentifier, algorithmHeader.size() + sizeof algorithm + digestHeader.size() + hash.length)
+        .appendTo(der);
+    algorithmHeader.appendTo(der);
+    der.append(Bytes(algorithm));
+    digestHeader.appendTo(der);
     der.append(digest.bytes());
     return der;
 }

@@ -3,6 +3,7 @@
 
 #include "asn1/elements.h"
 #include "internal/asn1/ber.h"
+#include "internal/x509/exactencoding.h"
 #include "pem/chainorder.h"
 #include "pem/items.h"
 #include "store/pem.h"
@@ -71,25 +72,11 @@ std::vector<zov::Bytes> encodedCertificates(zov::Bytes message) {
     return certificates;
 }
 
-bool isDerOf(zov::Bytes bytes, const ZOVASNObject& object) {
-    ZOVASNBuffer der;
-    return object.write(der) == 0 && std::ranges::equal(der.bytes(), bytes);
-}
-
-/// Whether `der` is what an item made from the certificate would hold: the signed part as it was read, and the rest
-/// in DER. Those bytes can then be kept, rather than the certificate encoded anew.
+/// Whether `der` is what an item made from the certificate would hold, with the signed part as it was read. Those bytes
+/// can then be kept, rather than the certificate encoded anew.
 bool holdsExactEncoding(zov::Bytes der, const ZOVASNx509Certificate& certificate) {
-    if (!certificate.is_present() || !signedPartAsRead(certificate.tbsCertificate)) return false;
-    // The outer length in its shortest form (X.690, 10.1), as a DER item has it.
-    zov::BerCursor<zov::Encoding::kDer> outer(der);
-    zov::BerElement whole, signedPart, algorithm, signature;
-    if (!outer.nextIs(zov::kSequenceIdentifier) || !outer.take(whole)) return false;
-
-    Elements in(whole.content);
-    return in.take(signedPart) && in.take(algorithm) && in.take(signature) && in.atEnd() &&
-           std::ranges::equal(signedPart.whole, certificate.tbsCertificate.savedEncoding.bytes()) &&
-           isDerOf(algorithm.whole, certificate.signatureAlgorithm) &&
-           isDerOf(signature.whole, certificate.signatureValue);
+    return certificate.is_present() && signedPartAsRead(certificate.tbsCertificate) &&
+           std::ranges::equal(zov::exactEncoding(certificate).bytes(), der);
 }
 
 /// Malformed and damaged ones too.

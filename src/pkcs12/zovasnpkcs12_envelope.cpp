@@ -101,7 +101,7 @@ ZOVBuffer saltOrRandom(const ZOVBuffer* salt) {
     return salt ? *salt : ZOVKRYUtility::generateRandomData(kSaltLength, nullptr, nullptr);
 }
 
-constexpr std::size_t kHeaderRoom = 6;  // A tag, and a length of up to five octets.
+constexpr std::size_t kHeaderRoom = zov::kLongestHeader;
 // Before the AuthenticatedSafe: the headers of the PFX, of its ContentInfo, of the explicit content, of the OCTET
 // STRING and of the AuthenticatedSafe itself, and the DER of the version 3 and of the content type data.
 constexpr std::size_t kFileRoom = 5 * kHeaderRoom + 3 + 11;

@@ -24,7 +24,7 @@ ZOVBuffer wrapSigned(const Signed& object, const ZOVASNCBuffer& signedPart) {
     const unsigned int length = ZOVASNCBuffer::checkedLength(0UL + signedPart.data_len + rest.data_len);
 
     ZOVASNBuffer element;
-    element.reserve((1 + 5) + (1 + 4) + length);
+    element.reserve(zov::kLongestHeader + length);
     ZOV_CHECK_ASN(object.write_type(element));
     zov::DerHeader(length).appendTo(element);
     element.append(signedPart);
