@@ -192,9 +192,10 @@ zov::ElementRoom::~ElementRoom() {
 // A malloc and a free are each about as much work as reading a short element, and most collections hold one.
 [[gnu::always_inline]] inline ZOVASNObject* ZOVASNComposite::makeElement(ElementFactory create,
                                                                          zov::ElementRoom* room) {
-    if (!room || room->occupant_) return create(get_security());
-    room->occupant_ = room->place_(*room, get_security());
-    return room->occupant_;
+    zov::ElementRoom* const free = room && !room->occupant_ ? room : nullptr;
+    ZOVASNObject* const element = create(get_security(), free);
+    if (free) free->occupant_ = element;
+    return element;
 }
 
 void ZOVASNComposite::dropElement(const ZOVASNObject* element, zov::ElementRoom* room) noexcept {

@@ -40,15 +40,12 @@ public:
     ElementRoom& operator=(const ElementRoom&) = delete;
 
 protected:
-    /// Makes an element in the room.
-    using Place = ZOVASNObject* (*)(ElementRoom& room, ZOVASNSecurityType security);
-    explicit ElementRoom(Place place) noexcept : place_(place) {}
+    ElementRoom() noexcept = default;
     ~ElementRoom();
 
 private:
     friend class ::ZOVASNComposite;
 
-    Place place_;
     ZOVASNComposite* list_ = nullptr;   // Whose element lives here, if any.
     ZOVASNObject* occupant_ = nullptr;  // That element.
 };
@@ -129,7 +126,8 @@ protected:
 
     /// What SEQUENCE OF and SET OF share. Their children are elements that they own, made by `create`, or in `room`,
     /// the list's element room if it has one, while that is free.
-    using ElementFactory = ZOVASNObject* (*)(ZOVASNSecurityType);
+    /// Makes an element of the list's type: in `room` where one is given, which is then free, else on the heap.
+    using ElementFactory = ZOVASNObject* (*)(ZOVASNSecurityType security, zov::ElementRoom* room);
     int decode_elements(ZOVASNCBuffer& in, unsigned int length, ElementFactory create, zov::ElementRoom* room);
     ZOVASNObject* add_element(ElementFactory create, zov::ElementRoom* room, bool atFront);
     int delete_element(unsigned int index, zov::ElementRoom* room);

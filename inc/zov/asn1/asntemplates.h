@@ -11,12 +11,11 @@ namespace zov {
 template <class T>
 class ElementRoomFor : public ElementRoom {
 public:
-    ElementRoomFor() noexcept : ElementRoom(&place) {}
+    ElementRoomFor() noexcept = default;
 
 private:
-    static ZOVASNObject* place(ElementRoom& room, ZOVASNSecurityType security) {
-        return new (static_cast<ElementRoomFor&>(room).storage_) T(security);
-    }
+    template <class, class>
+    friend class Collection;  // Whose factory makes its elements here.
 
     alignas(T) unsigned char storage_[sizeof(T)];
 };
@@ -140,7 +139,11 @@ protected:
 private:
     friend class ::ZOVASNComposite;  // For use_element_room.
 
-    static ZOVASNObject* create(ZOVASNSecurityType security) { return new T(security); }
+    // A list is given only rooms of its own type of element (use_element_room).
+    static ZOVASNObject* create(ZOVASNSecurityType security, ElementRoom* room) {
+        if (!room) return new T(security);
+        return new (static_cast<ElementRoomFor<T>*>(room)->storage_) T(security);
+    }
 
     ElementRoomFor<T>* room_ = nullptr;  // Where an element may live inside the holder of the list; see ElementRoom.
 };
