@@ -362,7 +362,8 @@ bool ZOVASNObject::is_default_value() const {
         rest = rest.subspan(1);
     } else {
         ZOV_RETURN_IF_ERROR(zov::readBerLength(rest, length));
-        if (zov::DerHeader(length.value).size() != in.data_len - rest.size()) writesOtherwise_ = true;
+        const std::size_t octets = in.data_len - rest.size() - 1;
+        if (!length.definite || !zov::isShortestLongForm(length.value, octets)) writesOtherwise_ = true;
     }
     indefinite_ = !length.definite;
     if (indefinite_ && !encoding_indefinite_permitted()) return ASN_INDEFINITE_NOT_ALLOWED;
