@@ -107,16 +107,16 @@ inline int readBerHeader(Bytes& in, BerIdentifier& id, BerLength& length) noexce
     return readBerLength(in, length);
 }
 
-/// The length octets as DER has them (X.690, 10.1): definite, in the shortest form, in at most four octets. Fewer
-/// octets than the first one announces is ASN_NO_MORE_DATA, before anything else is judged; then a long form of more
-/// than four octets is ASN_VALUE_OVERFLOW whatever they hold, and the indefinite form, a leading zero octet or a long
-/// form of a length below 128 is ASN_INVALID_ENCODING. Does not test that the content is there.
 /// Whether `count` length octets of the long form are the fewest that hold `value`, as DER asks and as the library
 /// writes (X.690, 10.1): a value below 128 takes the short form, and no octet of the long form leads with zeros.
 constexpr bool isShortestLongForm(std::size_t value, std::size_t count) noexcept {
     return value >= 0x80 && count >= 1 && count <= sizeof value && value >> (8 * (count - 1)) != 0;
 }
 
+/// The length octets as DER has them (X.690, 10.1): definite, in the shortest form, in at most four octets. Fewer
+/// octets than the first one announces is ASN_NO_MORE_DATA, before anything else is judged; then a long form of more
+/// than four octets is ASN_VALUE_OVERFLOW whatever they hold, and the indefinite form, a leading zero octet or a long
+/// form of a length below 128 is ASN_INVALID_ENCODING. Does not test that the content is there.
 [[gnu::always_inline]] inline int readDerLength(Bytes& in, std::size_t& length) noexcept {
     if (in.empty()) return ASN_NO_MORE_DATA;
     const std::size_t first = in[0];

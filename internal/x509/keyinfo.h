@@ -1,5 +1,5 @@
-// The parts of a SubjectPublicKeyInfo read in place, for whoever takes a key's known shape without decoding it. The
-// library and the back ends share this header; it is not installed.
+// The parts of a SubjectPublicKeyInfo read in place, for whoever takes a key's known shape without decoding it, as
+// the OpenSSL back end's key import does. It is not installed.
 #pragma once
 
 #include "internal/asn1/ber.h"

@@ -1,6 +1,7 @@
 // A certificate bag kept as its bytes.
 #include "pkcs12/certificatebag.h"
 
+#include "asn1/readstate.h"
 #include "internal/asn1/ber.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
@@ -100,8 +101,7 @@ CertificateBag::CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPStri
         ZOV_CHECK_ASN(decoded.read(in));
         kept = certificate.bytes().first(certificate.size() - in.data_len);
         placeholder_ = ZOVKeyCertReqItem::isCertRequestCertificate(decoded);
-        ZOVASNBuffer der;
-        isDer_ = decoded.write(der) == 0 && asText(der.bytes()) == asText(kept);
+        isDer_ = zov::ReadState::writesAsRead(decoded);
         if (isDer_) parts_ = partsOf(kept);
         signatureHash_ = hashOfTerm(isDer_ ? asText(slice(kept, parts_.signature))
                                            : asText(searchValue(SearchField::Signature, decoded).bytes()));

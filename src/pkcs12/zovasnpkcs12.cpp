@@ -43,6 +43,10 @@ ZOVBuffer readFrom(const ZOVBuffer& encoding, ZOVASNObject& object) {
     return in.data_len == 0 ? encoding : ZOVBuffer(encoding.bytes().first(encoding.size() - in.data_len));
 }
 
+// The bytes of an item as read, while they give the tree as it stands; else its DER. The tree and the bytes are both
+// the caller's to set, so the mark cannot tell: it says that nothing changed since the tree's last read, not that the
+// read was of these bytes (a copy into the tree reads too). The bytes stand where they are what writing gives, or
+// where they decode to a tree that writes as this one does, as a signed part with an explicit DEFAULT does.
 template <class Signed>
 ZOVBuffer currentEncoding(const Signed& object, const ZOVBuffer& asRead) {
     // Writing to a secure buffer leaves no cached encodings behind, which would multiply the size of a large store.

@@ -190,8 +190,9 @@ private:
 void requireEncoding(const ZOVASNx500Name& name) {
     ZOVASNBuffer der;
     ZOV_CHECK_ASN(name.write(der));
-    if (der.bytes().empty()) ZOV_THROW(ZOVASNException, ASN_NO_MORE_DATA);
-    if (der.bytes()[0] != zov::kSequenceIdentifier) ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE);
+    const zov::BerCursor<> written(der.bytes());
+    if (written.atEnd()) ZOV_THROW(ZOVASNException, ASN_NO_MORE_DATA);
+    if (!written.nextIs(zov::kSequenceIdentifier)) ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE);
 }
 
 ZOVASNBuffer printOrThrow(const ZOVASNx500Name& name, const NameSyntax& syntax, bool storedOrder,
