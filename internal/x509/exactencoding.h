@@ -4,7 +4,11 @@
 
 #include <zov/runtime/zovbuffer.h>
 
+#include <optional>
+#include <span>
+
 class ZOVASNCertificateList;
+class ZOVASNx500Name;
 class ZOVASNx509Certificate;
 
 namespace zov {
@@ -15,5 +19,11 @@ namespace zov {
 /// that handing them out for writing through get_value keeps the bytes while nothing else has changed.
 ZOV_API ZOVBuffer exactEncoding(const ZOVASNx509Certificate& certificate);
 ZOV_API ZOVBuffer exactEncoding(const ZOVASNCertificateList& crl);
+
+/// The octets within its certificate's signed part that the issuer or the subject was read from, where they are what
+/// ZOVASNUtility::getDEREncoding gives for it: the part is as read and writing the name gives back those octets.
+/// Nothing for any other name, or where that does not hold. The octets are borrowed from the signed part's
+/// savedEncoding, and stand for the name only until the certificate changes or is read again.
+ZOV_API std::optional<std::span<const unsigned char>> derAsRead(const ZOVASNx500Name& name);
 
 }  // namespace zov

@@ -1,6 +1,7 @@
 // The encodings of a certificate and of a CRL as their issuers signed them.
 #include "internal/x509/exactencoding.h"
 
+#include "asn1/readstate.h"
 #include "internal/asn1/ber.h"
 #include "x509/x509support.h"
 
@@ -46,4 +47,27 @@ ZOVBuffer zov::exactEncoding(const ZOVASNCertificateList& crl) {
     const ZOVASNBuffer saved = savedEncodingOf(crl.tbsCertList);
     if (!crl.is_present() || saved.data_len == 0) return ZOVASNUtility::getDEREncoding(crl);
     return wrapSigned(crl, saved);
+}
+
+// The signed part as read holds each of its components' octets, so where a name writes back what it was read from,
+// those are its DER; the walk of the name costs less than encoding it. A part that was read with an indefinite length
+// is left to the encoding.
+std::optional<zov::Bytes> zov::derAsRead(const ZOVASNx500Name& name) {
+    const ZOVASNObject* const parent = name.get_parent();
+    if (!parent || !ZOVASNTBSCertificate::isSameClass(*parent)) return std::nullopt;
+    const auto& tbs = static_cast<const ZOVASNTBSCertificate&>(*parent);
+    if (!signedPartAsRead(tbs) || !ReadState::writesAsRead(name)) return std::nullopt;
+
+    // TBSCertificate ::= SEQUENCE { version [0] EXPLICIT DEFAULT v1, serialNumber, signature, issuer, validity,
+    // subject, ... }   (RFC 5280, 4.1)
+    BerCursor<Encoding::kDefinite> outer(tbs.savedEncoding.bytes());
+    BerElement field;
+    if (outer.read(field) != 0) return std::nullopt;
+    BerCursor<Encoding::kDefinite> fields(field.content);
+    if (fields.nextIs(constructedContext(0)) && fields.read(field) != 0) return std::nullopt;
+    const int position = &name == &tbs.issuer ? 3 : &name == &tbs.subject ? 5 : 0;
+    for (int at = 0; at < position; ++at) {
+        if (fields.read(field) != 0) return std::nullopt;
+    }
+    return position == 0 ? std::nullopt : std::optional<Bytes>(field.whole);
 }
