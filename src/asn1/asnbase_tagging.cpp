@@ -14,11 +14,13 @@ namespace zov {
 
 ImplicitTagging::~ImplicitTagging() = default;
 
-void ImplicitTagging::wrapValue(ZOVASNObject& value, bool fromFlags) {
-    if (value.is_polymorphic()) {
+// Every IMPLICIT component of every schema object comes here as it is made: the wrapper takes the form straight into
+// its own flag, as ZOVASNObject::set_constructed would.
+void ImplicitTagging::wrapValue(ZOVASNObject& value, bool fromFlags, bool mayBePolymorphic) {
+    if (mayBePolymorphic && value.is_polymorphic()) {
         ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE, "Attempted to implicitly tag polymorphic object");
     }
-    ZOVASNObject::set_constructed(fromFlags ? value.constructed_ : value.is_constructed());
+    constructed_ = fromFlags ? value.constructed_ : value.is_constructed();
     adoptValue(value, fromFlags);
 }
 

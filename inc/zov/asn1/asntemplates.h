@@ -62,14 +62,16 @@ public:
 protected:
     ImplicitTagging(ZOVASNSecurityType security, int tagClass, unsigned int tag) noexcept
         : Tagging(security, tagClass, tag) {}
-    /// Registers `value`, a member of class T, as the one child, and takes its form.
+    /// Registers `value`, a member of class T, as the one child, and takes its form. Being of class T exactly, it is
+    /// polymorphic only if some class from ZOVASNObject to T says so.
     template <class T>
     void wrap(T& value) {
-        wrapValue(value, zov::kAnswersFromFlags<T>);
+        constexpr bool mayBePolymorphic = !std::same_as<decltype(&T::is_polymorphic), bool (ZOVASNObject::*)() const>;
+        wrapValue(value, zov::kAnswersFromFlags<T>, mayBePolymorphic);
     }
 
 private:
-    void wrapValue(ZOVASNObject& value, bool fromFlags);
+    void wrapValue(ZOVASNObject& value, bool fromFlags, bool mayBePolymorphic);
 };
 
 /// ZOVASNExplicit without its type: a SEQUENCE of one child.
