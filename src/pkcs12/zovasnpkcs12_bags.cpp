@@ -423,8 +423,9 @@ private:
         wanted_ = 0;
         if (state_ == State::kHeader) readHeader(rest, last);
         while (state_ == State::kBags || state_ == State::kJudging) {
-            if (left_ ? *left_ == 0 : atEndOfContents(rest)) {
-                if (!left_) rest = rest.subspan(2);
+            BerCursor<Encoding::kBer> at(rest);
+            if (left_ ? *left_ == 0 : at.takeEndOfContents()) {
+                rest = at.rest();
                 state_ = State::kEnded;
                 return;
             }
