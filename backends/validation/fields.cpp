@@ -1,6 +1,8 @@
 // Reading the fields that certificates and CRLs have in common.
 #include "fields.h"
 
+#include "internal/asn1/ber.h"
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -50,9 +52,12 @@ void checkSignatureFields(const ZOVASNAlgorithmID& inner, const ZOVASNAlgorithmI
         outer.algorithm.is_equal(ZOVASNOID::VALUE_MD5WithRSASignature)) {
         throw Refusal{ZOVVAL_ERR_INCORRECT_SIGALG, "the signature's digest is broken"};
     }
-    unsigned char* bits = nullptr;
-    unsigned int bitCount = 0;
-    if (signature.get_value(bits, bitCount) != 0 || bitCount % 8 != 0) {
+    // The count of unused bits is the first content octet of the encoding. get_value would tell it too, but the
+    // pointer that it hands out counts as a change of the certificate, which is the caller's.
+    ZOVASNBuffer encoded;
+    BerCursor<> written(signature.write(encoded) == 0 ? encoded.bytes() : Bytes());
+    const std::optional<Bytes> content = written.content(kBitStringIdentifier);
+    if (!content || content->empty() || content->front() != 0) {
         throw Refusal{ZOVVAL_ERR_SIGNATURE_MISMATCH, "the signature is not whole octets"};
     }
 }

@@ -101,6 +101,28 @@ TEST_F(Paths, AFlawedCertificateIsRefusedWithItsCodeAndNamed) {
     EXPECT_EQ(engine.validator().validateCertificate(ZOVASNx509Certificate(), nullptr), ZOVVAL_ERR_ASN_ERROR);
 }
 
+// Validation reads the caller's certificate and leaves it as it was: the encoding that it keeps stays valid. A
+// signature that is not whole octets is still refused.
+TEST_F(Paths, AValidationLeavesTheCallersCertificateAsItWas) {
+    ZOVASNx509Certificate given;
+    ASSERT_EQ(readInto(given, leaf.der()), 0);
+    ASSERT_EQ(derOf(given), leaf.der());
+    ASSERT_TRUE(given.is_encoding_valid());
+    EXPECT_EQ(engine.validator().validateCertificate(given, certificatesFrom({ca.der()}).get()), 0);
+    EXPECT_TRUE(given.is_encoding_valid());
+    EXPECT_TRUE(given.signatureValue.is_encoding_valid());
+
+    // One unused bit, which is zero, as a BIT STRING may have: the signature is no longer whole octets.
+    std::string odd = leaf.der();
+    const std::size_t at = odd.rfind(derOf(given.signatureValue));
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t unused = at + derOf(given.signatureValue).size() - given.signatureValue.bytes().size() - 1;
+    ASSERT_EQ(odd[unused], '\0');
+    odd[unused] = 1;
+    odd.back() = static_cast<char>(odd.back() & 0xFE);
+    EXPECT_EQ(engine.validate(odd, {ca.der()}), ZOVVAL_ERR_SIGNATURE_MISMATCH);
+}
+
 TEST_F(Paths, AnMd5SignatureIsRefused) {
     const GenpkeyPair rsa("RSA -pkeyopt rsa_keygen_bits:1024");
     const Identity issuer = makeIdentity("CN=RSA", &root, caExtensions(), ZOVKRYKeyPair(rsa.publicKey, rsa.privateKey));
