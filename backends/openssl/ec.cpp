@@ -2,11 +2,14 @@
 #include "algorithms.h"
 #include "signatures.h"
 
+#include "internal/asn1/bitcount.h"
+
 #include <openssl/ec.h>
 #include <openssl/objects.h>
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace zov::openssl {
@@ -97,9 +100,8 @@ EcKey importPublic(const ZOVKRYKey& key) {
     Curve* const curve = Curve::namedBy(info.algorithm.parameters);
     checkKey(curve != nullptr);
     // A point is whole octets (RFC 5480, 2.2); with unused bits, a changed encoding would pass for the same key.
-    unsigned char* bits = nullptr;
-    unsigned int bitCount = 0;
-    checkKey(info.subjectPublicKey.get_value(bits, bitCount) == 0 && bitCount % 8 == 0);
+    const std::optional<std::size_t> bitCount = BitCount::of(info.subjectPublicKey);
+    checkKey(bitCount && *bitCount % 8 == 0);
     return keyAt(*curve, info.subjectPublicKey.bytes());
 }
 

@@ -1,7 +1,7 @@
 // Reading the fields that certificates and CRLs have in common.
 #include "fields.h"
 
-#include "internal/asn1/ber.h"
+#include "internal/asn1/bitcount.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,12 +52,9 @@ void checkSignatureFields(const ZOVASNAlgorithmID& inner, const ZOVASNAlgorithmI
         outer.algorithm.is_equal(ZOVASNOID::VALUE_MD5WithRSASignature)) {
         throw Refusal{ZOVVAL_ERR_INCORRECT_SIGALG, "the signature's digest is broken"};
     }
-    // The count of unused bits is the first content octet of the encoding. get_value would tell it too, but the
-    // pointer that it hands out counts as a change of the certificate, which is the caller's.
-    ZOVASNBuffer encoded;
-    BerCursor<> written(signature.write(encoded) == 0 ? encoded.bytes() : Bytes());
-    const std::optional<Bytes> content = written.content(kBitStringIdentifier);
-    if (!content || content->empty() || content->front() != 0) {
+    // Not by get_value, whose pointer to the bits would count as a change of the caller's certificate.
+    const std::optional<std::size_t> bitCount = BitCount::of(signature);
+    if (!bitCount || *bitCount % 8 != 0) {
         throw Refusal{ZOVVAL_ERR_SIGNATURE_MISMATCH, "the signature is not whole octets"};
     }
 }

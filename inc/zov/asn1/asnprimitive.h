@@ -8,6 +8,8 @@
 
 namespace zov {
 
+struct BitCount;
+
 /// The base through which ZOVASNInteger and ZOVASNBoolean keep a DEFAULT given as a small value: as that value, until
 /// an object is asked for. Most such DEFAULTs, a certificate's version and an extension's `critical` above all, never
 /// are, so a decoded certificate allocates nothing for them. The overrides make the value answer as its object would;
@@ -210,6 +212,7 @@ public:
 
 private:
     friend class ZOVASNNamedBits;
+    friend struct zov::BitCount;  // Reads the count without handing out the bits.
 
     // Writing named bits trims them.
     mutable zov::LeafBytes value_;
