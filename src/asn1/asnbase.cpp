@@ -442,6 +442,8 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
 bool ZOVASNObject::writesWhatWasRead() const {
     if (!present_) return !is_present();
     if (writesOtherwise_ || secure_ || indefinite_ || constructed_ != should_generate_constructed()) return false;
+    // The mark above such a child survives its octets being handed out for writing; its own does not.
+    if (parentTakesOctetsAsTheyStand_ && !unchangedSinceRead_) return false;
     if (rare_ && (rare_->defaultValue || rare_->anyPreencode)) return false;
     if (!composite_) return true;
     const auto children = static_cast<const ZOVASNComposite*>(this)->children();

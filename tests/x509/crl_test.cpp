@@ -7,6 +7,8 @@
 
 #include <zov/x509/crl.h>
 
+#include "asn1/readstate.h"
+
 namespace {
 
 using namespace zovtest;
@@ -134,6 +136,22 @@ TEST(Crl, ASecondReadLeavesNothingOfTheFirst) {
     EXPECT_EQ(dumpOf(crl),
               " Issuer [CN=A]\n thisUpdate: 2024/02/29 13:05:09\n nextUpdate: <not present>\n crlExtensions: {  }");
     EXPECT_EQ(derOf(crl), crlWith(""));
+}
+
+// Handing the entries out for writing leaves the signed part's mark, whose bytes take the entries as they stand, but
+// the part no longer writes what it read: a write through the pointer would change that.
+TEST(Crl, EntriesHandedOutForWritingNoLongerWriteAsRead) {
+    ZOVASNCertificateList crl;
+    ASSERT_EQ(readInto(crl, listing(entry("01") + entry("02"))), 0);
+    ASSERT_TRUE(zov::ReadState::writesAsRead(crl.tbsCertList));
+    unsigned char* octets = nullptr;
+    unsigned int length = 0;
+    ASSERT_EQ(crl.tbsCertList.revokedCertificates.get_value(octets, length), 0);
+    EXPECT_TRUE(zov::ReadState::unchanged(crl.tbsCertList));
+    EXPECT_FALSE(zov::ReadState::writesAsRead(crl.tbsCertList));
+    EXPECT_FALSE(zov::ReadState::writesAsRead(crl));
+    ASSERT_EQ(readInto(crl, listing(entry("01") + entry("02"))), 0);
+    EXPECT_TRUE(zov::ReadState::writesAsRead(crl.tbsCertList));
 }
 
 // The entries are the bulk of a large CRL. The bytes that were signed are kept too, but only what surrounds them.

@@ -277,7 +277,8 @@ private:
     // One exception, for a parent that hands on what it read with this child's octets as they stand rather than as
     // they were read (a CRL's signed part and its entries): handing out the child's octets for writing in place
     // (zov::ReadState::handOutForWriting) drops the marks and encodings as any change does, but leaves that parent's
-    // own mark as it was, since a write through the pointer changes nothing that the parent vouches for.
+    // own mark as it was, since a write through the pointer changes nothing that the parent vouches for. What writing
+    // such a parent gives is another matter: writesWhatWasRead asks the child's own mark.
     mutable bool unchangedSinceRead_ : 1 = false;
     bool parentTakesOctetsAsTheyStand_ : 1 = false;  // Set once by such a parent; see the mark.
     // Set as encodeContent begins and dropped, with the mark above, by every invalidation: the content that it puts
