@@ -43,27 +43,6 @@ ZOVBuffer readFrom(const ZOVBuffer& encoding, ZOVASNObject& object) {
     return in.data_len == 0 ? encoding : ZOVBuffer(encoding.bytes().first(encoding.size() - in.data_len));
 }
 
-// The bytes of an item as read, while they give the tree as it stands; else its DER. The tree and the bytes are both
-// the caller's to set, so the mark cannot tell: it says that nothing changed since the tree's last read, not that the
-// read was of these bytes (a copy into the tree reads too). The bytes stand where they are what writing gives, or
-// where they decode to a tree that writes as this one does, as a signed part with an explicit DEFAULT does.
-template <class Signed>
-ZOVBuffer currentEncoding(const Signed& object, const ZOVBuffer& asRead) {
-    // Writing to a secure buffer leaves no cached encodings behind, which would multiply the size of a large store.
-    ZOVASNBuffer der(ASN_SECURE);
-    const int status = object.write(der);
-    if (!asRead.empty()) {
-        if (asRead.compare(der) == 0) return asRead;
-
-        Signed original;
-        ZOVASNBuffer originalDer;
-        readFrom(asRead, original);
-        if (original.write(originalDer) == status && ZOVASNCBuffer::compare(der, originalDer) == 0) return asRead;
-    }
-    ZOV_CHECK_ASN(status);
-    return ZOVBuffer(der.bytes());
-}
-
 // The content octets of object identifiers, or of the arcs that a family of them has in common.
 constexpr std::string_view kKeyBag = "\x2A\x86\x48\x86\xF7\x0D\x01\x0C\x0A\x01\x01";
 constexpr std::string_view kSecretBag = "\x2A\x86\x48\x86\xF7\x0D\x01\x0C\x0A\x01\x05";
@@ -99,11 +78,11 @@ void zov::pfx::copyIfPresent(ZOVASNObject& target, const ZOVASNObject& source) {
     }
 }
 
-ZOVBuffer zov::pfx::encodingOf(const ZOVASNP12CertificateBlob& item) {
-    return currentEncoding(item.certificate, item.encoding);
-}
+// An item stands for its certificate or CRL as it stands, which keeps the bytes that it was read from until it changes
+// by any road: `encoding` is the caller's to set, and says nothing of a tree that was changed or read again since.
+ZOVBuffer zov::pfx::encodingOf(const ZOVASNP12CertificateBlob& item) { return zov::exactEncoding(item.certificate); }
 
-ZOVBuffer zov::pfx::encodingOf(const ZOVASNP12CrlBlob& item) { return currentEncoding(item.crl, item.encoding); }
+ZOVBuffer zov::pfx::encodingOf(const ZOVASNP12CrlBlob& item) { return zov::exactEncoding(item.crl); }
 
 // Lifetime
 

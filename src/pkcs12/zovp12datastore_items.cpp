@@ -4,6 +4,7 @@
 #include "internal/x509/exactencoding.h"
 #include "pkcs12/labels.h"
 #include "pkcs12/views.h"
+#include "pkcs12/zovasnpkcs12_internals.h"
 #include "store/keyitem.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -21,10 +22,8 @@ constexpr char kSource[] = "zovp12datastore";
 
 enum Equivalence { kDifferent = 0, kSameLabel = 1, kSameCertificate = 2 };
 
-// A bag that a caller has put together was not read from anywhere.
 zov::pfx::CertificateBag bagOf(const ZOVASNP12CertificateBlob& entry) {
-    return {entry.encoding.empty() ? zov::exactEncoding(entry.certificate) : entry.encoding, entry.friendlyName,
-            entry.localKeyId, entry.trusted};
+    return {zov::pfx::encodingOf(entry), entry.friendlyName, entry.localKeyId, entry.trusted};
 }
 
 }  // namespace

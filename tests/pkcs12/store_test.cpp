@@ -406,13 +406,23 @@ TEST_F(Pkcs12Store, ARenewalWithTheSameKeyNeverCostsTheOtherItemThatKey) {
     EXPECT_EQ(held(), "request:web");
 }
 
+// The item holds the bag's certificate as it stands, whatever bytes the bag says it was read from.
 TEST_F(Pkcs12Store, BuildsAnItemFromABagOfTheCallers) {
+    const auto itemOf = [&](const ZOVASNP12CertificateBlob& bag) {
+        std::unique_ptr<ZOVCertItem> item;
+        store->processCertificate(&bag, item);
+        return item ? std::string(bytesOf(item->getCertificateDER())) : "no item";
+    };
     ZOVASNP12CertificateBlob bag;
     readInto(bag.certificate, a.der());
-    std::unique_ptr<ZOVCertItem> item;
-    store->processCertificate(&bag, item);
-    ASSERT_TRUE(item);
-    EXPECT_EQ(bytesOf(item->getCertificateDER()), a.der());
+    EXPECT_EQ(itemOf(bag), a.der());
+
+    bag.encoding = ZOVBuffer(zov::asBytes(a.der()));
+    readInto(bag.certificate, b.der());
+    EXPECT_EQ(itemOf(bag), b.der());
+    ASSERT_EQ(bag.certificate.tbsCertificate.serialNumber.set_value(77L), 0);
+    EXPECT_EQ(itemOf(bag), derOf(bag.certificate));
+    EXPECT_NE(derOf(bag.certificate), b.der());
 }
 
 TEST_F(Pkcs12Store, DeletingAPairSparesAnotherWithItsNameOrIdentifier) {

@@ -272,8 +272,9 @@ private:
     // safe: a batch drops the marks from its object up before it opens; a parent that batches to read settles its
     // own mark when the read ends; one that batches to invalidate its children then invalidates from itself up; and
     // a hook, the one thing that can change a level above while a read is under way, marks every level above it
-    // (noteHook), none of which is then marked at the end of its read. Octets kept outside the tree, which a caller
-    // may write through a public pointer, are not covered: their keeper tells their changes itself.
+    // (noteHook), none of which is then marked at the end of its read. Octets kept beside the tree are not covered;
+    // where a caller may write them through a public pointer (a certificate's savedEncoding), their keeper tells a
+    // change by the octets themselves (signedPartAsRead).
     // One exception, for a parent that hands on what it read with this child's octets as they stand rather than as
     // they were read (a CRL's signed part and its entries): handing out the child's octets for writing in place
     // (zov::ReadState::handOutForWriting) drops the marks and encodings as any change does, but leaves that parent's

@@ -98,8 +98,9 @@ public:
 
     ZOVASNx509Certificate certificate;
     bool trusted = false;  ///< Not a component, so a copy through DER loses it.
-    /// Not a component either: the bytes that ZOVASNPFX read `certificate` from. Encoding it anew may give others,
-    /// over which its signature does not hold.
+    /// Not a component either: the bytes that ZOVASNPFX read `certificate` from, for the caller. What the item is
+    /// written as, copied as or made into a store item as is `certificate` as it stands: the bytes that it was read
+    /// from, over which its signature holds, until it changes or is read again, and its DER after.
     ZOVBuffer encoding;
 };
 

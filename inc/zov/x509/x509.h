@@ -66,7 +66,11 @@ public:
 
 private:
     friend bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept;
-    std::size_t savedHash_ = 0;        // Of savedEncoding as read, so that a later change of it is told apart.
+    // savedEncoding is public: a caller may assign it or write it through its data pointer without a word, and a
+    // changed one vouches for nothing, so the part is then no longer as read. Only its octets can show that; this is
+    // their digest as read. A private copy would show the same at the cost of doubling what a decoded certificate
+    // holds, most of which is the part.
+    std::size_t savedHash_ = 0;
     ZOVASNObject* componentList_[10];  // The list of the components above, held inline.
 };
 
