@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace zov {
 
@@ -56,5 +57,7 @@ inline std::uint64_t hashBytes(Bytes bytes) noexcept {
     }
     return mix(hash ^ first, last ^ std::rotl(hash, 32));
 }
+/// The same of a text's octets, as every index hashes its terms.
+inline std::uint64_t hashBytes(std::string_view text) noexcept { return hashBytes(asBytes(text)); }
 
 }  // namespace zov

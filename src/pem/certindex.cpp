@@ -66,7 +66,7 @@ std::vector<unsigned long> CertIndex::withSubject(const ZOVBuffer& subject) {
     if (!subjectsFiled_) return {};
     const std::string_view wanted = asText(subject.bytes());
     std::vector<unsigned long> positions;
-    for (const std::uint32_t at : bySubject_.valuesOf(hashOfTerm(wanted))) {
+    for (const std::uint32_t at : bySubject_.valuesOf(hashBytes(wanted))) {
         if (subjectOf(entries_[at]) == wanted) positions.push_back(at);
     }
     return positions;

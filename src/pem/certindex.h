@@ -57,7 +57,7 @@ private:
     }
     /// Builds them if they are not, and keeps them up to date once they are.
     void file(HashChains& table, bool& filed, size_t (CertIndex::*termOf)(const Entry&) const);
-    size_t subjectHashOf(const Entry& entry) const { return hashOfTerm(subjectOf(entry)); }
+    size_t subjectHashOf(const Entry& entry) const { return hashBytes(subjectOf(entry)); }
     size_t signatureHashOf(const Entry& entry) const { return entry.signature; }
 
     std::vector<Entry> entries_;

@@ -51,7 +51,7 @@ template <class Entry>
 std::size_t tieHashesOf(const Entry& entry, typename Index<Entry>::Hashes& hashes) {
     thread_local std::string term;
     std::size_t count = 0;
-    forEachTieTerm(entry.bag, term, [&](const std::string& made) { hashes[count++] = hashOfTerm(made); });
+    forEachTieTerm(entry.bag, term, [&](const std::string& made) { hashes[count++] = hashBytes(made); });
     return count;
 }
 

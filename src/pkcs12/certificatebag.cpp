@@ -103,8 +103,8 @@ CertificateBag::CertificateBag(const ZOVBuffer& certificate, const ZOVASNBMPStri
         placeholder_ = ZOVKeyCertReqItem::isCertRequestCertificate(decoded);
         isDer_ = zov::ReadState::writesAsRead(decoded);
         if (isDer_) parts_ = partsOf(kept);
-        signatureHash_ = hashOfTerm(isDer_ ? asText(slice(kept, parts_.signature))
-                                           : asText(searchValue(SearchField::Signature, decoded).bytes()));
+        signatureHash_ = hashBytes(isDer_ ? asText(slice(kept, parts_.signature))
+                                          : asText(searchValue(SearchField::Signature, decoded).bytes()));
     }
     // What the bag keeps is made once the decoding is freed: the blocks of a store's bags then lie near each other
     // rather than in the gaps that each decoding leaves, and a look-up that reads many bags touches fewer lines.

@@ -47,7 +47,7 @@ public:
     std::string searchTerm(SearchField field) const;
     /// Whether searchTerm(field) is `term`, without making it for a certificate in DER.
     bool hasSearchTerm(SearchField field, std::string_view term) const;
-    /// hashOfTerm() of searchTerm(SearchField::Signature), taken while the certificate is decoded anyway: an index of
+    /// hashBytes() of searchTerm(SearchField::Signature), taken while the certificate is decoded anyway: an index of
     /// many certificates is then built without reading them all again.
     std::size_t signatureHash() const { return signatureHash_; }
 

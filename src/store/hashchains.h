@@ -15,9 +15,6 @@
 
 namespace zov {
 
-/// As an index hashes a term.
-inline std::size_t hashOfTerm(std::string_view term) { return hashBytes(asBytes(term)); }
-
 /// Files values under hashes. Several values may have one hash, and the caller compares the items that they stand for.
 ///
 /// Each slot of an open table holds one hash with the latest value filed under it, and links to the values filed

@@ -31,7 +31,7 @@ public:
     static constexpr std::size_t kMostHashes = 4;
     using Hashes = std::size_t[kMostHashes];
 
-    /// `hashesOf` fills in hashOfTerm() of each of the entry's terms, as termsOf would give them, and returns how many
+    /// `hashesOf` fills in hashBytes() of each of the entry's terms, as termsOf would give them, and returns how many
     /// there are. It spares the building of every term when the index is built. `isFiledUnder` tells whether the term
     /// is among those that termsOf would give, without building them, as a find asks it of each entry under the
     /// term's hash. Either may be null.
@@ -56,7 +56,7 @@ public:
     template <class Test>
     bool anyBefore(const Entry& entry, const std::string& term, Test accepts) {
         bool found = false;
-        forEach(filed(), hashOfTerm(term), [&](const Entry* filed) {
+        forEach(filed(), hashBytes(term), [&](const Entry* filed) {
             found = found || (filed->order < entry.order && isFiledUnder(*filed, term) && accepts(filed));
         });
         return found;
@@ -105,7 +105,7 @@ private:
             std::for_each(hashes, hashes + count, visit);
             return;
         }
-        for (const std::string& term : termsOf_(entry)) visit(hashOfTerm(term));
+        for (const std::string& term : termsOf_(entry)) visit(hashBytes(term));
     }
     void file(Filed& filed, const Entry& entry) const {
         forEachHash(entry, [&](std::size_t hash) { filed.add(hash, &entry); });
@@ -132,7 +132,7 @@ private:
     /// In the order of the entries.
     Selection<Entry> find(const std::string& term) {
         Selection<Entry> found;
-        forEach(filed(), hashOfTerm(term), [&](const Entry* filed) {
+        forEach(filed(), hashBytes(term), [&](const Entry* filed) {
             if (isFiledUnder(*filed, term)) found.push_back(filed);
         });
         return inOrder(std::move(found));
