@@ -9,18 +9,38 @@
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/x509.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr char kSource[] = "zovkryutility";
 
 using Factory = ZOVKRYAlgorithmFactory;
 
+// The forms of a signed part that were checked and did not verify. A form with the octets of one of them is not
+// checked again: it cannot verify now either.
+using Tried = std::vector<ZOVBuffer>;
+
+bool triedAlready(const Tried& tried, zov::Bytes form) {
+    return std::ranges::any_of(tried,
+                               [&](const ZOVBuffer& failed) { return std::ranges::equal(failed.bytes(), form); });
+}
+
+bool verifies(const ZOVASNx509Certificate& signer, const ZOVASNCBuffer& form, const ZOVASNSubjectPublicKeyInfo& key,
+              const Factory* factory) {
+    return ZOVKRYUtility::verifyData(key, signer.signatureAlgorithm, form, signer.signatureValue, factory);
+}
+
+// Encoding and verifying are one attempt, where any exception counts as a failure.
 bool verifiesAsEncoded(const ZOVASNx509Certificate& certificate, const ZOVASNSubjectPublicKeyInfo& key,
-                       const Factory* factory) {
+                       const Factory* factory, Tried& tried) {
     return zov::falseOnError([&] {
-        return ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm,
-                                         ZOVASNUtility::getDEREncoding(certificate.tbsCertificate).get(),
-                                         certificate.signatureValue, factory);
+        ZOVBuffer der = ZOVASNUtility::getDEREncoding(certificate.tbsCertificate);
+        if (triedAlready(tried, der.bytes())) return false;
+        if (verifies(certificate, der.get(), key, factory)) return true;
+        tried.push_back(std::move(der));
+        return false;
     });
 }
 
@@ -28,7 +48,7 @@ enum class ExplicitFalse { ExceptKeyIdentifiers, Everywhere };
 
 // Some issuers sign "critical FALSE", which DER leaves out and which a stored copy has therefore lost.
 bool verifiesWithDefaults(const ZOVASNx509Certificate& certificate, ExplicitFalse where,
-                          const ZOVASNSubjectPublicKeyInfo& key, const Factory* factory) {
+                          const ZOVASNSubjectPublicKeyInfo& key, const Factory* factory, Tried& tried) {
     const auto copy = zov::copyNew<ZOVASNx509Certificate>(certificate);
     // The mode does not reach the version's wrapper, so an explicit v1 verifies only as it was received.
     copy->set_bug56mode(true);
@@ -38,17 +58,14 @@ bool verifiesWithDefaults(const ZOVASNx509Certificate& certificate, ExplicitFals
         if (keyIdentifier && where == ExplicitFalse::ExceptKeyIdentifiers) continue;
         if (!extension.critical.is_present()) extension.critical.set_value(false);
     }
-    return verifiesAsEncoded(*copy, key, factory);
+    return verifiesAsEncoded(*copy, key, factory, tried);
 }
 
 bool verifiesAsReceived(const ZOVASNx509Certificate& certificate, const ZOVASNSubjectPublicKeyInfo& key,
-                        const Factory* factory) {
+                        const Factory* factory, const Tried& tried) {
     const ZOVASNTBSCertificate& tbs = certificate.tbsCertificate;
-    return zov::falseOnError([&] {
-        return signedPartAsRead(tbs) &&
-               ZOVKRYUtility::verifyData(key, certificate.signatureAlgorithm, tbs.savedEncoding,
-                                         certificate.signatureValue, factory);
-    });
+    return signedPartAsRead(tbs) && !triedAlready(tried, tbs.savedEncoding.bytes()) &&
+           zov::falseOnError([&] { return verifies(certificate, tbs.savedEncoding, key, factory); });
 }
 
 // Sets the algorithm to test a pair with, and gives the one for providers that lack it, if there is one.
@@ -81,10 +98,11 @@ bool ZOVKRYUtility::isSignedBy(const ZOVASNx509Certificate& certificate, const Z
                                const Factory* factory) {
     ZOV_TRACE_SCOPE(ZOVTrace::KRY, "isSignedBy");
     const ZOVASNSubjectPublicKeyInfo& key = issuer.tbsCertificate.subjectPublicKeyInfo;
-    return verifiesAsEncoded(certificate, key, factory) ||
-           verifiesWithDefaults(certificate, ExplicitFalse::ExceptKeyIdentifiers, key, factory) ||
-           verifiesWithDefaults(certificate, ExplicitFalse::Everywhere, key, factory) ||
-           verifiesAsReceived(certificate, key, factory);
+    Tried tried;
+    return verifiesAsEncoded(certificate, key, factory, tried) ||
+           verifiesWithDefaults(certificate, ExplicitFalse::ExceptKeyIdentifiers, key, factory, tried) ||
+           verifiesWithDefaults(certificate, ExplicitFalse::Everywhere, key, factory, tried) ||
+           verifiesAsReceived(certificate, key, factory, tried);
 }
 
 bool ZOVKRYUtility::isSelfSigned(const ZOVASNx509Certificate& certificate, const Factory* factory) {

@@ -1,5 +1,6 @@
 // Whether certificates and requests are signed, and whether two keys are a pair.
 #include "support/expect.h"
+#include "support/forwarding.h"
 #include "support/test_provider.h"
 #include "vector_keys.h"
 
@@ -90,6 +91,46 @@ TEST_F(OddEncodings, OthersVerifyOnlyAsReceived) {
          {signedWith("A003020100", ""), signedWith(kV3, tlv(0x30, fromHex("0603551D13 010101 04023000")))}) {
         EXPECT_TRUE(Kry::isSelfSigned(Certificate(received), nullptr));
         EXPECT_FALSE(Kry::isSelfSigned(Certificate(derOf(Certificate(received))), nullptr));
+    }
+}
+
+// Counts the verifications of ECDSA with SHA-256 that it hands to the default provider.
+class CountingProvider final : public ForwardingFactory {
+public:
+    ZOVKRYAlgorithmFactory* duplicate() const override { return new CountingProvider; }
+    ZOVKRYVerificationAlgorithm* make_ECDSAWithSHA256_VerificationAlgorithm(const ZOVKRYKey& key) const override {
+        ++verifications;
+        return ForwardingFactory::make_ECDSAWithSHA256_VerificationAlgorithm(key);
+    }
+    mutable int verifications = 0;
+};
+
+// The attempts keep their order (the DER, the DEFAULTs written out, the octets received), and a form with the octets
+// of one that failed is not checked again.
+TEST_F(OddEncodings, EachFormIsCheckedOnce) {
+    const std::string plain = signedWith(kV3, "");
+    std::string forged = plain;
+    forged.back() ^= 1;
+    // TRUE written as 01, and an explicit FALSE: what was signed is not DER.
+    const std::string odd = signedWith(kV3, tlv(0x30, fromHex("0603551D13 010101 04023000")));
+    const std::string lost = signedWith(kV3, tlv(0x30, fromHex("0603551D13 010100 04023000")));
+    const struct {
+        std::string der;
+        bool isSigned;
+        int verifications;
+    } cases[] = {{plain, true, 1},
+                 {forged, false, 1},
+                 // The DER, and then the octets received.
+                 {odd, true, 2},
+                 {derOf(Certificate(odd)), false, 1},
+                 // The DER, and then the FALSE put back.
+                 {lost, true, 2},
+                 {derOf(Certificate(lost)), true, 2}};
+    for (const auto& row : cases) {
+        const CountingProvider provider;
+        const Certificate certificate(row.der);
+        EXPECT_EQ(Kry::isSelfSigned(certificate, &provider), row.isSigned);
+        EXPECT_EQ(provider.verifications, row.verifications) << &row - cases;
     }
 }
 
