@@ -25,6 +25,7 @@ enum UniversalIdentifier : unsigned char {
     kNullIdentifier = 0x05,
     kObjectIdIdentifier = 0x06,
     kEnumeratedIdentifier = 0x0A,
+    kUtf8StringIdentifier = 0x0C,
     kUtcTimeIdentifier = 0x17,
     kGeneralizedTimeIdentifier = 0x18,
     kSequenceIdentifier = 0x30,
@@ -56,13 +57,20 @@ struct BerIdentifier {
 struct BerLength {
     unsigned int value = 0;  ///< 0 for the indefinite form.
     bool definite = true;
+    /// The short form, one octet below 128 (X.690, 8.1.3.4); the long and the indefinite forms lead with 128 or more.
+    bool shortForm = true;
 };
+
+/// What the first identifier octet says (X.690, 8.1.2.2); a tag number of 31 announces the long form (8.1.2.4).
+constexpr BerIdentifier identifierOf(unsigned char first) noexcept {
+    return {first & 0x1FU, first >> 6, (first & 0x20) != 0};
+}
 
 /// Calls `onLongForm` before it reads a tag number in the long form (X.690, 8.1.2.4).
 template <class OnLongForm>
 inline int readBerIdentifier(Bytes& in, BerIdentifier& id, OnLongForm onLongForm) noexcept {
     if (in.empty()) return ASN_NO_MORE_DATA;
-    id = {in[0] & 0x1FU, in[0] >> 6, (in[0] & 0x20) != 0};
+    id = identifierOf(in[0]);
     std::size_t used = 1;
     if (id.tag == 0x1F) [[unlikely]] {
         onLongForm();
@@ -86,12 +94,12 @@ inline int readBerLength(Bytes& in, BerLength& length) noexcept {
     if (in.empty()) return ASN_NO_MORE_DATA;
     const unsigned int first = in[0];
     if (first < 0x80) {
-        length = {first, true};
+        length = {first, true, true};
         in = in.subspan(1);
         return 0;
     }
     const std::size_t count = first & 0x7F;
-    length = {0, count != 0};
+    length = {0, count != 0, false};
     if (count >= in.size()) return ASN_NO_MORE_DATA;
     for (const unsigned char octet : in.subspan(1, count)) {
         if (length.value >> 24) return ASN_VALUE_OVERFLOW;
@@ -236,46 +244,14 @@ public:
             return 0;
         }
         Bytes rest = in;
-        if (!rest.empty() && (rest[0] & 0x1F) != 0x1F) [[likely]] {
-            rest = rest.subspan(1);
-        } else {
-            BerIdentifier id;
-            if (const int status = readBerIdentifier(rest, id); status != 0) return status;
-            // X.690, 8.1.2.2 and 8.1.2.4.2 c: one octet for a number below 31, and no leading zero bits in the others.
-            if (encoding == Encoding::kDer && (id.tag < 0x1F || in[1] == 0x80)) return ASN_INVALID_ENCODING;
-        }
-        std::size_t length = 0;
-        if constexpr (encoding == Encoding::kDer) {
-            if (const int status = readDerLength(rest, length); status != 0) return status;
-        } else {
-            BerLength ber;
-            if (const int status = readBerLength(rest, ber); status != 0) return status;
-            length = ber.value;
-            if constexpr (encoding == Encoding::kDefinite) {
-                if (!ber.definite) return ASN_INDEFINITE_NOT_ALLOWED;
-            } else if (!ber.definite) {
-                // The content runs to the end-of-contents octets that close it, past elements of either form within
-                // (X.690, 8.1.3.6).
-                Bytes inner = rest;
-                for (std::size_t open = 1; open > 0;) {
-                    const bool closes = zov::atEndOfContents(inner);
-                    BerIdentifier innerId;
-                    BerLength innerLength;
-                    if (const int status = readBerIdentifier(inner, innerId); status != 0) return status;
-                    if (const int status = readBerLength(inner, innerLength); status != 0) return status;
-                    if (innerLength.value > inner.size()) return ASN_NO_MORE_DATA;
-                    inner = inner.subspan(innerLength.value);
-                    if (closes) --open;
-                    if (!innerLength.definite) ++open;
-                }
-                element = {in.first(in.size() - inner.size()), rest.first(rest.size() - inner.size() - 2)};
-                rest_ = inner;
-                return 0;
-            }
-        }
-        if (length > rest.size()) return ASN_NO_MORE_DATA;
-        element = {in.first(in.size() - rest.size() + length), rest.first(length)};
-        rest_ = rest.subspan(length);
+        BerIdentifier id;
+        BerLength length;
+        Bytes content;
+        if (const int status = takeIdentifier(rest, id); status != 0) return status;
+        if (const int status = takeLength(rest, length); status != 0) return status;
+        if (const int status = takeContent(rest, length, content); status != 0) return status;
+        element = {in.first(in.size() - rest.size()), content};
+        rest_ = rest;
         return 0;
     }
     /// Takes the next element if its identifier octet is `identifier`, as the engine reads an element of a known
@@ -318,14 +294,25 @@ public:
 
     /// The identifier and the length octets of the next element, for readers that go into its content themselves;
     /// the cursor is then at the content. One at a time, for those that judge the identifier first, as the engine does.
-    int readHeader(BerIdentifier& id, BerLength& length) noexcept {
+    /// Each refuses what read() refuses of them, with its status. Not for kShortDer, which reads whole elements only.
+    int readHeader(BerIdentifier& id, BerLength& length) noexcept requires(encoding != Encoding::kShortDer) {
         Bytes rest = rest_;
-        const int status = readBerHeader(rest, id, length);
-        if (status == 0) rest_ = rest;
-        return status;
+        if (const int status = takeIdentifier(rest, id); status != 0) return status;
+        if (const int status = takeLength(rest, length); status != 0) return status;
+        rest_ = rest;
+        return 0;
     }
-    int readIdentifier(BerIdentifier& id) noexcept { return readBerIdentifier(rest_, id); }
-    int readLength(BerLength& length) noexcept { return readBerLength(rest_, length); }
+    int readIdentifier(BerIdentifier& id) noexcept requires(encoding != Encoding::kShortDer) {
+        return takeIdentifier(rest_, id);
+    }
+    int readLength(BerLength& length) noexcept requires(encoding != Encoding::kShortDer) {
+        return takeLength(rest_, length);
+    }
+    /// Then the content of the element whose length octets gave `length`, which must be all there, as read() takes it:
+    /// for the indefinite form, up to the end-of-contents octets that close it, which are taken as well.
+    int readContent(const BerLength& length, Bytes& content) noexcept requires(encoding != Encoding::kShortDer) {
+        return takeContent(rest_, length, content);
+    }
     /// Whether the end-of-contents octets come next, and takes them if they do.
     constexpr bool atEndOfContents() const noexcept { return zov::atEndOfContents(rest_); }
     bool takeEndOfContents() noexcept {
@@ -333,10 +320,68 @@ public:
         rest_ = rest_.subspan(2);
         return true;
     }
-    /// Moves past `count` octets of what is left, which the caller has read itself.
-    void advance(std::size_t count) noexcept { rest_ = rest_.subspan(count); }
 
 private:
+    // The rule of this encoding for each part of an element, which read() and the header calls share. Each moves `in`
+    // past what it takes, and leaves it alone when it fails.
+    [[gnu::always_inline]] static int takeIdentifier(Bytes& in, BerIdentifier& id) noexcept {
+        // The one octet of a tag number below 31, which nearly every element has, is read inline.
+        if (!in.empty() && (in[0] & 0x1F) != 0x1F) [[likely]] {
+            id = identifierOf(in[0]);
+            in = in.subspan(1);
+            return 0;
+        }
+        const Bytes at = in;
+        if (const int status = readBerIdentifier(in, id); status != 0) return status;
+        // X.690, 8.1.2.2 and 8.1.2.4.2 c: one octet for a number below 31, and no leading zero bits in the others.
+        if (encoding == Encoding::kDer && (id.tag < 0x1F || at[1] == 0x80)) {
+            in = at;
+            return ASN_INVALID_ENCODING;
+        }
+        return 0;
+    }
+    [[gnu::always_inline]] static int takeLength(Bytes& in, BerLength& length) noexcept {
+        if constexpr (encoding == Encoding::kDer) {
+            std::size_t value = 0;
+            if (const int status = readDerLength(in, value); status != 0) return status;
+            length = {static_cast<unsigned int>(value), true, value < 0x80};  // Of at most four octets.
+            return 0;
+        } else {
+            Bytes rest = in;
+            if (const int status = readBerLength(rest, length); status != 0) return status;
+            if (encoding == Encoding::kDefinite && !length.definite) return ASN_INDEFINITE_NOT_ALLOWED;
+            in = rest;
+            return 0;
+        }
+    }
+    [[gnu::always_inline]] static int takeContent(Bytes& in, const BerLength& length, Bytes& content) noexcept {
+        if constexpr (encoding == Encoding::kBer) {
+            if (!length.definite) {
+                // The content runs to the end-of-contents octets that close it, past elements of either form within
+                // (X.690, 8.1.3.6).
+                Bytes inner = in;
+                for (std::size_t open = 1; open > 0;) {
+                    const bool closes = zov::atEndOfContents(inner);
+                    BerIdentifier innerId;
+                    BerLength innerLength;
+                    if (const int status = takeIdentifier(inner, innerId); status != 0) return status;
+                    if (const int status = takeLength(inner, innerLength); status != 0) return status;
+                    if (innerLength.value > inner.size()) return ASN_NO_MORE_DATA;
+                    inner = inner.subspan(innerLength.value);
+                    if (closes) --open;
+                    if (!innerLength.definite) ++open;
+                }
+                content = in.first(in.size() - inner.size() - 2);
+                in = inner;
+                return 0;
+            }
+        }
+        if (length.value > in.size()) return ASN_NO_MORE_DATA;
+        content = in.first(length.value);
+        in = in.subspan(length.value);
+        return 0;
+    }
+
     Bytes rest_;
 };
 

@@ -13,43 +13,41 @@ namespace {
 constexpr int kDeepestSegment = 32;                 // Each level takes stack, and senders use one or two.
 constexpr unsigned int kMostBitBytes = 0x1FFFFFFF;  // The bits of one more could not be counted in 32 bits.
 
-struct Form {
-    bool constructed;
-    zov::BerLength length;
-};
+// A segment of an OCTET STRING may have either length form, one of a BIT STRING only the definite one.
+using OctetSegments = zov::BerCursor<zov::Encoding::kBer>;
+using BitSegments = zov::BerCursor<zov::Encoding::kDefinite>;
 
-using Segments = zov::BerCursor<zov::Encoding::kBer>;
-
-// Reads the identifier and length octets of a segment. Only those of an OCTET STRING may be indefinite.
-int readSegmentHeader(Segments& in, unsigned char identifier, Form& form) {
-    zov::BerIdentifier id;
+// Reads the identifier and length octets of a segment of a value whose identifier is `identifier`.
+template <class Segments>
+int readSegmentHeader(Segments& in, unsigned char identifier, zov::BerIdentifier& id, zov::BerLength& length) {
     ZOV_RETURN_IF_ERROR(in.readIdentifier(id));
     if (id.tag != zov::tagOf(identifier) || id.tagClass != ASN_UNIVERSAL) return ASN_WRONG_TYPE;
-    form.constructed = id.constructed;
-    ZOV_RETURN_IF_ERROR(in.readLength(form.length));
-    return form.length.definite || identifier == zov::kOctetStringIdentifier ? 0 : ASN_INDEFINITE_NOT_ALLOWED;
+    return in.readLength(length);
 }
 
-// Appends the octets of a value whose header has been read, and stops before its own end-of-contents octets.
-int collectOctets(Segments& in, Form form, int depth, zov::LeafBytes& octets) {
-    const zov::Bytes rest = in.rest();
-    if (form.length.value > rest.size()) return ASN_NO_MORE_DATA;
-    if (!form.constructed) {
-        octets.append(rest.first(form.length.value));
-        in.advance(form.length.value);
-        return 0;
-    }
+// Appends the octets of the segments of a constructed value whose header has been read: all of `in` for the definite
+// form; for the indefinite form, those up to the end-of-contents octets that close it, which are left to the caller.
+int collectOctets(OctetSegments& in, bool definite, int depth, zov::LeafBytes& octets) {
     if (depth == kDeepestSegment) return ASN_INVALID_ENCODING;
-
-    const zov::Bytes content = form.length.definite ? rest.first(form.length.value) : rest;
-    Segments segments(content);
-    while (form.length.definite ? !segments.atEnd() : !segments.atEndOfContents()) {
-        Form segment{};
-        ZOV_RETURN_IF_ERROR(readSegmentHeader(segments, zov::kOctetStringIdentifier, segment));
-        ZOV_RETURN_IF_ERROR(collectOctets(segments, segment, depth + 1, octets));
-        if (!segment.length.definite && !segments.takeEndOfContents()) return ASN_INVALID_ENCODING;
+    while (definite ? !in.atEnd() : !in.atEndOfContents()) {
+        zov::BerIdentifier id;
+        zov::BerLength length;
+        ZOV_RETURN_IF_ERROR(readSegmentHeader(in, zov::kOctetStringIdentifier, id, length));
+        if (!length.definite) {
+            // A primitive one holds nothing, as the engine reads an OCTET STRING of this form that is no segment.
+            if (id.constructed) ZOV_RETURN_IF_ERROR(collectOctets(in, false, depth + 1, octets));
+            if (!in.takeEndOfContents()) return ASN_INVALID_ENCODING;
+            continue;
+        }
+        zov::Bytes content;
+        ZOV_RETURN_IF_ERROR(in.readContent(length, content));
+        if (!id.constructed) {
+            octets.append(content);
+        } else {
+            OctetSegments segments(content);
+            ZOV_RETURN_IF_ERROR(collectOctets(segments, true, depth + 1, octets));
+        }
     }
-    in.advance(content.size() - segments.rest().size());
     return 0;
 }
 
@@ -70,14 +68,13 @@ int collectBits(zov::Bytes content, bool constructed, int depth, zov::LeafBytes&
     }
     if (depth == kDeepestSegment) return ASN_INVALID_ENCODING;
 
-    for (Segments segments(content); !segments.atEnd();) {
-        Form segment{};
-        ZOV_RETURN_IF_ERROR(readSegmentHeader(segments, zov::kBitStringIdentifier, segment));
-        const unsigned int length = segment.length.value;
-        const zov::Bytes rest = segments.rest();
-        if (length > rest.size()) return ASN_NO_MORE_DATA;
-        ZOV_RETURN_IF_ERROR(collectBits(rest.first(length), segment.constructed, depth + 1, bits, unused));
-        segments.advance(length);
+    for (BitSegments segments(content); !segments.atEnd();) {
+        zov::BerIdentifier id;
+        zov::BerLength length;
+        zov::Bytes segment;
+        ZOV_RETURN_IF_ERROR(readSegmentHeader(segments, zov::kBitStringIdentifier, id, length));
+        ZOV_RETURN_IF_ERROR(segments.readContent(length, segment));
+        ZOV_RETURN_IF_ERROR(collectBits(segment, id.constructed, depth + 1, bits, unused));
     }
     return 0;
 }
@@ -106,8 +103,16 @@ int ZOVASNOctetString::decode_value(ZOVASNCBuffer& in, unsigned int length) {
     if (is_constructed()) {
         if (in.isSecure()) value_.setSecurity(ASN_SECURE);
         value_.clear();
-        Segments rest(in.bytes());
-        ZOV_RETURN_IF_ERROR(collectOctets(rest, {true, {length, !is_indefinite_length()}}, 0, value_));
+        OctetSegments rest(in.bytes());
+        if (is_indefinite_length()) {
+            // Up to the end-of-contents octets, which the engine takes.
+            ZOV_RETURN_IF_ERROR(collectOctets(rest, false, 0, value_));
+        } else {
+            zov::Bytes content;
+            ZOV_RETURN_IF_ERROR(rest.readContent(zov::BerLength{.value = length}, content));
+            OctetSegments segments(content);
+            ZOV_RETURN_IF_ERROR(collectOctets(segments, true, 0, value_));
+        }
         in.advance(in.data_len - static_cast<unsigned int>(rest.rest().size()));
     } else {
         ZOV_RETURN_IF_ERROR(value_.consume(in, length));

@@ -22,6 +22,65 @@ std::string taken(std::string_view hex) {
     return hexOf(element.content) + "/" + std::to_string(element.whole.size());
 }
 
+// What the header calls take, or failure(status), read at once and one part at a time, which must agree; a failure
+// must leave the input where it was.
+template <zov::Encoding encoding>
+std::string headerTaken(std::string_view hex) {
+    const std::string bytes = fromHex(hex);
+    zov::BerCursor<encoding> whole(zov::asBytes(bytes));
+    zov::BerCursor<encoding> parts(zov::asBytes(bytes));
+    zov::BerIdentifier id;
+    zov::BerLength length;
+    const int status = whole.readHeader(id, length);
+    zov::BerIdentifier partId;
+    zov::BerLength partLength;
+    int partStatus = parts.readIdentifier(partId);
+    if (partStatus == 0) partStatus = parts.readLength(partLength);
+    EXPECT_EQ(partStatus, status) << hex;
+    if (status != 0) {
+        EXPECT_EQ(whole.rest().size(), bytes.size()) << hex;
+        return failure(status);
+    }
+    EXPECT_EQ(parts.rest().size(), whole.rest().size()) << hex;
+    EXPECT_EQ(partId.tag, id.tag) << hex;
+    EXPECT_EQ(partLength.value, length.value) << hex;
+    EXPECT_EQ(partLength.definite, length.definite) << hex;
+    return std::to_string(id.tag) + (length.definite ? " length " + std::to_string(length.value) : " indefinite") +
+           "/" + std::to_string(bytes.size() - whole.rest().size());
+}
+
+// The header calls are the same road as read(): a DER cursor refuses in the header what its read() refuses there, with
+// the same status, and so does one that takes only definite lengths.
+TEST(BerCursor, HeaderCallsRefuseWhatReadRefuses) {
+    const std::string bad = failure(ASN_INVALID_ENCODING);
+    for (const Reading& c : {Reading{"3000", "16 length 0/2"},
+                             {"0481c8", "4 length 200/3"},
+                             {"bf2001", "32 length 1/3"},
+                             {"3084ffffffff", "16 length 4294967295/6"},
+                             {"", failure(ASN_NO_MORE_DATA)},
+                             {"30", failure(ASN_NO_MORE_DATA)},
+                             {"308201", failure(ASN_NO_MORE_DATA)},
+                             {"3080", bad},
+                             {"308101", bad},
+                             {"30820001", bad},
+                             {"1f0500", bad},
+                             {"1f808100", bad},
+                             {"3085010000000000", failure(ASN_VALUE_OVERFLOW)}}) {
+        EXPECT_EQ(headerTaken<zov::Encoding::kDer>(c.input), c.result) << c.input;
+    }
+    for (const Reading& c : {Reading{"308101", "16 length 1/3"},
+                             {"1f0500", "5 length 0/3"},
+                             {"3084000000020500", "16 length 2/6"},
+                             {"3080", failure(ASN_INDEFINITE_NOT_ALLOWED)},
+                             {"308102", "16 length 2/3"},
+                             {"3085010000000000", failure(ASN_VALUE_OVERFLOW)}}) {
+        EXPECT_EQ(headerTaken<zov::Encoding::kDefinite>(c.input), c.result) << c.input;
+    }
+    for (const Reading& c : {Reading{"3080", "16 indefinite/2"}, {"308101", "16 length 1/3"}}) {
+        EXPECT_EQ(headerTaken<zov::Encoding::kBer>(c.input), c.result) << c.input;
+    }
+}
+
 TEST(BerElements, DerTakesTheShortestDefiniteFormsOnly) {
     const std::string big(200, '\x55');
     for (const Reading& c : {Reading{"0401aa05", "aa/3"},
@@ -80,6 +139,36 @@ TEST(BerElements, ShortDerTakesOneToAHundredAndTwentySevenOctetsOnly) {
                              {"3002 05", failure(ASN_NO_MORE_DATA)},
                              {"30", failure(ASN_NO_MORE_DATA)}}) {
         EXPECT_EQ(taken<zov::Encoding::kShortDer>(c.input), c.result) << c.input;
+    }
+}
+
+// The content that follows a header read on its own, or failure(status), as taken() gives it.
+template <zov::Encoding encoding>
+std::string contentTaken(std::string_view hex) {
+    const std::string bytes = fromHex(hex);
+    zov::BerCursor<encoding> in(zov::asBytes(bytes));
+    zov::BerIdentifier id;
+    zov::BerLength length;
+    zov::Bytes content;
+    int status = in.readHeader(id, length);
+    const std::size_t header = bytes.size() - in.rest().size();
+    if (status == 0) status = in.readContent(length, content);
+    if (status != 0) {
+        EXPECT_EQ(in.rest().size(), bytes.size() - header) << hex;
+        return failure(status);
+    }
+    return hexOf(content) + "/" + std::to_string(bytes.size() - in.rest().size());
+}
+
+// read() is the header calls and then the content: all of it there, and for the indefinite form up to the
+// end-of-contents octets that close it, which are taken too.
+TEST(BerCursor, ContentAfterTheHeaderIsWhatReadTakes) {
+    for (const std::string_view input :
+         {"0401aa05", "3000", "bf2001ff", "30030201", "308201", "3080020101 0000 05", "30803080 0000 0401ff 0000",
+          "3080a0800000", "30800401", "30810100", "3084000000020500", "308102 00", "1f0500"}) {
+        EXPECT_EQ(contentTaken<zov::Encoding::kDer>(input), taken<zov::Encoding::kDer>(input)) << input;
+        EXPECT_EQ(contentTaken<zov::Encoding::kBer>(input), taken<zov::Encoding::kBer>(input)) << input;
+        EXPECT_EQ(contentTaken<zov::Encoding::kDefinite>(input), taken<zov::Encoding::kDefinite>(input)) << input;
     }
 }
 
