@@ -149,14 +149,11 @@ void readValue(const ZOVASNSafeBag& bag, ZOVASNObject& value) {
 
 }  // namespace
 
-zov::pfx::Rewriting::Rewriting(Bytes header) {
-    BerCursor<Encoding::kBer> in(header);
-    BerIdentifier id;
-    BerLength length;
-    same_ = in.readHeader(id, length) == 0 && length.definite &&
-            asText(header) == asText(DerHeader(kSequenceIdentifier, length.value).bytes());
-    expected_ = header.size() + length.value;
-}
+// encode() writes the bags after DER's header for their length. Any other header of a SEQUENCE of that length is
+// longer, as DER's is the shortest (X.690, 10.1), and so then is the plaintext; only one of the indefinite form, which
+// encode() never writes, can come out as long.
+zov::pfx::Rewriting::Rewriting(std::optional<std::size_t> length)
+    : expected_(length ? DerHeader(kSequenceIdentifier, *length).size() + *length : 0), same_(length.has_value()) {}
 
 void zov::pfx::Rewriting::certificate(const CertificateBag& bag, Bytes element) {
     if (!same_) return;
@@ -320,15 +317,6 @@ void truncateList(Journal& journal, List& list, unsigned long size) {
     while (list.size() > size) journal.remove(list, static_cast<unsigned long>(list.size() - 1));
 }
 
-// The size of the element at the head of `rest` as its header declares it, once the header is whole and definite.
-std::optional<std::size_t> declaredSize(Bytes rest) {
-    BerCursor<Encoding::kBer> after(rest);
-    BerIdentifier id;
-    BerLength length;
-    if (after.readHeader(id, length) != 0 || !length.definite) return std::nullopt;
-    return rest.size() - after.rest().size() + length.value;
-}
-
 // SafeContents ::= SEQUENCE OF SafeBag   (RFC 7292, 4.2), read as its plaintext comes in pieces: no tree of the whole
 // list is built, and no piece is kept once its bags are read. Each bag is decoded by the engine once the framing finds
 // it whole, from where it starts to the end of what has come of the SafeContents, as decoding the whole would decode
@@ -446,8 +434,8 @@ private:
         if (status == 0) status = in.readLength(length);
         if (status == ASN_NO_MORE_DATA && !last) return;
         if (status != 0) return fail(status);
-        if (rewrite_) rewriting_.emplace(rest.first(rest.size() - in.rest().size()));
         left_ = length.definite ? std::optional<std::size_t>(length.value) : std::nullopt;
+        if (rewrite_) rewriting_.emplace(left_);
         rest = in.rest();
         state_ = State::kBags;
     }
@@ -457,10 +445,17 @@ private:
         const Bytes view = left_ ? rest.first(std::min(rest.size(), *left_)) : rest;
         // Bytes to come may still belong to the SafeContents, and so to this bag.
         const bool more = !last && !(left_ && rest.size() >= *left_);
+        // Framed as read() frames it, from one reading of the header, which tells how many octets a bag of the
+        // definite form takes.
         BerCursor<Encoding::kBer> framing(view);
-        BerElement framed;
-        const bool incomplete = framing.read(framed) == ASN_NO_MORE_DATA;
-        const std::optional<std::size_t> declared = incomplete ? declaredSize(view) : std::nullopt;
+        BerIdentifier id;
+        BerLength length;
+        Bytes content;
+        const int header = framing.readHeader(id, length);
+        const std::optional<std::size_t> declared =
+            header == 0 && length.definite ? std::optional(view.size() - framing.rest().size() + length.value)
+                                           : std::nullopt;
+        const bool incomplete = (header != 0 ? header : framing.readContent(length, content)) == ASN_NO_MORE_DATA;
         // A bag longer than what is left of the SafeContents never becomes whole.
         const bool overruns = left_ && declared && *declared > *left_;
         if (incomplete && more && !overruns) {

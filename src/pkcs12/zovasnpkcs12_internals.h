@@ -151,8 +151,8 @@ ZOVBuffer sequenceOf(const ZOVASNCBuffer& elements);
 /// Follows the bags of a SafeContents as they are read, to tell whether encode() would write the same bytes.
 class Rewriting {
 public:
-    /// From the identifier and length octets of the SafeContents.
-    explicit Rewriting(Bytes header);
+    /// From the length of the content of the SafeContents, as its header gives it; none for the indefinite form.
+    explicit Rewriting(std::optional<std::size_t> length);
     /// A certificate bag, and the bytes that it was read from.
     void certificate(const CertificateBag& bag, Bytes element);
     void other() { same_ = false; }
