@@ -30,9 +30,7 @@ inline bool isLongSequence(Bytes input) {
     BerCursor<Encoding::kBer> sequence(input);
     BerIdentifier id;
     BerLength length;
-    if (!sequence.nextIs(kSequenceIdentifier) || sequence.readHeader(id, length) != 0) return false;
-    // The long form has more than one length octet after the identifier's one; the indefinite form has one, 0x80.
-    return !length.definite || input.size() - sequence.rest().size() > 2;
+    return sequence.nextIs(kSequenceIdentifier) && sequence.readHeader(id, length) == 0 && !length.shortForm;
 }
 /// Whether there is nothing but white space and zeros.
 bool isPadding(Bytes bytes);
