@@ -62,7 +62,7 @@ ZOVBuffer encodeLabel(const std::optional<ZOVString>& text) {
     ZOVASNBuffer content;
     if (zovasn_IA52UTF8(ZOVASNCBuffer(asBytes(text->view())), content) != 0) return {};
     ZOVASNBuffer label;
-    zov::DerHeader(zov::kCodesetUTF8, content.data_len).appendTo(label);
+    zov::DerHeader(zov::kUtf8StringIdentifier, content.data_len).appendTo(label);
     label.append(content.bytes());
     return ZOVBuffer(std::move(label));
 }
