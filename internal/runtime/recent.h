@@ -2,7 +2,7 @@
 // caches of decoded or derived material on. It is not installed.
 //
 // Nothing empties one but its end. Entries leave only as the least recently used, when keeping another would pass a
-// bound, so that a cache's owner is also what decides how long it holds anything.
+// bound, or when another value takes their name; so a cache's owner is also what decides how long it holds anything.
 #pragma once
 
 #include <cstddef>
@@ -54,6 +54,19 @@ public:
         return dropped;
     }
 
+    /// Keeps `value` under `name` as keep() does, in place of any value kept under that name, which leaves.
+    Dropped replace(std::string name, Value value, size_t bytes) {
+        Dropped dropped;
+        if (const auto kept = index_.find(name); kept != index_.end()) {
+            const auto entry = kept->second;
+            bytes_ -= entry->bytes;
+            index_.erase(kept);
+            dropped.splice(dropped.begin(), entries_, entry);
+        }
+        dropped.splice(dropped.end(), keep(std::move(name), std::move(value), bytes));
+        return dropped;
+    }
+
 private:
     const size_t maxEntries_;
     const size_t maxBytes_;
@@ -79,6 +92,13 @@ public:
         typename Recent<Value>::Dropped dropped;
         const std::lock_guard held(lock_);
         dropped = recent_.keep(std::move(name), std::move(value), bytes);
+    }
+
+    /// As Recent::replace.
+    void replace(std::string name, Value value, size_t bytes) {
+        typename Recent<Value>::Dropped dropped;
+        const std::lock_guard held(lock_);
+        dropped = recent_.replace(std::move(name), std::move(value), bytes);
     }
 
 private:

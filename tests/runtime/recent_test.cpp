@@ -65,4 +65,17 @@ TEST(Recent, KeepsTheFirstValueAndFreesWhatLeaves) {
     EXPECT_EQ(*alsoHeld, 2);
 }
 
+// A value kept in place of another under its name: the one before leaves at once, and its bytes with it.
+TEST(Recent, ReplacesTheValueUnderAName) {
+    Kept kept(3, 10);
+    kept.keep("a", 1, 6);
+    kept.keep("b", 2, 2);
+    EXPECT_EQ(kept.replace("a", 3, 7).size(), 1U);  // 7 and 2: "b" stays.
+    EXPECT_EQ(findEach(kept, {"a", "b"}), (std::vector<std::optional<int>>{3, 2}));
+    EXPECT_EQ(kept.replace("c", 4, 1).size(), 0U);  // None before it: kept as keep() keeps it, within the bound.
+    EXPECT_EQ(findEach(kept, {"a", "b", "c"}), (std::vector<std::optional<int>>{3, 2, 4}));
+    EXPECT_EQ(kept.replace("a", 5, 11).size(), 1U);  // More than the bound: the old value leaves, and none is kept.
+    EXPECT_EQ(findEach(kept, {"a", "b", "c"}), (std::vector<std::optional<int>>{std::nullopt, 2, 4}));
+}
+
 }  // namespace
