@@ -1,6 +1,7 @@
 // Reading the extensions and the entries of a CRL (RFC 5280, 5.2 and 5.3).
 #include "crl.h"
 
+#include "internal/runtime/recent.h"
 #include "internal/x509/revokedindex.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -8,9 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <list>
-#include <map>
-#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -141,16 +139,16 @@ bool CrlBytes::operator==(const CrlBytes& other) const {
 }
 
 // The DER of the list is that of the signed part, the algorithm and the signature; and the DER of the signed part is
-// that of its fields in turn, of which the entries are told by their identifier and content.
+// that of its fields in turn, of which the entries are told by their identifier, length and content.
 CrlBytes bytesOf(const ZOVASNCertificateList& list) {
     const ZOVASNTBSCertList& tbs = list.tbsCertList;
     const zov::RawRevokedCertificates& entries = tbs.revokedCertificates;
     CrlBytes bytes{{}, entries.bytes(), entries.sharedId()};
     const ZOVASNObject* const before[] = {&tbs.version, &tbs.signature, &tbs.issuer, &tbs.thisUpdate, &tbs.nextUpdate};
     for (const ZOVASNObject* field : before) appendDer(bytes.rest, *field);
-    const unsigned int identifier[] = {entries.is_present(), static_cast<unsigned int>(entries.get_class()),
-                                       entries.get_tag(), entries.is_constructed()};
-    appendPart(bytes.rest, {reinterpret_cast<const unsigned char*>(identifier), sizeof identifier});
+    const std::uint64_t head[] = {entries.is_present(), static_cast<std::uint64_t>(entries.get_class()),
+                                  entries.get_tag(), entries.is_constructed(), bytes.entries.size()};
+    appendPart(bytes.rest, {reinterpret_cast<const unsigned char*>(head), sizeof head});
     const ZOVASNObject* const after[] = {&tbs.crlExtensions, &list.signatureAlgorithm, &list.signatureValue};
     for (const ZOVASNObject* field : after) appendDer(bytes.rest, *field);
     return bytes;
@@ -159,8 +157,8 @@ CrlBytes bytesOf(const ZOVASNCertificateList& list) {
 // The index of the entries is the library's own design, shared through internal/; it holds offsets into entries that
 // it does not own and knows nothing of refusals or signatures. So the facts keep beside it only what it cannot give:
 // a copy of the entries, so that a list that comes back from another buffer, or from none, is known by its bytes and
-// the offsets still point into octets that are there; the numbers of the buffers that lend them; the fields but the
-// entries, which tell two CRLs apart; the first refusal, which answers every look-up; and the signature verdicts.
+// the offsets still point into octets that are there; the numbers of the buffers that lend them; the first refusal,
+// which answers every look-up; and the signature verdicts. The fields but the entries are the facts' name in the memo.
 class CrlFacts {
 public:
     /// How the facts are tied to the bytes that they were worked out from.
@@ -175,32 +173,26 @@ public:
     CrlFacts(const CrlBytes& bytes, bool indirect, Keeping keeping);
 
     bool isShared() const { return keeping_ != Keeping::kForThisValidation; }
-    /// Whether it holds what `bytes` say. Compares the entries with its copy, which takes milliseconds for a big list.
-    bool isFor(const CrlBytes& bytes) const;
-    /// Whether it holds what `bytes` say, by the number of the buffer that lends the entries. The caller holds the
-    /// lock of the facts that are kept.
-    bool isKnownAs(const CrlBytes& bytes) const {
-        return bytes.entriesId != 0 && std::find(numbers_.begin(), numbers_.end(), bytes.entriesId) != numbers_.end() &&
-               bytes.rest == rest_ && bytes.entries.size() == size_;
-    }
-    /// From now on `isKnownAs` the buffer `number`, which lends the entries of its copy. The caller holds that lock.
-    void knowAs(std::uint64_t number) const;
-    bool mayBeFor(const CrlBytes& bytes) const {
-        return keeping_ == Keeping::kCopy && bytes.rest == rest_ && bytes.entries.size() == size_;
-    }
-    /// The memory that it takes, roughly.
+    /// Whether it holds what `bytes` say, when they have the same fields but the entries as those that it was made of:
+    /// whether the entries are lent by a buffer whose number it knows, or else equal its copy, which takes
+    /// milliseconds for a big list to tell, and after which it knows the buffer that lends them by its number.
+    bool serves(const CrlBytes& bytes) const;
+    /// The memory that it takes, roughly, with all the verdicts and numbers that it may come to keep.
     std::size_t footprint() const {
-        return copy_.size() + rest_.size() + (serials_ ? serials_->footprint() : 0) + sizeof *this;
+        return copy_.size() + (serials_ ? serials_->footprint() : 0) + kMaxVerdictBytes + kMaxNumberBytes +
+               sizeof *this;
     }
 
     Listing find(const Crl& crl, const Certificate& certificate) const;
 
-    std::optional<bool> verdictFor(const std::string& key) const;
-    void remember(const std::string& key, bool verdict) const;
+    /// The verdict on the signature by the key of this SubjectPublicKeyInfo DER, if one is kept.
+    std::optional<bool> verdictFor(std::string_view spki) const { return verdicts_.find(spki); }
+    void remember(std::string spki, bool verdict) const {
+        const std::size_t bytes = spki.size();
+        verdicts_.keep(std::move(spki), verdict, bytes);
+    }
 
 private:
-    static constexpr std::size_t kMaxVerdicts = 16;
-
     void index(Bytes entries, bool indirect);
     /// The entries to read for `crl`: the same octets as those that the index was made of.
     Bytes entriesFor(const Crl& crl) const;
@@ -209,25 +201,40 @@ private:
     bool ofItsIssuer(Bytes entries, std::optional<std::uint32_t> named, const Crl& crl,
                      const Certificate& certificate) const;
 
+    // A CRL is signed by one key, and checked against the few that path building offers with its issuer's name. Its
+    // verdicts are kept here rather than left to the provider's, whose name for a verdict is a digest of the signed
+    // octets: that would hash a big list on every validation, where these are found by the key alone, the facts
+    // standing for every other octet. Each is charged the DER of its key, so that the bytes hold 16 keys of RSA-16384.
+    static constexpr std::size_t kMaxVerdicts = 16;
+    static constexpr std::size_t kMaxVerdictBytes = std::size_t{32} << 10;
+    // Every source that is made anew lends the same entries from another buffer.
     static constexpr std::size_t kMaxNumbers = 8;
+    static constexpr std::size_t kNumberCharge = sizeof(std::uint64_t);
+    static constexpr std::size_t kMaxNumberBytes = kMaxNumbers * kNumberCharge;
 
     Keeping keeping_;
-    std::string rest_;
     std::size_t size_;
     std::string copy_;
-    mutable std::vector<std::uint64_t> numbers_;  // Of the buffers that lend these entries, the latest last.
     std::optional<Refusal> refusal_;
     std::optional<SerialIndex> serials_;
 
-    mutable std::mutex mutex_;
-    mutable std::map<std::string, bool> verdicts_;
+    // Of the buffers that lend these entries, named by their numbers' octets. Only the memo's facts fill it.
+    mutable SharedRecent<bool> numbers_{kMaxNumbers, kMaxNumberBytes};
+    // By the whole SubjectPublicKeyInfo DER of the key. Only shared facts, and only for the default provider, fill it.
+    mutable SharedRecent<bool> verdicts_{kMaxVerdicts, kMaxVerdictBytes};
 };
 
+namespace {
+
+std::string_view nameOf(const std::uint64_t& number) { return {reinterpret_cast<const char*>(&number), sizeof number}; }
+
+}  // namespace
+
 CrlFacts::CrlFacts(const CrlBytes& bytes, bool indirect, Keeping keeping)
-    : keeping_(keeping),
-      rest_(keeping == Keeping::kForThisValidation ? std::string() : bytes.rest),
-      size_(bytes.entries.size()) {
-    if (keeping != Keeping::kForThisValidation && bytes.entriesId != 0) numbers_.push_back(bytes.entriesId);
+    : keeping_(keeping), size_(bytes.entries.size()) {
+    if (keeping != Keeping::kForThisValidation && bytes.entriesId != 0) {
+        numbers_.keep(std::string(nameOf(bytes.entriesId)), true, kNumberCharge);
+    }
     Bytes entries = bytes.entries;
     if (keeping == Keeping::kCopy) {
         copy_.assign(asText(entries));
@@ -242,15 +249,15 @@ CrlFacts::CrlFacts(const CrlBytes& bytes, bool indirect, Keeping keeping)
     }
 }
 
-bool CrlFacts::isFor(const CrlBytes& bytes) const {
-    return mayBeFor(bytes) && (size_ == 0 || std::memcmp(copy_.data(), bytes.entries.data(), size_) == 0);
-}
-
-// Every source that is made anew lends the same entries from another buffer.
-void CrlFacts::knowAs(std::uint64_t number) const {
-    if (number == 0 || std::find(numbers_.begin(), numbers_.end(), number) != numbers_.end()) return;
-    if (numbers_.size() == kMaxNumbers) numbers_.erase(numbers_.begin());
-    numbers_.push_back(number);
+// A number is given to one buffer alone, which never changes, so that the octets that it lends were compared once.
+bool CrlFacts::serves(const CrlBytes& bytes) const {
+    if (!isShared() || bytes.entries.size() != size_) return false;
+    if (bytes.entriesId != 0 && numbers_.find(nameOf(bytes.entriesId))) return true;
+    if (keeping_ != Keeping::kCopy || (size_ != 0 && std::memcmp(copy_.data(), bytes.entries.data(), size_) != 0)) {
+        return false;
+    }
+    if (bytes.entriesId != 0) numbers_.keep(std::string(nameOf(bytes.entriesId)), true, kNumberCharge);
+    return true;
 }
 
 // The entries in the order of the list, each read whole so that a refusal comes before any look-up.
@@ -304,80 +311,51 @@ Listing CrlFacts::find(const Crl& crl, const Certificate& certificate) const {
     return listing;
 }
 
-std::optional<bool> CrlFacts::verdictFor(const std::string& key) const {
-    const std::lock_guard lock(mutex_);
-    const auto known = verdicts_.find(key);
-    return known == verdicts_.end() ? std::nullopt : std::optional(known->second);
-}
-
-void CrlFacts::remember(const std::string& key, bool verdict) const {
-    const std::lock_guard lock(mutex_);
-    if (verdicts_.size() < kMaxVerdicts) verdicts_.emplace(key, verdict);
-}
-
 namespace {
 
-/// The facts of the CRLs seen last, in every validation of the process.
-class Memo {
-public:
-    static Memo& instance() {
-        static Memo memo;
-        return memo;
+// The memo: the facts of the CRLs seen last, which every validation of the process shares on any thread, since a
+// server validates against the same few lists again and again and reading a big one takes tens of milliseconds. It is
+// the back end's, made on first use; it ends with the process, since a back end once loaded stays mapped, and nothing
+// else empties it. The least recently used facts leave when a bound is reached, and those of a list leave when another
+// list with the same fields but other entries is read: only one of the two can be authentic, and the last read is the
+// likelier to come back. A validation keeps the facts that it uses for as long as it runs (Crl::facts_).
+//
+// The facts are named by the CRL's fields but the entries (CrlBytes::rest, which tells the entries' identifier and
+// length too), and serve a CRL only when its entries are those that they were read from, compared in full or told by
+// the number of the buffer that lends them (CrlFacts::serves): so they answer for every octet of the CRL.
+//
+// A gateway's issuers number in the tens. Each CRL is charged its footprint and its name: a copy of its entries, and
+// an index of about 8 octets an entry. Entries of more than half the bound are not copied, and shared only by the
+// buffer that lends them; those of more than the bound are read for each validation.
+constexpr std::size_t kMemoCrls = 64;
+constexpr std::size_t kMemoBytes = std::size_t{256} << 20;
+
+/// Whether the facts of a CRL of this size may be kept, and how.
+std::optional<CrlFacts::Keeping> keepingFor(const CrlBytes& bytes) {
+    if (bytes.entries.size() <= kMemoBytes / 2) return CrlFacts::Keeping::kCopy;
+    if (bytes.entriesId != 0 && bytes.entries.size() <= kMemoBytes) return CrlFacts::Keeping::kByNumber;
+    return std::nullopt;
+}
+
+/// The facts of the CRL of these bytes: those in the memo, or read now and kept there if they may be.
+std::shared_ptr<const CrlFacts> memoised(const CrlBytes& bytes, bool indirect) {
+    static SharedRecent<std::shared_ptr<const CrlFacts>> memo(kMemoCrls, kMemoBytes);
+    const std::optional<std::shared_ptr<const CrlFacts>> kept = memo.find(bytes.rest);
+    // Compared outside the memo's lock, since a big list takes milliseconds.
+    if (kept && (*kept)->serves(bytes)) return *kept;
+    const std::optional<CrlFacts::Keeping> keeping = keepingFor(bytes);
+    auto made =
+        std::make_shared<const CrlFacts>(bytes, indirect, keeping.value_or(CrlFacts::Keeping::kForThisValidation));
+    if (!keeping) return made;
+    const std::size_t charge = made->footprint() + bytes.rest.size();
+    if (kept) {
+        memo.replace(bytes.rest, made, charge);
+    } else {
+        // Facts that another thread kept under this name meanwhile stay, and these serve this validation alone.
+        memo.keep(bytes.rest, made, charge);
     }
-
-    /// Whether a CRL of this size may be kept, and how.
-    static std::optional<CrlFacts::Keeping> keepingFor(const CrlBytes& bytes) {
-        // The index takes about a quarter of the size of the entries; a copy of them, the size again.
-        if (bytes.entries.size() <= kMaxBytes / 2) return CrlFacts::Keeping::kCopy;
-        if (bytes.entriesId != 0 && bytes.entries.size() <= kMaxBytes) return CrlFacts::Keeping::kByNumber;
-        return std::nullopt;
-    }
-
-    /// The facts of a CRL with these very bytes, or null.
-    std::shared_ptr<const CrlFacts> find(const CrlBytes& bytes) {
-        std::vector<std::shared_ptr<const CrlFacts>> candidates;
-        {
-            const std::lock_guard lock(mutex_);
-            const auto known =
-                std::find_if(recent_.begin(), recent_.end(), [&](const auto& each) { return each->isKnownAs(bytes); });
-            if (known != recent_.end()) {
-                recent_.splice(recent_.begin(), recent_, known);
-                return *known;
-            }
-            for (const auto& kept : recent_) {
-                if (kept->mayBeFor(bytes)) candidates.push_back(kept);
-            }
-        }
-        // Compared outside the lock, since a big list takes milliseconds.
-        for (const auto& candidate : candidates) {
-            if (!candidate->isFor(bytes)) continue;
-            const std::lock_guard lock(mutex_);
-            const auto kept = std::find(recent_.begin(), recent_.end(), candidate);
-            if (kept != recent_.end()) recent_.splice(recent_.begin(), recent_, kept);
-            candidate->knowAs(bytes.entriesId);
-            return candidate;
-        }
-        return nullptr;
-    }
-
-    void keep(std::shared_ptr<const CrlFacts> facts) {
-        const std::lock_guard lock(mutex_);
-        bytes_ += facts->footprint();
-        recent_.push_front(std::move(facts));
-        while (recent_.size() > kMaxCrls || bytes_ > kMaxBytes) {
-            bytes_ -= recent_.back()->footprint();
-            recent_.pop_back();
-        }
-    }
-
-private:
-    static constexpr std::size_t kMaxCrls = 64;
-    static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
-
-    std::mutex mutex_;
-    std::list<std::shared_ptr<const CrlFacts>> recent_;  // The most recently used first.
-    std::size_t bytes_ = 0;
-};
+    return made;
+}
 
 }  // namespace
 
@@ -402,14 +380,9 @@ const CrlFacts& Crl::facts() const {
     } catch (const ZOVException&) {
         // Then nothing can tell it apart from another, and it is read for this validation alone.
     }
-    if (bytes) facts_ = Memo::instance().find(*bytes);
-    if (facts_) return *facts_;
-    const std::optional<CrlFacts::Keeping> keeping = bytes ? Memo::keepingFor(*bytes) : std::nullopt;
-    auto made =
-        std::make_shared<const CrlFacts>(bytes.value_or(CrlBytes{{}, decoded.tbsCertList.revokedCertificates.bytes()}),
-                                         indirect, keeping.value_or(CrlFacts::Keeping::kForThisValidation));
-    if (keeping) Memo::instance().keep(made);
-    facts_ = std::move(made);
+    facts_ = bytes ? memoised(*bytes, indirect)
+                   : std::make_shared<const CrlFacts>(CrlBytes{{}, decoded.tbsCertList.revokedCertificates.bytes()},
+                                                      indirect, CrlFacts::Keeping::kForThisValidation);
     return *facts_;
 }
 
@@ -438,7 +411,7 @@ bool Crl::isSignedBy(const Certificate& key, const ZOVKRYAlgorithmFactory* facto
         if (const std::optional<bool> known = kept->verdictFor(*spki)) return *known;
     }
     const std::optional<bool> verdict = verify();
-    if (spki && verdict) kept->remember(*spki, *verdict);
+    if (spki && verdict) kept->remember(std::move(*spki), *verdict);
     return verdict.value_or(false);
 }
 

@@ -23,7 +23,7 @@ using CrlNumber = std::pair<std::size_t, std::string>;
 /// and the content of the entries, which may be tens of megabytes and is compared, never copied. Entries that a source
 /// lends out of a buffer that never changes are told by the buffer's number, without a look at them.
 struct CrlBytes {
-    std::string rest;
+    std::string rest;  ///< The DER of each field but the entries, with the entries' identifier and length.
     Bytes entries;
     std::uint64_t entriesId = 0;
 
@@ -50,9 +50,9 @@ struct Crl {
     bool isNewerThan(const Crl& other) const;
 
     /// Looks at every entry, and refuses if any is malformed or has an unknown critical extension (RFC 5280, 5.3).
-    /// The entries are read once, into an index that later validations share for as long as a CRL with the very same
-    /// bytes comes back, so that each later look-up costs a comparison of the bytes and one search; for entries that
-    /// a source lends, a comparison of the buffer's number.
+    /// The entries are read once, into an index that later validations share while it stays in the memo of recent
+    /// CRLs (crl.cpp), so that each later look-up costs a comparison of the bytes and one search; for entries that a
+    /// source lends, a comparison of the buffer's number.
     Listing find(const Certificate& certificate) const;
 
     /// What `verify` says of the signature by `key`. With the default factory, the answer is kept beside the index,

@@ -3,6 +3,14 @@
 //
 // Nothing empties one but its end. Entries leave only as the least recently used, when keeping another would pass a
 // bound, or when another value takes their name; so a cache's owner is also what decides how long it holds anything.
+// The caches built on it, each with its bounds beside its declaration, and repeated for callers in
+// docs/threads-and-ownership.md:
+//   - each OpenSSL provider's imported keys and verdicts (backends/openssl/caches.h): they end with the provider;
+//   - each validator's recent certificates (backends/validation/recentcertificates.h): they end with the validator;
+//   - the validation back end's memo of CRL facts (backends/validation/crl.cpp), 64 CRLs and 256 MiB, shared by every
+//     validation of the process: it ends with the process, since a back end once loaded stays mapped; and beside each
+//     CRL's facts the verdicts on its signature, for 16 keys, and the buffers that lend its entries, 8 of them, which
+//     end with the facts.
 #pragma once
 
 #include <cstddef>

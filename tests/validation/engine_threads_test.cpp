@@ -98,4 +98,36 @@ TEST(EngineThreads, ShareTheCertificatesThatOneSourceHolds) {
     crowding.join();
 }
 
+// Validations on eight threads over more CRLs than the memo keeps, some with a twin that has the same signature and
+// other entries: the facts of each list keep leaving and coming back, and taking each other's place, while other
+// threads read them.
+TEST(EngineThreads, KeepAndDropTheFactsOfCrlsWhileOthersReadThem) {
+    const Identity root = makeCa("CN=Root"), leaf = makeLeaf(root);
+    std::string near(zov::asText(leaf.tbs().serialNumber.bytes()));
+    near.back() ^= 1;
+    std::vector<std::pair<std::string, int>> lists;
+    for (long i = 0; i < 25; ++i) {
+        const std::string genuine =
+            crlBy(root, {.entries = tlv(0x30, tlv(0x02, near) + tlv(0x18, timeIn(-60))), .thisUpdate = -100 - i});
+        std::string twin = genuine;
+        twin[twin.find(tlv(0x02, near)) + 1 + near.size()] ^= 1;
+        lists.insert(lists.end(),
+                     {{crlBy(root, {.thisUpdate = -100 - i}), 0},
+                      {crlBy(root, {.entries = entryFor(leaf), .thisUpdate = -100 - i}), ZOVVAL_ERR_REVOKED_CERT},
+                      {genuine, 0},
+                      {twin, ZOVVAL_ERR_REVOCATIONSTATUS_UNDETERMINED}});
+    }
+    // Threads share DER, never decoded certificates.
+    const std::string rootDer = root.der(), leafDer = leaf.der();
+    const auto work = [&](size_t first) {
+        for (size_t i = 0; i < 2 * lists.size(); ++i) {
+            const auto& [crl, expected] = lists[(first + i) % lists.size()];
+            EXPECT_EQ(Engine({rootDer}, {}, {crl}).validate(leafDer), expected);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < 8; ++i) threads.emplace_back(work, i * 13);
+    for (std::thread& thread : threads) thread.join();
+}
+
 }  // namespace
