@@ -36,7 +36,9 @@ private:
 };
 
 // OCSP validates its responders with duplicates of the validator. With budgets of their own, nesting would multiply.
-thread_local Budget* runningBudget = nullptr;
+// One word of the static TLS that is kept for loaded modules, read without a call: a dynamic block would leave with the
+// back end when it is unloaded, while a sanitized build's leak check still walks it at exit.
+[[gnu::tls_model("initial-exec")]] thread_local Budget* runningBudget = nullptr;
 
 // Whatever is not known to be local may be a directory, as behind a CRL cache.
 bool isLocal(const ZOVDataSource* source) {
