@@ -214,15 +214,17 @@ bool ZOVASNObject::is_defaultable() const { return ownDefault() != nullptr; }
 bool ZOVASNObject::is_encoding_valid() const { return encodingValid_; }
 bool ZOVASNObject::is_present() const { return present_; }
 bool ZOVASNObject::is_valid(bool) const { return is_present() || is_defaultable() || is_optional(); }
-bool ZOVASNObject::check_type(unsigned int tag, int tagClass) const { return tag == tag_ && tagClass == class_; }
+bool ZOVASNObject::check_type(unsigned int tag, int tagClass) const { return tag == tag_ && tagClass == get_class(); }
 bool ZOVASNObject::check_encode_flags() const { return true; }
 
 bool ZOVASNObject::check_encode_flags(bool expected) const {
     return is_encoding_valid() == expected && check_encode_flags();
 }
 
+void ZOVASNObject::storeOtherClass(int tagClass) noexcept { rare().tagClass = tagClass; }
+
 void ZOVASNObject::set_class(int tagClass) {
-    class_ = tagClass;
+    storeClass(tagClass);
     invalidate_encoding();
 }
 
@@ -402,7 +404,7 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
     }
 
     if (id.tag != tag_) set_tag(id.tag);
-    if (id.tagClass != class_) set_class(id.tagClass);
+    if (id.tagClass != get_class()) set_class(id.tagClass);
     constructed_ = id.constructed;
     moveCursor(in, rest);
     // read() has made the object absent and settles its presence below, so the bookkeeping that a decode_value does
@@ -457,18 +459,19 @@ bool ZOVASNObject::writesWhatWasRead() const {
 
 // Leaves are written straight from their value. Secrets are never cached, so that they exist in one place only.
 int ZOVASNObject::appendContent(ZOVASNBuffer& out) const {
-    SharedWrite* const outer = composite_ ? SharedWrite::into(out) : nullptr;
-    if (encodingValid_ && cache_) {
-        if (outer) outer->reused();
-        return out.append(cachedContent(cache_));
-    }
     if (!composite_) return encodeContent(out);
+    const auto& list = static_cast<const ZOVASNComposite&>(*this);
+    SharedWrite* const outer = SharedWrite::into(out);
+    if (encodingValid_ && list.cache_) {
+        if (outer) outer->reused();
+        return out.append(cachedContent(list.cache_));
+    }
     if (!outer) return encodeOutermost(out);
     const unsigned int start = out.data_len;
     ZOV_RETURN_IF_ERROR(encodeContent(out));
     // Until the outermost composite gives it a place, it has no cache.
-    release(std::exchange(cache_, nullptr));
-    if (encodingValid_) outer->add(&cache_, start);
+    release(std::exchange(list.cache_, nullptr));
+    if (encodingValid_) outer->add(&list.cache_, start);
     return 0;
 }
 
@@ -494,11 +497,12 @@ int ZOVASNObject::encodeContent(ZOVASNBuffer& out) const {
 
 // Not inlined, so that the list of parts is on the stack once, not in the frame of every level inside.
 [[gnu::noinline]] int ZOVASNObject::encodeOutermost(ZOVASNBuffer& out) const {
+    const auto& list = static_cast<const ZOVASNComposite&>(*this);
     SharedWrite write(out);
     const unsigned int start = out.data_len;
     ZOV_RETURN_IF_ERROR(encodeContent(out));
-    release(std::exchange(cache_, nullptr));
-    if (encodingValid_) write.add(&cache_, start);
+    release(std::exchange(list.cache_, nullptr));
+    if (encodingValid_) write.add(&list.cache_, start);
     write.keepAll(start);
     return 0;
 }
@@ -515,7 +519,8 @@ int ZOVASNObject::get_encoding() const {
 }
 
 int ZOVASNObject::write_type(ZOVASNBuffer& out) const {
-    const int classBits = class_ >= ASN_UNIVERSAL && class_ <= ASN_PRIVATE ? class_ << 6 : 0;
+    // A class other than the four is written as universal.
+    const unsigned int classBits = classInRare_ ? 0 : class_ << 6;
     const unsigned int leading = classBits | (should_generate_constructed() ? 0x20 : 0);
     if (tag_ < 0x1F) return out.append(static_cast<unsigned char>(leading | tag_));
 
@@ -538,9 +543,10 @@ int ZOVASNObject::write(ZOVASNBuffer& out) const {
     if (!is_present()) return is_optional() || is_defaultable() ? 0 : ASN_VALUE_NOT_SET;
     if (!bug56_ && is_defaultable() && is_default_value()) return 0;
 
-    if (encodingValid_ && cache_) {
+    const zov::CachedContent* const cache = composite_ ? static_cast<const ZOVASNComposite*>(this)->cache_ : nullptr;
+    if (encodingValid_ && cache) {
         if (SharedWrite* const outer = SharedWrite::into(out)) outer->reused();
-        const zov::Bytes content = cachedContent(cache_);
+        const zov::Bytes content = cachedContent(cache);
         // Room for the whole element first, so that a buffer that starts empty, as most do here, grows only once.
         out.reserve(zov::kLongestHeader + content.size());
         write_type(out);

@@ -25,11 +25,11 @@ private:
 inline void ZOVASNObject::markPresent(bool present) noexcept {
     if (present_ == present) return;
     present_ = present;
-    if (!parent_) return;
-    parent_->absentChildren_ += present ? -1 : 1;
-    if (!present && parent_->ownsElements_ && this != parent_->ownDefault()) {
-        static_cast<ZOVASNComposite*>(parent_)->lastEmptied_ = this;
-    }
+    // Only a composite counts; a leaf or an ANY is the parent of its DEFAULT or its syntax object alone.
+    if (!parent_ || !parent_->composite_) return;
+    auto* const list = static_cast<ZOVASNComposite*>(parent_);
+    list->absentChildren_ += present ? -1 : 1;
+    if (!present && list->ownsElements_ && this != list->ownDefault()) list->lastEmptied_ = this;
 }
 
 inline void ZOVASNObject::markTouched() noexcept {
@@ -39,7 +39,7 @@ inline void ZOVASNObject::markTouched() noexcept {
 
 inline void ZOVASNObject::linkParent(ZOVASNObject* parent) noexcept {
     parent_ = parent;
-    if (parent_ && !present_) ++parent_->absentChildren_;
+    if (parent_ && parent_->composite_ && !present_) ++static_cast<ZOVASNComposite*>(parent_)->absentChildren_;
     if (touched_) markTouched();
 }
 

@@ -266,7 +266,7 @@ int ZOVASNComposite::display(ZOVASNBuffer& out) const {
     out.append("COMPOSITE-OBJECT(tag=");
     out.append_int(tag_);
     out.append(", class=");
-    out.append_int(class_);
+    out.append_int(get_class());
     out.append(") {");
     int result = 0;
     for (unsigned int i = 0; i < count_; ++i) {

@@ -20,7 +20,7 @@ int ZOVASNObject::display(ZOVASNBuffer& out) const {
         out.append("OBJECT(tag=");
         out.append_int(tag_);
         out.append(", class=");
-        out.append_int(class_);
+        out.append_int(get_class());
         return out.append(")");
     }
     if (!is_defaultable()) return out.append("<not present>");

@@ -72,6 +72,50 @@ TEST(AsnObject, IdentifiersRoundTripAtEveryWidth) {
     }
 }
 
+// Any int is kept as the class, though only the four have room beside the other flags: the rest are written as
+// universal, match only themselves and pass on to a DEFAULT, as the four do.
+TEST(AsnObject, AClassOutsideTheFourReadsBackAsSet) {
+    for (const int tagClass : {4, 7, -1, 1 << 30}) {
+        ZOVASNOctetString string;
+        string.set_class(tagClass);
+        string.set_tag(5);
+        EXPECT_EQ(string.get_class(), tagClass);
+        EXPECT_TRUE(string.check_type(5, tagClass));
+        EXPECT_FALSE(string.check_type(5, ASN_UNIVERSAL));
+        EXPECT_EQ(readHex(string, "050162"), ASN_WRONG_TYPE) << "none of the four is the class that was set";
+        EXPECT_EQ(string.get_class(), tagClass);
+        string.set_value(zov::asBytes(std::string_view("b")));
+        EXPECT_EQ(writeHex(string), "050162");
+        ASSERT_EQ(string.set_default_value(reinterpret_cast<const unsigned char*>("a"), 1), 0);
+        EXPECT_EQ(string.get_default_value()->get_class(), tagClass);
+
+        ZOVASNSequence sequence;
+        ZOVASNNull null;
+        sequence.register_children(null);
+        sequence.set_class(tagClass);
+        EXPECT_EQ(displayOf(sequence),
+                  "COMPOSITE-OBJECT(tag=16, class=" + std::to_string(tagClass) + ") {OBJECT(tag=5, class=0)}");
+        // One of the four again replaces it.
+        sequence.set_class(ASN_CONTEXT_SPECIFIC);
+        EXPECT_EQ(sequence.get_class(), ASN_CONTEXT_SPECIFIC);
+        EXPECT_EQ(writeHex(sequence), "b0020500");
+        sequence.set_class(tagClass);
+        EXPECT_EQ(writeHex(sequence), "30020500");
+
+        // An ANY takes the class of what it reads.
+        ZOVASNAny any;
+        any.set_class(tagClass);
+        ASSERT_EQ(readHex(any, "c10100"), 0);
+        EXPECT_EQ(any.get_class(), ASN_PRIVATE);
+    }
+    // A constructor's identifier too.
+    ZOVASNImplicit<ZOVASNInteger, 6, 3> tagged;
+    EXPECT_EQ(tagged.get_class(), 6);
+    EXPECT_TRUE(tagged.check_type(3, 6));
+    tagged.value.set_value(1L);
+    EXPECT_EQ(writeHex(tagged), "030101");
+}
+
 TEST(AsnObject, LengthsAreMinimal) {
     const std::pair<unsigned int, std::string> cases[] = {
         {0, "00"},       {127, "7f"},       {128, "8180"},       {255, "81ff"},

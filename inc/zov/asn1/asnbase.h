@@ -109,10 +109,7 @@ public:
     /// Present, OPTIONAL or with a DEFAULT.
     virtual bool is_valid(bool recheck = false) const;
     virtual bool is_present() const;
-    /// Inline, as every object of a tree ends here through the destructors of its classes.
-    virtual ~ZOVASNObject() {
-        if (cache_) releaseCache(cache_);
-    }
+    virtual ~ZOVASNObject() = default;
     /// A secure object wipes its value, and makes secure any buffer that it is written to.
     virtual void set_secure(ZOVASNSecurityType security);
     /// In this mode a present value is written even if it equals its DEFAULT.
@@ -136,7 +133,7 @@ public:
     /// Null for a root. The parent is not owned, and an earlier one may be gone by the time another is set.
     ZOVASNObject* get_parent() const noexcept { return parent_; }
     void set_parent(ZOVASNObject* parent) noexcept;
-    int get_class() const noexcept { return class_; }
+    int get_class() const noexcept { return classInRare_ ? rare_->tagClass : class_; }
     unsigned int get_tag() const noexcept { return tag_; }
     ZOVASNSecurityType get_security() const noexcept { return secure_ ? ASN_SECURE : ASN_NORMAL; }
     /// Hooks that read() calls on entry and on every exit; null removes one.
@@ -154,7 +151,7 @@ protected:
     /// For constructors: sets the identifier without the work and the overrides of set_tag and set_class.
     void init_type(unsigned int tag, int tagClass = ASN_UNIVERSAL) noexcept {
         tag_ = tag;
-        class_ = tagClass;
+        storeClass(tagClass);
     }
     /// For constructors: the forms that read() accepts.
     void permit_encodings(bool primitive, bool constructed, bool indefinite) noexcept {
@@ -189,7 +186,7 @@ protected:
         auto holder = std::make_unique<T>(security);
         fill(*holder);
         holder->set_tag(tag_);
-        holder->set_class(class_);
+        holder->set_class(get_class());
         set_default_value(holder.release());
         return 0;
     }
@@ -213,10 +210,21 @@ private:
         PostRead after = nullptr;
         int (*anyPreparse)(ZOVASNAny*) = nullptr;  // Those of ZOVASNAny, before a read and before a write.
         int (*anyPreencode)(ZOVASNAny*) = nullptr;
+        int tagClass = ASN_UNIVERSAL;  // A class other than the four, which only classInRare_ says is here.
     };
     class Batch;
 
     Rare& rare();
+    /// What set_class and init_type keep: one of the four classes in the flags, any other value in Rare.
+    void storeClass(int tagClass) noexcept {
+        classInRare_ = tagClass < ASN_UNIVERSAL || tagClass > ASN_PRIVATE;
+        if (classInRare_) [[unlikely]] {
+            storeOtherClass(tagClass);
+        } else {
+            class_ = static_cast<unsigned int>(tagClass);
+        }
+    }
+    void storeOtherClass(int tagClass) noexcept;  // Makes Rare: out of memory there ends the process.
     // A hook may change the tree while a read is under way, where the changes are not reported up: no element whose
     // read a hook of any kind ran in, an ANY's preparse and preencode included, is marked as unchanged.
     void runPreread(ZOVASNCBuffer& in);
@@ -242,10 +250,12 @@ private:
 
     ZOVASNObject* parent_ = nullptr;
     std::unique_ptr<Rare> rare_;
-    mutable const zov::CachedContent* cache_ = nullptr;  // A composite's content octets; see asnbase.cpp.
     unsigned int tag_ = 0;
-    int class_ = ASN_UNIVERSAL;
-    unsigned int absentChildren_ = 0;  // Never too low. Spares a long list the scan of its elements.
+    // The tag class. set_class and init_type take any int and get_class gives it back, so a value other than the four
+    // (ASN_UNIVERSAL to ASN_PRIVATE) is kept in Rare, which classInRare_ then says; class_ is then not read. Only
+    // storeClass writes either.
+    unsigned int class_ : 2 = ASN_UNIVERSAL;
+    bool classInRare_ : 1 = false;
     bool secure_ : 1;
     bool present_ : 1 = false;
     bool touched_ : 1 = false;   // Something at or below was present since the subtree was last invalidated.

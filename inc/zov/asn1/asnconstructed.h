@@ -67,6 +67,7 @@ public:
     /// With space for `capacity` children.
     ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType security);
     ~ZOVASNComposite() override {
+        if (cache_) releaseCache(cache_);
         if (childrenOnHeap_) delete[] children_;
     }
 
@@ -185,6 +186,12 @@ private:
     void adopt(ZOVASNObject* child, unsigned int index);
     bool childrenAreValid(bool deep);
 
+    // The content octets of the last write, which appendContent and write() reuse while the encoding is valid; see
+    // asnbase.cpp. Only a composite keeps them: a leaf is written straight from its value.
+    mutable const zov::CachedContent* cache_ = nullptr;
+    // Never too low: markPresent and linkParent count the children that are absent, as only a composite's parent
+    // asks (childrenAreValid), and the elements' deletion counts down. Spares a long list the scan of its elements.
+    unsigned int absentChildren_ = 0;
     bool emptyPermitted_ = true;
     bool childrenOnHeap_ = false;  // Else children_ is inlineChildren_ or the subclass's component list.
     unsigned int count_ = 0;
