@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+// Every element of a decoded tree is one of these, so a field more is paid for many times over; the flags word of the
+// base has room for five more.
+static_assert(sizeof(ZOVASNObject) == 32 && sizeof(ZOVASNComposite) == 96);
+
 namespace {
 
 // Where a list may not be empty, only read() leaves it so.

@@ -265,7 +265,14 @@ private:
     bool indefinite_ : 1 = false;
     bool optional_ : 1 = false;
     bool composite_ : 1 = false;
+    // The next three are a composite's, kept here where the flags word has room, rather than in eight bytes more of
+    // every composite. ownsElements_: the children are elements of a SEQUENCE OF or SET OF that it made and owns, set
+    // by decode_elements and add_element, read by markPresent and writesWhatWasRead. emptyPermitted_: whether it
+    // counts as present with no child that has a value (get_empty_permitted). childrenOnHeap_: its list of children
+    // is its own allocation, else its inline list or a subclass's component list.
     bool ownsElements_ : 1 = false;
+    bool emptyPermitted_ : 1 = false;
+    bool childrenOnHeap_ : 1 = false;
     bool generateConstructed_ : 1 = false;
     bool primitivePermitted_ : 1 = false;
     bool constructedPermitted_ : 1 = false;

@@ -61,7 +61,7 @@ private:
 class ZOV_API ZOVASNComposite : public ZOVASNObject {
 public:
     explicit ZOVASNComposite(ZOVASNSecurityType security = ASN_NORMAL) noexcept : ZOVASNObject(security) {
-        composite_ = constructed_ = generateConstructed_ = true;
+        composite_ = constructed_ = generateConstructed_ = emptyPermitted_ = true;
         permit_encodings(false, true, true);
     }
     /// With space for `capacity` children.
@@ -192,8 +192,6 @@ private:
     // Never too low: markPresent and linkParent count the children that are absent, as only a composite's parent
     // asks (childrenAreValid), and the elements' deletion counts down. Spares a long list the scan of its elements.
     unsigned int absentChildren_ = 0;
-    bool emptyPermitted_ = true;
-    bool childrenOnHeap_ = false;  // Else children_ is inlineChildren_ or the subclass's component list.
     unsigned int count_ = 0;
     unsigned int capacity_ = kInlineChildren;
     unsigned int lastInvalid_ = 0;               // Where the search for an invalid child starts.
