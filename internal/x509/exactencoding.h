@@ -26,4 +26,12 @@ ZOV_API ZOVBuffer exactEncoding(const ZOVASNCertificateList& crl);
 /// savedEncoding, and stand for the name only until the certificate changes or is read again.
 ZOV_API std::optional<std::span<const unsigned char>> derAsRead(const ZOVASNx500Name& name);
 
+/// The fields of a TBSCertificate up to its key, each with its identifier and length octets, as they lie within `tbs`,
+/// the element of the part (RFC 5280, 4.1). Nothing where `tbs` does not begin with them all, or where an element up
+/// to the key has an indefinite length, as such an element's octets cannot be handed on alone.
+struct SignedPartFields {
+    Bytes serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo;
+};
+std::optional<SignedPartFields> signedPartFields(Bytes tbs) noexcept;
+
 }  // namespace zov

@@ -3,6 +3,7 @@
 
 #include "asn1/readstate.h"
 #include "internal/asn1/ber.h"
+#include "internal/x509/exactencoding.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -23,24 +24,21 @@ std::string derOf(const ZOVASNObject& object) {
 Bytes slice(Bytes der, CertificateBag::Span span) { return der.subspan(span.at, span.size); }
 
 // Where the parts that lookups compare lie in a certificate (RFC 5280, 4.1): Certificate ::= SEQUENCE {
-// tbsCertificate, signatureAlgorithm, signatureValue }, TBSCertificate ::= SEQUENCE { version [0] EXPLICIT DEFAULT v1,
-// serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo, ... }
+// tbsCertificate, signatureAlgorithm, signatureValue }, and the signed part's fields as signedPartFields finds them.
 CertificateBag::Parts partsOf(const Bytes whole) {
-    const auto spanOf = [whole](const BerElement& part) {
-        return CertificateBag::Span{static_cast<std::uint32_t>(part.whole.data() - whole.data()),
-                                    static_cast<std::uint32_t>(part.whole.size())};
+    const auto spanOf = [whole](Bytes part) {
+        return CertificateBag::Span{static_cast<std::uint32_t>(part.data() - whole.data()),
+                                    static_cast<std::uint32_t>(part.size())};
     };
     BerCursor<> der(whole);
     BerElement certificate, tbs, signature;
     bool read = der.take(certificate);
     BerCursor<> parts(certificate.content);
     read = read && parts.take(tbs) && parts.skip() && parts.take(signature);
-    BerCursor<> fields(tbs.content);
-    BerElement serial, issuer, subject, publicKey;
-    read = read && (!fields.nextIs(constructedContext(0)) || fields.skip()) && fields.take(serial) && fields.skip() &&
-           fields.take(issuer) && fields.skip() && fields.take(subject) && fields.take(publicKey);
-    if (!read) ZOV_THROW(ZOVASNException, ASN_INVALID_ENCODING);
-    return {spanOf(tbs), spanOf(signature), spanOf(serial), spanOf(issuer), spanOf(subject), spanOf(publicKey)};
+    const std::optional<SignedPartFields> fields = read ? signedPartFields(tbs.whole) : std::nullopt;
+    if (!fields) ZOV_THROW(ZOVASNException, ASN_INVALID_ENCODING);
+    return {spanOf(tbs.whole),      spanOf(signature.whole), spanOf(fields->serialNumber),
+            spanOf(fields->issuer), spanOf(fields->subject), spanOf(fields->subjectPublicKeyInfo)};
 }
 
 std::string textOf(Bytes bytes) { return std::string(asText(bytes)); }

@@ -49,6 +49,21 @@ ZOVBuffer zov::exactEncoding(const ZOVASNCertificateList& crl) {
     return wrapSigned(crl, saved);
 }
 
+// TBSCertificate ::= SEQUENCE { version [0] EXPLICIT DEFAULT v1, serialNumber, signature, issuer, validity, subject,
+// subjectPublicKeyInfo, ... }   (RFC 5280, 4.1)
+std::optional<zov::SignedPartFields> zov::signedPartFields(const Bytes tbs) noexcept {
+    BerCursor<Encoding::kDefinite> outer(tbs);
+    BerElement part;
+    if (outer.read(part) != 0) return std::nullopt;
+    BerCursor<Encoding::kDefinite> fields(part.content);
+    BerElement serial, signature, issuer, validity, subject, key;
+    const bool read = (!fields.nextIs(constructedContext(0)) || fields.skip()) && fields.take(serial) &&
+                      fields.take(signature) && fields.take(issuer) && fields.take(validity) && fields.take(subject) &&
+                      fields.take(key);
+    if (!read) return std::nullopt;
+    return SignedPartFields{serial.whole, signature.whole, issuer.whole, validity.whole, subject.whole, key.whole};
+}
+
 // The signed part as read holds each of its components' octets, so where a name writes back what it was read from,
 // those are its DER; the walk of the name costs less than encoding it. A part that was read with an indefinite length
 // is left to the encoding.
@@ -56,18 +71,10 @@ std::optional<zov::Bytes> zov::derAsRead(const ZOVASNx500Name& name) {
     const ZOVASNObject* const parent = name.get_parent();
     if (!parent || !ZOVASNTBSCertificate::isSameClass(*parent)) return std::nullopt;
     const auto& tbs = static_cast<const ZOVASNTBSCertificate&>(*parent);
-    if (!signedPartAsRead(tbs) || !ReadState::writesAsRead(name)) return std::nullopt;
-
-    // TBSCertificate ::= SEQUENCE { version [0] EXPLICIT DEFAULT v1, serialNumber, signature, issuer, validity,
-    // subject, ... }   (RFC 5280, 4.1)
-    BerCursor<Encoding::kDefinite> outer(tbs.savedEncoding.bytes());
-    BerElement field;
-    if (outer.read(field) != 0) return std::nullopt;
-    BerCursor<Encoding::kDefinite> fields(field.content);
-    if (fields.nextIs(constructedContext(0)) && fields.read(field) != 0) return std::nullopt;
-    const int position = &name == &tbs.issuer ? 3 : &name == &tbs.subject ? 5 : 0;
-    for (int at = 0; at < position; ++at) {
-        if (fields.read(field) != 0) return std::nullopt;
-    }
-    return position == 0 ? std::nullopt : std::optional<Bytes>(field.whole);
+    Bytes SignedPartFields::*const field = &name == &tbs.issuer    ? &SignedPartFields::issuer
+                                           : &name == &tbs.subject ? &SignedPartFields::subject
+                                                                   : nullptr;
+    if (!field || !signedPartAsRead(tbs) || !ReadState::writesAsRead(name)) return std::nullopt;
+    const std::optional<SignedPartFields> fields = signedPartFields(tbs.savedEncoding.bytes());
+    return fields ? std::optional<Bytes>((*fields).*field) : std::nullopt;
 }
