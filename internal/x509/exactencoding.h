@@ -8,6 +8,7 @@
 #include <span>
 
 class ZOVASNCertificateList;
+class ZOVASNSubjectPublicKeyInfo;
 class ZOVASNx500Name;
 class ZOVASNx509Certificate;
 
@@ -26,9 +27,15 @@ ZOV_API ZOVBuffer exactEncoding(const ZOVASNCertificateList& crl);
 /// savedEncoding, and stand for the name only until the certificate changes or is read again.
 ZOV_API std::optional<std::span<const unsigned char>> derAsRead(const ZOVASNx500Name& name);
 
+/// The same for a certificate's key: the octets that its subjectPublicKeyInfo was read from, borrowed as above while
+/// the part is as read and writing the key gives them back; else none, as for a key outside a certificate's signed
+/// part, such as a request's or one read alone, which keeps no octets of its own. Empty for none, as a key's DER never
+/// is.
+ZOV_API std::span<const unsigned char> derAsRead(const ZOVASNSubjectPublicKeyInfo& info);
+
 /// The fields of a TBSCertificate up to its key, each with its identifier and length octets, as they lie within `tbs`,
-/// the element of the part (RFC 5280, 4.1). Nothing where `tbs` does not begin with them all, or where an element up
-/// to the key has an indefinite length, as such an element's octets cannot be handed on alone.
+/// the element of the part (RFC 5280, 4.1). Nothing where `tbs` does not begin with them all, each element up to the
+/// key with the identifier and length octets that DER gives it.
 struct SignedPartFields {
     Bytes serialNumber, signature, issuer, validity, subject, subjectPublicKeyInfo;
 };

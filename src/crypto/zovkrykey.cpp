@@ -1,6 +1,6 @@
 // Keys and key pairs.
 #include "asn1/elements.h"
-#include "x509/x509support.h"
+#include "internal/x509/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
 #include <zov/crypto/zovkrykeydh.h>
@@ -160,9 +160,10 @@ ZOVKRYKey::ZOVKRYKey(const ZOVASNPrivateKeyInfo& info) : type_(TYPE_PRIVATE), fo
     takeStructure(*this, info, info.privateKeyAlgorithm);
 }
 
-// A structure that was read is taken as it came while that is its DER and nothing has changed since.
+// A certificate's key is taken as it came while that is its DER and nothing has changed since (zov::derAsRead); any
+// other is written.
 ZOVKRYKey::ZOVKRYKey(const ZOVASNSubjectPublicKeyInfo& info)
-    : type_(TYPE_PUBLIC), format_(FORMAT_ASNSUBJECTPUBLICKEYINFO_DER), blob_(derAsRead(info), ASN_SECURE) {
+    : type_(TYPE_PUBLIC), format_(FORMAT_ASNSUBJECTPUBLICKEYINFO_DER), blob_(zov::derAsRead(info), ASN_SECURE) {
     takeStructure(*this, info, info.algorithm);
 }
 

@@ -2,7 +2,6 @@
 
 #include <zov/x509/algorithmid.h>
 
-#include "asn1/readstate.h"
 #include "x509/x509support.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -125,23 +124,9 @@ ZOVASNSubjectPublicKeyInfo::ZOVASNSubjectPublicKeyInfo(ZOVASNSecurityType securi
 ZOVASNSubjectPublicKeyInfo::~ZOVASNSubjectPublicKeyInfo() = default;
 ZOV_ASN_DEFINE_IDENTITY(ZOVASNSubjectPublicKeyInfo)
 
-int ZOVASNSubjectPublicKeyInfo::read(ZOVASNCBuffer& in) {
-    const zov::Bytes unread = in.bytes();
-    const int status = ZOVASNSequence::read(in);
-    // A failed read consumes nothing.
-    const zov::Bytes octets = unread.first(unread.size() - in.data_len);
-    if (in.isSecure()) derAsRead_.security = ASN_SECURE;
-    if (zov::ReadState::writesAsRead(*this)) {
-        derAsRead_.assign(octets);
-    } else {
-        derAsRead_.clear();
-    }
-    return status;
-}
-
-zov::Bytes derAsRead(const ZOVASNSubjectPublicKeyInfo& info) noexcept {
-    return zov::ReadState::unchanged(info) ? info.derAsRead_.bytes() : zov::Bytes();
-}
+// A key in a certificate is taken from the octets of its signed part (zov::derAsRead), and any other is encoded when a
+// key is made from it, so a read keeps nothing beside the tree.
+int ZOVASNSubjectPublicKeyInfo::read(ZOVASNCBuffer& in) { return ZOVASNSequence::read(in); }
 
 std::ostream& ZOVASNSubjectPublicKeyInfo::dump(std::ostream& out) const {
     algorithm.dump(out << "algorithm: ");

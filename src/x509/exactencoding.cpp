@@ -52,10 +52,10 @@ ZOVBuffer zov::exactEncoding(const ZOVASNCertificateList& crl) {
 // TBSCertificate ::= SEQUENCE { version [0] EXPLICIT DEFAULT v1, serialNumber, signature, issuer, validity, subject,
 // subjectPublicKeyInfo, ... }   (RFC 5280, 4.1)
 std::optional<zov::SignedPartFields> zov::signedPartFields(const Bytes tbs) noexcept {
-    BerCursor<Encoding::kDefinite> outer(tbs);
+    BerCursor<> outer(tbs);
     BerElement part;
     if (outer.read(part) != 0) return std::nullopt;
-    BerCursor<Encoding::kDefinite> fields(part.content);
+    BerCursor<> fields(part.content);
     BerElement serial, signature, issuer, validity, subject, key;
     const bool read = (!fields.nextIs(constructedContext(0)) || fields.skip()) && fields.take(serial) &&
                       fields.take(signature) && fields.take(issuer) && fields.take(validity) && fields.take(subject) &&
@@ -64,17 +64,40 @@ std::optional<zov::SignedPartFields> zov::signedPartFields(const Bytes tbs) noex
     return SignedPartFields{serial.whole, signature.whole, issuer.whole, validity.whole, subject.whole, key.whole};
 }
 
-// The signed part as read holds each of its components' octets, so where a name writes back what it was read from,
-// those are its DER; the walk of the name costs less than encoding it. A part that was read with an indefinite length
-// is left to the encoding.
+namespace {
+
+// The signed part that `part` is a field of, if it is one.
+const ZOVASNTBSCertificate* signedPartOf(const ZOVASNObject& part) noexcept {
+    const ZOVASNObject* const parent = part.get_parent();
+    return parent && ZOVASNTBSCertificate::isSameClass(*parent) ? static_cast<const ZOVASNTBSCertificate*>(parent)
+                                                                : nullptr;
+}
+
+// The signed part as read holds each of its components' octets, so where a field writes back what it was read from,
+// those are its DER; the walk of the field costs less than encoding it. A part whose headers are not DER's is left
+// to the encoding. Nothing is kept: each call asks the mark, which every road that changes the tree drops (see the mark
+// in asnbase.h), and the digest of signedPartAsRead, which tells a write through the public savedEncoding while the
+// tree stayed as read. Empty where the octets do not stand for the field, as no field's DER is empty.
+template <zov::Bytes zov::SignedPartFields::*field>
+zov::Bytes fieldAsRead(const ZOVASNTBSCertificate& tbs, const ZOVASNObject& part) {
+    if (!signedPartAsRead(tbs) || !zov::ReadState::writesAsRead(part)) return {};
+    const std::optional<zov::SignedPartFields> fields = zov::signedPartFields(tbs.savedEncoding.bytes());
+    return fields ? (*fields).*field : zov::Bytes();
+}
+
+}  // namespace
+
 std::optional<zov::Bytes> zov::derAsRead(const ZOVASNx500Name& name) {
-    const ZOVASNObject* const parent = name.get_parent();
-    if (!parent || !ZOVASNTBSCertificate::isSameClass(*parent)) return std::nullopt;
-    const auto& tbs = static_cast<const ZOVASNTBSCertificate&>(*parent);
-    Bytes SignedPartFields::*const field = &name == &tbs.issuer    ? &SignedPartFields::issuer
-                                           : &name == &tbs.subject ? &SignedPartFields::subject
-                                                                   : nullptr;
-    if (!field || !signedPartAsRead(tbs) || !ReadState::writesAsRead(name)) return std::nullopt;
-    const std::optional<SignedPartFields> fields = signedPartFields(tbs.savedEncoding.bytes());
-    return fields ? std::optional<Bytes>((*fields).*field) : std::nullopt;
+    const ZOVASNTBSCertificate* const tbs = signedPartOf(name);
+    if (!tbs) return std::nullopt;
+    const Bytes octets = &name == &tbs->issuer    ? fieldAsRead<&SignedPartFields::issuer>(*tbs, name)
+                         : &name == &tbs->subject ? fieldAsRead<&SignedPartFields::subject>(*tbs, name)
+                                                  : Bytes();
+    return octets.empty() ? std::nullopt : std::optional<Bytes>(octets);
+}
+
+zov::Bytes zov::derAsRead(const ZOVASNSubjectPublicKeyInfo& info) {
+    const ZOVASNTBSCertificate* const tbs = signedPartOf(info);
+    if (!tbs || &info != &tbs->subjectPublicKeyInfo) return {};
+    return fieldAsRead<&SignedPartFields::subjectPublicKeyInfo>(*tbs, info);
 }

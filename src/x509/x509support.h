@@ -26,11 +26,6 @@ ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
 /// have changed since: the part as it stands is then their decoding, so that a signature over them vouches for it.
 bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept;
 
-/// The octets that `info` was last read from, when they are the DER that writing it gives and nothing at or below it
-/// has changed since (zov::ReadState::unchanged, whose roads are stated at the mark); empty otherwise. Another read
-/// also replaces the octets.
-zov::Bytes derAsRead(const ZOVASNSubjectPublicKeyInfo& info) noexcept;
-
 namespace zov {
 
 /// "0x" and lower-case digits, which leaves the stream in decimal; the generic dump for more than four octets; "?"

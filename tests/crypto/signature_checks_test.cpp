@@ -61,11 +61,13 @@ TEST(SignatureChecks, SelfSignedNeedsBothTheNameAndTheKey) {
 // Self-signed certificates whose signed part is not DER.
 class OddEncodings : public testing::Test {
 protected:
-    std::string signedWith(std::string_view versionHex, const std::string& extensions) const {
+    // With the fixture's key unless another encoding of a key is given.
+    std::string signedWith(std::string_view versionHex, const std::string& extensions, std::string key = {}) const {
+        if (key.empty()) key = derOf(key_.publicInfo);
         const std::string algorithm = fromHex("300A 0608 2A8648CE3D040302");
         const std::string time = tlv(0x17, "300101000000Z");
         const std::string tbs = tlv(0x30, fromHex(versionHex) + fromHex("020101") + algorithm + commonNameDer("odd") +
-                                              tlv(0x30, time + time) + commonNameDer("odd") + derOf(key_.publicInfo) +
+                                              tlv(0x30, time + time) + commonNameDer("odd") + key +
                                               (extensions.empty() ? "" : tlv(0xA3, tlv(0x30, extensions))));
         const ZOVBuffer signature = Kry::signData_ECDSAWithSHA256(key_.privateKey(), viewOf(tbs), nullptr);
         return tlv(0x30, tbs + algorithm + tlv(0x03, '\0' + bytesOf(signature)));
@@ -152,6 +154,8 @@ ZOVASNTBSCertificate& signedPartAbove(ZOVASNObject* inside) {
     while (!dynamic_cast<ZOVASNTBSCertificate*>(inside)) inside = inside->get_parent();
     return *static_cast<ZOVASNTBSCertificate*>(inside);
 }
+
+ZOVASNSubjectPublicKeyInfo& keyAbove(ZOVASNObject* inside) { return signedPartAbove(inside).subjectPublicKeyInfo; }
 
 void readAgain(ZOVASNx509Certificate& certificate) {
     ZOVASNBuffer again;
@@ -255,6 +259,127 @@ TEST_F(OddEncodings, TheReceivedBytesDoNotVouchForChangedFields) {
                 << constraints << i;
         }
     }
+}
+
+// A key made from a certificate's subjectPublicKeyInfo borrows the octets that the signed part was read from only while
+// they are the key as it stands. After a change by any road, the key is the one that the certificate now holds.
+TEST_F(OddEncodings, AKeyFromACertificateIsItsKeyAsItStands) {
+    using Info = ZOVASNSubjectPublicKeyInfo;
+    const std::string received = signedWith(kV3, tlv(0x30, fromHex("0603551D13 04023000")));
+    const std::string publicDer = run("openssl pkey -pubout -outform DER -in " + key_.file);
+    const Certificate rsaSigned = pkits("GoodCACert");
+    const std::string point = '\x04' + std::string(64, '\x5A');
+    const auto flipLast = [](unsigned char* octets, unsigned int length) { octets[length - 1] ^= 1; };
+    struct Change {
+        const char* label;
+        std::function<void(Certificate&)> make;
+        bool asReadAfter = false;
+    };
+    const Change changes[] = {
+        {"key set",
+         [&](Certificate& c) {
+             ASSERT_EQ(c.tbsCertificate.subjectPublicKeyInfo.subjectPublicKey.set_value(viewOf(point)), 0);
+         }},
+        {"identifier set",
+         [](Certificate& c) {
+             ASSERT_EQ(c.tbsCertificate.subjectPublicKeyInfo.algorithm.algorithm.set_value(ZOVASNOID::VALUE_RSA), 0);
+         }},
+        {"key through its pointer",
+         [&](Certificate& c) {
+             unsigned char* bits = nullptr;
+             unsigned int count = 0;
+             ASSERT_EQ(c.tbsCertificate.subjectPublicKeyInfo.subjectPublicKey.get_value(bits, count), 0);
+             flipLast(bits, count / 8);
+         }},
+        {"parameters through their pointer",
+         [&](Certificate& c) {
+             unsigned char* octets = nullptr;
+             unsigned int length = 0;
+             ASSERT_EQ(c.tbsCertificate.subjectPublicKeyInfo.algorithm.parameters.get_value(octets, length), 0);
+             flipLast(octets, length);
+         }},
+        {"emptied", [](Certificate& c) { c.tbsCertificate.subjectPublicKeyInfo.empty(); }},
+        {"read alone",
+         [](Certificate& c) {
+             ASSERT_EQ(readInto(c.tbsCertificate.subjectPublicKeyInfo, derOf(VectorKey::rsa().publicInfo)), 0);
+         }},
+        {"a key's hook on reading again",
+         [&](Certificate& c) {
+             c.tbsCertificate.subjectPublicKeyInfo.subjectPublicKey.set_postread(
+                 [](ZOVASNObject* key, ZOVASNCBuffer&, int) {
+                     static_cast<ZOVASNBitString*>(key)->set_value(viewOf("\x04\x01"));
+                 });
+             readAgain(c);
+         }},
+        {"a hook before the key is read again",
+         [](Certificate& c) {
+             c.tbsCertificate.subjectPublicKeyInfo.set_preread([](ZOVASNObject* info, ZOVASNCBuffer&) {
+                 keyAbove(info).algorithm.algorithm.set_value(ZOVASNOID::VALUE_RSA);
+             });
+             readAgain(c);
+         }},
+        // On a field that comes after the signed part, once the part has been read.
+        {"a later field's hook on reading again",
+         [](Certificate& c) {
+             c.signatureValue.set_postread([](ZOVASNObject* signature, ZOVASNCBuffer&, int) {
+                 auto& certificate = *static_cast<ZOVASNx509Certificate*>(signature->get_parent());
+                 certificate.tbsCertificate.subjectPublicKeyInfo.subjectPublicKey.set_value(viewOf("\x04\x01"));
+             });
+             readAgain(c);
+         }},
+        {"an ANY's hook in the first write",
+         [](Certificate& c) {
+             static bool done;
+             done = false;
+             c.tbsCertificate.subjectPublicKeyInfo.algorithm.parameters.set_preencode([](ZOVASNAny* parameters) {
+                 return std::exchange(done, true) ? 0
+                                                  : keyAbove(parameters).subjectPublicKey.set_value(viewOf("\x04\x01"));
+             });
+             ZOVASNBuffer written;
+             ASSERT_EQ(c.write(written), 0);
+             ASSERT_TRUE(done);
+         }},
+        // The tree stays as read while the octets that the key would borrow change under it.
+        {"saved octets of the key changed in place",
+         [](Certificate& c) {
+             ZOVASNBuffer& saved = c.tbsCertificate.savedEncoding;
+             const std::string key = derOf(c.tbsCertificate.subjectPublicKeyInfo);
+             const std::size_t at = std::string_view(zov::asText(saved.bytes())).find(key);
+             ASSERT_NE(at, std::string_view::npos);
+             saved.data[at + key.size() - 1] ^= 1;
+         }},
+        {"another certificate's signed part assigned",
+         [&](Certificate& c) {
+             c.tbsCertificate.savedEncoding.assign(rsaSigned.tbsCertificate.savedEncoding.bytes());
+         }},
+        {"another certificate read", [&](Certificate& c) { ASSERT_EQ(readInto(c, derOf(rsaSigned)), 0); }, true},
+    };
+    // An encoding that fails, as of an emptied key, gives no key either way.
+    const auto quietly = [](const auto& make) {
+        try {
+            return make();
+        } catch (const ZOVException&) {
+            return std::string("(thrown)");
+        }
+    };
+    for (const Change& change : changes) {
+        Certificate changed(received);
+        const Info& info = changed.tbsCertificate.subjectPublicKeyInfo;
+        EXPECT_EQ(zov::asText(zov::derAsRead(info)), publicDer);
+        EXPECT_EQ(bytesOf(ZOVKRYKey(info).getKeyBlob()), publicDer);
+        change.make(changed);
+        EXPECT_EQ(!zov::derAsRead(info).empty(), change.asReadAfter) << change.label;
+        const std::string written = quietly([&] { return derOf(info); });
+        EXPECT_EQ(quietly([&] { return bytesOf(ZOVKRYKey(info).getKeyBlob()); }), written) << change.label;
+    }
+    // A key read in a form that writing changes is written, as is a key read alone, which keeps no octets.
+    const Certificate longLength(signedWith(kV3, "", fromHex("3081") + publicDer.substr(1)));
+    EXPECT_TRUE(zov::derAsRead(longLength.tbsCertificate.subjectPublicKeyInfo).empty());
+    EXPECT_EQ(bytesOf(ZOVKRYKey(longLength.tbsCertificate.subjectPublicKeyInfo).getKeyBlob()), publicDer);
+    ZOVASNSubjectPublicKeyInfo alone;
+    ASSERT_EQ(readInto(alone, publicDer), 0);
+    EXPECT_TRUE(zov::derAsRead(alone).empty());
+    EXPECT_EQ(bytesOf(ZOVKRYKey(alone).getKeyBlob()), publicDer);
 }
 
 TEST(SignatureChecks, RequestsAgreeWithOpenssl) {

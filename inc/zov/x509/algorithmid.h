@@ -33,15 +33,11 @@ public:
 
     /// The algorithm and the key. A key that does not decode is shown raw.
     std::ostream& dump(std::ostream& out) const override;
-    /// Also keeps the octets read when they are the DER that writing the value gives, for the keys made from it.
+    /// As the sequence reads.
     int read(ZOVASNCBuffer& in) override;
 
     ZOVASNAlgorithmID algorithm;
     ZOVASNBitString subjectPublicKey;
-
-private:
-    friend zov::Bytes derAsRead(const ZOVASNSubjectPublicKeyInfo& info) noexcept;
-    ZOVASNBuffer derAsRead_;  // The octets of the last read if writing gives them back, else empty. See derAsRead().
 };
 
 /// RSASSA-PSS-params (RFC 4055, 3.1). Read the two identifiers with get_value(), which knows their DEFAULTs.
