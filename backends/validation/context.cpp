@@ -18,8 +18,8 @@ constexpr std::size_t kMaxNotes = 16;
 
 // A name's DER: most names asked for are a certificate's issuer, whose octets as read serve.
 std::string keyFor(const ZOVASNx500Name& name) {
-    if (const std::optional<Bytes> asRead = zov::derAsRead(name)) return std::string(asText(*asRead));
-    return std::string(asText(ZOVASNUtility::getDEREncoding(name).bytes()));
+    ZOVBuffer encoded;
+    return std::string(asText(zov::derAsReadOrEncoded(name, encoded)));
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ ZOV_API std::optional<std::span<const unsigned char>> derAsRead(const ZOVASNx500
 /// is.
 ZOV_API std::span<const unsigned char> derAsRead(const ZOVASNSubjectPublicKeyInfo& info);
 
+/// A name's DER: the octets of derAsRead where there are such, else its encoding, which is put in `encoded` and which
+/// the result then lies in. Throws ZOVASNException where the name cannot be encoded.
+ZOV_API std::span<const unsigned char> derAsReadOrEncoded(const ZOVASNx500Name& name, ZOVBuffer& encoded);
+
 /// The fields of a TBSCertificate up to its key, each with its identifier and length octets, as they lie within `tbs`,
 /// the element of the part (RFC 5280, 4.1). Nothing where `tbs` does not begin with them all, each element up to the
 /// key with the identifier and length octets that DER gives it.

@@ -85,9 +85,8 @@ public:
     template <class Take>
     size_t withEncoding(const ZOVASNx500Name& name, const Take& take) const {
         // A certificate's issuer, which path validation asks for, has its DER in the octets that it was read from.
-        const std::optional<zov::Bytes> asRead = zov::derAsRead(name);
-        const ZOVBuffer encoded = asRead ? ZOVBuffer() : ZOVASNUtility::getDEREncoding(name);
-        const ZOVASNCBuffer key(asRead ? *asRead : encoded.bytes());
+        ZOVBuffer encoded;
+        const ZOVASNCBuffer key(zov::derAsReadOrEncoded(name, encoded));
         auto entry = std::partition_point(entries_.begin(), entries_.end(),
                                           [&](const Entry& e) { return e.name.compare(key) < 0; });
         size_t found = 0;

@@ -96,6 +96,12 @@ std::optional<zov::Bytes> zov::derAsRead(const ZOVASNx500Name& name) {
     return octets.empty() ? std::nullopt : std::optional<Bytes>(octets);
 }
 
+zov::Bytes zov::derAsReadOrEncoded(const ZOVASNx500Name& name, ZOVBuffer& encoded) {
+    if (const std::optional<Bytes> asRead = derAsRead(name)) return *asRead;
+    encoded = ZOVASNUtility::getDEREncoding(name);
+    return encoded.bytes();
+}
+
 zov::Bytes zov::derAsRead(const ZOVASNSubjectPublicKeyInfo& info) {
     const ZOVASNTBSCertificate* const tbs = signedPartOf(info);
     if (!tbs || &info != &tbs->subjectPublicKeyInfo) return {};

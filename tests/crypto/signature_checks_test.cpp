@@ -244,15 +244,23 @@ TEST_F(OddEncodings, TheReceivedBytesDoNotVouchForChangedFields) {
             Certificate changed(received);
             ASSERT_TRUE(Kry::isSignedBy(changed, issuer, nullptr));
             EXPECT_EQ(zov::asText(zov::exactEncoding(changed).bytes()), received);
-            // A name's octets as read stand for its DER only until the certificate changes.
+            // A name's octets as read stand for its DER only until the certificate changes; then it is encoded.
             const ZOVASNx500Name* const names[] = {&changed.tbsCertificate.issuer, &changed.tbsCertificate.subject};
             for (const ZOVASNx500Name* name : names) {
                 const auto asRead = zov::derAsRead(*name);
                 ASSERT_TRUE(asRead);
                 EXPECT_EQ(zov::asText(*asRead), derOf(*name));
+                ZOVBuffer encoded;
+                EXPECT_EQ(zov::derAsReadOrEncoded(*name, encoded).data(), asRead->data());
+                EXPECT_EQ(encoded.size(), 0u);
             }
             changes[i](changed);
-            for (const ZOVASNx500Name* name : names) EXPECT_FALSE(zov::derAsRead(*name)) << constraints << i;
+            for (const ZOVASNx500Name* name : names) {
+                EXPECT_FALSE(zov::derAsRead(*name)) << constraints << i;
+                ZOVBuffer encoded;
+                EXPECT_EQ(zov::asText(zov::derAsReadOrEncoded(*name, encoded)), derOf(*name)) << constraints << i;
+                EXPECT_EQ(encoded.size(), derOf(*name).size()) << constraints << i;
+            }
             EXPECT_FALSE(quietly([&] { return Kry::isSignedBy(changed, issuer, nullptr); })) << constraints << i;
             EXPECT_EQ(quietly([&] { return std::string(zov::asText(zov::exactEncoding(changed).bytes())); }),
                       quietly([&] { return derOf(changed); }))
