@@ -282,6 +282,7 @@ TEST_F(OddEncodings, AKeyFromACertificateIsItsKeyAsItStands) {
         const char* label;
         std::function<void(Certificate&)> make;
         bool asReadAfter = false;
+        bool keyStays = false;  // The tree's key ends as received.
     };
     const Change changes[] = {
         {"key set",
@@ -319,10 +320,19 @@ TEST_F(OddEncodings, AKeyFromACertificateIsItsKeyAsItStands) {
                  });
              readAgain(c);
          }},
+        // The read then gives the key that was received, but a hook ran while the part was read.
         {"a hook before the key is read again",
          [](Certificate& c) {
              c.tbsCertificate.subjectPublicKeyInfo.set_preread([](ZOVASNObject* info, ZOVASNCBuffer&) {
                  keyAbove(info).algorithm.algorithm.set_value(ZOVASNOID::VALUE_RSA);
+             });
+             readAgain(c);
+         },
+         false, true},
+        {"a hook before a later field is read again",
+         [](Certificate& c) {
+             c.tbsCertificate.extensions.set_preread([](ZOVASNObject* extensions, ZOVASNCBuffer&) {
+                 keyAbove(extensions).subjectPublicKey.set_value(viewOf("\x04\x01"));
              });
              readAgain(c);
          }},
@@ -355,11 +365,11 @@ TEST_F(OddEncodings, AKeyFromACertificateIsItsKeyAsItStands) {
              const std::size_t at = std::string_view(zov::asText(saved.bytes())).find(key);
              ASSERT_NE(at, std::string_view::npos);
              saved.data[at + key.size() - 1] ^= 1;
-         }},
+         },
+         false, true},
         {"another certificate's signed part assigned",
-         [&](Certificate& c) {
-             c.tbsCertificate.savedEncoding.assign(rsaSigned.tbsCertificate.savedEncoding.bytes());
-         }},
+         [&](Certificate& c) { c.tbsCertificate.savedEncoding.assign(rsaSigned.tbsCertificate.savedEncoding.bytes()); },
+         false, true},
         {"another certificate read", [&](Certificate& c) { ASSERT_EQ(readInto(c, derOf(rsaSigned)), 0); }, true},
     };
     // An encoding that fails, as of an emptied key, gives no key either way.
@@ -378,12 +388,21 @@ TEST_F(OddEncodings, AKeyFromACertificateIsItsKeyAsItStands) {
         change.make(changed);
         EXPECT_EQ(!zov::derAsRead(info).empty(), change.asReadAfter) << change.label;
         const std::string written = quietly([&] { return derOf(info); });
+        EXPECT_EQ(written == publicDer, change.keyStays) << change.label;
         EXPECT_EQ(quietly([&] { return bytesOf(ZOVKRYKey(info).getKeyBlob()); }), written) << change.label;
     }
-    // A key read in a form that writing changes is written, as is a key read alone, which keeps no octets.
-    const Certificate longLength(signedWith(kV3, "", fromHex("3081") + publicDer.substr(1)));
-    EXPECT_TRUE(zov::derAsRead(longLength.tbsCertificate.subjectPublicKeyInfo).empty());
-    EXPECT_EQ(bytesOf(ZOVKRYKey(longLength.tbsCertificate.subjectPublicKeyInfo).getKeyBlob()), publicDer);
+    // A key read in a form that writing changes is written, in its header or in its content (a padding bit set), as is
+    // a key read alone, which keeps no octets.
+    std::string paddingSet = publicDer;
+    paddingSet[publicDer.size() - 66] = '\x01';
+    paddingSet.back() |= 1;
+    for (const std::string& odd : {fromHex("3081") + publicDer.substr(1), paddingSet}) {
+        const Certificate certificate(signedWith(kV3, "", odd));
+        const Info& info = certificate.tbsCertificate.subjectPublicKeyInfo;
+        EXPECT_TRUE(zov::derAsRead(info).empty());
+        EXPECT_NE(derOf(info), odd);
+        EXPECT_EQ(bytesOf(ZOVKRYKey(info).getKeyBlob()), derOf(info));
+    }
     ZOVASNSubjectPublicKeyInfo alone;
     ASSERT_EQ(readInto(alone, publicDer), 0);
     EXPECT_TRUE(zov::derAsRead(alone).empty());
