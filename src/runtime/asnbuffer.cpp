@@ -165,7 +165,10 @@ void ZOVASNBuffer::crop(unsigned int start) {
 
 int ZOVASNBuffer::assign(zov::Bytes source) {
     const unsigned int length = checkedLength(source.size());
-    if (length > capacity_) {
+    if (length > capacity_ && !block_) {
+        grow(length);  // Nothing to keep, to wipe, or for the source to lie in.
+    } else if (length > capacity_) {
+        // The source may lie in the block that this one replaces.
         ZOVASNBuffer larger(security);
         larger.append(source);
         *this = std::move(larger);
