@@ -45,9 +45,8 @@ ZOVBuffer encodeLabel(const ZOVASNUTF8String& label) {
 
 // Nearly every label is short and already as it would be encoded, and is then shared.
 ZOVBuffer checkedLabel(const ZOVBuffer& der) {
-    // A code set is named by its type's tag, which is the identifier octet of a primitive universal type.
     zov::BerCursor<zov::Encoding::kShortDer> element(der.bytes());
-    const std::optional<zov::Bytes> text = element.content(zov::kCodesetUTF8);
+    const std::optional<zov::Bytes> text = element.content(zov::kUtf8StringIdentifier);
     const bool plain = text && element.atEnd() && text->back() != 0;
     if (plain || der.empty()) return der;
     ZOVASNUTF8String label;

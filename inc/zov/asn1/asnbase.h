@@ -283,17 +283,17 @@ private:
     // "As read": the last read() succeeded, no hook ran at or below while it was under way, and nothing at or below
     // has changed since. It is the one record of that fact, for certificates, CRLs and keys alike; what keeps
     // something of a tree as it was read asks for it through zov::ReadState::unchanged. Only the end of a read()
-    // sets it. Every road that can change a value drops it with the cached encodings, through invalidate_encoding():
-    // a setter or decode_value (by invalidate_value), a pointer that a getter hands out for writing, empty(), a new
-    // DEFAULT, set_secure, and the start of another read. The walk up stops at a parent that is batching, and that is
-    // safe: a batch drops the marks from its object up before it opens; a parent that batches to read settles its
-    // own mark when the read ends; one that batches to invalidate its children then invalidates from itself up; and
-    // a hook, the one thing that can change a level above while a read is under way, marks every level above it
-    // (noteHook), none of which is then marked at the end of its read. Octets kept beside the tree are not covered;
-    // where a caller may write them through a public pointer (a certificate's savedEncoding), their keeper tells a
-    // change by the octets themselves (signedPartAsRead).
-    // One exception, for a parent that hands on what it read with this child's octets as they stand rather than as
-    // they were read (a CRL's signed part and its entries): handing out the child's octets for writing in place
+    // sets it, but for the exception below, which keeps it standing. Every road that can change a value drops it with
+    // the cached encodings, through invalidate_encoding(): a setter or decode_value (by invalidate_value), a pointer
+    // that a getter hands out for writing, empty(), a new DEFAULT, set_secure, and the start of another read. The walk
+    // up stops at a parent that is batching, and that is safe: a batch drops the marks from its object up before it
+    // opens; a parent that batches to read settles its own mark when the read ends; one that batches to invalidate its
+    // children then invalidates from itself up; and a hook, the one thing that can change a level above while a read is
+    // under way, marks every level above it (noteHook), none of which is then marked at the end of its read. Octets
+    // kept beside the tree are not covered; where a caller may write them through a public pointer (a certificate's
+    // savedEncoding), their keeper tells a change by the octets themselves (signedPartAsRead). One exception, for a
+    // parent that hands on what it read with this child's octets as they stand rather than as they were read (a CRL's
+    // signed part and its entries): handing out the child's octets for writing in place
     // (zov::ReadState::handOutForWriting) drops the marks and encodings as any change does, but leaves that parent's
     // own mark as it was, since a write through the pointer changes nothing that the parent vouches for. What writing
     // such a parent gives is another matter: writesWhatWasRead asks the child's own mark.
