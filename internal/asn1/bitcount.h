@@ -1,5 +1,5 @@
-// How many bits a BIT STRING holds, told without get_value, whose pointer to the bits counts as a change of the tree.
-// For the back ends, which read certificates that are not theirs to change; it is not installed.
+// Values read without the getters that hand them out for writing, whose pointers count as a change of the tree: for
+// code that reads trees which are not its to change. It is not installed.
 #pragma once
 
 #include <zov/asn1/asnprimitive.h>
@@ -16,5 +16,13 @@ struct BitCount {
         return 8 * holder->value_.size() - holder->unusedBits_;
     }
 };
+
+/// As ZOVASNOctetString::get_value: the octets of the value, or of the DEFAULT that stands for it, and
+/// ASN_VALUE_NOT_SET where there is neither.
+inline int octetsOf(const ZOVASNOctetString& string, Bytes& octets) noexcept {
+    if (!string.is_present() && !string.get_default_value()) return ASN_VALUE_NOT_SET;
+    octets = string.bytes();
+    return 0;
+}
 
 }  // namespace zov

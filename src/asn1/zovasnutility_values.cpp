@@ -1,5 +1,7 @@
 // ZOVASNUtility: between buffers or strings and single ASN.1 values.
 
+#include "internal/asn1/bitcount.h"
+
 #include <zov/asn1/asnprimitive.h>
 #include <zov/asn1/asnstrng.h>
 #include <zov/asn1/zovasnutility.h>
@@ -43,10 +45,9 @@ void ZOVASNUtility::convertBitString2OctetString(const ZOVASNBitString& source, 
 
 void ZOVASNUtility::convertOctetString2BitString(const ZOVASNOctetString& source, ZOVASNBitString& target) {
     ZOV_TRACE_SCOPE(ZOVTrace::ASN, "convertOctetString2BitString");
-    unsigned char* octets = nullptr;
-    unsigned int length = 0;
-    ZOV_CHECK_ASN(source.get_value(octets, length));
-    ZOV_CHECK_ASN(target.set_value(ZOVASNCBuffer(zov::Bytes(octets, length))));
+    zov::Bytes octets;
+    ZOV_CHECK_ASN(zov::octetsOf(source, octets));
+    ZOV_CHECK_ASN(target.set_value(ZOVASNCBuffer(octets)));
 }
 
 void ZOVASNUtility::setUTF8String(ZOVASNUTF8String& target, const ZOVBuffer& utf8) {

@@ -1,4 +1,5 @@
 // Editing lists of extensions, and carrying them in the attributes of a request.
+#include "internal/asn1/bitcount.h"
 #include "issuance/extensions.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -63,10 +64,9 @@ void ZOVASNUtility::setAkid(ZOVASNx509Extensions& extensions, const ZOVASNOctetS
     if (const auto* existing = zov::findExtension(extensions, ZOVASNOID::VALUE_AuthorityKeyIdentifier)) {
         ZOV_CHECK_ASN(zov::readExtensionValue(*existing, authority));
     }
-    unsigned char* octets = nullptr;
-    unsigned int length = 0;
-    ZOV_CHECK_ASN(issuerKeyId.get_value(octets, length));
-    ZOV_CHECK_ASN(authority.keyIdentifier.value.set_value(octets, length));
+    zov::Bytes octets;
+    ZOV_CHECK_ASN(zov::octetsOf(issuerKeyId, octets));
+    ZOV_CHECK_ASN(authority.keyIdentifier.value.set_value(octets));
     ZOV_CHECK_ASN(authority.authorityCertIssuer.value.set_empty_permitted(false));
     putKeyIdentifier(extensions, ZOVASNOID::VALUE_AuthorityKeyIdentifier, authority);
 }

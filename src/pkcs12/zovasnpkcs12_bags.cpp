@@ -1,6 +1,7 @@
 // Safe bags and their attributes (RFC 7292, 4.2), and the content that carries them unencrypted.
 #include "asn1/elements.h"
 #include "internal/asn1/ber.h"
+#include "internal/asn1/bitcount.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -219,9 +220,8 @@ int ZOVASNPFX::decodeP12Data(const ZOVASNContentInfo* info) {
 
 int ZOVASNPFX::Internals::Reading::readData(ZOVASNPFX& pfx, const ZOVASNContentInfo& info, bool* empty) {
     ZOV_TRACE_SCOPE(ZOVTrace::COMMON, "decodeP12Data");
-    ZOVASNCBuffer in(ASN_SECURE);
-    ZOV_CHECK_ASN(info.content.value.data.get_value(in.data, in.data_len));
-    const zov::Bytes data = in.bytes();
+    zov::Bytes data;
+    ZOV_CHECK_ASN(zov::octetsOf(info.content.value.data, data));
     const Plaintext plaintext = [data](const auto& take) { take(data, true); };
     return readContents(pfx, plaintext, pfx.internals_->skipped_.plainBags, nullptr, empty);
 }

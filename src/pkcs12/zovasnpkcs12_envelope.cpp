@@ -3,6 +3,7 @@
 #include "crypto/iterationcount.h"
 #include "crypto/kernelrandom.h"
 #include "internal/asn1/ber.h"
+#include "internal/asn1/bitcount.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -91,10 +92,9 @@ ZOVBuffer passwordTagOf(const ZOVBuffer& password) {
 }
 
 ZOVASNCBuffer octetsOf(const ZOVASNOctetString& string) {
-    unsigned char* octets = nullptr;
-    unsigned int length = 0;
-    ZOV_CHECK_ASN(string.get_value(octets, length));
-    return ZOVASNCBuffer(zov::Bytes(octets, length), string.get_security());
+    zov::Bytes octets;
+    ZOV_CHECK_ASN(zov::octetsOf(string, octets));
+    return ZOVASNCBuffer(octets, string.get_security());
 }
 
 ZOVBuffer saltOrRandom(const ZOVBuffer* salt) {

@@ -23,6 +23,21 @@ struct KeyId : ZOVASNOctetString {
     explicit KeyId(std::string_view octets) { set_value(zov::asBytes(octets)); }
 };
 
+// Taking a key identifier, or octets to convert, from a tree reads them: the tree keeps its encoding.
+TEST(Extensions, OctetsTakenFromATreeLeaveItAsItWas) {
+    List holder(numbered(1, "a"));
+    const ZOVASNOctetString& held = holder.begin()->extnValue;
+    const std::string der = derOf(holder);
+    ASSERT_TRUE(holder.is_encoding_valid());
+    List list(numbered(2, "b"));
+    ZOVASNUtility::setAkid(list, held);
+    ZOVASNBitString bits;
+    ZOVASNUtility::convertOctetString2BitString(held, bits);
+    EXPECT_TRUE(holder.is_encoding_valid());
+    EXPECT_EQ(zov::asText(bits.bytes()), "a");
+    EXPECT_EQ(derOf(holder), der);
+}
+
 TEST(Extensions, SubjectKeyIdentifierIsAddedKeptOrReplaced) {
     List list(numbered(1, "a"));
     ZOVASNOctetString found;
