@@ -79,7 +79,9 @@ private:
     const size_t maxEntries_;
     const size_t maxBytes_;
     std::list<Entry> entries_;  ///< The most recently used first.
-    std::unordered_map<std::string_view, typename std::list<Entry>::iterator> index_;  ///< Into the entries' names.
+    /// Into the entries' names. By the standard hash of a text, whose codes the container keeps beside the entries;
+    /// it would hash again on every probe with one that it takes for cheap, as it takes zov::hashBytes.
+    std::unordered_map<std::string_view, typename std::list<Entry>::iterator> index_;
     size_t bytes_ = 0;
 };
 

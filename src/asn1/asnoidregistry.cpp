@@ -29,6 +29,7 @@ constexpr auto kRowsByType = [] {
 constexpr unsigned int kSlotBits = 10;
 constexpr unsigned int kSlots = 1U << kSlotBits;
 
+// Of arcs, not of octets, and at compile time, which the one hash of octets (zov::hashBytes) is not made for.
 constexpr unsigned int firstSlot(zov::Arcs arcs) {
     unsigned int hash = 0;
     for (const unsigned int arc : arcs) hash = (hash + arc + 1) * 0x9E3779B1U;

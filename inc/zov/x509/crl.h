@@ -66,6 +66,7 @@ private:
     /// The content octets for reading, which unlike get_value leaves borrowed ones borrowed.
     int entries(Bytes& octets) const { return view(octets); }
 
+    // Made at the first look-up and dropped by every road that can change the entries: see RevokedIndex::search.
     mutable std::shared_ptr<RevokedIndex> index_;
     std::shared_ptr<const SharedCrl> lender_;  // Kept while the octets are borrowed from it.
 };
