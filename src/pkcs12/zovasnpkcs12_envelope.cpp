@@ -243,7 +243,7 @@ int ZOVASNPFX::Internals::Reading::decode(ZOVASNPFX& pfx, const ZOVBuffer& passw
     ZOV_CHECK_ASN(pfx.validateMAC(password, macAlg));
     ZOV_CHECK_ASN(pfx.macData.iterations.get_value(macIter));
     Internals& self = *pfx.internals_;
-    self.segments_.passwordTag = passwordTagOf(password);
+    self.segments_.encryptedUnder(password);
 
     const auto decodeContent = [&](zov::Bytes element, zov::Bytes fields) {
         ZOVASNContentInfo info(ASN_SECURE);
@@ -382,8 +382,7 @@ std::vector<ZOVASNPFX::Internals::Writing::Piece> ZOVASNPFX::Internals::Writing:
     const Segments& segments = self.segments_;
     const CertificateBags& bags = self.bags_;
     const Skipped& skipped = self.skipped_;
-    const ZOVBuffer tag = passwordTagOf(password);
-    const bool samePassword = !tag.empty() && equalInConstantTime(tag.bytes(), segments.passwordTag.bytes());
+    const bool samePassword = segments.areEncryptedUnder(password);
     const std::size_t whole = pfx.authSafe.content.value.data.bytes().size();
     // A segment is written again if its bags are all there, one after the other, which is how they were read.
     const auto reusableFrom = [&](std::size_t first) -> std::size_t {
@@ -484,7 +483,7 @@ void ZOVASNPFX::Internals::Writing::placeSegments(ZOVASNPFX& pfx, const std::vec
         self.segments_.add({protection, written[i].offset - before, written[i].length, piece.end - piece.begin},
                            bagsOf(self, piece));
     }
-    self.segments_.passwordTag = passwordTagOf(password);
+    self.segments_.encryptedUnder(password);
 }
 
 zov::pfx::Segments::Segments() { clear(); }
@@ -492,8 +491,15 @@ zov::pfx::Segments::Segments() { clear(); }
 void zov::pfx::Segments::clear() {
     static std::atomic<unsigned long> epochs{0};
     list_.clear();
-    passwordTag = {};
+    passwordTag_ = {};
     epoch_ = ++epochs;
+}
+
+void zov::pfx::Segments::encryptedUnder(const ZOVBuffer& password) { passwordTag_ = passwordTagOf(password); }
+
+bool zov::pfx::Segments::areEncryptedUnder(const ZOVBuffer& password) const {
+    const ZOVBuffer tag = passwordTagOf(password);
+    return !tag.empty() && equalInConstantTime(tag.bytes(), passwordTag_.bytes());
 }
 
 void zov::pfx::Segments::add(const Segment& segment, std::span<const std::unique_ptr<CertificateBag>> bags) {

@@ -69,10 +69,12 @@ public:
     void add(const Segment& segment, std::span<const std::unique_ptr<CertificateBag>> bags);
     /// Forgets every segment, for the content that they are in is about to be replaced.
     void clear();
-
-    ZOVBuffer passwordTag;  ///< Of what the segments are encrypted under: see passwordTagOf.
+    /// The password that the segments are encrypted under, as far as telling it again goes.
+    void encryptedUnder(const ZOVBuffer& password);
+    bool areEncryptedUnder(const ZOVBuffer& password) const;
 
 private:
+    ZOVBuffer passwordTag_;  // Of that password, never the password: see passwordTagOf. Empty where none is known.
     std::vector<Segment> list_;
     // Each clear() takes a new epoch from a count that the process shares, so that only the bags that were added since,
     // or copied along with this object, are in its segments.
