@@ -8,13 +8,6 @@ namespace {
 
 std::string_view asText(const VerdictName& name) { return {reinterpret_cast<const char*>(name.data()), name.size()}; }
 
-// Eight octets of length, most significant first, before each part of a name whose length varies.
-std::array<unsigned char, 8> lengthPrefix(Bytes part) {
-    std::array<unsigned char, 8> length{};
-    for (size_t i = 0; i < length.size(); ++i) length[i] = static_cast<unsigned char>(part.size() >> (56 - 8 * i));
-    return length;
-}
-
 }  // namespace
 
 // The low-level calls, as Verdicts::name() makes them: the one-shot SHA256() fetches the algorithm anew on every call.

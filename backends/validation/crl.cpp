@@ -120,8 +120,8 @@ GeneralNames readCertificateIssuer(Bytes certificateIssuer) {
 }
 
 void appendPart(std::string& out, Bytes part) {
-    const std::uint64_t size = part.size();
-    out.append(reinterpret_cast<const char*>(&size), sizeof size).append(asText(part));
+    const auto length = lengthPrefix(part);
+    out.append(reinterpret_cast<const char*>(length.data()), length.size()).append(asText(part));
 }
 
 void appendDer(std::string& out, const ZOVASNObject& field) {

@@ -13,15 +13,28 @@
 //     end with the facts.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace zov {
+
+/// Eight octets of length, most significant first, which go before each part of a name whose length varies, so that
+/// no two lists of parts make one name.
+inline std::array<unsigned char, 8> lengthPrefix(std::span<const unsigned char> part) noexcept {
+    std::array<unsigned char, 8> length{};
+    for (std::size_t i = 0; i < length.size(); ++i) {
+        length[i] = static_cast<unsigned char>(std::uint64_t{part.size()} >> (56 - 8 * i));
+    }
+    return length;
+}
 
 /// The entries used last, at most `maxEntries` and at most `maxBytes` as charged by keep(). It takes no lock: its
 /// owner uses it on one thread at a time, or shares it as a SharedRecent.
