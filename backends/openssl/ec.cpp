@@ -2,7 +2,7 @@
 #include "algorithms.h"
 #include "signatures.h"
 
-#include "internal/asn1/bitcount.h"
+#include "internal/asn1/readonly.h"
 
 #include <openssl/ec.h>
 #include <openssl/objects.h>

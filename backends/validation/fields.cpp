@@ -1,7 +1,7 @@
 // Reading the fields that certificates and CRLs have in common.
 #include "fields.h"
 
-#include "internal/asn1/bitcount.h"
+#include "internal/asn1/readonly.h"
 
 #include <algorithm>
 #include <chrono>

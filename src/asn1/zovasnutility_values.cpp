@@ -1,6 +1,6 @@
 // ZOVASNUtility: between buffers or strings and single ASN.1 values.
 
-#include "internal/asn1/bitcount.h"
+#include "internal/asn1/readonly.h"
 
 #include <zov/asn1/asnprimitive.h>
 #include <zov/asn1/asnstrng.h>

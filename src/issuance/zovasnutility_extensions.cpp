@@ -1,5 +1,5 @@
 // Editing lists of extensions, and carrying them in the attributes of a request.
-#include "internal/asn1/bitcount.h"
+#include "internal/asn1/readonly.h"
 #include "issuance/extensions.h"
 
 #include <zov/asn1/zovasnutility.h>

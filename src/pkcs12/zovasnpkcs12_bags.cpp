@@ -1,7 +1,7 @@
 // Safe bags and their attributes (RFC 7292, 4.2), and the content that carries them unencrypted.
 #include "asn1/elements.h"
 #include "internal/asn1/ber.h"
-#include "internal/asn1/bitcount.h"
+#include "internal/asn1/readonly.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>

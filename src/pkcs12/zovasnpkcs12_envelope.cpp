@@ -3,7 +3,7 @@
 #include "crypto/iterationcount.h"
 #include "crypto/kernelrandom.h"
 #include "internal/asn1/ber.h"
-#include "internal/asn1/bitcount.h"
+#include "internal/asn1/readonly.h"
 #include "pkcs12/zovasnpkcs12_internals.h"
 
 #include <zov/asn1/zovasnutility.h>
@@ -91,7 +91,7 @@ ZOVBuffer passwordTagOf(const ZOVBuffer& password) {
                                             nullptr);
 }
 
-ZOVASNCBuffer octetsOf(const ZOVASNOctetString& string) {
+ZOVASNCBuffer viewOf(const ZOVASNOctetString& string) {
     zov::Bytes octets;
     ZOV_CHECK_ASN(zov::octetsOf(string, octets));
     return ZOVASNCBuffer(octets, string.get_security());
@@ -185,7 +185,7 @@ int ZOVASNPFX::validateVersion() const {
 
 ZOVBuffer ZOVASNPFX::computeP12Key(const ZOVBuffer& password, unsigned char id, ZOVASNOID::Type macAlg,
                                    ZOVKRYDigestAlgorithm& digest) const {
-    const ZOVASNCBuffer salt = octetsOf(macData.macSalt);
+    const ZOVASNCBuffer salt = viewOf(macData.macSalt);
     const MacDigest& sizes = macDigest(macAlg, macData);
     long rounds = 0;
     ZOV_CHECK_ASN(macData.iterations.get_value(rounds));
@@ -213,7 +213,7 @@ int ZOVASNPFX::validateMAC(const ZOVBuffer& password, ZOVASNOID::Type& macAlg) c
     }
     macAlg = ZOVASNOID::oid2Type(macData.mac.digestAlgorithm.algorithm);
     ZOVBuffer mac;
-    calculateMAC(mac, password, macAlg, octetsOf(authSafe.content.value.data));
+    calculateMAC(mac, password, macAlg, viewOf(authSafe.content.value.data));
     return equalInConstantTime(mac.bytes(), macData.mac.digest.bytes()) ? 0 : ASN_PKCS12_BAD_PASSWORD;
 }
 
