@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,11 +37,17 @@ public:
     /// The DER of the identifier.
     Bytes parameters() const { return identifier_; }
 
+    /// The curve's group, built on first use and never changed after; null if it cannot be built.
+    const EC_GROUP* group() {
+        const EC_GROUP* const built = group_.load(std::memory_order_acquire);
+        return built ? built : buildGroup();
+    }
+
+    /// A key on the curve, with a copy of the group of its own: EC_KEY_set_group copies.
     EcKey newKey(int error) {
-        const EC_GROUP* group = group_.load(std::memory_order_acquire);
-        if (!group) group = buildGroup();
+        const EC_GROUP* const shared = group();
         EcKey key(EC_KEY_new_ex(context(), nullptr));
-        check(group && key && EC_KEY_set_group(key.get(), group) == 1, error);
+        check(shared && key && EC_KEY_set_group(key.get(), shared) == 1, error);
         return key;
     }
 
@@ -81,19 +88,56 @@ private:
     std::atomic<const EC_GROUP*> group_{nullptr};
 };
 
-// OpenSSL tests that the point is on the curve. It also takes infinity, under which anybody could sign.
-EcKey keyAt(Curve& curve, Bytes point) {
-    EcKey imported = curve.newKey(ZOVKRY_ERR_INVALID_KEY);
-    checkKey(EC_KEY_oct2key(imported.get(), dataOf(point), point.size(), nullptr) == 1 &&
-             !EC_POINT_is_at_infinity(EC_KEY_get0_group(imported.get()), EC_KEY_get0_public_key(imported.get())));
-    return imported;
-}
+using Point = Handle<EC_POINT, EC_POINT_free>;
 
-EcKey importPublic(const ZOVKRYKey& key) {
+// A public key: its point, read once and checked to lie on its curve, whose group it shares. ECDSA and ECDH take an
+// EC_KEY, which holds a copy of the group of its own (EC_KEY_set_group copies it): making and freeing that copy costs
+// more than half of what reading the point does. So the EC_KEY is made when the key first checks a signature (ecKey),
+// once for every verification and every thread that shares the key, and never for a key that checks none.
+class PublicKey {
+public:
+    // OpenSSL tests that the point is on the curve. It also takes infinity, under which anybody could sign.
+    PublicKey(Curve& curve, Bytes point) : curve_(curve) {
+        const EC_GROUP* const group = curve.group();
+        checkKey(group != nullptr);
+        point_.reset(EC_POINT_new(group));
+        checkKey(point_ && EC_POINT_oct2point(group, point_.get(), dataOf(point), point.size(), nullptr) == 1 &&
+                 !EC_POINT_is_at_infinity(group, point_.get()));
+    }
+    PublicKey(const PublicKey&) = delete;
+    PublicKey& operator=(const PublicKey&) = delete;
+    ~PublicKey() { EC_KEY_free(ecKey_.load(std::memory_order_acquire)); }
+
+    /// The key as an EC_KEY, made on the first call and kept; it throws `error` if that cannot be made, and the next
+    /// call tries again. Threads may share what it returns as they share the key: ECDSA_verify changes nothing in it.
+    EC_KEY* ecKey(int error) const {
+        if (EC_KEY* const made = ecKey_.load(std::memory_order_acquire)) return made;
+        EcKey made = newEcKey(error);
+        EC_KEY* earlier = nullptr;
+        return ecKey_.compare_exchange_strong(earlier, made.get(), std::memory_order_acq_rel) ? made.release()
+                                                                                              : earlier;
+    }
+
+    /// An EC_KEY of the caller's own.
+    EcKey newEcKey(int error) const {
+        EcKey made = curve_.newKey(error);
+        check(EC_KEY_set_public_key(made.get(), point_.get()) == 1, error);
+        return made;
+    }
+
+private:
+    Curve& curve_;
+    Point point_;
+    mutable std::atomic<EC_KEY*> ecKey_{nullptr};  ///< Set once, by whichever thread makes it first.
+};
+
+std::unique_ptr<PublicKey> importPublic(const ZOVKRYKey& key) {
     // DER is read in place; other encodings go through the general decoder.
     static const EncodedIdentifiers identifiers({ZOVASNOID::EC_ecPublicKey});
     if (const auto parts = strictParts(key, identifiers)) {
-        if (Curve* const curve = Curve::namedBy(parts->parameters)) return keyAt(*curve, parts->key);
+        if (Curve* const curve = Curve::namedBy(parts->parameters)) {
+            return std::make_unique<PublicKey>(*curve, parts->key);
+        }
     }
     ZOVASNSubjectPublicKeyInfo info;
     unwrap(key, info, {ZOVASNOID::EC_ecPublicKey});
@@ -102,7 +146,7 @@ EcKey importPublic(const ZOVKRYKey& key) {
     // A point is whole octets (RFC 5480, 2.2); with unused bits, a changed encoding would pass for the same key.
     const std::optional<std::size_t> bitCount = BitCount::of(info.subjectPublicKey);
     checkKey(bitCount && *bitCount % 8 == 0);
-    return keyAt(*curve, info.subjectPublicKey.bytes());
+    return std::make_unique<PublicKey>(*curve, info.subjectPublicKey.bytes());
 }
 
 // Without the public point, which neither signing nor agreement needs.
@@ -197,18 +241,19 @@ ZOVKRYSignatureAlgorithm* newEcdsaSignature(Hash hash, const ZOVKRYKey& key) {
 ZOVKRYVerificationAlgorithm* newEcdsaVerification(Hash hash, const ZOVKRYKey& key,
                                                   const std::shared_ptr<Caches>& caches) {
     if (isForeign(key)) return nullptr;
-    Imported<EC_KEY> imported = importedOnce<EC_KEY>(caches, KeyKind::Ec, key, [&] { return importPublic(key); });
+    Imported<PublicKey> imported = importedOnce<PublicKey>(caches, KeyKind::Ec, key, [&] { return importPublic(key); });
     return new Verification(
         hash,
-        [ecKey = std::move(imported.key)](Bytes digest, Bytes signature) {
-            return ECDSA_verify(0, digest.data(), lengthOf(digest), signature.data(), lengthOf(signature), ecKey.get());
+        [publicKey = std::move(imported.key)](Bytes digest, Bytes signature) {
+            return ECDSA_verify(0, digest.data(), lengthOf(digest), signature.data(), lengthOf(signature),
+                                publicKey->ecKey(ZOVKRY_ERR_VERIFICATION_FAILED));
         },
         imported.verdicts([hash] { return std::string("ECDSA with ") + nameOf(hash); }));
 }
 
 ZOVKRYPublicKeyComputeAlgorithm* newEcdhAgreement(const ZOVKRYKey& peer) {
     if (isForeign(peer)) return nullptr;
-    EcKey imported = importPublic(peer);
+    EcKey imported = importPublic(peer)->newEcKey(ZOVKRY_ERR_INVALID_KEY);
     // On a curve with a cofactor, a point of small order would give away bits of the private key.
     checkKey(BN_is_one(EC_GROUP_get0_cofactor(EC_KEY_get0_group(imported.get()))) ||
              EC_KEY_check_key(imported.get()) == 1);
