@@ -8,8 +8,10 @@
 /// Whoever opens one settles the object's presence afterwards.
 class ZOVASNObject::Batch {
 public:
-    explicit Batch(ZOVASNObject& object) : object_(object), nested_(object.batching_) {
-        object.invalidate_encoding();
+    /// Drops the encodings from the object up first, so that none above it stands for what changes below; where
+    /// `encodingsDropped`, the caller has seen to that and will again once the batch ends.
+    explicit Batch(ZOVASNObject& object, bool encodingsDropped = false) : object_(object), nested_(object.batching_) {
+        if (!encodingsDropped) object.invalidate_encoding();
         object.batching_ = true;
     }
     ~Batch() { object_.batching_ = nested_; }
@@ -70,7 +72,9 @@ int ZOVASNComposite::decode_content(ZOVASNCBuffer& in, unsigned int length, Deco
 
     int status = 0;
     {
-        const Batch batch(*this);
+        // Inside read() the encodings from here up were dropped as it began, for an element that had any, and are
+        // dropped again as it settles the presence whatever the outcome.
+        const Batch batch(*this, decoding_);
         status = decodeChildren(content);
     }
     // Inside read(), which settles the presence from the status, a recheck would change nothing.
