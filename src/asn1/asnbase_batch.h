@@ -73,8 +73,9 @@ int ZOVASNComposite::decode_content(ZOVASNCBuffer& in, unsigned int length, Deco
     int status = 0;
     {
         // Inside read() the encodings from here up were dropped as it began, for an element that had any, and are
-        // dropped again as it settles the presence whatever the outcome.
-        const Batch batch(*this, decoding_);
+        // dropped again as it settles the presence whatever the outcome; unless its pre-read hook ran since, which
+        // may have made the element present and encoded it.
+        const Batch batch(*this, decoding_ && !hookRan_);
         status = decodeChildren(content);
     }
     // Inside read(), which settles the presence from the status, a recheck would change nothing.

@@ -364,6 +364,25 @@ TEST(AsnHooks, AnEncodingChangedWhileItIsMadeIsNotKept) {
     }
 }
 
+// A pre-read hook that fills the object and has it encoded before its element is read: what the read then finds is
+// the object's value, and the encoding made in the hook stands for nothing any more.
+TEST(AsnHooks, AnEncodingMadeInAPrereadHookIsDroppedByTheRead) {
+    struct Pair : ZOVASNSequence {
+        Pair() { register_children(a, b); }
+        ZOVASNInteger a;
+        ZOVASNInteger b;
+    } pair;
+    pair.set_preread([](ZOVASNObject* object, ZOVASNCBuffer&) {
+        auto& filled = *static_cast<Pair*>(object);
+        filled.a.set_value(5);
+        filled.b.set_value(6);
+        ASSERT_EQ(filled.get_encoding(), 0);
+    });
+    ASSERT_EQ(readHex(pair, "3006 020101 020102"), 0);
+    EXPECT_EQ(numberOf(pair.a), 1);
+    EXPECT_EQ(writeHex(pair), "3006020101020102");
+}
+
 TEST(AsnAny, AHookChoosesTheSyntaxFromASibling) {
     struct Typed : Algorithm {
         ZOVASNBoolean flag;
