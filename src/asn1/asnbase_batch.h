@@ -73,9 +73,9 @@ int ZOVASNComposite::decode_content(ZOVASNCBuffer& in, unsigned int length, Deco
     int status = 0;
     {
         // Inside read() the encodings from here up were dropped as it began, for an element that had any, and are
-        // dropped again as it settles the presence whatever the outcome; unless its pre-read hook ran since, which
-        // may have made the element present and encoded it.
-        const Batch batch(*this, decoding_ && !hookRan_);
+        // dropped again as it settles the presence whatever the outcome. What encoded the element since (its pre-read
+        // hook, or the decode_value of a derived class) left it marked so, and it is dropped here.
+        const Batch batch(*this, decoding_ && !encodingValid_);
         status = decodeChildren(content);
     }
     // Inside read(), which settles the presence from the status, a recheck would change nothing.
