@@ -18,28 +18,41 @@ constexpr unsigned char kMore = 0x80;
 
 __extension__ using WideArc = unsigned __int128;
 
+/// Takes the sub-identifier at `at`, which the content octets finish, and moves `at` past it. False if it does not fit
+/// `Arc`. Sets `padded`, if given, when it starts with 0x80, which adds nothing to its value (X.690, 8.19.2).
+template <class Arc>
+[[gnu::always_inline]] inline bool takeSubidentifier(const unsigned char*& at, Arc& value, bool* padded) {
+    unsigned char octet = *at++;
+    value = octet;
+    // Most sub-identifiers are one octet.
+    if (octet < kMore) return true;
+    if (padded && octet == kMore) *padded = true;
+    value = octet & 0x7FU;
+    do {
+        // Another octet follows, since the content ends with a whole sub-identifier: its seven bits must fit.
+        if (value >> (sizeof(Arc) * CHAR_BIT - 7) != 0) return false;
+        octet = *at++;
+        value = value << 7 | (octet & 0x7FU);
+    } while (octet & kMore);
+    return true;
+}
+
 /// Calls `visit` for each arc of content octets that end with a whole sub-identifier. False if one does not fit `Arc`.
-/// Sets `padded`, if given, when a sub-identifier starts with 0x80, which adds nothing to its value (X.690, 8.19.2).
+/// Sets `padded`, if given, when a sub-identifier starts with 0x80.
 template <class Arc, class Visit>
 bool forEachArc(zov::Bytes octets, Visit visit, bool* padded = nullptr) {
+    if (octets.empty()) return true;
+    const unsigned char* at = octets.data();
+    const unsigned char* const end = at + octets.size();
     Arc value = 0;
-    bool first = true;
-    for (const unsigned char octet : octets) {
-        if (value >> (sizeof(Arc) * CHAR_BIT - 7) != 0) return false;
-        value = value << 7 | (octet & 0x7FU);
-        if (octet & kMore) {
-            if (padded && value == 0) *padded = true;
-            continue;
-        }
-        // The first sub-identifier holds two arcs.
-        if (first) {
-            const Arc root = value < 80 ? value / 40 : 2;
-            visit(root);
-            value -= 40 * root;
-            first = false;
-        }
+    // The first sub-identifier holds two arcs.
+    if (!takeSubidentifier(at, value, padded)) return false;
+    const Arc root = value < 80 ? value / 40 : 2;
+    visit(root);
+    visit(value - 40 * root);
+    while (at != end) {
+        if (!takeSubidentifier(at, value, padded)) return false;
         visit(value);
-        value = 0;
     }
     return true;
 }
