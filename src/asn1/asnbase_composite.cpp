@@ -73,13 +73,42 @@ int ZOVASNComposite::register_child_before(ZOVASNObject* child) {
     return 0;
 }
 
-// Every constructor of a schema class comes here: the components are appended under one reservation and one check of
-// the parent, not one each.
-void ZOVASNComposite::registerAll(std::initializer_list<ZOVASNObject*> children) {
+// The components are appended under one reservation and one check of the parent, not one each.
+[[gnu::always_inline]] inline void ZOVASNComposite::adoptAll(std::initializer_list<ZOVASNObject*> children) {
     reserve(static_cast<unsigned int>(children.size()));
     for (ZOVASNObject* child : children) adopt(child, count_);
+}
+
+void ZOVASNComposite::registerAll(std::initializer_list<ZOVASNObject*> children) {
+    adoptAll(children);
     invalidate_encoding();
     check_valid(false);
+}
+
+// Every constructor of the library's schema classes comes here. A composite that is being built has no parent, no
+// encoding and no value yet, so the calls of registerAll would only clear its own encoding flags and, if every member
+// is valid, make it present: check_valid(false) as ZOVASNComposite has it, whose search would ask each absent member
+// is_valid(false), and set_value_valid as ZOVASNObject has it. Anything else, such as a parent already, a second
+// registration or a composite that may not be empty, takes registerAll.
+void ZOVASNComposite::registerMembers(std::initializer_list<ZOVASNObject*> members, std::uint64_t fromFlags) {
+    if (parent_ || present_ || batching_ || decoding_ || ownsElements_ || count_ != 0 || !emptyPermitted_) {
+        return registerAll(members);
+    }
+    adoptAll(members);
+    encodingValid_ = unchangedSinceRead_ = intactWhileEncoding_ = false;
+    if (absentChildren_ != 0) {
+        for (unsigned int index = 0; index < count_; ++index) {
+            const ZOVASNObject& member = *children_[index];
+            if (member.present_) continue;
+            const bool byFlags = index < 64 && (fromFlags >> index & 1) != 0;
+            const bool valid = byFlags ? member.optional_ || member.ownDefault() : member.is_valid(false);
+            if (!valid) {
+                lastInvalid_ = index;
+                return;
+            }
+        }
+    }
+    present_ = touched_ = true;
 }
 
 // Every IMPLICIT and EXPLICIT component of every schema object comes here as it is made, so it does only what

@@ -14,14 +14,8 @@ namespace zov {
 
 ImplicitTagging::~ImplicitTagging() = default;
 
-// Every IMPLICIT component of every schema object comes here as it is made: the wrapper takes the form straight into
-// its own flag, as ZOVASNObject::set_constructed would.
-void ImplicitTagging::wrapValue(ZOVASNObject& value, bool fromFlags, bool mayBePolymorphic) {
-    if (mayBePolymorphic && value.is_polymorphic()) {
-        ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE, "Attempted to implicitly tag polymorphic object");
-    }
-    constructed_ = fromFlags ? value.constructed_ : value.is_constructed();
-    adoptValue(value, fromFlags);
+void ImplicitTagging::refusePolymorphic() {
+    ZOV_THROW(ZOVASNException, ASN_WRONG_TYPE, "Attempted to implicitly tag polymorphic object");
 }
 
 // read() has left the form of the element in the wrapper's own flags. The value is read without a read() of its own,

@@ -42,12 +42,12 @@ ZOVString ZOVASNOcspVersion::getVersionString() const {
 }
 
 ZOVASNOcspRequestCertID::ZOVASNOcspRequestCertID(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(hashAlgorithm, issuerNameHash, issuerKeyHash, serialNumber);
+    register_members(*this, hashAlgorithm, issuerNameHash, issuerKeyHash, serialNumber);
 }
 ZOVASNOcspRequestCertID::~ZOVASNOcspRequestCertID() = default;
 
 ZOVASNOcspRequestItem::ZOVASNOcspRequestItem(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(reqCert, optional(singleRequestExtensions));
+    register_members(*this, reqCert, optional(singleRequestExtensions));
 }
 ZOVASNOcspRequestItem::~ZOVASNOcspRequestItem() = default;
 
@@ -55,7 +55,7 @@ ZOVASNOcspRequestItemList::ZOVASNOcspRequestItemList(ZOVASNSecurityType security
 ZOVASNOcspRequestItemList::~ZOVASNOcspRequestItemList() = default;
 
 ZOVASNOcspTBSRequest::ZOVASNOcspTBSRequest(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(version, optional(requestorName), requestList, optional(requestExtensions));
+    register_members(*this, version, optional(requestorName), requestList, optional(requestExtensions));
 }
 ZOVASNOcspTBSRequest::~ZOVASNOcspTBSRequest() = default;
 
@@ -63,12 +63,12 @@ ZOVASNOcspCertList::ZOVASNOcspCertList(ZOVASNSecurityType security) : ZOVASNSequ
 ZOVASNOcspCertList::~ZOVASNOcspCertList() = default;
 
 ZOVASNOcspSignature::ZOVASNOcspSignature(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(signatureAlgorithm, signature, optional(certs));
+    register_members(*this, signatureAlgorithm, signature, optional(certs));
 }
 ZOVASNOcspSignature::~ZOVASNOcspSignature() = default;
 
 ZOVASNOcspRequest::ZOVASNOcspRequest(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(tbsRequest, optional(optionalSignature));
+    register_members(*this, tbsRequest, optional(optionalSignature));
 }
 ZOVASNOcspRequest::~ZOVASNOcspRequest() = default;
 

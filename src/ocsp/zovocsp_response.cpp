@@ -12,12 +12,12 @@ const char* textAt(const char* const (&texts)[N], long index, const char* otherw
 }  // namespace
 
 ZOVASNOcspRevokedInfo::ZOVASNOcspRevokedInfo(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(revocationTime, optional(revocationReason));
+    register_members(*this, revocationTime, optional(revocationReason));
 }
 ZOVASNOcspRevokedInfo::~ZOVASNOcspRevokedInfo() = default;
 
 ZOVASNOcspCertStatusDetail::ZOVASNOcspCertStatusDetail(ZOVASNSecurityType security) : ZOVASNChoice(security) {
-    register_children(good, revoked, unknown);
+    register_members(*this, good, revoked, unknown);
 }
 ZOVASNOcspCertStatusDetail::~ZOVASNOcspCertStatusDetail() = default;
 
@@ -26,7 +26,7 @@ ZOVString ZOVASNOcspCertStatusDetail::getStatusString() const {
 }
 
 ZOVASNOcspSingleResponse::ZOVASNOcspSingleResponse(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(certID, certStatus, thisUpdate, optional(nextUpdate), optional(singleExtensions));
+    register_members(*this, certID, certStatus, thisUpdate, optional(nextUpdate), optional(singleExtensions));
 }
 ZOVASNOcspSingleResponse::~ZOVASNOcspSingleResponse() = default;
 
@@ -34,7 +34,7 @@ ZOVASNOcspSingleResponseList::ZOVASNOcspSingleResponseList(ZOVASNSecurityType se
 ZOVASNOcspSingleResponseList::~ZOVASNOcspSingleResponseList() = default;
 
 ZOVASNOcspResponderID::ZOVASNOcspResponderID(ZOVASNSecurityType security) : ZOVASNChoice(security) {
-    register_children(byName, byKey);
+    register_members(*this, byName, byKey);
 }
 ZOVASNOcspResponderID::~ZOVASNOcspResponderID() = default;
 
@@ -43,17 +43,17 @@ ZOVString ZOVASNOcspResponderID::getTypeString() const {
 }
 
 ZOVASNOcspBasicTBSResponseData::ZOVASNOcspBasicTBSResponseData(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(version, responderID, producedAt, responses, optional(responseExtensions));
+    register_members(*this, version, responderID, producedAt, responses, optional(responseExtensions));
 }
 ZOVASNOcspBasicTBSResponseData::~ZOVASNOcspBasicTBSResponseData() = default;
 
 ZOVASNOcspBasicResponse::ZOVASNOcspBasicResponse(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(tbsResponseData, signatureAlgorithm, signature, optional(certs));
+    register_members(*this, tbsResponseData, signatureAlgorithm, signature, optional(certs));
 }
 ZOVASNOcspBasicResponse::~ZOVASNOcspBasicResponse() = default;
 
 ZOVASNOcspResponseBytes::ZOVASNOcspResponseBytes(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(responseType, response);
+    register_members(*this, responseType, response);
 }
 ZOVASNOcspResponseBytes::~ZOVASNOcspResponseBytes() = default;
 
@@ -61,7 +61,7 @@ ZOVASNOCSPNoCheckExtension::ZOVASNOCSPNoCheckExtension(ZOVASNSecurityType securi
 ZOVASNOCSPNoCheckExtension::~ZOVASNOCSPNoCheckExtension() = default;
 
 ZOVASNOcspResponse::ZOVASNOcspResponse(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(responseStatus, optional(responseBytes));
+    register_members(*this, responseStatus, optional(responseBytes));
 }
 ZOVASNOcspResponse::~ZOVASNOcspResponse() = default;
 

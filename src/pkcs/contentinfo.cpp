@@ -37,7 +37,7 @@ ZOVASNPKCS7Content::~ZOVASNPKCS7Content() = default;
 ZOVASNContentInfo::ZOVASNContentInfo(ZOVASNSecurityType security) : ZOVASNSequence(security) {
     // Plain data may be a list of bags with clear keys, and being secure passes down only one level.
     content.value.data.set_secure(security);
-    register_children(contentType, optional(content));
+    register_members(*this, contentType, optional(content));
 }
 ZOVASNContentInfo::~ZOVASNContentInfo() = default;
 
@@ -53,7 +53,7 @@ int ZOVASNPKCS7Any::read(ZOVASNCBuffer& in) {
 }
 
 ZOVASNPKCS7::ZOVASNPKCS7(ZOVASNSecurityType security) : ZOVASNSequence(security), typedContent(security) {
-    register_children(contentType, optional(content));
+    register_members(*this, contentType, optional(content));
 }
 ZOVASNPKCS7::~ZOVASNPKCS7() = default;
 

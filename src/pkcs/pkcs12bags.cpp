@@ -17,7 +17,7 @@ bool mayHoldClearKey(const ZOVASNSafeBag& bag) {
 
 ZOVASNSafeBag::ZOVASNSafeBag(ZOVASNSecurityType security) : ZOVASNSequence(security) {
     bagValue.value.set_secure(security);
-    register_children(bagId, bagValue, optional(bagAttributes));
+    register_members(*this, bagId, bagValue, optional(bagAttributes));
 }
 ZOVASNSafeBag::~ZOVASNSafeBag() = default;
 
@@ -34,24 +34,24 @@ std::ostream& ZOVASNSafeContents::dump(std::ostream& out) const {
 }
 
 ZOVASNCertBag::ZOVASNCertBag(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(certId, certValue);
+    register_members(*this, certId, certValue);
 }
 ZOVASNCertBag::~ZOVASNCertBag() = default;
 
 ZOVASNCRLBag::ZOVASNCRLBag(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(crlId, crlValue);
+    register_members(*this, crlId, crlValue);
 }
 ZOVASNCRLBag::~ZOVASNCRLBag() = default;
 
 ZOVASNMACData::ZOVASNMACData(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(mac, macSalt, with_default(iterations, 1));
+    register_members(*this, mac, macSalt, with_default(iterations, 1));
 }
 ZOVASNMACData::~ZOVASNMACData() = default;
 
 zov::P12Item::P12Item(ZOVASNSecurityType security) : ZOVASNSequence(security) {}
 
 void zov::P12Item::register_with(ZOVASNObject& content) {
-    register_children(content, optional(friendlyName), optional(localKeyId));
+    register_members(*this, content, optional(friendlyName), optional(localKeyId));
 }
 
 ZOVASNP12CertificateBlob::ZOVASNP12CertificateBlob(ZOVASNSecurityType security) : P12Item(security) {

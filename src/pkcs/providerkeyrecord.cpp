@@ -22,7 +22,7 @@ ZOVString nameText(const ZOVASNx500Name& name) { return ZOVASNUtility::getRFC225
 // A CNG record without its identifier. The engine never backtracks, so the full schema takes the label for that.
 class RecordWithoutIdentifier : public ZOVASNSequence {
 public:
-    RecordWithoutIdentifier() { register_children(label, optional(keySize), optional(subject)); }
+    RecordWithoutIdentifier() { register_members(*this, label, optional(keySize), optional(subject)); }
 
     ZOVASNOctetString label;
     ZOVASNInteger keySize;
@@ -93,7 +93,7 @@ void ProviderKeyRecord::dumpFields(std::ostream& out) const {
 }
 
 TokenKeyRecord::TokenKeyRecord(const char* source) : ProviderKeyRecord(source) {
-    register_children(objectId, tokenLabel, keySize, subject);
+    register_members(*this, objectId, tokenLabel, keySize, subject);
 }
 
 TokenKeyRecord::~TokenKeyRecord() = default;
@@ -125,7 +125,7 @@ ZOVPKCS11ASNKeyRecord::~ZOVPKCS11ASNKeyRecord() = default;
 unsigned long ZOVPKCS11ASNKeyRecord::getKeySize() const { return static_cast<unsigned long>(keyBits()); }
 
 ZOVCAPIASNKeyRecord::ZOVCAPIASNKeyRecord() : TokenKeyRecord("src/zovcapiasnkeyrecord") {
-    register_children(issuer, serialNumber);
+    register_members(*this, issuer, serialNumber);
 }
 
 ZOVCAPIASNKeyRecord::ZOVCAPIASNKeyRecord(ZOVFastBuffer der) : ZOVCAPIASNKeyRecord() { setBuffer(der); }
@@ -166,7 +166,7 @@ ZOVBuffer ZOVCAPIASNKeyRecord::getSerialNumber() const {
 
 ZOVMSCNGASNKeyRecord::ZOVMSCNGASNKeyRecord() : ProviderKeyRecord("src/zovmscngasnkeyrecord") {
     optional(subject).invalidate_value(ASN_INVALIDATE_ALL);
-    register_children(optional(objectId), label, optional(keySize), subject);
+    register_members(*this, optional(objectId), label, optional(keySize), subject);
 }
 
 ZOVMSCNGASNKeyRecord::ZOVMSCNGASNKeyRecord(const ZOVBuffer& der) : ZOVMSCNGASNKeyRecord() { setBuffer(der); }

@@ -17,8 +17,8 @@ std::ostream& dumpElements(std::ostream& out, const ZOVASNComposite& set) {
 }  // namespace
 
 zov::SignerInfo::SignerInfo(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(version, issuerAndSerialNumber, digestAlgorithm, optional(authenticatedAttributes),
-                      digestEncryptionAlgorithm, encryptedDigest, optional(unauthenticatedAttributes));
+    register_members(*this, version, issuerAndSerialNumber, digestAlgorithm, optional(authenticatedAttributes),
+                     digestEncryptionAlgorithm, encryptedDigest, optional(unauthenticatedAttributes));
 }
 zov::SignerInfo::~SignerInfo() = default;
 
@@ -34,13 +34,13 @@ ZOVASNCertRevocationLists::~ZOVASNCertRevocationLists() = default;
 std::ostream& ZOVASNCertRevocationLists::dump(std::ostream& out) const { return dumpElements(out, *this); }
 
 ZOVASNSignedContent::ZOVASNSignedContent(ZOVASNSecurityType security) : ZOVASNChoice(security) {
-    register_children(data, digestedData, encryptedData, envelopedData);
+    register_members(*this, data, digestedData, encryptedData, envelopedData);
 }
 ZOVASNSignedContent::~ZOVASNSignedContent() = default;
 
 ZOVASNSignedContentInfo::ZOVASNSignedContentInfo(ZOVASNSecurityType security) : ZOVASNSequence(security) {
     contentType.set_value(ZOVASNOID::VALUE_PKCS7SignedDataID);
-    register_children(contentType, optional(content));
+    register_members(*this, contentType, optional(content));
 }
 ZOVASNSignedContentInfo::~ZOVASNSignedContentInfo() = default;
 
@@ -65,17 +65,17 @@ std::ostream& ZOVASNPKCS7SignedData::dump(std::ostream& out) const {
 }
 
 ZOVASNSignedDataContent::ZOVASNSignedDataContent(ZOVASNSecurityType security) : ZOVASNChoice(security) {
-    register_children(anyContent, encryptedData);
+    register_members(*this, anyContent, encryptedData);
 }
 ZOVASNSignedDataContent::~ZOVASNSignedDataContent() = default;
 
 ZOVASNSignedDataContentInfo::ZOVASNSignedDataContentInfo(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(contentType, optional(content));
+    register_members(*this, contentType, optional(content));
 }
 ZOVASNSignedDataContentInfo::~ZOVASNSignedDataContentInfo() = default;
 
 ZOVASNSignedData::ZOVASNSignedData(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(version, digestAlgorithms, signedContentInfo, optional(certificates), optional(crls),
-                      signerInfos);
+    register_members(*this, version, digestAlgorithms, signedContentInfo, optional(certificates), optional(crls),
+                     signerInfos);
 }
 ZOVASNSignedData::~ZOVASNSignedData() = default;

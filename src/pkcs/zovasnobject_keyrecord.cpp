@@ -19,23 +19,23 @@ void requireAlternative(const ZOVASNKeyRecordEntry& entry, ZOVASNKeyRecordEntry:
 }  // namespace
 
 ZOVASNKeyPair::ZOVASNKeyPair(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(certificationRequest, encryptedPrivateKeyInfo);
+    register_members(*this, certificationRequest, encryptedPrivateKeyInfo);
 }
 ZOVASNKeyPair::~ZOVASNKeyPair() = default;
 
 ZOVASNCertificateWithPrivateKey::ZOVASNCertificateWithPrivateKey(ZOVASNSecurityType security)
     : ZOVASNSequence(security) {
-    register_children(certificate, encryptedPrivateKeyInfo);
+    register_members(*this, certificate, encryptedPrivateKeyInfo);
 }
 ZOVASNCertificateWithPrivateKey::~ZOVASNCertificateWithPrivateKey() = default;
 
 ZOVASNKeyRecordEntry::ZOVASNKeyRecordEntry(ZOVASNSecurityType security) : ZOVASNChoice(security) {
-    register_children(keyPair, certificate, certificateWithPrivateKey);
+    register_members(*this, keyPair, certificate, certificateWithPrivateKey);
 }
 ZOVASNKeyRecordEntry::~ZOVASNKeyRecordEntry() = default;
 
 ZOVASNLabelString::ZOVASNLabelString(ZOVASNSecurityType security) : ZOVASNChoice(security) {
-    register_children(printableString, visibleString);
+    register_members(*this, printableString, visibleString);
 }
 ZOVASNLabelString::~ZOVASNLabelString() = default;
 
@@ -48,12 +48,12 @@ int ZOVASNKeyRecordFlags::set_value(long mask) { return zov::setBitMask(*this, k
 int ZOVASNKeyRecordFlags::get_value(long& mask) const { return zov::getBitMask(*this, kFlagBits, mask); }
 
 ZOVASNUserField::ZOVASNUserField(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(id, value);
+    register_members(*this, id, value);
 }
 ZOVASNUserField::~ZOVASNUserField() = default;
 
 zov::KeyRecordBody::KeyRecordBody(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(recordID, keyRecordEntry, label, recordFlags, optional(userFields));
+    register_members(*this, recordID, keyRecordEntry, label, recordFlags, optional(userFields));
 }
 zov::KeyRecordBody::~KeyRecordBody() = default;
 
@@ -102,6 +102,6 @@ ZOVASNKeyPair& ZOVASNKeyPairRecord::getKeyPair() {
 }
 
 ZOVASNCRLRecord::ZOVASNCRLRecord(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(recordID, crl, label, optional(userFields));
+    register_members(*this, recordID, crl, label, optional(userFields));
 }
 ZOVASNCRLRecord::~ZOVASNCRLRecord() = default;

@@ -33,7 +33,7 @@ void dumpPublicHalf(std::ostream& out, const ZOVASNPrivateKeyInfo& info) {
 ZOVASNPrivateKeyInfo::ZOVASNPrivateKeyInfo(ZOVASNSecurityType security)
     : ZOVASNSequence(ASN_NORMAL), privateKey(security) {
     optional(attributes).invalidate_value(ASN_INVALIDATE_ALL);
-    register_children(version, privateKeyAlgorithm, privateKey, attributes);
+    register_members(*this, version, privateKeyAlgorithm, privateKey, attributes);
 }
 ZOVASNPrivateKeyInfo::~ZOVASNPrivateKeyInfo() = default;
 
@@ -50,6 +50,6 @@ std::ostream& ZOVASNPrivateKeyInfo::dump(std::ostream& out) const {
 }
 
 ZOVASNEncryptedPrivateKeyInfo::ZOVASNEncryptedPrivateKeyInfo(ZOVASNSecurityType) : ZOVASNSequence(ASN_NORMAL) {
-    register_children(encryptionAlgorithm, encryptedData);
+    register_members(*this, encryptionAlgorithm, encryptedData);
 }
 ZOVASNEncryptedPrivateKeyInfo::~ZOVASNEncryptedPrivateKeyInfo() = default;

@@ -3,7 +3,7 @@
 #include <zov/pkcs/pkcs10.h>
 
 ZOVASNAttribute::ZOVASNAttribute(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(type, values);
+    register_members(*this, type, values);
 }
 ZOVASNAttribute::~ZOVASNAttribute() = default;
 
@@ -15,22 +15,22 @@ int ZOVASNAttributes::write(ZOVASNBuffer& out) const {
 }
 
 ZOVASNCertificationRequestInfo::ZOVASNCertificationRequestInfo(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(version, subject, subjectPKInfo, attributes);
+    register_members(*this, version, subject, subjectPKInfo, attributes);
 }
 ZOVASNCertificationRequestInfo::~ZOVASNCertificationRequestInfo() = default;
 
 ZOVASNCertificationRequest::ZOVASNCertificationRequest(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(certificationRequestInfo, signatureAlgorithm, signature);
+    register_members(*this, certificationRequestInfo, signatureAlgorithm, signature);
 }
 ZOVASNCertificationRequest::~ZOVASNCertificationRequest() = default;
 
 ZOVASNPublicKeyAndChallenge::ZOVASNPublicKeyAndChallenge(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(spki, challenge);
+    register_members(*this, spki, challenge);
 }
 ZOVASNPublicKeyAndChallenge::~ZOVASNPublicKeyAndChallenge() = default;
 
 ZOVASNSignedPublicKeyAndChallenge::ZOVASNSignedPublicKeyAndChallenge(ZOVASNSecurityType security)
     : ZOVASNSequence(security) {
-    register_children(publicKeyAndChallenge, signatureAlgorithm, signature);
+    register_members(*this, publicKeyAndChallenge, signatureAlgorithm, signature);
 }
 ZOVASNSignedPublicKeyAndChallenge::~ZOVASNSignedPublicKeyAndChallenge() = default;

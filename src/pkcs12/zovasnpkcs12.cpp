@@ -88,7 +88,7 @@ ZOVBuffer zov::pfx::encodingOf(const ZOVASNP12CrlBlob& item) { return zov::exact
 
 // A file may carry keys in the clear in its plain contents, hence the secure authSafe.
 ZOVASNPFX::ZOVASNPFX(ZOVASNSecurityType) : authSafe(ASN_SECURE), internals_(std::make_unique<Internals>()) {
-    register_children(version, authSafe, optional(macData));
+    register_members(*this, version, authSafe, optional(macData));
 }
 
 ZOVASNPFX::ZOVASNPFX(const ZOVASNPFX& other) : ZOVASNPFX(ASN_NORMAL) { *this = other; }

@@ -3,7 +3,7 @@
 #include <zov/x500/asnnames.h>
 
 // AttributeTypeAndValue ::= SEQUENCE { type, value }   (RFC 5280, 4.1.2.4)
-ZOVASNAVA::ZOVASNAVA(ZOVASNSecurityType security) : ZOVASNSequence(security) { register_children(type, value); }
+ZOVASNAVA::ZOVASNAVA(ZOVASNSecurityType security) : ZOVASNSequence(security) { register_members(*this, type, value); }
 
 ZOVASNAVA::~ZOVASNAVA() = default;
 

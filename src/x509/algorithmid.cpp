@@ -94,7 +94,7 @@ void dumpKey(std::ostream& out, const ZOVASNSubjectPublicKeyInfo& info) {
 }  // namespace
 
 ZOVASNAlgorithmID::ZOVASNAlgorithmID(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(algorithm, optional(parameters));
+    register_members(*this, algorithm, optional(parameters));
 }
 ZOVASNAlgorithmID::~ZOVASNAlgorithmID() = default;
 
@@ -119,7 +119,7 @@ int ZOVASNAlgorithmID::get_value(ZOVASNAlgorithmID& copy) const {
 }
 
 ZOVASNSubjectPublicKeyInfo::ZOVASNSubjectPublicKeyInfo(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(algorithm, subjectPublicKey);
+    register_members(*this, algorithm, subjectPublicKey);
 }
 ZOVASNSubjectPublicKeyInfo::~ZOVASNSubjectPublicKeyInfo() = default;
 ZOV_ASN_DEFINE_IDENTITY(ZOVASNSubjectPublicKeyInfo)
@@ -151,6 +151,6 @@ ZOVASNRSASSAPssParms::ZOVASNRSASSAPssParms(ZOVASNSecurityType security) : ZOVASN
     mask.set_default_value(mask);
     saltLength.value.set_default_value(20);
     trailerField.value.set_default_value(1);
-    register_children(hashAlgorithm, maskGenAlgorithm, saltLength, trailerField);
+    register_members(*this, hashAlgorithm, maskGenAlgorithm, saltLength, trailerField);
 }
 ZOVASNRSASSAPssParms::~ZOVASNRSASSAPssParms() = default;

@@ -49,7 +49,7 @@ std::ostream& dumpBody(std::ostream& out, const zov::TBSCertListOf<Entries>& bod
 }  // namespace
 
 ZOVASNRevokedCertificate::ZOVASNRevokedCertificate(ZOVASNSecurityType /*security*/) : ZOVASNSequence(ASN_NORMAL) {
-    register_children(userCertificate, revocationDate, optional(crlEntryExtensions));
+    register_members(*this, userCertificate, revocationDate, optional(crlEntryExtensions));
     defer_parent_check();
 }
 ZOVASNRevokedCertificate::~ZOVASNRevokedCertificate() = default;
@@ -86,8 +86,8 @@ void zov::RawRevokedCertificates::invalidate_encoding() const {
 
 template <class Entries>
 zov::TBSCertListOf<Entries>::TBSCertListOf(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(optional(version), signature, issuer, thisUpdate, optional(nextUpdate),
-                      optional(revokedCertificates), optional(crlExtensions));
+    register_members(*this, optional(version), signature, issuer, thisUpdate, optional(nextUpdate),
+                     optional(revokedCertificates), optional(crlExtensions));
 }
 
 // The bytes that this part hands on take the entries' octets as they stand (savedEncodingOf), so that a write through
@@ -141,7 +141,7 @@ ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs) {
 }
 
 ZOVASNCertificateList::ZOVASNCertificateList(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(tbsCertList, signatureAlgorithm, signatureValue);
+    register_members(*this, tbsCertList, signatureAlgorithm, signatureValue);
 }
 ZOVASNCertificateList::~ZOVASNCertificateList() = default;
 std::ostream& ZOVASNCertificateList::dump(std::ostream& out) const { return dumpBody(out, tbsCertList); }
@@ -151,7 +151,7 @@ ZOVASNTBSCertListEx::~ZOVASNTBSCertListEx() = default;
 ZOV_ASN_DEFINE_IDENTITY(ZOVASNTBSCertListEx)
 
 ZOVASNCertificateListEx::ZOVASNCertificateListEx(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(tbsCertList, signatureAlgorithm, signatureValue);
+    register_members(*this, tbsCertList, signatureAlgorithm, signatureValue);
 }
 ZOVASNCertificateListEx::~ZOVASNCertificateListEx() = default;
 std::ostream& ZOVASNCertificateListEx::dump(std::ostream& out) const { return dumpBody(out, tbsCertList); }

@@ -30,12 +30,12 @@ int ZOVASNXCRLReason::set_value(long code) {
 }
 
 ZOVASNDistributionPointName::ZOVASNDistributionPointName(ZOVASNSecurityType security) : ZOVASNChoice(security) {
-    register_children(fullName, nameRelativeToCRLIssuer);
+    register_members(*this, fullName, nameRelativeToCRLIssuer);
 }
 ZOVASNDistributionPointName::~ZOVASNDistributionPointName() = default;
 
 ZOVASNDistributionPoint::ZOVASNDistributionPoint(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(optional(distributionPoint), optional(reasons), optional(cRLIssuer));
+    register_members(*this, optional(distributionPoint), optional(reasons), optional(cRLIssuer));
 }
 ZOVASNDistributionPoint::~ZOVASNDistributionPoint() = default;
 
@@ -44,8 +44,8 @@ ZOVASNXIssuingDistributionPoint::ZOVASNXIssuingDistributionPoint(ZOVASNSecurityT
     onlyContainsUserCerts.value.set_default_value(false);
     onlyContainsCACerts.value.set_default_value(false);
     indirectCRL.value.set_default_value(false);
-    register_children(optional(distributionPoint), onlyContainsUserCerts, onlyContainsCACerts,
-                      optional(onlySomeReasons), indirectCRL);
+    register_members(*this, optional(distributionPoint), onlyContainsUserCerts, onlyContainsCACerts,
+                     optional(onlySomeReasons), indirectCRL);
 }
 ZOVASNXIssuingDistributionPoint::~ZOVASNXIssuingDistributionPoint() = default;
 

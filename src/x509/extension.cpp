@@ -9,7 +9,7 @@
 #include <ostream>
 
 ZOVASNx509Extension::ZOVASNx509Extension(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(extnID, optional(with_default(critical, false)), extnValue);
+    register_members(*this, extnID, optional(with_default(critical, false)), extnValue);
 }
 ZOVASNx509Extension::~ZOVASNx509Extension() = default;
 

@@ -11,33 +11,34 @@ constexpr unsigned int kKeyUsageBits = 9;
 }  // namespace
 
 ZOVASNXAuthorityKeyID::ZOVASNXAuthorityKeyID(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(optional(keyIdentifier), optional(authorityCertIssuer), optional(authorityCertSerialNumber));
+    register_members(*this, optional(keyIdentifier), optional(authorityCertIssuer),
+                     optional(authorityCertSerialNumber));
 }
 ZOVASNXAuthorityKeyID::~ZOVASNXAuthorityKeyID() = default;
 
 ZOVASNAccessDescription::ZOVASNAccessDescription(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(accessMethod, accessLocation);
+    register_members(*this, accessMethod, accessLocation);
 }
 ZOVASNAccessDescription::~ZOVASNAccessDescription() = default;
 
 ZOVASNGeneralSubtree::ZOVASNGeneralSubtree(ZOVASNSecurityType security) : ZOVASNSequence(security) {
     minimum.value.set_default_value(0);
-    register_children(base, minimum, optional(maximum));
+    register_members(*this, base, minimum, optional(maximum));
 }
 ZOVASNGeneralSubtree::~ZOVASNGeneralSubtree() = default;
 
 ZOVASNXNameConstraints::ZOVASNXNameConstraints(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(optional(permittedSubtrees), optional(excludedSubtrees));
+    register_members(*this, optional(permittedSubtrees), optional(excludedSubtrees));
 }
 ZOVASNXNameConstraints::~ZOVASNXNameConstraints() = default;
 
 ZOVASNXBasicConstraints::ZOVASNXBasicConstraints(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(with_default(cA, false), optional(pathLenConstraint));
+    register_members(*this, with_default(cA, false), optional(pathLenConstraint));
 }
 ZOVASNXBasicConstraints::~ZOVASNXBasicConstraints() = default;
 
 ZOVASNXPrivateKeyUsagePeriod::ZOVASNXPrivateKeyUsagePeriod(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(optional(notBefore), optional(notAfter));
+    register_members(*this, optional(notBefore), optional(notAfter));
 }
 ZOVASNXPrivateKeyUsagePeriod::~ZOVASNXPrivateKeyUsagePeriod() = default;
 

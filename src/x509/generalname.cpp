@@ -5,12 +5,12 @@
 #include <algorithm>
 
 ZOVASNOtherName::ZOVASNOtherName(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(typeId, value);
+    register_members(*this, typeId, value);
 }
 ZOVASNOtherName::~ZOVASNOtherName() = default;
 
 ZOVASNEDIPartyName::ZOVASNEDIPartyName(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(optional(nameAssigner), partyName);
+    register_members(*this, optional(nameAssigner), partyName);
 }
 ZOVASNEDIPartyName::~ZOVASNEDIPartyName() = default;
 

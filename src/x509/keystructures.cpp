@@ -5,52 +5,56 @@
 #include "x509/x509support.h"
 
 ZOVASNRSAPrivateKey::ZOVASNRSAPrivateKey(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(version, modulus, publicExponent, privateExponent, prime1, prime2, exponent1, exponent2,
-                      coefficient);
+    register_members(*this, version, modulus, publicExponent, privateExponent, prime1, prime2, exponent1, exponent2,
+                     coefficient);
 }
 ZOVASNRSAPrivateKey::~ZOVASNRSAPrivateKey() = default;
 std::ostream& ZOVASNRSAPrivateKey::dump(std::ostream& out) const { return zov::dumpWithoutValue(out, *this); }
 
 ZOVASNRSAPublicKey::ZOVASNRSAPublicKey(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(modulus, publicExponent);
+    register_members(*this, modulus, publicExponent);
 }
 ZOVASNRSAPublicKey::~ZOVASNRSAPublicKey() = default;
 
 ZOVASNECParameters::ZOVASNECParameters(ZOVASNSecurityType security) : ZOVASNChoice(security) {
-    register_children(namedCurve, implicitCA, specifiedCurve);
+    register_members(*this, namedCurve, implicitCA, specifiedCurve);
 }
 ZOVASNECParameters::~ZOVASNECParameters() = default;
 
 ZOVASNECPrivateKey::ZOVASNECPrivateKey(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(version, privateKey, optional(parameters), optional(publicKey));
+    register_members(*this, version, privateKey, optional(parameters), optional(publicKey));
 }
 ZOVASNECPrivateKey::~ZOVASNECPrivateKey() = default;
 std::ostream& ZOVASNECPrivateKey::dump(std::ostream& out) const { return zov::dumpWithoutValue(out, *this); }
 
 ZOVASNECDSASignature::ZOVASNECDSASignature(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(r, s);
+    register_members(*this, r, s);
 }
 ZOVASNECDSASignature::~ZOVASNECDSASignature() = default;
 
-ZOVASNDHParms::ZOVASNDHParms(ZOVASNSecurityType security) : ZOVASNSequence(security) { register_children(prime, base); }
+ZOVASNDHParms::ZOVASNDHParms(ZOVASNSecurityType security) : ZOVASNSequence(security) {
+    register_members(*this, prime, base);
+}
 ZOVASNDHParms::~ZOVASNDHParms() = default;
 
 ZOVASNDHPrivateKey::ZOVASNDHPrivateKey(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(privateValue);
+    register_members(*this, privateValue);
 }
 ZOVASNDHPrivateKey::~ZOVASNDHPrivateKey() = default;
 std::ostream& ZOVASNDHPrivateKey::dump(std::ostream& out) const { return zov::dumpWithoutValue(out, *this); }
 
 ZOVASNDHPublicKey::ZOVASNDHPublicKey(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(publicValue);
+    register_members(*this, publicValue);
 }
 ZOVASNDHPublicKey::~ZOVASNDHPublicKey() = default;
 
-ZOVASNDssParms::ZOVASNDssParms(ZOVASNSecurityType security) : ZOVASNSequence(security) { register_children(p, q, g); }
+ZOVASNDssParms::ZOVASNDssParms(ZOVASNSecurityType security) : ZOVASNSequence(security) {
+    register_members(*this, p, q, g);
+}
 ZOVASNDssParms::~ZOVASNDssParms() = default;
 
 ZOVASNDssParmsBSAFE::ZOVASNDssParmsBSAFE(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(leading, p, q, g);
+    register_members(*this, leading, p, q, g);
 }
 ZOVASNDssParmsBSAFE::~ZOVASNDssParmsBSAFE() = default;
 

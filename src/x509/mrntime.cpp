@@ -42,7 +42,7 @@ int shift(ZOVASNMerinTime& time, long distance) {
 }  // namespace
 
 ZOVASNTime::ZOVASNTime(ZOVASNSecurityType security) : ZOVASNChoice(security) {
-    register_children(utcTime, generalTime);
+    register_members(*this, utcTime, generalTime);
 }
 ZOVASNTime::~ZOVASNTime() = default;
 

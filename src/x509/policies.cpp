@@ -19,37 +19,37 @@ bool ZOVASNDisplayText::check_preferred_codeset(unsigned int codeset) const {
 }
 
 ZOVASNNoticeReference::ZOVASNNoticeReference(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(organization, noticeNumbers);
+    register_members(*this, organization, noticeNumbers);
 }
 ZOVASNNoticeReference::~ZOVASNNoticeReference() = default;
 
 ZOVASNUserNotice::ZOVASNUserNotice(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(optional(noticeRef), optional(explicitText));
+    register_members(*this, optional(noticeRef), optional(explicitText));
 }
 ZOVASNUserNotice::~ZOVASNUserNotice() = default;
 
 ZOVASNPolicyQualifier::ZOVASNPolicyQualifier(ZOVASNSecurityType security) : ZOVASNChoice(security) {
-    register_children(cPSuri, userNotice);
+    register_members(*this, cPSuri, userNotice);
 }
 ZOVASNPolicyQualifier::~ZOVASNPolicyQualifier() = default;
 
 ZOVASNPolicyQualifierInfo::ZOVASNPolicyQualifierInfo(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(policyQualifierId, qualifier);
+    register_members(*this, policyQualifierId, qualifier);
 }
 ZOVASNPolicyQualifierInfo::~ZOVASNPolicyQualifierInfo() = default;
 
 ZOVASNPolicyInformation::ZOVASNPolicyInformation(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(policyIdentifier, optional(policyQualifiers));
+    register_members(*this, policyIdentifier, optional(policyQualifiers));
 }
 ZOVASNPolicyInformation::~ZOVASNPolicyInformation() = default;
 
 ZOVASNPolicyMapping::ZOVASNPolicyMapping(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(issuerDomainPolicy, subjectDomainPolicy);
+    register_members(*this, issuerDomainPolicy, subjectDomainPolicy);
 }
 ZOVASNPolicyMapping::~ZOVASNPolicyMapping() = default;
 
 ZOVASNXPolicyConstraints::ZOVASNXPolicyConstraints(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(optional(requireExplicitPolicy), optional(inhibitPolicyMapping));
+    register_members(*this, optional(requireExplicitPolicy), optional(inhibitPolicyMapping));
 }
 ZOVASNXPolicyConstraints::~ZOVASNXPolicyConstraints() = default;
 

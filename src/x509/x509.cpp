@@ -33,7 +33,7 @@ int ZOVASNVersion::get_value(ZOVASNx509VersionType& version) const {
 }
 
 ZOVASNValidity::ZOVASNValidity(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(notBefore, notAfter);
+    register_members(*this, notBefore, notAfter);
 }
 ZOVASNValidity::~ZOVASNValidity() = default;
 
@@ -80,7 +80,7 @@ bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept {
 }
 
 ZOVASNx509Certificate::ZOVASNx509Certificate(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(tbsCertificate, signatureAlgorithm, signatureValue);
+    register_members(*this, tbsCertificate, signatureAlgorithm, signatureValue);
 }
 ZOVASNx509Certificate::~ZOVASNx509Certificate() = default;
 
@@ -92,7 +92,7 @@ std::ostream& ZOVASNx509Certificate::dump(std::ostream& out) const {
 }
 
 ZOVASNCertificatePair::ZOVASNCertificatePair(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-    register_children(optional(forward), optional(reverse));
+    register_members(*this, optional(forward), optional(reverse));
 }
 ZOVASNCertificatePair::~ZOVASNCertificatePair() = default;
 

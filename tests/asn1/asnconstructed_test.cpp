@@ -6,6 +6,7 @@
 #include <zov/asn1/asnoid.h>
 
 #include <array>
+#include <tuple>
 #include <utility>
 
 using namespace zovtest;
@@ -125,6 +126,57 @@ TEST(AsnSequence, ComponentsListedInlineMoveOutWhenMoreAreRegistered) {
     EXPECT_EQ(four[0], &four.first);
     EXPECT_EQ(four[4], &fifth);
     EXPECT_EQ(writeHex(four), "300f020101020102020103020104020105");
+}
+
+// A schema class of the library registers its members through register_members, which works out the presence that
+// check_valid(false) would give from the members' flags where their classes answer from them. Whatever the members
+// are marked as, the composite must come out as one registered by register_children, which asks each of them.
+TEST(AsnSequence, RegisteringMembersSettlesPresenceAsRegisteringChildrenDoes) {
+    enum Marks : unsigned int { kNumber = 1, kFlag = 2, kTagged = 4, kAny = 8, kList = 16, kId = 32, kInner = 64 };
+    struct Members : ZOVASNSequence {
+        Members(bool byMembers, unsigned int optionals, unsigned int defaults, ZOVASNSecurityType security)
+            : ZOVASNSequence(security) {
+            if (defaults & kNumber) number.set_default_value(7);
+            if (defaults & kFlag) flag.set_default_value(false);
+            if (defaults & kTagged) tagged.value.set_default_value(zov::asBytes("A").data(), 1);
+            if (defaults & kId) id.set_default_value(std::array{1U, 2U, 3U}.data(), 3);
+            const auto mark = [&](unsigned int which, ZOVASNObject& member) -> ZOVASNObject& {
+                if (optionals & which) member.set_optional(true);
+                return member;
+            };
+            mark(kNumber, number), mark(kFlag, flag), mark(kTagged, tagged), mark(kAny, any), mark(kList, list);
+            mark(kId, id), mark(kInner, inner.value);  // The value of an EXPLICIT answers for its wrapper.
+            if (byMembers) {
+                register_members(*this, number, flag, tagged, any, list, id, inner);
+            } else {
+                register_children(number, flag, tagged, any, list, id, inner);
+            }
+        }
+        ZOVASNInteger number;
+        ZOVASNBoolean flag;
+        ZOVASNImplicit<ZOVASNOctetString, 2, 0> tagged;
+        ZOVASNAny any;
+        ZOVASNSequenceOf<ZOVASNInteger> list;
+        ZOVASNObjectID id;
+        ZOVASNExplicit<ZOVASNNull, 2, 1> inner;
+    };
+    const auto state = [](const Members& members) {
+        ZOVASNBuffer out;
+        const int status = members.write(out);
+        return std::tuple(members.is_present(), members.is_valid(), members[0]->get_parent() == &members, status,
+                          hexOf(out.bytes()));
+    };
+    for (unsigned int optionals = 0; optionals < 128; ++optionals) {
+        for (const unsigned int defaults : {0U, kNumber | kFlag | kTagged | kId, unsigned{kFlag}}) {
+            for (const ZOVASNSecurityType security : {ASN_NORMAL, ASN_SECURE}) {
+                SCOPED_TRACE(testing::Message() << "optional " << optionals << ", defaults " << defaults);
+                const Members byMembers(true, optionals, defaults, security);
+                const Members byChildren(false, optionals, defaults, security);
+                EXPECT_EQ(state(byMembers), state(byChildren));
+                EXPECT_EQ(byMembers.any.get_security(), security);
+            }
+        }
+    }
 }
 
 TEST(AsnChoice, SelectsByReadingOrOnRequest) {

@@ -4,9 +4,11 @@
 #include <zov/asn1/asnbase.h>
 
 #include <concepts>
+#include <cstdint>
 #include <initializer_list>
 
 class ZOVASNComposite;
+class ZOVASNChoice;
 
 namespace zov {
 
@@ -113,6 +115,27 @@ protected:
         useComponentList(list, N);
         registerAll({&children...});
     }
+    /// As register_children, for the constructor of `self`, a schema class of its own, whose components are members of
+    /// exactly the classes given. While `self` is being built its class answers every virtual call, so where that class
+    /// answers check_valid, invalidate_encoding and set_value_valid as ZOVASNComposite and ZOVASNObject do, the
+    /// outcome of check_valid(false) is worked out here: from the flags of the members whose classes answer from them
+    /// (zov::kAnswersFromFlags), by the call for the others. A class that overrides any of the three, or a CHOICE,
+    /// registers as register_children does.
+    template <class Self, class... Children>
+    void register_members([[maybe_unused]] Self& self, Children&... children) {
+        static_assert(std::derived_from<Self, ZOVASNComposite>);
+        if constexpr (std::same_as<decltype(&Self::check_valid), void (ZOVASNComposite::*)(bool)> &&
+                      std::same_as<decltype(&Self::invalidate_encoding), void (ZOVASNObject::*)() const> &&
+                      std::same_as<decltype(&Self::set_value_valid), void (ZOVASNObject::*)()>) {
+            std::uint64_t fromFlags = 0;
+            unsigned int index = 0;
+            ((fromFlags |= zov::kAnswersFromFlags<Children> && index < 64 ? std::uint64_t{1} << index : 0, ++index),
+             ...);
+            registerMembers({&children...}, fromFlags);
+        } else {
+            registerAll({&children...});
+        }
+    }
     /// Mark a component on its way into register_children.
     template <class T>
     static T& optional(T& component) {
@@ -174,6 +197,10 @@ private:
     static constexpr unsigned int kInlineChildren = 3;
 
     void registerAll(std::initializer_list<ZOVASNObject*> children);
+    /// What register_members does once it knows the class of the composite: bit i of `fromFlags` says that member i
+    /// answers from its flags.
+    void registerMembers(std::initializer_list<ZOVASNObject*> members, std::uint64_t fromFlags);
+    void adoptAll(std::initializer_list<ZOVASNObject*> children);
     void useComponentList(ZOVASNObject** list, unsigned int size) noexcept;
     /// A new element of a collection, in the room if it is free, and its end.
     ZOVASNObject* makeElement(ElementFactory create, zov::ElementRoom* room);

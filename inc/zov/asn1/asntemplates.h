@@ -62,16 +62,18 @@ public:
 protected:
     ImplicitTagging(ZOVASNSecurityType security, int tagClass, unsigned int tag) noexcept
         : Tagging(security, tagClass, tag) {}
-    /// Registers `value`, a member of class T, as the one child, and takes its form. Being of class T exactly, it is
-    /// polymorphic only if some class from ZOVASNObject to T says so.
+    /// Registers `value`, a member of class T, as the one child, and takes its form straight into the wrapper's own
+    /// flag, as ZOVASNObject::set_constructed would. Being of class T exactly, the value answers as T does, so T's own
+    /// answers are asked without the table, and one given inline, as most strings give theirs, costs nothing.
     template <class T>
     void wrap(T& value) {
-        constexpr bool mayBePolymorphic = !std::same_as<decltype(&T::is_polymorphic), bool (ZOVASNObject::*)() const>;
-        wrapValue(value, zov::kAnswersFromFlags<T>, mayBePolymorphic);
+        if (value.T::is_polymorphic()) refusePolymorphic();
+        constructed_ = zov::kAnswersFromFlags<T> ? value.constructed_ : value.T::is_constructed();
+        wrap_value(value);
     }
 
 private:
-    void wrapValue(ZOVASNObject& value, bool fromFlags, bool mayBePolymorphic);
+    [[noreturn]] static void refusePolymorphic();
 };
 
 /// ZOVASNExplicit without its type: a SEQUENCE of one child.

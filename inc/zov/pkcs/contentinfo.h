@@ -19,7 +19,7 @@ public:
 
 protected:
     explicit ContentOf(ZOVASNSecurityType security) : ZOVASNChoice(security) {
-        register_children(data, encryptedData, digestedData, signedData, envelopedData);
+        register_members(*this, data, encryptedData, digestedData, signedData, envelopedData);
     }
 };
 

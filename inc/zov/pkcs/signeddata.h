@@ -120,8 +120,8 @@ public:
 
 protected:
     explicit SignedDataOf(ZOVASNSecurityType security) : ZOVASNSequence(security) {
-        register_children(version, digestAlgorithms, signedContentInfo, optional(certificates), optional(crls),
-                          signerInfos);
+        register_members(*this, version, digestAlgorithms, signedContentInfo, optional(certificates), optional(crls),
+                         signerInfos);
     }
 };
 
