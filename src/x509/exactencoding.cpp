@@ -110,3 +110,9 @@ zov::Bytes zov::derAsRead(const ZOVASNSubjectPublicKeyInfo& info) {
     if (!tbs || &info != &tbs->subjectPublicKeyInfo) return {};
     return fieldAsRead<&SignedPartFields::subjectPublicKeyInfo>(*tbs, info);
 }
+
+zov::Bytes zov::derAsRead(const ZOVASNAlgorithmID& signature) {
+    const ZOVASNTBSCertificate* const tbs = signedPartOf(signature);
+    if (!tbs || &signature != &tbs->signature) return {};
+    return fieldAsRead<&SignedPartFields::signature>(*tbs, signature);
+}
