@@ -3,8 +3,10 @@
 
 #include "internal/asn1/ber.h"
 #include "internal/runtime/hashmix.h"
+#include "internal/x509/exactencoding.h"
 
 #include <zov/asn1/zovasnutility.h>
+#include <zov/runtime/zovvebglobal.h>
 #include <zov/x509/extensionvalues.h>
 #include <zov/x509/policies.h>
 
@@ -176,8 +178,8 @@ constexpr ExtensionReader<Reading> kReaders[] = {
 };
 
 // Names of different hashes differ both by the comparison and by their DER, so only names of one hash are compared.
-bool issuedToItself(const ZOVASNTBSCertificate& tbs, std::size_t subjectHash) {
-    return subjectHash == tbs.issuer.matching_hash() && sameName(tbs.subject, tbs.issuer);
+bool issuedToItself(const ZOVASNTBSCertificate& tbs, std::size_t subjectHash, std::size_t issuerHash) {
+    return subjectHash == issuerHash && sameName(tbs.subject, tbs.issuer);
 }
 
 std::size_t hashOfHolder(const ZOVASNTBSCertificate& tbs, std::size_t subjectHash) {
@@ -190,7 +192,11 @@ Certificate::Certificate(const ZOVASNx509Certificate& decoded)
     : Certificate(decoded, decoded.tbsCertificate.subject.matching_hash()) {}
 
 Certificate::Certificate(const ZOVASNx509Certificate& decoded, std::size_t subjectHash)
-    : decoded_(decoded), selfIssued_(issuedToItself(tbs(), subjectHash)), holder_(hashOfHolder(tbs(), subjectHash)) {
+    : decoded_(decoded),
+      issuerHash_(issuer().matching_hash()),
+      hashedAsLatin1_(ZOVVEBGlobal::treatT61asLatin1()),
+      selfIssued_(issuedToItself(tbs(), subjectHash, issuerHash_)),
+      holder_(hashOfHolder(tbs(), subjectHash)) {
     try {
         const ZOVASNx509Extensions& list = tbs().extensions.value;
         Reading reading{extensions_, issuer(), isCritical(list, ZOVASNOID::VALUE_CertificatePolicies)};
@@ -229,6 +235,15 @@ bool Certificate::hasSameHolder(const Certificate& other) const {
 // ZOVASNObject::compare orders by DER, and tells two that cannot be encoded apart by their addresses.
 bool Certificate::hasSameDer(const Certificate& other) const {
     return &other == this || (holder_ == other.holder_ && ZOVASNObject::compare(decoded_, other.decoded_) == 0);
+}
+
+zov::AskedName Certificate::issuerAsked() const {
+    if (!issuerDer_) {
+        ZOVBuffer encoded;
+        issuerDer_.emplace(asText(zov::derAsReadOrEncoded(issuer(), encoded)));
+    }
+    const bool sameReading = hashedAsLatin1_ == ZOVVEBGlobal::treatT61asLatin1();
+    return {issuer(), asBytes(*issuerDer_), sameReading ? std::optional(issuerHash_) : std::nullopt};
 }
 
 bool Certificate::seemsIssuedBy(const Certificate& issuer) const {

@@ -16,13 +16,17 @@ namespace {
 constexpr char kSource[] = "zov8valid";
 constexpr std::size_t kMaxNotes = 16;
 
-// A name's DER: most names asked for are a certificate's issuer, whose octets as read serve.
+// A name's DER, by which the lists fetched for a place are kept.
 std::string keyFor(const ZOVASNx500Name& name) {
     ZOVBuffer encoded;
     return std::string(asText(zov::derAsReadOrEncoded(name, encoded)));
 }
 
 }  // namespace
+
+zov::AskedName askedFor(const ZOVASNx500Name& name, ZOVBuffer& encoded) {
+    return {name, zov::derAsReadOrEncoded(name, encoded), std::nullopt};
+}
 
 int codeFor(const ZOVException& failure) {
     static constexpr std::pair<const char*, int> kCodes[] = {{"ZOVASNException", ZOVVAL_ERR_ASN_ERROR},
@@ -119,8 +123,8 @@ Certificates Context::adoptMatching(const std::vector<zov::HeldCertificate>& fou
     return matching;
 }
 
-const Certificates& Context::certificates(const ZOVASNx500Name& subject, Role role) {
-    const auto [entry, isNew] = bySubject_.try_emplace({role, keyFor(subject)});
+const Certificates& Context::certificates(const zov::AskedName& subject, Role role) {
+    const auto [entry, isNew] = bySubject_.try_emplace({role, std::string(asText(subject.der))});
     Certificates& found = entry->second;
     if (!isNew) return found;
 
@@ -134,32 +138,33 @@ const Certificates& Context::certificates(const ZOVASNx500Name& subject, Role ro
         if (offered_) {
             // A peer chooses both the number of certificates and the length of their names.
             budget_.comparedBytes.spend(offered_->size() * entry->first.second.size());
-            add(adoptMatching(*offered_, subject));
+            add(adoptMatching(*offered_, subject.name));
         }
         add(certificates(subject, Role::kInTrustSource));
     }
     const bool users = role == Role::kUser;
-    askEach(role == Role::kInTrustSource ? *settings().getTrustPointList() : *settings().getCertDSList(),
-            [&](ZOVDataSource& source) {
-                const auto take = [&](const Certificates& matching) {
-                    add(matching);
-                    if (role == Role::kInTrustSource && dynamic_cast<const ZOVMemoryDataSource*>(&source)) {
-                        handPicked_.insert(matching.begin(), matching.end());
-                    }
-                    return !matching.empty();
-                };
-                // A source that holds DER hands it over, and each certificate is decoded once in this validation.
-                if (const auto held = zov::heldCertificates(source, subject, users)) {
-                    take(adoptMatching(*held, subject));
-                    return;
+    askEach(
+        role == Role::kInTrustSource ? *settings().getTrustPointList() : *settings().getCertDSList(),
+        [&](ZOVDataSource& source) {
+            const auto take = [&](const Certificates& matching) {
+                add(matching);
+                if (role == Role::kInTrustSource && dynamic_cast<const ZOVMemoryDataSource*>(&source)) {
+                    handPicked_.insert(matching.begin(), matching.end());
                 }
-                keep(users ? source.getUserCertificates(subject) : source.getCACertificates(subject),
-                     [&](const ZOVASNCertificateContainer& answer) { return take(adoptMatching(answer, subject)); });
-            });
+                return !matching.empty();
+            };
+            // A source that holds DER hands it over, and each certificate is decoded once in this validation.
+            if (const auto held = zov::heldCertificates(source, subject, users)) {
+                take(adoptMatching(*held, subject.name));
+                return;
+            }
+            keep(users ? source.getUserCertificates(subject.name) : source.getCACertificates(subject.name),
+                 [&](const ZOVASNCertificateContainer& answer) { return take(adoptMatching(answer, subject.name)); });
+        });
     return found;
 }
 
-Certificates Context::trustPoints(const ZOVASNx500Name& subject) {
+Certificates Context::trustPoints(const zov::AskedName& subject) {
     Certificates anchors;
     for (const Certificate* held : certificates(subject, Role::kInTrustSource)) {
         budget_.candidates.spend();
@@ -171,11 +176,11 @@ Certificates Context::trustPoints(const ZOVASNx500Name& subject) {
     return anchors;
 }
 
-const Certificates& Context::authorities(const ZOVASNx500Name& subject) {
+const Certificates& Context::authorities(const zov::AskedName& subject) {
     return certificates(subject, Role::kAuthority);
 }
 
-const Certificates& Context::users(const ZOVASNx500Name& subject) { return certificates(subject, Role::kUser); }
+const Certificates& Context::users(const zov::AskedName& subject) { return certificates(subject, Role::kUser); }
 
 const Context::Fetched& Context::fetch(const GeneralName& place, Lists kind) {
     const auto [entry, isNew] =

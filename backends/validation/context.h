@@ -25,6 +25,10 @@ using Certificates = std::vector<const Certificate*>;
 /// The ZOVVAL_ERR code for a failure of a source, the provider or the ASN.1 engine.
 int codeFor(const ZOVException& failure);
 
+/// `name` as the sources are asked for it, where nothing of it is derived yet: its DER lies in the octets that it was
+/// read from or in `encoded`. Throws ZOVASNException where the name cannot be encoded.
+zov::AskedName askedFor(const ZOVASNx500Name& name, ZOVBuffer& encoded);
+
 /// Each source is asked each question once, and each signature is checked once. A source that fails counts as empty.
 class Context {
 public:
@@ -45,10 +49,10 @@ public:
 
     /// The self-signed certificates with this subject in the trust-point sources. A store used as such a source also
     /// returns certificates that nobody has marked as trusted, but never a self-signed one.
-    Certificates trustPoints(const ZOVASNx500Name& subject);
+    Certificates trustPoints(const zov::AskedName& subject);
     /// Those with this subject, whatever else the sources return. They are not trusted.
-    const Certificates& authorities(const ZOVASNx500Name& subject);
-    const Certificates& users(const ZOVASNx500Name& subject);
+    const Certificates& authorities(const zov::AskedName& subject);
+    const Certificates& users(const zov::AskedName& subject);
 
     enum class Lists { kCrls, kArls };
     using Fetched = std::vector<const ZOVASNCertificateList*>;
@@ -87,7 +91,7 @@ private:
 
     /// The Certificate of a recent certificate, known from now on by `asSigned` and kept alive with the context.
     const Certificate& adoptRecent(const ZOVBuffer& asSigned, std::shared_ptr<const RecentCertificate> recent);
-    const Certificates& certificates(const ZOVASNx500Name& subject, Role role);
+    const Certificates& certificates(const zov::AskedName& subject, Role role);
     Certificates adoptMatching(const ZOVASNCertificateContainer& container, const ZOVASNx500Name& subject);
     Certificates adoptMatching(const std::vector<zov::HeldCertificate>& found, const ZOVASNx500Name& subject);
     bool isSignedByItself(const Certificate& certificate);

@@ -2,6 +2,7 @@
 #include "fields.h"
 
 #include "internal/asn1/readonly.h"
+#include "internal/x509/exactencoding.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,9 +44,22 @@ long readCount(const ZOVASNInteger& count) {
     return value;
 }
 
+namespace {
+
+// As ZOVASNObject::compare(inner, outer) == 0, which compares their encodings; that of a signed part's algorithm is
+// most often the octets that it was read from, which are then not put together again.
+bool haveOneEncoding(const ZOVASNAlgorithmID& inner, const ZOVASNAlgorithmID& outer) {
+    const Bytes asRead = zov::derAsRead(inner);
+    if (asRead.empty()) return ZOVASNObject::compare(inner, outer) == 0;
+    ZOVASNBuffer encoded;
+    return outer.write(encoded) == 0 && std::ranges::equal(encoded.bytes(), asRead);
+}
+
+}  // namespace
+
 void checkSignatureFields(const ZOVASNAlgorithmID& inner, const ZOVASNAlgorithmID& outer,
                           const ZOVASNBitString& signature) {
-    if (ZOVASNObject::compare(inner, outer) != 0) {
+    if (!haveOneEncoding(inner, outer)) {
         throw Refusal{ZOVVAL_ERR_SIGALG_MISMATCH, "the inner and outer signature algorithms differ"};
     }
     if (outer.algorithm.is_equal(ZOVASNOID::VALUE_MD2WithRSASignature) ||

@@ -74,8 +74,10 @@ private:
         return paths_.emplace_back(PartialPath{&issuer, path, path ? path->length + 1 : 1});
     }
 
-    Certificates anchorsNamed(const ZOVASNx500Name& subject) const {
-        if (!onlyAnchor_) return context_.trustPoints(subject);
+    // `asked` gives the subject as the sources are asked for it; with a single anchor, nothing is asked.
+    template <class Asked>
+    Certificates anchorsNamed(const ZOVASNx500Name& subject, Asked asked) const {
+        if (!onlyAnchor_) return context_.trustPoints(asked());
         return sameName(onlyAnchor_->subject(), subject) ? Certificates{onlyAnchor_} : Certificates{};
     }
 
@@ -83,7 +85,9 @@ private:
     // the two are kept apart elsewhere.
     bool isTrustPoint(const Certificate& certificate) const {
         if (!certificate.isSelfIssued()) return false;
-        const Certificates anchors = anchorsNamed(certificate.subject());
+        ZOVBuffer encoded;
+        const Certificates anchors =
+            anchorsNamed(certificate.subject(), [&] { return askedFor(certificate.subject(), encoded); });
         return std::any_of(anchors.begin(), anchors.end(),
                            [&](const Certificate* anchor) { return anchor->hasSameDer(certificate); });
     }
@@ -95,7 +99,7 @@ private:
             if (path.length == kMaxPathLength || hasKnownBadSignature(path)) continue;
             if (!root_ && path.top->isSelfIssued() && path.top->seemsIssuedBy(*path.top)) root_ = path.top;
 
-            const Certificates anchors = anchorsNamed(path.top->issuer());
+            const Certificates anchors = anchorsNamed(path.top->issuer(), [&] { return path.top->issuerAsked(); });
             if (tryAnchors(path, anchors)) return true;
             queueIssuers(path, anchors);
         }
@@ -123,7 +127,7 @@ private:
     }
 
     void queueIssuers(const PartialPath& path, const Certificates& anchors) {
-        for (const Certificate* issuer : context_.authorities(path.top->issuer())) {
+        for (const Certificate* issuer : context_.authorities(path.top->issuerAsked())) {
             context_.budget().candidates.spend();
             const auto isCopyOf = [&](const Certificate* anchor) {
                 return issuer->isSelfIssued() && issuer->hasSameHolder(*anchor);

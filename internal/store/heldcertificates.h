@@ -10,6 +10,7 @@
 
 #include <zov/runtime/zovbuffer.h>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -29,9 +30,22 @@ struct HeldCertificate {
     bool named = false;
 };
 
+/// A name to look up, with what a look-up derives from it, so that an asker who asks several sources for one name, or
+/// one source several times, derives it once. Both must be of `name` as it stands: its DER as zov::derAsReadOrEncoded
+/// gives it, which the octets lie in and which must outlive the look-up, and its ZOVASNx500Name::matching_hash as
+/// TeletexString is read now, or none.
+struct AskedName {
+    const ZOVASNx500Name& name;
+    Bytes der;
+    std::optional<std::size_t> hash;
+};
+
 /// The certificates that getUserCertificates(subject) or getCACertificates(subject) would give, in the same order and
 /// with the same trace records; nothing if this source has no such road, and then the public answer serves. Throws as
 /// the public answer does.
+ZOV_API std::optional<std::vector<HeldCertificate>> heldCertificates(ZOVDataSource& source, const AskedName& subject,
+                                                                     bool users);
+/// The same for a name of which nothing is derived yet.
 ZOV_API std::optional<std::vector<HeldCertificate>> heldCertificates(ZOVDataSource& source,
                                                                      const ZOVASNx500Name& subject, bool users);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+class ZOVASNAlgorithmID;
 class ZOVASNCertificateList;
 class ZOVASNSubjectPublicKeyInfo;
 class ZOVASNx500Name;
@@ -32,6 +33,9 @@ ZOV_API std::optional<std::span<const unsigned char>> derAsRead(const ZOVASNx500
 /// part, such as a request's or one read alone, which keeps no octets of its own. Empty for none, as a key's DER never
 /// is.
 ZOV_API std::span<const unsigned char> derAsRead(const ZOVASNSubjectPublicKeyInfo& info);
+
+/// The same for the algorithm of a certificate's signed part, its `signature` field.
+ZOV_API std::span<const unsigned char> derAsRead(const ZOVASNAlgorithmID& signature);
 
 /// A name's DER: the octets of derAsRead where there are such, else its encoding, which is put in `encoded` and which
 /// the result then lies in. Throws ZOVASNException where the name cannot be encoded.

@@ -81,12 +81,10 @@ public:
         }
     }
 
-    /// Returns how many it found.
+    /// Those whose name has the DER `der`. Returns how many it found.
     template <class Take>
-    size_t withEncoding(const ZOVASNx500Name& name, const Take& take) const {
-        // A certificate's issuer, which path validation asks for, has its DER in the octets that it was read from.
-        ZOVBuffer encoded;
-        const ZOVASNCBuffer key(zov::derAsReadOrEncoded(name, encoded));
+    size_t withEncoding(zov::Bytes der, const Take& take) const {
+        const ZOVASNCBuffer key(der);
         auto entry = std::partition_point(entries_.begin(), entries_.end(),
                                           [&](const Entry& e) { return e.name.compare(key) < 0; });
         size_t found = 0;
@@ -94,13 +92,15 @@ public:
         return found;
     }
 
+    /// Those whose name ZOVASNx500Name::compare finds equal to `name`. `known` is its matching_hash as TeletexString
+    /// is read now, if the caller has it.
     template <class Take>
-    void matching(const ZOVASNx500Name& name, const Take& take) const {
+    void matching(const ZOVASNx500Name& name, std::optional<size_t> known, const Take& take) const {
         const auto matches = [&](const Element& e) { return ZOVASNx500Name::compare(nameOf(e), name) == 0; };
         // The hashes say nothing about names once TeletexString is read another way.
         if (ZOVVEBGlobal::treatT61asLatin1() != hashedAsLatin1_) return select(matches, take);
 
-        const size_t hash = name.matching_hash();
+        const size_t hash = known ? *known : name.matching_hash();
         auto candidate = std::lower_bound(byHash_.begin(), byHash_.end(), HashAndPosition(hash, 0));
         for (; candidate != byHash_.end() && candidate->first == hash; ++candidate) {
             const Entry& entry = entries_[candidate->second];
@@ -159,20 +159,26 @@ constexpr char kLookingFor[] = " - Looking for :";
 /// What getCACertificates answers, handed to `take` as the index hands it over. A source that matches names by their
 /// DER alone passes `byEncodingOnly`.
 template <class Take>
-void answerForSubject(const ZOVDataSource& source, const CertificateIndex& index, const ZOVASNx500Name& subject,
+void answerForSubject(const ZOVDataSource& source, const CertificateIndex& index, const zov::AskedName& subject,
                       bool byEncodingOnly, const Take& take) {
-    traceName(source, kLookingFor, subject);
-    if (index.withEncoding(subject, take) > 0 || byEncodingOnly) return;
+    traceName(source, kLookingFor, subject.name);
+    if (index.withEncoding(subject.der, take) > 0 || byEncodingOnly) return;
 
-    const bool everything = isEmptyName(subject);
-    if (!everything && !chainTrace()) return index.matching(subject, take);
+    const bool everything = isEmptyName(subject.name);
+    if (!everything && !chainTrace()) return index.matching(subject.name, subject.hash, take);
 
     // Whoever traces a chain wants to see every subject that was on offer.
     const auto tryCertificate = [&](const ZOVASNx509Certificate& certificate) {
         traceName(source, " - Trying:", nameOf(certificate));
-        return everything || ZOVASNx500Name::compare(nameOf(certificate), subject) == 0;
+        return everything || ZOVASNx500Name::compare(nameOf(certificate), subject.name) == 0;
     };
     index.select(tryCertificate, take);
+}
+
+// A certificate's issuer, which path validation asks for, has its DER in the octets that it was read from. The DER
+// lies in the octets as read or in `encoded`.
+zov::AskedName asked(const ZOVASNx500Name& name, ZOVBuffer& encoded) {
+    return {name, zov::derAsReadOrEncoded(name, encoded), std::nullopt};
 }
 
 }  // namespace
@@ -210,8 +216,10 @@ ZOVMemoryDataSource* ZOVMemoryDataSource::duplicate() const {
 
 ZOVASNCertificateContainer* ZOVMemoryDataSource::getCACertificates(const ZOVASNx500Name& subject) {
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
+    ZOVBuffer encoded;
+    const zov::AskedName name = asked(subject, encoded);
     return CertificateIndex::results(
-               [&](const auto& take) { answerForSubject(*this, body_->certsBySubject, subject, false, take); })
+               [&](const auto& take) { answerForSubject(*this, body_->certsBySubject, name, false, take); })
         .release();
 }
 
@@ -228,8 +236,12 @@ ZOVASNCRLContainer* ZOVMemoryDataSource::getARLs(const ZOVASNx500Name& issuer) {
 ZOVASNCRLContainer* ZOVMemoryDataSource::getCRLs(const ZOVASNx500Name& issuer) {
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCRLs");
     const auto& index = body_->crlsByIssuer;
-    auto found = CrlIndex::results([&](const auto& take) { index.withEncoding(issuer, take); });
-    if (found->size() == 0) found = CrlIndex::results([&](const auto& take) { index.matching(issuer, take); });
+    ZOVBuffer encoded;
+    const zov::Bytes der = zov::derAsReadOrEncoded(issuer, encoded);
+    auto found = CrlIndex::results([&](const auto& take) { index.withEncoding(der, take); });
+    if (found->size() == 0) {
+        found = CrlIndex::results([&](const auto& take) { index.matching(issuer, std::nullopt, take); });
+    }
     if (found->size() == 0) found = index.all();
     return found.release();
 }
@@ -264,26 +276,30 @@ ZOVDNMappedMemoryDataSource* ZOVDNMappedMemoryDataSource::duplicate() const {
 
 ZOVASNCertificateContainer* ZOVDNMappedMemoryDataSource::getCACertificates(const ZOVASNx500Name& subject) {
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
+    ZOVBuffer encoded;
+    const zov::AskedName name = asked(subject, encoded);
     return CertificateIndex::results(
-               [&](const auto& take) { answerForSubject(*this, body_->certsBySubject, subject, true, take); })
+               [&](const auto& take) { answerForSubject(*this, body_->certsBySubject, name, true, take); })
         .release();
 }
 
 ZOVASNCRLContainer* ZOVDNMappedMemoryDataSource::getCRLs(const ZOVASNx500Name& issuer) {
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCRLs");
     const auto& index = body_->crlsByIssuer;
-    return CrlIndex::results([&](const auto& take) { index.withEncoding(issuer, take); }).release();
+    ZOVBuffer encoded;
+    const zov::Bytes der = zov::derAsReadOrEncoded(issuer, encoded);
+    return CrlIndex::results([&](const auto& take) { index.withEncoding(der, take); }).release();
 }
 
 // What path validation takes in place of getCACertificates: the same certificates, as the DER that the body holds.
 struct ZOVMemorySourceAccess {
-    static std::vector<zov::HeldCertificate> held(const ZOVMemoryDataSource& source, const ZOVASNx500Name& subject,
+    static std::vector<zov::HeldCertificate> held(const ZOVMemoryDataSource& source, const zov::AskedName& subject,
                                                   bool byEncodingOnly) {
         ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
         const CertificateIndex& index = source.body_->certsBySubject;
         std::vector<zov::HeldCertificate> found;
         // Only the empty name is answered with every certificate, whatever its subject.
-        const bool named = !isEmptyName(subject);
+        const bool named = !isEmptyName(subject.name);
         answerForSubject(source, index, subject, byEncodingOnly,
                          [&](const CertificateIndex::Entry& entry, const auto&) {
                              found.push_back({entry.der, named});
@@ -294,6 +310,12 @@ struct ZOVMemorySourceAccess {
 
 std::optional<std::vector<zov::HeldCertificate>> zov::heldCertificates(ZOVDataSource& source,
                                                                        const ZOVASNx500Name& subject, bool users) {
+    ZOVBuffer encoded;
+    return heldCertificates(source, asked(subject, encoded), users);
+}
+
+std::optional<std::vector<zov::HeldCertificate>> zov::heldCertificates(ZOVDataSource& source, const AskedName& subject,
+                                                                       bool users) {
     // A class derived from these may answer otherwise, so only these two exactly hand their DER over.
     const std::type_info& kind = typeid(source);
     if (kind != typeid(ZOVMemoryDataSource) && kind != typeid(ZOVDNMappedMemoryDataSource)) return std::nullopt;

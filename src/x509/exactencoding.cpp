@@ -18,8 +18,11 @@ constexpr char kSource[] = "zovstoreitems";
 // Certificates and CRLs alike are the signed part, the algorithm and the signature (RFC 5280, 4.1 and 5.1).
 template <class Signed>
 ZOVBuffer wrapSigned(const Signed& object, const ZOVASNCBuffer& signedPart) {
-    // The signed part is the bulk, and is copied once, straight into the element.
+    // The signed part is the bulk, and is copied once, straight into the element. The rest is the signature with the
+    // few octets of its algorithm, and is given the room for both at once.
+    constexpr std::size_t kRoomForTheAlgorithm = 64;
     ZOVASNBuffer rest;
+    rest.reserve(kRoomForTheAlgorithm + zov::kLongestHeader + object.signatureValue.bytes().size());
     ZOV_CHECK_ASN(object.signatureAlgorithm.write(rest));
     ZOV_CHECK_ASN(object.signatureValue.write(rest));
     const unsigned int length = ZOVASNCBuffer::checkedLength(0UL + signedPart.data_len + rest.data_len);
@@ -106,4 +109,10 @@ zov::Bytes zov::derAsRead(const ZOVASNSubjectPublicKeyInfo& info) {
     const ZOVASNTBSCertificate* const tbs = signedPartOf(info);
     if (!tbs || &info != &tbs->subjectPublicKeyInfo) return {};
     return fieldAsRead<&SignedPartFields::subjectPublicKeyInfo>(*tbs, info);
+}
+
+zov::Bytes zov::derAsRead(const ZOVASNAlgorithmID& signature) {
+    const ZOVASNTBSCertificate* const tbs = signedPartOf(signature);
+    if (!tbs || &signature != &tbs->signature) return {};
+    return fieldAsRead<&SignedPartFields::signature>(*tbs, signature);
 }

@@ -494,6 +494,68 @@ TEST_F(Paths, ACertificateChangedByOneOctetFailsAfterTheOriginalPassed) {
     EXPECT_EQ(engine.validate(leaf.der(), {ca.der()}), 0);
 }
 
+// The element of a name's string value with its last character replaced.
+std::string renamedElement(const ZOVASNAny& value, char last) {
+    std::string content(zov::asText(value.bytes()));
+    content.back() = last;
+    return tlv(static_cast<unsigned char>(value.get_tag()), content);
+}
+
+// The caller's own certificate is validated as it stands, with the issuer that it names now, however that was changed
+// since the last validation on the same validator: a validation keeps the DER of each name that it asks the sources
+// for, and the engine keeps recent certificates, but neither outlives what it was taken from. Changed, the leaf names
+// an issuer that no source holds; changed back, it names the CA again, though no longer as read. A hook that renames
+// the issuer at the validation's first write of it does the same within the validation.
+TEST_F(Paths, TheIssuerAskedForIsTheOneThatTheCertificateNamesNow) {
+    const Engine holding({root.der()}, {ca.der()});
+    const auto valueOf = [](ZOVASNx509Certificate& certificate) -> ZOVASNAny& {
+        return (*(*certificate.tbsCertificate.issuer[0])[0]).value;
+    };
+    const auto renameTo = [](char last) {
+        return [last](ZOVASNAny& value) {
+            std::string content(zov::asText(value.bytes()));
+            content.back() = last;
+            ASSERT_EQ(value.set_value(ZOVASNCBuffer(zov::asBytes(content))), 0);
+        };
+    };
+    const auto overwriteWith = [](char last) {
+        return [last](ZOVASNAny& value) {
+            unsigned char* octets = nullptr;
+            unsigned int length = 0;
+            ASSERT_EQ(value.get_value(octets, length), 0);
+            octets[length - 1] = static_cast<unsigned char>(last);
+        };
+    };
+    const auto readAgainAs = [](char last) {
+        return [last](ZOVASNAny& value) { ASSERT_EQ(readInto(value, renamedElement(value, last)), 0); };
+    };
+    const struct {
+        const char* road;
+        std::function<void(ZOVASNAny&)> change, changeBack;
+    } roads[] = {{"setter", renameTo('B'), renameTo('A')},
+                 {"writable pointer", overwriteWith('B'), overwriteWith('A')},
+                 {"reading again", readAgainAs('B'), readAgainAs('A')}};
+    ASSERT_EQ(derOf(ca.tbs().subject).back(), 'A') << "the fixture renames CN=CA to CN=CB";
+    for (const auto& r : roads) {
+        ZOVASNx509Certificate target;
+        ASSERT_EQ(readInto(target, leaf.der()), 0);
+        ASSERT_EQ(holding.validator().validateCertificate(target, nullptr), 0) << r.road;
+        r.change(valueOf(target));
+        ASSERT_EQ(derOf(target.tbsCertificate.issuer).back(), 'B') << r.road;
+        EXPECT_EQ(holding.validator().validateCertificate(target, nullptr), ZOVVAL_ERR_NO_CHAIN_BUILT) << r.road;
+        r.changeBack(valueOf(target));
+        EXPECT_EQ(holding.validator().validateCertificate(target, nullptr), 0) << r.road;
+    }
+
+    ZOVASNx509Certificate hooked;
+    ASSERT_EQ(readInto(hooked, leaf.der()), 0);
+    valueOf(hooked).set_preencode([](ZOVASNAny* value) {
+        return zov::asText(value->bytes()).back() == 'A' ? readInto(*value, renamedElement(*value, 'B')) : 0;
+    });
+    EXPECT_EQ(holding.validator().validateCertificate(hooked, nullptr), ZOVVAL_ERR_NO_CHAIN_BUILT);
+    EXPECT_EQ(derOf(hooked.tbsCertificate.issuer).back(), 'B');
+}
+
 // A certificate given again is kept from its second validation on, but only if its signed part came as DER: a decoding
 // of its DER encoding would lack the signed part as it was signed. Here the CA's serial number has its length in two
 // more octets than it needs, which BER allows (X.690, 8.1.3.5).
