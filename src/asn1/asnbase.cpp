@@ -387,7 +387,8 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
     // Elements that a decode has just made hold nothing, and their parent is not listening, so there is nothing to
     // invalidate; the presence is settled below either way.
     const bool parentListens = parent_ && !parent_->batching_;
-    if (present_ || touched_ || encodingValid_ || parentListens) invalidate_value(ASN_INVALIDATE_ALL);
+    // A present object is touched as well, so touched_ covers both.
+    if (touched_ || encodingValid_ || parentListens) invalidate_value(ASN_INVALIDATE_ALL);
     constructed_ = indefinite_ = unchangedSinceRead_ = hookRan_ = writesOtherwise_ = false;
     if (callHooks) call_preread(in);
 

@@ -199,7 +199,8 @@ void ZOVASNComposite::invalidate_value(ZOVASNInvalidateType kind) {
     if (kind != ASN_INVALIDATE_THIS_ONLY && touched_ && count_ != 0) {
         const Batch batch(*this);
         for (ZOVASNObject* child : children()) {
-            if (child->present_ || child->touched_ || child->encodingValid_) {
+            // A present child is touched as well (touched_ counts the object itself), so one test covers both.
+            if (child->touched_ || child->encodingValid_) {
                 child->invalidate_value(ASN_INVALIDATE_FROM_PARENT);
             }
         }

@@ -260,6 +260,44 @@ TEST(AsnChoice, AnOverrideOfSetValueValidHearsOfEachRead) {
     }
 }
 
+// A new empty list is present, so a fresh CHOICE holds something below an alternative that its read may pass over:
+// reading the other alternative must leave the list absent, and an override below must hear of it, as on a read again.
+TEST(AsnChoice, ReadingEmptiesAnAlternativeThatWasPresentFromTheStart) {
+    struct Heard : ZOVASNSequenceOf<ZOVASNInteger> {
+        void invalidate_value(ZOVASNInvalidateType kind) override {
+            ZOVASNSequenceOf<ZOVASNInteger>::invalidate_value(kind);
+            ++values;
+        }
+        void invalidate_encoding() const override {
+            ZOVASNSequenceOf<ZOVASNInteger>::invalidate_encoding();
+            ++encodings;
+        }
+        int values = 0;
+        mutable int encodings = 0;
+    };
+    struct Fresh : ZOVASNChoice {
+        Fresh() { register_children(number, list); }
+        ZOVASNInteger number;
+        Heard list;
+    };
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again);
+        Fresh fresh;
+        if (again) {
+            ASSERT_EQ(readHex(fresh, "3003020107"), 0);
+        }
+        ASSERT_TRUE(fresh.list.is_present());
+        fresh.list.values = fresh.list.encodings = 0;
+        ASSERT_EQ(readHex(fresh, "020105"), 0);
+        EXPECT_EQ(fresh.selected(), 0);
+        EXPECT_FALSE(fresh.list.is_present());
+        EXPECT_EQ(fresh.list.values, 1);
+        EXPECT_GE(fresh.list.encodings, 1);
+        EXPECT_EQ(fresh.list.get_child_count(), 0);
+        EXPECT_EQ(writeHex(fresh), "020105");
+    }
+}
+
 TEST(AsnChoice, HasNoTagOrContentOfItsOwn) {
     Either either;
     ASSERT_EQ(readHex(either, "020101"), 0);
