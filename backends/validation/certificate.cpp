@@ -193,8 +193,8 @@ Certificate::Certificate(const ZOVASNx509Certificate& decoded)
 
 Certificate::Certificate(const ZOVASNx509Certificate& decoded, std::size_t subjectHash)
     : decoded_(decoded),
-      issuerHash_(issuer().matching_hash()),
       hashedAsLatin1_(ZOVVEBGlobal::treatT61asLatin1()),
+      issuerHash_(issuer().matching_hash()),
       selfIssued_(issuedToItself(tbs(), subjectHash, issuerHash_)),
       holder_(hashOfHolder(tbs(), subjectHash)) {
     try {

@@ -157,11 +157,10 @@ void traceName(const ZOVDataSource& source, const char* action, const ZOVASNx500
 constexpr char kLookingFor[] = " - Looking for :";
 
 /// What getCACertificates answers, handed to `take` as the index hands it over. A source that matches names by their
-/// DER alone passes `byEncodingOnly`.
+/// DER alone passes `byEncodingOnly`. The caller has traced the name asked for.
 template <class Take>
 void answerForSubject(const ZOVDataSource& source, const CertificateIndex& index, const zov::AskedName& subject,
                       bool byEncodingOnly, const Take& take) {
-    traceName(source, kLookingFor, subject.name);
     if (index.withEncoding(subject.der, take) > 0 || byEncodingOnly) return;
 
     const bool everything = isEmptyName(subject.name);
@@ -216,6 +215,7 @@ ZOVMemoryDataSource* ZOVMemoryDataSource::duplicate() const {
 
 ZOVASNCertificateContainer* ZOVMemoryDataSource::getCACertificates(const ZOVASNx500Name& subject) {
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
+    traceName(*this, kLookingFor, subject);  // Before the DER is derived, which may fail.
     ZOVBuffer encoded;
     const zov::AskedName name = asked(subject, encoded);
     return CertificateIndex::results(
@@ -276,6 +276,7 @@ ZOVDNMappedMemoryDataSource* ZOVDNMappedMemoryDataSource::duplicate() const {
 
 ZOVASNCertificateContainer* ZOVDNMappedMemoryDataSource::getCACertificates(const ZOVASNx500Name& subject) {
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
+    traceName(*this, kLookingFor, subject);
     ZOVBuffer encoded;
     const zov::AskedName name = asked(subject, encoded);
     return CertificateIndex::results(
@@ -300,6 +301,7 @@ struct ZOVMemorySourceAccess {
         std::vector<zov::HeldCertificate> found;
         // Only the empty name is answered with every certificate, whatever its subject.
         const bool named = !isEmptyName(subject.name);
+        traceName(source, kLookingFor, subject.name);
         answerForSubject(source, index, subject, byEncodingOnly,
                          [&](const CertificateIndex::Entry& entry, const auto&) {
                              found.push_back({entry.der, named});

@@ -454,9 +454,9 @@ TEST(AsnHooks, AnEncodingChangedWhileItIsMadeIsNotKept) {
     }
 }
 
-// A pre-read hook that fills the object and has it encoded before its element is read: what the read then finds is
+// A pre-read hook that fills the object and has it encoded before its members are read: what the read then finds is
 // the object's value, and the encoding made in the hook stands for nothing any more.
-TEST(AsnHooks, AnEncodingMadeInAPrereadHookIsDroppedByTheRead) {
+TEST(AsnHooks, AnEncodingMadeBeforeTheMembersAreReadIsDroppedByTheRead) {
     struct Pair : ZOVASNSequence {
         Pair() { register_children(a, b); }
         ZOVASNInteger a;
@@ -471,6 +471,18 @@ TEST(AsnHooks, AnEncodingMadeInAPrereadHookIsDroppedByTheRead) {
     ASSERT_EQ(readHex(pair, "3006 020101 020102"), 0);
     EXPECT_EQ(numberOf(pair.a), 1);
     EXPECT_EQ(writeHex(pair), "3006020101020102");
+
+    // The same from the decode_value of a derived class, before it decodes the members.
+    struct EncodedFirst : Pair {
+        int decode_value(ZOVASNCBuffer& in, unsigned int length) override {
+            a.set_value(5);
+            b.set_value(6);
+            if (get_encoding() != 0) return ASN_INVALID_VALUE;
+            return ZOVASNSequence::decode_value(in, length);
+        }
+    } derived;
+    ASSERT_EQ(readHex(derived, "3006 020101 020102"), 0);
+    EXPECT_EQ(writeHex(derived), "3006020101020102");
 }
 
 TEST(AsnAny, AHookChoosesTheSyntaxFromASibling) {

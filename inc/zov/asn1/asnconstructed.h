@@ -8,7 +8,6 @@
 #include <initializer_list>
 
 class ZOVASNComposite;
-class ZOVASNChoice;
 
 namespace zov {
 
