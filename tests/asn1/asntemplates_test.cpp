@@ -283,6 +283,38 @@ struct Counted : ZOVASNInteger {
 };
 using Counteds = ZOVASNSequenceOf<Counted>;
 
+// A wrapper with a child registered beside its value.
+struct Beside : ZOVASNExplicit<ZOVASNInteger, 2, 2> {
+    explicit Beside(ZOVASNSecurityType security = ASN_NORMAL) : ZOVASNExplicit(security) { register_child(&list); }
+    Counteds list;
+};
+
+// A CHOICE empties the alternative that it held and each that it tries in vain: the elements below a wrapper go, and
+// so do those beside its value.
+TEST(AsnTagging, EmptyingAWrapperReleasesTheElementsBelowIt) {
+    struct Alternatives : ZOVASNChoice {
+        Alternatives() { register_children(implicit, explicitly, beside, number); }
+        ZOVASNImplicit<Counteds, 2, 0> implicit;
+        ZOVASNExplicit<Counteds, 2, 1> explicitly;
+        Beside beside;
+        ZOVASNExplicit<ZOVASNInteger, 2, 3> number;
+    };
+    Counted::live = 0;
+    Alternatives choice;
+    for (const char* hex : {"a006 020101 020102", "a108 3006020101020102", "a20b 020105 3006020101020102"}) {
+        SCOPED_TRACE(hex);
+        ASSERT_EQ(readHex(choice, hex), 0);
+        EXPECT_EQ(Counted::live, 2);
+        ASSERT_EQ(readHex(choice, "a303 020107"), 0);
+        EXPECT_EQ(Counted::live, 0);
+        ASSERT_EQ(readHex(choice, hex), 0);
+        ASSERT_EQ(readHex(choice, hex), 0);
+        EXPECT_EQ(Counted::live, 2);
+        choice.empty();
+        EXPECT_EQ(Counted::live, 0);
+    }
+}
+
 // As a certificate holds the first RDN of its names: room and list side by side, in either order.
 struct RoomBeforeList : ZOVASNSequence {
     RoomBeforeList() {

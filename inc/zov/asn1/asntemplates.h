@@ -40,6 +40,18 @@ protected:
         this->init_wrapper(tag, tagClass);
     }
     ZOVASNObject& wrapped() const noexcept { return *this->children()[0]; }
+    /// emptyi for `value`, the one child, a member of class T exactly: a read that fails empties every alternative of
+    /// a CHOICE and every OPTIONAL wrapper that it tries. Where T's emptyi is ZOVASNObject's, which releases nothing,
+    /// there is nothing to do. A child registered beside the value is emptied as any composite's.
+    template <class T>
+    int empty_value(T& value) {
+        if (this->children().size() != 1) return Base::emptyi();
+        if constexpr (std::same_as<decltype(&T::emptyi), int (ZOVASNObject::*)()>) {
+            return 0;
+        } else {
+            return value.T::emptyi();
+        }
+    }
 };
 
 /// ZOVASNImplicit without its type: the one child answers for everything but the identifier.
@@ -165,6 +177,8 @@ public:
         wrap(value);
     }
 
+    int emptyi() override { return empty_value(value); }
+
     T value;
 };
 
@@ -178,6 +192,8 @@ public:
         : ExplicitTagging(security, cls, tag), value(ASN_NORMAL) {
         wrap_value(value);
     }
+
+    int emptyi() override { return empty_value(value); }
 
     T value;
 };
