@@ -237,13 +237,25 @@ bool Certificate::hasSameDer(const Certificate& other) const {
     return &other == this || (holder_ == other.holder_ && ZOVASNObject::compare(decoded_, other.decoded_) == 0);
 }
 
+// The DER is kept, and the hash that the constructor took after the read serves, only while the issuer stands as it
+// was read, which its mark says: every road that changes a tree drops it. A name changed since, or built by the
+// caller, has both derived again at each question, as a source would derive them. A read of the certificate again
+// while the validation runs, which only the caller's own code (a hook, a source of its own) could do, is not seen:
+// like the extensions that the constructor read, the DER then stands for the certificate that the validation began
+// with, and it only steers the search, for the names on a path are compared as they stand (RFC 5280, 6.1.3 (a)(4)).
 zov::AskedName Certificate::issuerAsked() const {
-    if (!issuerDer_) {
+    const bool asRead = zov::standsAsRead(issuer());
+    if (!asRead) {
+        hashedAsLatin1_ = ZOVVEBGlobal::treatT61asLatin1();
+        issuerHash_ = issuer().matching_hash();
+    }
+    if (!asRead || !issuerDerKept_) {
         ZOVBuffer encoded;
-        issuerDer_.emplace(asText(zov::derAsReadOrEncoded(issuer(), encoded)));
+        issuerDer_ = asText(zov::derAsReadOrEncoded(issuer(), encoded));
+        issuerDerKept_ = asRead;
     }
     const bool sameReading = hashedAsLatin1_ == ZOVVEBGlobal::treatT61asLatin1();
-    return {issuer(), asBytes(*issuerDer_), sameReading ? std::optional(issuerHash_) : std::nullopt};
+    return {issuer(), asBytes(issuerDer_), sameReading ? std::optional(issuerHash_) : std::nullopt};
 }
 
 bool Certificate::seemsIssuedBy(const Certificate& issuer) const {

@@ -78,12 +78,10 @@ public:
     /// False if the key identifiers say that `issuer` has another key than the one that signed this. A hint only.
     bool seemsIssuedBy(const Certificate& issuer) const;
 
-    /// The issuer as the sources are asked for it, which a path search asks several of, some more than once. Its DER
-    /// is derived at the first call and kept, and its hash is the one that the constructor took, while TeletexString
-    /// is read as it was then. Like the extensions, neither follows a change of the decoded certificate: a validation's
-    /// own Certificate ends with it, and nothing changes the caller's certificate meanwhile but the caller's own code
-    /// (its hooks, or a source of its own that the search asks), while a recent certificate never changes. They only
-    /// steer the search, as the names on a path are compared as they stand (RFC 5280, 6.1.3 (a)(4)).
+    /// The issuer as the sources are asked for it, which a path search asks several of, some more than once. While
+    /// the issuer stands as it was read, its DER is derived at the first call and kept, and its hash is the one that
+    /// the constructor took (while TeletexString is read as it was then); otherwise both are derived at each call. The
+    /// result lies in this object until the next call.
     zov::AskedName issuerAsked() const;
 
     [[noreturn]] void refuse(int code, const char* reason) const { throw Refusal{code, reason, this}; }
@@ -93,11 +91,14 @@ private:
     Certificate(const ZOVASNx509Certificate& decoded, std::size_t subjectHash);
 
     const ZOVASNx509Certificate& decoded_;
-    bool hashedAsLatin1_;  // Read before the hash is taken, so that a switch in between is not missed.
-    std::size_t issuerHash_;
+    // The issuer's hash, and whether TeletexString was read as Latin-1 when it was taken (read first, so that a switch
+    // in between is not missed): the constructor's, and issuerAsked's where the issuer no longer stands as read.
+    mutable bool hashedAsLatin1_;
+    mutable std::size_t issuerHash_;
     bool selfIssued_;
     std::size_t holder_;
-    mutable std::optional<std::string> issuerDer_;  // By issuerAsked.
+    mutable std::string issuerDer_;       // By issuerAsked.
+    mutable bool issuerDerKept_ = false;  // Whether issuerDer_ stands for the issuer as read, and serves again.
     Extensions extensions_;
     std::optional<Refusal> defect_;
 };

@@ -37,6 +37,11 @@ ZOV_API std::span<const unsigned char> derAsRead(const ZOVASNSubjectPublicKeyInf
 /// The same for the algorithm of a certificate's signed part, its `signature` field.
 ZOV_API std::span<const unsigned char> derAsRead(const ZOVASNAlgorithmID& signature);
 
+/// Whether the name's last read succeeded and nothing at or below it has changed since: the mark whose roads (setters,
+/// writable pointers, hooks of every kind, reading again) are stated at it, in asnbase.h. What is derived from a name
+/// read may be kept while this holds.
+ZOV_API bool standsAsRead(const ZOVASNx500Name& name) noexcept;
+
 /// A name's DER: the octets of derAsRead where there are such, else its encoding, which is put in `encoded` and which
 /// the result then lies in. Throws ZOVASNException where the name cannot be encoded.
 ZOV_API std::span<const unsigned char> derAsReadOrEncoded(const ZOVASNx500Name& name, ZOVBuffer& encoded);

@@ -99,6 +99,8 @@ std::optional<zov::Bytes> zov::derAsRead(const ZOVASNx500Name& name) {
     return octets.empty() ? std::nullopt : std::optional<Bytes>(octets);
 }
 
+bool zov::standsAsRead(const ZOVASNx500Name& name) noexcept { return ReadState::unchanged(name); }
+
 zov::Bytes zov::derAsReadOrEncoded(const ZOVASNx500Name& name, ZOVBuffer& encoded) {
     if (const std::optional<Bytes> asRead = derAsRead(name)) return *asRead;
     encoded = ZOVASNUtility::getDEREncoding(name);

@@ -507,7 +507,7 @@ std::string renamedElement(const ZOVASNAny& value, char last) {
 // an issuer that no source holds; changed back, it names the CA again, though no longer as read. A hook that renames
 // the issuer at the validation's first write of it does the same within the validation.
 TEST_F(Paths, TheIssuerAskedForIsTheOneThatTheCertificateNamesNow) {
-    const Engine holding({root.der()}, {ca.der()});
+    Engine holding({root.der()}, {ca.der()});
     const auto valueOf = [](ZOVASNx509Certificate& certificate) -> ZOVASNAny& {
         return (*(*certificate.tbsCertificate.issuer[0])[0]).value;
     };
@@ -554,6 +554,36 @@ TEST_F(Paths, TheIssuerAskedForIsTheOneThatTheCertificateNamesNow) {
     });
     EXPECT_EQ(holding.validator().validateCertificate(hooked, nullptr), ZOVVAL_ERR_NO_CHAIN_BUILT);
     EXPECT_EQ(derOf(hooked.tbsCertificate.issuer).back(), 'B');
+
+    // A trusted source of the caller's own that renames the issuer back when it is asked for it, between the search's
+    // question to the trusted sources and its question to the others: the CA's memory source is asked for the name as
+    // it is then, whichever road changed it before the validation, and the leaf, as it stands once more, is valid.
+    // Asked for the name as it was, the source would hold nothing and no chain would be built.
+    struct RenamingSource : ZOVMemoryDataSource {
+        RenamingSource(ZOVASNx509Certificate& target, std::function<void(ZOVASNAny&)> rename)
+            : ZOVMemoryDataSource(new ZOVASNCertificateContainer, nullptr), target(target), rename(std::move(rename)) {}
+        ZOVASNCertificateContainer* getCACertificates(const ZOVASNx500Name& subject) override {
+            if (derOf(subject) == derOf(target.tbsCertificate.issuer)) {
+                rename((*(*target.tbsCertificate.issuer[0])[0]).value);
+            }
+            return new ZOVASNCertificateContainer;
+        }
+        ZOVASNx509Certificate& target;
+        std::function<void(ZOVASNAny&)> rename;
+    };
+    for (const auto& r : roads) {
+        // A validator that has not seen the renamed leaf, which it would otherwise know by its bytes from now on.
+        holding.renewValidator();
+        ZOVPrioritySet<ZOVDataSource*>& trusted = *holding.settings().getTrustPointList();
+        const ZOVPrioritySet<ZOVDataSource*> roots = trusted;
+        ZOVASNx509Certificate target;
+        ASSERT_EQ(readInto(target, leaf.der()), 0);
+        r.change(valueOf(target));
+        RenamingSource renaming(target, r.changeBack);
+        trusted.insert(&renaming);
+        EXPECT_EQ(holding.validator().validateCertificate(target, nullptr), 0) << r.road;
+        trusted = roots;
+    }
 }
 
 // A certificate given again is kept from its second validation on, but only if its signed part came as DER: a decoding
