@@ -24,10 +24,6 @@ std::string keyFor(const ZOVASNx500Name& name) {
 
 }  // namespace
 
-zov::AskedName askedFor(const ZOVASNx500Name& name, ZOVBuffer& encoded) {
-    return {name, zov::derAsReadOrEncoded(name, encoded), std::nullopt};
-}
-
 int codeFor(const ZOVException& failure) {
     static constexpr std::pair<const char*, int> kCodes[] = {{"ZOVASNException", ZOVVAL_ERR_ASN_ERROR},
                                                              {"ZOVKRYException", ZOVVAL_ERR_KRY_ERROR},

@@ -25,10 +25,6 @@ using Certificates = std::vector<const Certificate*>;
 /// The ZOVVAL_ERR code for a failure of a source, the provider or the ASN.1 engine.
 int codeFor(const ZOVException& failure);
 
-/// `name` as the sources are asked for it, where nothing of it is derived yet: its DER lies in the octets that it was
-/// read from or in `encoded`. Throws ZOVASNException where the name cannot be encoded.
-zov::AskedName askedFor(const ZOVASNx500Name& name, ZOVBuffer& encoded);
-
 /// Each source is asked each question once, and each signature is checked once. A source that fails counts as empty.
 class Context {
 public:

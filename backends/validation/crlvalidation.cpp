@@ -161,7 +161,7 @@ private:
 
     const Certificate* signerOffPath(const Crl& crl) {
         ZOVBuffer encoded;
-        const zov::AskedName issuer = askedFor(crl.issuer(), encoded);
+        const zov::AskedName issuer = zov::askedFor(crl.issuer(), encoded);
         for (const auto lookUp : {&Context::authorities, &Context::users}) {
             for (const Certificate* candidate : (context_.*lookUp)(issuer)) {
                 if (std::find(path_.begin(), path_.end(), candidate) != path_.end()) continue;

@@ -87,7 +87,7 @@ private:
         if (!certificate.isSelfIssued()) return false;
         ZOVBuffer encoded;
         const Certificates anchors =
-            anchorsNamed(certificate.subject(), [&] { return askedFor(certificate.subject(), encoded); });
+            anchorsNamed(certificate.subject(), [&] { return zov::askedFor(certificate.subject(), encoded); });
         return std::any_of(anchors.begin(), anchors.end(),
                            [&](const Certificate* anchor) { return anchor->hasSameDer(certificate); });
     }

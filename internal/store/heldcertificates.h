@@ -40,6 +40,10 @@ struct AskedName {
     std::optional<std::size_t> hash;
 };
 
+/// `name` as the sources are asked for it, where nothing of it is derived yet: its DER lies in the octets that it was
+/// read from or in `encoded`. Throws ZOVASNException where the name cannot be encoded.
+ZOV_API AskedName askedFor(const ZOVASNx500Name& name, ZOVBuffer& encoded);
+
 /// The certificates that getUserCertificates(subject) or getCACertificates(subject) would give, in the same order and
 /// with the same trace records; nothing if this source has no such road, and then the public answer serves. Throws as
 /// the public answer does.

@@ -174,13 +174,12 @@ void answerForSubject(const ZOVDataSource& source, const CertificateIndex& index
     index.select(tryCertificate, take);
 }
 
-// A certificate's issuer, which path validation asks for, has its DER in the octets that it was read from. The DER
-// lies in the octets as read or in `encoded`.
-zov::AskedName asked(const ZOVASNx500Name& name, ZOVBuffer& encoded) {
+}  // namespace
+
+// A certificate's issuer, which path validation asks for, has its DER in the octets that it was read from.
+zov::AskedName zov::askedFor(const ZOVASNx500Name& name, ZOVBuffer& encoded) {
     return {name, zov::derAsReadOrEncoded(name, encoded), std::nullopt};
 }
-
-}  // namespace
 
 struct ZOVMemoryDataSource::memoryBody {
     memoryBody(std::unique_ptr<ZOVASNCertificateContainer> certificates, std::unique_ptr<ZOVASNCRLContainer> crls)
@@ -217,7 +216,7 @@ ZOVASNCertificateContainer* ZOVMemoryDataSource::getCACertificates(const ZOVASNx
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
     traceName(*this, kLookingFor, subject);  // Before the DER is derived, which may fail.
     ZOVBuffer encoded;
-    const zov::AskedName name = asked(subject, encoded);
+    const zov::AskedName name = zov::askedFor(subject, encoded);
     return CertificateIndex::results(
                [&](const auto& take) { answerForSubject(*this, body_->certsBySubject, name, false, take); })
         .release();
@@ -278,7 +277,7 @@ ZOVASNCertificateContainer* ZOVDNMappedMemoryDataSource::getCACertificates(const
     ZOV_TRACE_SCOPE(ZOVTrace::VEB, "getCACertificates");
     traceName(*this, kLookingFor, subject);
     ZOVBuffer encoded;
-    const zov::AskedName name = asked(subject, encoded);
+    const zov::AskedName name = zov::askedFor(subject, encoded);
     return CertificateIndex::results(
                [&](const auto& take) { answerForSubject(*this, body_->certsBySubject, name, true, take); })
         .release();
@@ -313,7 +312,7 @@ struct ZOVMemorySourceAccess {
 std::optional<std::vector<zov::HeldCertificate>> zov::heldCertificates(ZOVDataSource& source,
                                                                        const ZOVASNx500Name& subject, bool users) {
     ZOVBuffer encoded;
-    return heldCertificates(source, asked(subject, encoded), users);
+    return heldCertificates(source, zov::askedFor(subject, encoded), users);
 }
 
 std::optional<std::vector<zov::HeldCertificate>> zov::heldCertificates(ZOVDataSource& source, const AskedName& subject,
