@@ -10,6 +10,7 @@
 #include <zov/x509/x509.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -32,14 +33,25 @@ bool verifies(const ZOVASNx509Certificate& signer, const ZOVASNCBuffer& form, co
     return ZOVKRYUtility::verifyData(key, signer.signatureAlgorithm, form, signer.signatureValue, factory);
 }
 
-// Encoding and verifying are one attempt, where any exception counts as a failure.
+// Encoding and verifying are one attempt, where any exception counts as a failure. The DER that the part was read from
+// is what writing it gives, and is verified where it lies; it is copied only to be kept as a form that failed.
 bool verifiesAsEncoded(const ZOVASNx509Certificate& certificate, const ZOVASNSubjectPublicKeyInfo& key,
                        const Factory* factory, Tried& tried) {
     return zov::falseOnError([&] {
-        ZOVBuffer der = ZOVASNUtility::getDEREncoding(certificate.tbsCertificate);
+        const ZOVASNTBSCertificate& tbs = certificate.tbsCertificate;
+        const zov::Bytes saved = savedDerOf(tbs);
+        std::optional<ZOVBuffer> encoded;
+        if (saved.empty()) encoded.emplace(ZOVASNUtility::getDEREncoding(tbs));
+        // An encoding made afresh is secure where the tree is, and the provider is told so; the octets read are never
+        // secure here.
+        const ZOVASNCBuffer der = encoded ? static_cast<const ZOVASNCBuffer&>(encoded->get()) : ZOVASNCBuffer(saved);
         if (triedAlready(tried, der.bytes())) return false;
-        if (verifies(certificate, der.get(), key, factory)) return true;
-        tried.push_back(std::move(der));
+        if (verifies(certificate, der, key, factory)) return true;
+        if (encoded) {
+            tried.push_back(std::move(*encoded));
+        } else {
+            tried.emplace_back(saved);
+        }
         return false;
     });
 }

@@ -64,11 +64,15 @@ int ZOVASNTBSCertificate::read(ZOVASNCBuffer& in) {
 // Secrets are left to the engine, which makes the buffer that it writes them into secure; writesAsRead says no to a
 // secure tree, and savedEncoding is secure where its input was.
 int ZOVASNTBSCertificate::write(ZOVASNBuffer& out) const {
-    if (!is_encoding_valid() && !zov::isInsideWrite(out) && !savedEncoding.isSecure() && signedPartAsRead(*this) &&
-        zov::ReadState::writesAsRead(*this)) {
-        return out.append(savedEncoding.bytes());
-    }
-    return ZOVASNSequence::write(out);
+    if (zov::isInsideWrite(out)) return ZOVASNSequence::write(out);
+    const zov::Bytes saved = savedDerOf(*this);
+    return saved.empty() ? ZOVASNSequence::write(out) : out.append(saved);
+}
+
+zov::Bytes savedDerOf(const ZOVASNTBSCertificate& tbs) {
+    const bool asWritten = !tbs.is_encoding_valid() && !tbs.savedEncoding.isSecure() && signedPartAsRead(tbs) &&
+                           zov::ReadState::writesAsRead(tbs);
+    return asWritten ? tbs.savedEncoding.bytes() : zov::Bytes();
 }
 
 // The mark follows every change of the tree, but savedEncoding is a public buffer that a caller may write through its

@@ -26,6 +26,11 @@ ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
 /// have changed since: the part as it stands is then their decoding, so that a signature over them vouches for it.
 bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept;
 
+/// The octets that writing the signed part alone gives where they are its savedEncoding, which they lie in: the part
+/// is as read, it was read from its DER, its encoding is not cached and nothing of it is secure. Else none, and it is
+/// put together by ZOVASNSequence::write. ZOVASNTBSCertificate::write appends these.
+zov::Bytes savedDerOf(const ZOVASNTBSCertificate& tbs);
+
 namespace zov {
 
 /// "0x" and lower-case digits, which leaves the stream in decimal; the generic dump for more than four octets; "?"

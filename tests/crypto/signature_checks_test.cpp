@@ -10,7 +10,9 @@
 #include <zov/x509/x509.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,44 @@ TEST(SignatureChecks, SelfSignedNeedsBothTheNameAndTheKey) {
     const TestProvider provider("empty");
     EXPECT_FALSE(Kry::isSelfSigned(pkits("GoodCACert"), &provider));
     EXPECT_TRUE(provider.takeRequests().empty());
+}
+
+// Hands each RSA verification's data to the provider's own, noting whether it came marked secure.
+class SecrecyRecorder final : public ForwardingFactory {
+public:
+    ZOVKRYAlgorithmFactory* duplicate() const override { return new SecrecyRecorder; }
+    ZOVKRYVerificationAlgorithm* make_SHA256WithRSA_VerificationAlgorithm(const ZOVKRYKey& key) const override {
+        return new Recording(ForwardingFactory::make_SHA256WithRSA_VerificationAlgorithm(key), secure);
+    }
+    mutable std::vector<bool> secure;
+
+private:
+    struct Recording final : ZOVKRYVerificationAlgorithm {
+        Recording(ZOVKRYVerificationAlgorithm* inner, std::vector<bool>& seen) : inner(inner), seen(seen) {}
+        bool verifyData(const ZOVASNCBuffer& data, const ZOVASNCBuffer& signature) override {
+            seen.push_back(data.isSecure());
+            return inner->verifyData(data, signature);
+        }
+        void verifyDataInit() override { inner->verifyDataInit(); }
+        void verifyDataUpdate(const ZOVASNCBuffer& data) override { inner->verifyDataUpdate(data); }
+        bool verifyDataFinal(const ZOVASNCBuffer& signature) override { return inner->verifyDataFinal(signature); }
+        std::unique_ptr<ZOVKRYVerificationAlgorithm> inner;
+        std::vector<bool>& seen;
+    };
+};
+
+// A secure certificate's signed part reaches the provider marked secure, as its encoding is; one read as it is
+// signed is checked in the octets that it was read from.
+TEST(SignatureChecks, TheSignedPartKeepsTheCertificatesSecrecy) {
+    const std::string der = readFile(pkitsPath("certs/GoodCACert.crt"));
+    const Certificate issuer = pkits("TrustAnchorRootCertificate");
+    for (const ZOVASNSecurityType security : {ASN_NORMAL, ASN_SECURE}) {
+        ZOVASNx509Certificate subject(security);
+        ASSERT_EQ(readInto(subject, der), 0);
+        const SecrecyRecorder provider;
+        EXPECT_TRUE(Kry::isSignedBy(subject, issuer, &provider));
+        EXPECT_EQ(provider.secure, std::vector<bool>{security == ASN_SECURE}) << security;
+    }
 }
 
 // Self-signed certificates whose signed part is not DER.
