@@ -39,6 +39,7 @@ TEST(ProviderDigests, AgreeWithOpenSslHoweverTheyAreFed) {
 #undef CASE
     const TempDir dir;
     dir.write("message", kMessage);
+    dir.write("empty", "");
     const auto check = [&](ZOVKRYDigestAlgorithm* made, const std::string& options) {
         const std::string expected = dir.run("openssl dgst -binary " + options + " message");
         const auto digest = owned(made);
@@ -55,6 +56,10 @@ TEST(ProviderDigests, AgreeWithOpenSslHoweverTheyAreFed) {
     for (const auto& c : cases) {
         check((realProvider().*c.plain)(), "-" + c.name);
         check((realProvider().*c.keyed)(viewOf("key")), "-" + c.name + " -hmac key");
+        // A digest's state is made when its first message begins, which may be at its end.
+        EXPECT_EQ(bytesOf(owned((realProvider().*c.plain)())->digestDataFinal()),
+                  dir.run("openssl dgst -binary -" + c.name + " empty"))
+            << c.name;
     }
     EXPECT_EQ(hexOf(owned(realProvider().make_MD5_KeyedDigestAlgorithm(viewOf("")))->digestData(viewOf(""))),
               "74e6f7298a9c2d168935f58c001bad88");
