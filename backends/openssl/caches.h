@@ -49,10 +49,23 @@ private:
     Digest derDigest_{};
 };
 
-/// An imported key's owning handle with what it keeps, in one allocation.
+/// An imported key with what it keeps, in one allocation: an owning handle, or the key itself where its type is one of
+/// the provider's own.
 template <class Owner>
 struct KeptHandle final : KeptKey {
-    explicit KeptHandle(Owner imported) : handle(std::move(imported)) {}
+    /// Holds what `import()` makes, in place.
+    template <class Import>
+    explicit KeptHandle(Import& import) : handle(import()) {}
+
+    /// What the handle owns, or the key held in place.
+    auto* key() const noexcept {
+        if constexpr (requires { handle.get(); }) {
+            return handle.get();
+        } else {
+            return &handle;
+        }
+    }
+
     const Owner handle;
 };
 
@@ -140,14 +153,16 @@ struct Imported {
     }
 };
 
-/// `import()`, an owning handle of a T such as Handle<T, release>, made once for each public key in the
+/// `import()`, an owning handle of a T such as Handle<T, release> or a T itself, made once for each public key in the
 /// SubjectPublicKeyInfo DER form while it stays among the recent ones in `caches`; other forms are imported each time.
 /// A key that `import` refuses is not kept.
 template <class T, class Import>
 Imported<T> importedOnce(const std::shared_ptr<Caches>& caches, KeyKind kind, const ZOVKRYKey& key, Import import) {
     using Kept = KeptHandle<std::invoke_result_t<Import&>>;
     if (key.getType() != ZOVKRYKey::TYPE_PUBLIC || key.getFormat() != ZOVKRYKey::FORMAT_ASNSUBJECTPUBLICKEYINFO_DER) {
-        return {std::shared_ptr<T>(import()), nullptr};
+        auto made = std::make_shared<Kept>(import);
+        T* const imported = made->key();
+        return {std::shared_ptr<T>(std::move(made), imported), nullptr};
     }
     const Bytes der = key.getKeyBlob().bytes();
     std::string name;
@@ -159,11 +174,11 @@ Imported<T> importedOnce(const std::shared_ptr<Caches>& caches, KeyKind kind, co
         if (auto* const kept = dynamic_cast<Kept*>(known->get())) {
             const Digest& digest = kept->derDigest(der);
             // The handles returned share the ownership of what is kept.
-            return {std::shared_ptr<T>(std::move(*known), kept->handle.get()), caches, digest};
+            return {std::shared_ptr<T>(std::move(*known), kept->key()), caches, digest};
         }
     }
-    auto kept = std::make_shared<Kept>(import());
-    T* const imported = kept->handle.get();
+    auto kept = std::make_shared<Kept>(import);
+    T* const imported = kept->key();
     caches->keepKey(std::move(name), kept, der.size());
     return {std::shared_ptr<T>(std::move(kept), imported), nullptr};
 }

@@ -7,6 +7,7 @@
 
 #include <openssl/rsa.h>
 
+#include <mutex>
 #include <optional>
 
 namespace zov::openssl {
@@ -57,6 +58,43 @@ auto withPublicNumbers(const ZOVKRYKey& key, Use use) {
     checkKey(decode(info.subjectPublicKey.bytes(), decoded));
     return use(usable({decoded.modulus.bytes(), decoded.publicExponent.bytes()}));
 }
+
+// A public key for PKCS#1 v1.5 verification: its numbers, converted once as withPublicNumbers reads and checks them.
+// RSA_verify takes an RSA, whose making and freeing (its lock, its extra data, its engine) cost more than half of what
+// converting a modulus of 2048 bits does. So the RSA is made when the key first checks a signature, once for every
+// verification and every thread that shares the key, and never for a key that checks none; it then owns the numbers.
+class PublicKey {
+public:
+    explicit PublicKey(const ZOVKRYKey& key) {
+        withPublicNumbers(key, [&](const PublicNumbers& numbers) {
+            modulus_.reset(toPositive(numbers.modulus).release());
+            exponent_.reset(toPositive(numbers.exponent).release());
+        });
+    }
+    PublicKey(const PublicKey&) = delete;
+    PublicKey& operator=(const PublicKey&) = delete;
+
+    /// The key as an RSA, made on the first call and kept; it throws `error` if that cannot be made, and the next call
+    /// tries again. Threads may share what it returns as they share the key: RSA_verify keeps the Montgomery form that
+    /// it makes under a lock of the RSA's own.
+    RSA* rsa(int error) const {
+        std::call_once(made_, [&] {
+            Handle<RSA, RSA_free> made(RSA_new());
+            check(made != nullptr, error);
+            RSA_set0_key(made.get(), modulus_.release(), exponent_.release(), nullptr);
+            rsa_ = std::move(made);
+        });
+        return rsa_.get();
+    }
+
+private:
+    // Public, so freed without wiping, as RSA_free frees them. Null once the RSA has taken them.
+    using PublicNumber = Handle<BIGNUM, BN_free>;
+    mutable PublicNumber modulus_;
+    mutable PublicNumber exponent_;
+    mutable std::once_flag made_;
+    mutable Handle<RSA, RSA_free> rsa_;  ///< Set once, under made_, and never changed after.
+};
 
 PKey importPublic(const ZOVKRYKey& key) {
     return withPublicNumbers(key, [](const PublicNumbers& numbers) {
@@ -235,23 +273,16 @@ ZOVKRYSignatureAlgorithm* newRsaSignature(Hash hash, const ZOVKRYKey& key) {
 ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key,
                                                 const std::shared_ptr<Caches>& caches) {
     if (isForeign(key)) return nullptr;
-    Imported<RSA> imported = importedOnce<RSA>(caches, KeyKind::Rsa, key, [&] {
-        Handle<RSA, RSA_free> made(RSA_new());
-        checkKey(made != nullptr);
-        withPublicNumbers(key, [&](const PublicNumbers& numbers) {
-            Number modulus = toPositive(numbers.modulus);
-            Number exponent = toPositive(numbers.exponent);
-            RSA_set0_key(made.get(), modulus.release(), exponent.release(), nullptr);
-        });
-        return made;
-    });
+    Imported<const PublicKey> imported =
+        importedOnce<const PublicKey>(caches, KeyKind::Rsa, key, [&] { return PublicKey(key); });
 
     const int digestType = EVP_MD_get_type(fetch(hash));
     return new Verification(
         hash,
-        [digestType, rsa = std::move(imported.key)](Bytes digest, Bytes signature) {
+        [digestType, publicKey = std::move(imported.key)](Bytes digest, Bytes signature) {
             return RSA_verify(digestType, digest.data(), static_cast<unsigned int>(digest.size()), signature.data(),
-                              static_cast<unsigned int>(signature.size()), rsa.get());
+                              static_cast<unsigned int>(signature.size()),
+                              publicKey->rsa(ZOVKRY_ERR_VERIFICATION_FAILED));
         },
         imported.verdicts([hash] { return std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash); }));
 }

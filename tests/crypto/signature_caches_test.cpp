@@ -60,24 +60,36 @@ TEST(SignatureCaches, AForgedSignatureUnderAKeptKeyStillFails) {
 
 // A provider's caches are its own, and end with it and the last verification that it made. Those made by a provider
 // that has gone since still check, the second keeping its verdicts in the caches that it shares with the first, since
-// it found the key that the first imported; a new provider knows neither.
+// it found the key that the first imported; a new provider knows neither. Both kinds of key make OpenSSL's form of
+// themselves at their first check, here after the provider has gone.
 TEST(SignatureCaches, VerificationsOutliveTheProviderThatMadeThem) {
-    const GenpkeyPair signer("EC -pkeyopt group:P-256");
-    signer.dir.write("message", kMessage);
-    const std::string signature = signer.dir.run("openssl dgst -sha256 -sign key message");
-    std::unique_ptr<ZOVKRYVerificationAlgorithm> first, second;
-    {
-        const std::unique_ptr<ZOVKRYAlgorithmFactory> provider(realProvider().duplicate());
-        first = owned(provider->make_ECDSAWithSHA256_VerificationAlgorithm(signer.publicKey));
-        second = owned(provider->make_ECDSAWithSHA256_VerificationAlgorithm(signer.publicKey));
-    }
-    const std::unique_ptr<ZOVKRYAlgorithmFactory> fresh(realProvider().duplicate());
-    const auto third = owned(fresh->make_ECDSAWithSHA256_VerificationAlgorithm(signer.publicKey));
-    for (int round = 0; round < 2; ++round) {
-        for (ZOVKRYVerificationAlgorithm* verification : {first.get(), second.get(), third.get()}) {
-            EXPECT_TRUE(verification->verifyData(viewOf(kMessage), viewOf(signature)));
-            EXPECT_FALSE(verification->verifyData(viewOf(flipped(kMessage, 0)), viewOf(signature)));
-            EXPECT_FALSE(verification->verifyData(viewOf(kMessage), viewOf(flipped(signature, 8))));
+    using Maker = ZOVKRYVerificationAlgorithm* (ZOVKRYAlgorithmFactory::*)(const ZOVKRYKey&) const;
+    const struct {
+        const char* algorithm;
+        Maker make;
+    } schemes[] = {
+        {"EC -pkeyopt group:P-256", &ZOVKRYAlgorithmFactory::make_ECDSAWithSHA256_VerificationAlgorithm},
+        {"RSA -pkeyopt rsa_keygen_bits:2048", &ZOVKRYAlgorithmFactory::make_SHA256WithRSA_VerificationAlgorithm},
+    };
+    for (const auto& scheme : schemes) {
+        SCOPED_TRACE(scheme.algorithm);
+        const GenpkeyPair signer(scheme.algorithm);
+        signer.dir.write("message", kMessage);
+        const std::string signature = signer.dir.run("openssl dgst -sha256 -sign key message");
+        std::unique_ptr<ZOVKRYVerificationAlgorithm> first, second;
+        {
+            const std::unique_ptr<ZOVKRYAlgorithmFactory> provider(realProvider().duplicate());
+            first = owned(((*provider).*scheme.make)(signer.publicKey));
+            second = owned(((*provider).*scheme.make)(signer.publicKey));
+        }
+        const std::unique_ptr<ZOVKRYAlgorithmFactory> fresh(realProvider().duplicate());
+        const auto third = owned(((*fresh).*scheme.make)(signer.publicKey));
+        for (int round = 0; round < 2; ++round) {
+            for (ZOVKRYVerificationAlgorithm* verification : {first.get(), second.get(), third.get()}) {
+                EXPECT_TRUE(verification->verifyData(viewOf(kMessage), viewOf(signature)));
+                EXPECT_FALSE(verification->verifyData(viewOf(flipped(kMessage, 0)), viewOf(signature)));
+                EXPECT_FALSE(verification->verifyData(viewOf(kMessage), viewOf(flipped(signature, 8))));
+            }
         }
     }
 }

@@ -63,4 +63,30 @@ TEST(SignatureCachesThreads, SixteenThreadsGetEveryVerdictRight) {
     }
 }
 
+// A kept RSA key makes OpenSSL's form of it at its first check: threads whose verifications found it among the kept
+// keys check with it at once, each its own message so that no verdict answers for it.
+TEST(SignatureCachesThreads, ThreadsThatFoundAnRsaKeyFirstCheckWithItAtOnce) {
+    const std::unique_ptr<ZOVKRYAlgorithmFactory> provider(realProvider().duplicate());
+    const ZOVKRYKeyPair pair = owned(provider->make_RSA_PublicKeyGenAlgorithm(2048))->generateKeyPair();
+    const auto signing = owned(provider->make_SHA256WithRSA_SignatureAlgorithm(pair.getPrivateKey()));
+    std::vector<ZOVBuffer> signatures;
+    for (size_t m = 0; m < kThreads; ++m) signatures.push_back(signing->signData(viewOf(messageNumber(m))));
+    owned(provider->make_SHA256WithRSA_VerificationAlgorithm(pair.getPublicKey()));
+
+    std::latch start(kThreads);
+    std::vector<size_t> wrong(kThreads);
+    const auto work = [&](size_t thread) {
+        const auto verification = owned(provider->make_SHA256WithRSA_VerificationAlgorithm(pair.getPublicKey()));
+        const ZOVASNCBuffer signature = signatures[thread].get();
+        start.arrive_and_wait();
+        wrong[thread] += !verification->verifyData(viewOf(messageNumber(thread)), signature);
+        wrong[thread] += verification->verifyData(viewOf(messageNumber(thread + 1)), signature);
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (size_t thread = 0; thread < kThreads; ++thread) threads.emplace_back(work, thread);
+    }
+    for (size_t thread = 0; thread < kThreads; ++thread) EXPECT_EQ(wrong[thread], 0U) << thread;
+}
+
 }  // namespace
