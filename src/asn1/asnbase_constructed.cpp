@@ -111,6 +111,9 @@ int ZOVASNSorted::encode_value(ZOVASNBuffer& out) const {
 
 // CHOICE
 
+// The marks of the alternatives that read() may refuse by their identifier take the room that selected_ leaves.
+static_assert(sizeof(ZOVASNChoice) == sizeof(ZOVASNComposite) + 8);
+
 ZOVASNChoice::ZOVASNChoice(unsigned int capacity, ZOVASNSecurityType security) : ZOVASNComposite(capacity, security) {}
 ZOVASNChoice::~ZOVASNChoice() = default;
 
@@ -159,18 +162,70 @@ void ZOVASNChoice::clear_selection() {
     invalidate_value(ASN_INVALIDATE_ALL);
 }
 
+// The identifier as each alternative's read finds it: the status of that, and whether the tag number was in the long
+// form, which readObject notes. It is read once for all the alternatives refused by it, and again only where the view
+// has moved since, as a hook of an alternative read in between may move it.
+struct ZOVASNChoice::Identifier {
+    zov::BerIdentifier id;
+    int status = 0;
+    bool longForm = false;
+
+    const Identifier& of(const ZOVASNCBuffer& in) {
+        const zov::Bytes view = in.bytes();
+        if (known_ && view.data() == readFrom_.data() && view.size() == readFrom_.size()) return *this;
+        zov::Bytes rest = view;
+        longForm = false;
+        status = zov::readBerIdentifier(rest, id, [this] { longForm = true; });
+        readFrom_ = view;
+        known_ = true;
+        return *this;
+    }
+
+private:
+    bool known_ = false;
+    zov::Bytes readFrom_;
+};
+
+// What readObject does with an element whose identifier is not the candidate's, where it has nothing to undo: no
+// encoding or value since the candidate was last invalidated, no parent that listens (this one is batching) and no
+// hook, DEFAULT or class kept in Rare. It clears the marks of the last read, notes a long form of tag, empties the
+// candidate, leaves the view where it was and gives 0 where the candidate may be absent. A candidate marked in
+// refusable_ answers check_type, is_optional and is_defaultable as done here while it holds its value alone.
+bool ZOVASNChoice::refusesByIdentifier(ZOVASNObject& candidate, const Identifier& identifier, int& status) const {
+    if (candidate.rare_ || candidate.touched_ || candidate.encodingValid_ || candidate.parent_ != this) return false;
+    const auto wrapped = static_cast<const ZOVASNComposite&>(candidate).children();
+    if (wrapped.size() != 1) return false;
+    if (identifier.status == 0 && identifier.id.tag == candidate.tag_ &&
+        identifier.id.tagClass == static_cast<int>(candidate.class_)) {
+        return false;
+    }
+    candidate.constructed_ = candidate.indefinite_ = candidate.unchangedSinceRead_ = candidate.hookRan_ = false;
+    candidate.writesOtherwise_ = identifier.longForm;
+    candidate.emptyi();
+    const ZOVASNObject& value = *wrapped[0];
+    const int refusal = identifier.status != 0 ? identifier.status : ASN_WRONG_TYPE;
+    status = value.optional_ || value.ownDefault() ? 0 : refusal;
+    return true;
+}
+
 int ZOVASNChoice::read(ZOVASNCBuffer& in) {
     call_preread(in);
     if (alternative()) alternative()->emptyi();  // Its turn may not come, and its elements must not outlive it.
     clear_selection();
     const Members alternatives = children();
+    unsigned int refusable = alternatives.size() == registeredAlternatives_ ? refusable_ : 0;
+    Identifier identifier;  // For the alternatives that may be refused by it without the call of their read.
     int chosen = -1;
     {
         // With nothing selected a report from an alternative changes nothing here, and an alternative that holds
         // nothing then has nothing to undo before it looks at the identifier: the choice settles its presence below.
         const Batch batch(*this);
-        for (unsigned int i = 0; i < alternatives.size() && chosen < 0; ++i) {
-            if (alternatives[i]->read(in) == 0) chosen = static_cast<int>(i);
+        for (unsigned int i = 0; i < alternatives.size() && chosen < 0; ++i, refusable >>= 1) {
+            ZOVASNObject& candidate = *alternatives[i];
+            int status = 0;
+            if ((refusable & 1) == 0 || !refusesByIdentifier(candidate, identifier.of(in), status))
+                status = candidate.read(in);
+            if (status == 0) chosen = static_cast<int>(i);
         }
     }
     if (chosen >= 0) {

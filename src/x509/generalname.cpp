@@ -15,8 +15,8 @@ ZOVASNEDIPartyName::ZOVASNEDIPartyName(ZOVASNSecurityType security) : ZOVASNSequ
 ZOVASNEDIPartyName::~ZOVASNEDIPartyName() = default;
 
 ZOVASNGeneralName::ZOVASNGeneralName(ZOVASNSecurityType security) : ZOVASNChoice(security) {
-    register_children_inline(componentList_, otherName, rfc822Name, dNSName, directoryName, ediPartyName,
-                             uniformResourceIdentifier, iPAddress, registeredID);
+    register_alternatives(componentList_, otherName, rfc822Name, dNSName, directoryName, ediPartyName,
+                          uniformResourceIdentifier, iPAddress, registeredID);
 }
 ZOVASNGeneralName::~ZOVASNGeneralName() = default;
 

@@ -177,6 +177,18 @@ TEST(AsnSequence, RegisteringMembersSettlesPresenceAsRegisteringChildrenDoes) {
             }
         }
     }
+    // A class without members registers as well.
+    struct Nothing : ZOVASNSequence {
+        explicit Nothing(bool byMembers) {
+            if (byMembers) {
+                register_members(*this);
+            } else {
+                register_children();
+            }
+        }
+    };
+    EXPECT_EQ(Nothing(true).is_present(), Nothing(false).is_present());
+    EXPECT_EQ(writeHex(Nothing(true)), "3000");
 }
 
 TEST(AsnChoice, SelectsByReadingOrOnRequest) {
@@ -295,6 +307,118 @@ TEST(AsnChoice, ReadingEmptiesAnAlternativeThatWasPresentFromTheStart) {
         EXPECT_GE(fresh.list.encodings, 1);
         EXPECT_EQ(fresh.list.get_child_count(), 0);
         EXPECT_EQ(writeHex(fresh), "020105");
+    }
+}
+
+// The library's CHOICEs register their alternatives through register_alternatives, whose read refuses a marked
+// wrapper by its identifier without calling its read. Whatever the alternatives held before, hook or are marked as, and
+// whatever was added to the list since, every read must leave the CHOICE and each alternative as a CHOICE of the same
+// alternatives registered by register_children leaves them.
+TEST(AsnChoice, RefusingByIdentifierLeavesWhatReadingLeaves) {
+    struct Pair : ZOVASNSequence {
+        explicit Pair(ZOVASNSecurityType security = ASN_NORMAL) : ZOVASNSequence(security) {
+            register_children(id, optional(note));
+        }
+        ZOVASNInteger id;
+        ZOVASNOctetString note;
+    };
+    struct Alternatives : ZOVASNChoice {
+        explicit Alternatives(bool marked) {
+            if (marked) {
+                register_alternatives(list, number, text, names, flag, record);
+            } else {
+                register_children(number, text, names, flag, record);
+            }
+        }
+        ZOVASNImplicit<ZOVASNInteger, 2, 0> number;
+        ZOVASNImplicit<ZOVASNOctetString, 2, 1> text;
+        ZOVASNExplicit<ZOVASNSequenceOf<ZOVASNInteger>, 2, 2> names;  // Present from the start.
+        ZOVASNBoolean flag;                                           // Not a wrapper: always read.
+        ZOVASNImplicit<Pair, 2, 3> record;
+        ZOVASNObject* list[5];
+    };
+    static int hooks = 0;
+    using Extra = ZOVASNImplicit<ZOVASNInteger, 2, 9>;
+    using Setup = void (*)(Alternatives&, Extra&);
+    const std::initializer_list<std::pair<const char*, Setup>> setups = {
+        {"fresh", [](Alternatives&, Extra&) {}},
+        {"read before", [](Alternatives& c, Extra&) { readHex(c, "a3 06 020101 040141"); }},
+        {"hooked",
+         [](Alternatives& c, Extra&) {
+             c.text.set_preread([](ZOVASNObject*, ZOVASNCBuffer&) { ++hooks; });
+             c.names.set_postread([](ZOVASNObject*, ZOVASNCBuffer&, int) { ++hooks; });
+         }},
+        {"optional", [](Alternatives& c, Extra&) { c.text.set_optional(true); }},
+        {"default", [](Alternatives& c, Extra&) { c.text.value.set_default_value(zov::asBytes("A").data(), 1); }},
+        {"value set", [](Alternatives& c, Extra&) { c.text.value.set_value(zov::asBytes("B")); }},
+        {"wrapper of two", [](Alternatives& c, Extra& more) { c.text.register_child_before(&more); }},
+        // Every alternative moves one place on; the number, which is not marked, takes an element that is not its own
+        // by its DEFAULT, which is kept as a value.
+        {"added first",
+         [](Alternatives& c, Extra& more) {
+             c.number.value.set_default_value(7);
+             c.register_child_before(&more);
+         }},
+        {"added last", [](Alternatives& c, Extra& more) { c.register_child(&more); }},
+    };
+    // An OPTIONAL or DEFAULT alternative takes an element that is not its own without consuming it.
+    const auto readAndState = [](Alternatives& c, const char* input) {
+        const std::string bytes = fromHex(input);
+        ZOVASNCBuffer view = viewOf(bytes);
+        const int status = c.read(view);
+        ZOVASNBuffer flags;
+        c.display_state_flags(flags, 0);
+        std::string unchanged;
+        for (const ZOVASNObject* child : c.children()) unchanged += zov::ReadState::unchanged(*child) ? 'Y' : 'N';
+        return std::tuple(status, view.data_len, c.selected(), bytesOf(flags), unchanged,
+                          status == 0 ? writeHex(c) : "", hooks);
+    };
+    // Each alternative, a long form of tag, an identifier cut short, another class, a universal tag and nothing.
+    for (const char* input : {"800105", "810141", "a203 020107", "0101ff", "a3 06 020101 040141", "9f2101 00", "9f",
+                              "4001 00", "0500", ""}) {
+        for (const auto& [name, setup] : setups) {
+            SCOPED_TRACE(testing::Message() << input << ", " << name);
+            Extra extraMarked;
+            Extra extraPlain;
+            hooks = 0;
+            Alternatives marked(true);
+            setup(marked, extraMarked);
+            const auto byMarks = readAndState(marked, input);
+            hooks = 0;
+            Alternatives plain(false);
+            setup(plain, extraPlain);
+            EXPECT_EQ(byMarks, readAndState(plain, input));
+        }
+    }
+}
+
+// An alternative's hook may move the view before the next alternative looks at it; a refusal by the identifier judges
+// the identifier that the view then begins with, as that alternative's read would.
+TEST(AsnChoice, AnAlternativeSeesTheViewAsTheHookBeforeItLeftIt) {
+    static const std::string kMovedTo = fromHex("810142");
+    struct Moved : ZOVASNChoice {
+        explicit Moved(bool marked) {
+            if (marked) {
+                register_alternatives(list, zero, first, second);
+            } else {
+                register_children(zero, first, second);
+            }
+            first.set_postread([](ZOVASNObject*, ZOVASNCBuffer& in, int status) {
+                if (status != 0) in = ZOVASNCBuffer(zov::asBytes(kMovedTo));
+            });
+        }
+        ZOVASNImplicit<ZOVASNOctetString, 2, 2> zero;  // Refused by the identifier first read.
+        ZOVASNInteger first;
+        ZOVASNImplicit<ZOVASNOctetString, 2, 1> second;
+        ZOVASNObject* list[3];
+    };
+    const std::string bytes = fromHex("800105");
+    for (const bool marked : {false, true}) {
+        Moved choice(marked);
+        ZOVASNCBuffer view = viewOf(bytes);  // Not readHex, which wants the view to end where the bytes do.
+        EXPECT_EQ(choice.read(view), 0) << marked;
+        EXPECT_EQ(choice.selected(), 2) << marked;
+        EXPECT_EQ(view.data_len, 0U) << marked;
     }
 }
 

@@ -296,11 +296,31 @@ public:
     /// Back to no selection, and absent.
     void clear_selection();
 
+protected:
+    /// As register_children_inline, for the constructor of a CHOICE whose alternatives are members of exactly the
+    /// classes given. An IMPLICIT or EXPLICIT wrapper among the first 16 that reads as ZOVASNObject does, of a value
+    /// whose class answers for OPTIONAL and DEFAULT from its flags (zov::kRefusesByIdentifier), read() refuses by its
+    /// identifier without calling its read where that read would have nothing to undo, with the same outcome. Defined
+    /// in asntemplates.h, beside the wrappers.
+    template <std::size_t N, class... Alternatives>
+    void register_alternatives(ZOVASNObject* (&list)[N], Alternatives&... alternatives);
+
 private:
+    struct Identifier;  // What read() finds at the head of the element.
+
     ZOVASNObject* alternative() const noexcept { return get_child(static_cast<unsigned int>(selected_)); }
     void followAlternative(bool deep);
+    /// Whether `candidate`, marked in refusable_, refuses the element by `identifier` as its read would, without the
+    /// call; `status` is then what the read gives.
+    bool refusesByIdentifier(ZOVASNObject& candidate, const Identifier& identifier, int& status) const;
 
     int selected_ = -1;
+    // Bit i: alternative i, as register_alternatives registered it, is of a class that read() may refuse by the
+    // identifier. It holds while the CHOICE has just the registeredAlternatives_ that it had then: every road that
+    // changes the list of a CHOICE adds to it (register_child, register_child_before, register_children), so read()
+    // asks the count first. Both fit where the object has room beside selected_.
+    std::uint16_t refusable_ = 0;
+    std::uint16_t registeredAlternatives_ = 0;
 };
 
 /// Any element of definite length, as its identifier and raw content octets, or through a typed syntax object.

@@ -198,6 +198,39 @@ public:
     T value;
 };
 
+namespace zov {
+
+/// Whether an alternative of class T, an IMPLICIT or EXPLICIT wrapper, may be refused by ZOVASNChoice::read from the
+/// flags: T reads and answers check_type as ZOVASNObject does, and is_optional and is_defaultable as Tagging does, from
+/// its value, whose class answers them from its flags.
+template <class T>
+inline constexpr bool kRefusesByIdentifier = requires {
+    requires std::same_as<decltype(&T::read), int (ZOVASNObject::*)(ZOVASNCBuffer&)>;
+    requires std::same_as<decltype(&T::check_type), bool (ZOVASNObject::*)(unsigned int, int) const>;
+    requires std::same_as<decltype(&T::is_optional), bool (Tagging<ZOVASNComposite>::*)() const> ||
+        std::same_as<decltype(&T::is_optional), bool (Tagging<ZOVASNSequence>::*)() const>;
+    requires std::same_as<decltype(&T::is_defaultable), bool (Tagging<ZOVASNComposite>::*)() const> ||
+        std::same_as<decltype(&T::is_defaultable), bool (Tagging<ZOVASNSequence>::*)() const>;
+    requires kAnswersFromFlags<std::remove_cvref_t<decltype(T::value)>>;
+};
+
+}  // namespace zov
+
+// The marks are for alternatives registered first, as those of a component list are.
+template <std::size_t N, class... Alternatives>
+void ZOVASNChoice::register_alternatives(ZOVASNObject* (&list)[N], Alternatives&... alternatives) {
+    static constexpr std::uint16_t kRefusable = [] {
+        unsigned int marks = 0;
+        unsigned int index = 0;
+        ((marks |= zov::kRefusesByIdentifier<Alternatives> && index < 16 ? 1U << index : 0U, ++index), ...);
+        return static_cast<std::uint16_t>(marks);
+    }();
+    const bool first = children().empty();
+    register_children_inline(list, alternatives...);
+    refusable_ = first ? kRefusable : 0;
+    registeredAlternatives_ = static_cast<std::uint16_t>(children().size());
+}
+
 /// SEQUENCE OF T. An OPTIONAL one without elements is absent, and is left out.
 template <class T>
 class ZOV_API ZOVASNSequenceOf : public zov::Collection<T, ZOVASNSequence> {
