@@ -85,12 +85,25 @@ void ZOVASNComposite::registerAll(std::initializer_list<ZOVASNObject*> children)
     check_valid(false);
 }
 
+// is_valid(false) of an absent member, as its class answers it: ZOVASNObject's from the flags, and a tagging wrapper's
+// from its value, wrapped(), which is the one child that it registered. An EXPLICIT wrapper is present by its own flag,
+// which is clear here; an IMPLICIT one by its value's. Every absent member of every schema object is asked, so it is
+// inlined into registerMembers.
+[[gnu::always_inline]] inline bool ZOVASNComposite::isValidMember(const ZOVASNObject& member, zov::ValidityFrom from) {
+    if (from == zov::ValidityFrom::ownFlags) return member.optional_ || member.ownDefault();
+    if (from == zov::ValidityFrom::call) return member.is_valid(false);
+    const auto& wrapper = static_cast<const ZOVASNComposite&>(member);
+    if (wrapper.count_ != 1) return member.is_valid(false);
+    const ZOVASNObject& value = *wrapper.children_[0];
+    return (from == zov::ValidityFrom::implicitValue && value.present_) || value.optional_ || value.ownDefault();
+}
+
 // Every constructor of the library's schema classes comes here. A composite that is being built has no parent, no
 // encoding and no value yet, so the calls of registerAll would only clear its own encoding flags and, if every member
 // is valid, make it present: check_valid(false) as ZOVASNComposite has it, whose search would ask each absent member
 // is_valid(false), and set_value_valid as ZOVASNObject has it. Anything else, such as a parent already, a second
 // registration or a composite that may not be empty, takes registerAll.
-void ZOVASNComposite::registerMembers(std::initializer_list<ZOVASNObject*> members, std::uint64_t fromFlags) {
+void ZOVASNComposite::registerMembers(std::initializer_list<ZOVASNObject*> members, const zov::ValidityFrom* from) {
     if (parent_ || present_ || batching_ || decoding_ || ownsElements_ || count_ != 0 || !emptyPermitted_) {
         return registerAll(members);
     }
@@ -100,9 +113,7 @@ void ZOVASNComposite::registerMembers(std::initializer_list<ZOVASNObject*> membe
         for (unsigned int index = 0; index < count_; ++index) {
             const ZOVASNObject& member = *children_[index];
             if (member.present_) continue;
-            const bool byFlags = index < 64 && (fromFlags >> index & 1) != 0;
-            const bool valid = byFlags ? member.optional_ || member.ownDefault() : member.is_valid(false);
-            if (!valid) {
+            if (!isValidMember(member, from[index])) {
                 lastInvalid_ = index;
                 return;
             }

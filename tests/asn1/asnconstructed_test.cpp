@@ -129,10 +129,21 @@ TEST(AsnSequence, ComponentsListedInlineMoveOutWhenMoreAreRegistered) {
 }
 
 // A schema class of the library registers its members through register_members, which works out the presence that
-// check_valid(false) would give from the members' flags where their classes answer from them. Whatever the members
-// are marked as, the composite must come out as one registered by register_children, which asks each of them.
+// check_valid(false) would give from the members' flags where their classes answer from them, and from their values'
+// for the tagging wrappers of such values. Whatever the members and values are marked as, and whatever a wrapper holds
+// beside its value, the composite must come out as one registered by register_children, which asks each of them.
 TEST(AsnSequence, RegisteringMembersSettlesPresenceAsRegisteringChildrenDoes) {
-    enum Marks : unsigned int { kNumber = 1, kFlag = 2, kTagged = 4, kAny = 8, kList = 16, kId = 32, kInner = 64 };
+    enum Marks : unsigned int {
+        kNumber = 1,
+        kFlag = 2,
+        kTagged = 4,
+        kAny = 8,
+        kList = 16,
+        kId = 32,
+        kInner = 64,
+        kText = 128,
+        kSpare = 256,  // Of the defaults: the IMPLICIT wrapper holds another child ahead of its value.
+    };
     struct Members : ZOVASNSequence {
         Members(bool byMembers, unsigned int optionals, unsigned int defaults, ZOVASNSecurityType security)
             : ZOVASNSequence(security) {
@@ -140,16 +151,21 @@ TEST(AsnSequence, RegisteringMembersSettlesPresenceAsRegisteringChildrenDoes) {
             if (defaults & kFlag) flag.set_default_value(false);
             if (defaults & kTagged) tagged.value.set_default_value(zov::asBytes("A").data(), 1);
             if (defaults & kId) id.set_default_value(std::array{1U, 2U, 3U}.data(), 3);
+            if (defaults & kText) text.value.set_default_value(zov::asBytes("B").data(), 1);
+            if (defaults & kSpare) {
+                spare.set_default_value(5);
+                tagged.register_child_before(&spare);
+            }
             const auto mark = [&](unsigned int which, ZOVASNObject& member) -> ZOVASNObject& {
                 if (optionals & which) member.set_optional(true);
                 return member;
             };
             mark(kNumber, number), mark(kFlag, flag), mark(kTagged, tagged), mark(kAny, any), mark(kList, list);
-            mark(kId, id), mark(kInner, inner.value);  // The value of an EXPLICIT answers for its wrapper.
+            mark(kId, id), mark(kInner, inner.value), mark(kText, text.value);  // The value answers for its wrapper.
             if (byMembers) {
-                register_members(*this, number, flag, tagged, any, list, id, inner);
+                register_members(*this, number, flag, tagged, any, list, id, inner, text);
             } else {
-                register_children(number, flag, tagged, any, list, id, inner);
+                register_children(number, flag, tagged, any, list, id, inner, text);
             }
         }
         ZOVASNInteger number;
@@ -159,6 +175,8 @@ TEST(AsnSequence, RegisteringMembersSettlesPresenceAsRegisteringChildrenDoes) {
         ZOVASNSequenceOf<ZOVASNInteger> list;
         ZOVASNObjectID id;
         ZOVASNExplicit<ZOVASNNull, 2, 1> inner;
+        ZOVASNExplicit<ZOVASNOctetString, 2, 2> text;
+        ZOVASNInteger spare;
     };
     const auto state = [](const Members& members) {
         ZOVASNBuffer out;
@@ -166,8 +184,9 @@ TEST(AsnSequence, RegisteringMembersSettlesPresenceAsRegisteringChildrenDoes) {
         return std::tuple(members.is_present(), members.is_valid(), members[0]->get_parent() == &members, status,
                           hexOf(out.bytes()));
     };
-    for (unsigned int optionals = 0; optionals < 128; ++optionals) {
-        for (const unsigned int defaults : {0U, kNumber | kFlag | kTagged | kId, unsigned{kFlag}}) {
+    for (unsigned int optionals = 0; optionals < 256; ++optionals) {
+        for (const unsigned int defaults :
+             {0U, kNumber | kFlag | kTagged | kId | kText, unsigned{kFlag}, kSpare | kText}) {
             for (const ZOVASNSecurityType security : {ASN_NORMAL, ASN_SECURE}) {
                 SCOPED_TRACE(testing::Message() << "optional " << optionals << ", defaults " << defaults);
                 const Members byMembers(true, optionals, defaults, security);

@@ -3,6 +3,7 @@
 
 #include <zov/asn1/asnbase.h>
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
@@ -23,6 +24,14 @@ inline constexpr bool kAnswersFromFlags = requires {
     requires std::same_as<decltype(&T::is_valid), bool (ZOVASNObject::*)(bool) const> ||
         std::same_as<decltype(&T::is_valid), bool (ZOVASNComposite::*)(bool) const>;
 };
+
+/// How ZOVASNComposite::register_members tells whether an absent member of class T is valid: by asking it, from its
+/// own flags (kAnswersFromFlags), or, for a tagging wrapper of a value whose class answers from its flags, from the
+/// value's: OPTIONAL, DEFAULT, and for an IMPLICIT one the value's presence, which stands for the wrapper's.
+/// asntemplates.h gives the wrappers theirs.
+enum class ValidityFrom : std::uint8_t { call, ownFlags, explicitValue, implicitValue };
+template <class T>
+inline constexpr ValidityFrom kValidityFrom = kAnswersFromFlags<T> ? ValidityFrom::ownFlags : ValidityFrom::call;
 
 template <class T, class Base>
 class Collection;
@@ -117,20 +126,18 @@ protected:
     /// As register_children, for the constructor of `self`, a schema class of its own, whose components are members of
     /// exactly the classes given. While `self` is being built its class answers every virtual call, so where that class
     /// answers check_valid, invalidate_encoding and set_value_valid as ZOVASNComposite and ZOVASNObject do, the
-    /// outcome of check_valid(false) is worked out here: from the flags of the members whose classes answer from them
-    /// (zov::kAnswersFromFlags), by the call for the others. A class that overrides any of the three, or a CHOICE,
-    /// registers as register_children does.
+    /// outcome of check_valid(false) is worked out here: from the flags of the members, or of their values, where
+    /// their classes answer from them (zov::kValidityFrom), by the call for the others. A class that overrides any of
+    /// the three, or a CHOICE, registers as register_children does.
     template <class Self, class... Children>
     void register_members([[maybe_unused]] Self& self, Children&... children) {
         static_assert(std::derived_from<Self, ZOVASNComposite>);
         if constexpr (std::same_as<decltype(&Self::check_valid), void (ZOVASNComposite::*)(bool)> &&
                       std::same_as<decltype(&Self::invalidate_encoding), void (ZOVASNObject::*)() const> &&
                       std::same_as<decltype(&Self::set_value_valid), void (ZOVASNObject::*)()>) {
-            std::uint64_t fromFlags = 0;
-            unsigned int index = 0;
-            ((fromFlags |= zov::kAnswersFromFlags<Children> && index < 64 ? std::uint64_t{1} << index : 0, ++index),
-             ...);
-            registerMembers({&children...}, fromFlags);
+            // An array, not a C array, so that a class without members compiles as well.
+            static constexpr std::array<zov::ValidityFrom, sizeof...(Children)> kFrom{zov::kValidityFrom<Children>...};
+            registerMembers({&children...}, kFrom.data());
         } else {
             registerAll({&children...});
         }
@@ -196,10 +203,10 @@ private:
     static constexpr unsigned int kInlineChildren = 3;
 
     void registerAll(std::initializer_list<ZOVASNObject*> children);
-    /// What register_members does once it knows the class of the composite: bit i of `fromFlags` says that member i
-    /// answers from its flags.
-    void registerMembers(std::initializer_list<ZOVASNObject*> members, std::uint64_t fromFlags);
+    /// What register_members does once it knows the class of the composite: `from[i]` says how member i answers.
+    void registerMembers(std::initializer_list<ZOVASNObject*> members, const zov::ValidityFrom* from);
     void adoptAll(std::initializer_list<ZOVASNObject*> children);
+    static bool isValidMember(const ZOVASNObject& member, zov::ValidityFrom from);
     void useComponentList(ZOVASNObject** list, unsigned int size) noexcept;
     /// A new element of a collection, in the room if it is free, and its end.
     ZOVASNObject* makeElement(ElementFactory create, zov::ElementRoom* room);

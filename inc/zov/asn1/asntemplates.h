@@ -200,19 +200,43 @@ public:
 
 namespace zov {
 
-/// Whether an alternative of class T, an IMPLICIT or EXPLICIT wrapper, may be refused by ZOVASNChoice::read from the
-/// flags: T reads and answers check_type as ZOVASNObject does, and is_optional and is_defaultable as Tagging does, from
-/// its value, whose class answers them from its flags.
+/// Whether a wrapper of class T, IMPLICIT or EXPLICIT, answers is_optional and is_defaultable as Tagging does, from its
+/// value, whose class answers them from its flags.
 template <class T>
-inline constexpr bool kRefusesByIdentifier = requires {
-    requires std::same_as<decltype(&T::read), int (ZOVASNObject::*)(ZOVASNCBuffer&)>;
-    requires std::same_as<decltype(&T::check_type), bool (ZOVASNObject::*)(unsigned int, int) const>;
+inline constexpr bool kTaggingAnswersFromValue = requires {
     requires std::same_as<decltype(&T::is_optional), bool (Tagging<ZOVASNComposite>::*)() const> ||
         std::same_as<decltype(&T::is_optional), bool (Tagging<ZOVASNSequence>::*)() const>;
     requires std::same_as<decltype(&T::is_defaultable), bool (Tagging<ZOVASNComposite>::*)() const> ||
         std::same_as<decltype(&T::is_defaultable), bool (Tagging<ZOVASNSequence>::*)() const>;
     requires kAnswersFromFlags<std::remove_cvref_t<decltype(T::value)>>;
 };
+
+/// Whether an alternative of class T, an IMPLICIT or EXPLICIT wrapper, may be refused by ZOVASNChoice::read from the
+/// flags: T reads and answers check_type as ZOVASNObject does, and answers from its value (kTaggingAnswersFromValue).
+template <class T>
+inline constexpr bool kRefusesByIdentifier = kTaggingAnswersFromValue<T>&& requires {
+    requires std::same_as<decltype(&T::read), int (ZOVASNObject::*)(ZOVASNCBuffer&)>;
+    requires std::same_as<decltype(&T::check_type), bool (ZOVASNObject::*)(unsigned int, int) const>;
+};
+
+/// A wrapper of a value whose class answers from its flags answers is_valid(false) from them too, as ZOVASNObject
+/// does: Tagging passes is_optional and is_defaultable on to the value, and an IMPLICIT one is_present besides.
+template <class T>
+inline constexpr bool kWrapperAnswersFromValue = kTaggingAnswersFromValue<T>&& requires {
+    requires std::same_as<decltype(&T::is_valid), bool (ZOVASNComposite::*)(bool) const>;
+};
+template <class T, int cls, unsigned int tag>
+inline constexpr ValidityFrom kValidityFrom<ZOVASNImplicit<T, cls, tag>> =
+    kWrapperAnswersFromValue<ZOVASNImplicit<T, cls, tag>>&&
+            std::same_as<decltype(&ZOVASNImplicit<T, cls, tag>::is_present), bool (ImplicitTagging::*)() const>
+        ? ValidityFrom::implicitValue
+        : ValidityFrom::call;
+template <class T, int cls, unsigned int tag>
+inline constexpr ValidityFrom kValidityFrom<ZOVASNExplicit<T, cls, tag>> =
+    kWrapperAnswersFromValue<ZOVASNExplicit<T, cls, tag>>&&
+            std::same_as<decltype(&ZOVASNExplicit<T, cls, tag>::is_present), bool (ZOVASNObject::*)() const>
+        ? ValidityFrom::explicitValue
+        : ValidityFrom::call;
 
 }  // namespace zov
 
