@@ -106,16 +106,11 @@ public:
     }
     PublicKey(const PublicKey&) = delete;
     PublicKey& operator=(const PublicKey&) = delete;
-    ~PublicKey() { EC_KEY_free(ecKey_.load(std::memory_order_acquire)); }
 
     /// The key as an EC_KEY, made on the first call and kept; it throws `error` if that cannot be made, and the next
     /// call tries again. Threads may share what it returns as they share the key: ECDSA_verify changes nothing in it.
     EC_KEY* ecKey(int error) const {
-        if (EC_KEY* const made = ecKey_.load(std::memory_order_acquire)) return made;
-        EcKey made = newEcKey(error);
-        EC_KEY* earlier = nullptr;
-        return ecKey_.compare_exchange_strong(earlier, made.get(), std::memory_order_acq_rel) ? made.release()
-                                                                                              : earlier;
+        return ecKey_.get([&] { return newEcKey(error); });
     }
 
     /// An EC_KEY of the caller's own.
@@ -128,7 +123,7 @@ public:
 private:
     Curve& curve_;
     Point point_;
-    mutable std::atomic<EC_KEY*> ecKey_{nullptr};  ///< Set once, by whichever thread makes it first.
+    MadeOnFirstUse<EC_KEY, EC_KEY_free> ecKey_;
 };
 
 std::unique_ptr<PublicKey> importPublic(const ZOVKRYKey& key) {

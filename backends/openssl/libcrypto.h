@@ -15,6 +15,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 
 namespace zov::openssl {
 
@@ -62,6 +63,23 @@ struct Releaser {
 };
 template <class T, auto release>
 using Handle = std::unique_ptr<T, Releaser<release>>;
+
+/// An OpenSSL object that a shared key makes when it is first needed, such as the RSA or EC_KEY of a public key that
+/// checks a signature, and keeps: `make`, which gives a Handle<T, release>, runs once for every thread that asks; if it
+/// throws, nothing is kept and the next call tries again. What get() returns lives as long as this.
+template <class T, auto release>
+class MadeOnFirstUse {
+public:
+    template <class Make>
+    T* get(Make make) const {
+        std::call_once(made_, [&] { object_ = make(); });
+        return object_.get();
+    }
+
+private:
+    mutable std::once_flag made_;
+    mutable Handle<T, release> object_;  ///< Set once, under made_, and never changed after.
+};
 
 /// Throws ZOVKRYException with OpenSSL's reason as the message, and leaves the thread's error queue empty.
 [[noreturn, gnu::cold]] void fail(int error, int line = __builtin_LINE());

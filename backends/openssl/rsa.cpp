@@ -7,7 +7,6 @@
 
 #include <openssl/rsa.h>
 
-#include <mutex>
 #include <optional>
 
 namespace zov::openssl {
@@ -78,13 +77,12 @@ public:
     /// tries again. Threads may share what it returns as they share the key: RSA_verify keeps the Montgomery form that
     /// it makes under a lock of the RSA's own.
     RSA* rsa(int error) const {
-        std::call_once(made_, [&] {
+        return rsa_.get([&] {
             Handle<RSA, RSA_free> made(RSA_new());
             check(made != nullptr, error);
             RSA_set0_key(made.get(), modulus_.release(), exponent_.release(), nullptr);
-            rsa_ = std::move(made);
+            return made;
         });
-        return rsa_.get();
     }
 
 private:
@@ -92,8 +90,7 @@ private:
     using PublicNumber = Handle<BIGNUM, BN_free>;
     mutable PublicNumber modulus_;
     mutable PublicNumber exponent_;
-    mutable std::once_flag made_;
-    mutable Handle<RSA, RSA_free> rsa_;  ///< Set once, under made_, and never changed after.
+    MadeOnFirstUse<RSA, RSA_free> rsa_;
 };
 
 PKey importPublic(const ZOVKRYKey& key) {
