@@ -351,23 +351,31 @@ bool ZOVASNObject::is_default_value() const {
 
 // Reading
 
-// Everything that follows the identifier octets. Every element passes through here, so it is part of read().
+// Everything that follows the identifier octets. Every element passes through here, so it is part of read(). The flags
+// that it sets were cleared as read() began, but a hook or an override called since may have set them, so it stores
+// each of them all the same.
 [[gnu::always_inline]] inline int ZOVASNObject::readElement(ZOVASNCBuffer& in) {
-    if (constructed_ && !encoding_constructed_permitted()) return ASN_MUST_BE_PRIMITIVE;
-    if (!constructed_ && !encoding_primitive_permitted()) return ASN_MUST_BE_CONSTRUCTED;
+    if (constructed_) {
+        if (!encoding_constructed_permitted()) return ASN_MUST_BE_PRIMITIVE;
+    } else if (!encoding_primitive_permitted()) {
+        return ASN_MUST_BE_CONSTRUCTED;
+    }
 
-    // The short form, which most elements have, is the one that write() gives for lengths below 128, and is tested
+    // The short form, which most elements have, is the one that write() gives for lengths below 128, and is read
     // first; of a long form, only the shortest is. The indefinite form is told by its flag.
+    const unsigned int left = in.data_len;
+    if (left != 0 && in.data[0] < 0x80) [[likely]] {
+        indefinite_ = false;
+        const unsigned int length = in.data[0];
+        if (length >= left) return ASN_NO_MORE_DATA;
+        in.advance(1);
+        return decode_value(in, length);
+    }
     zov::Bytes rest = in.bytes();
     zov::BerLength length;
-    if (!rest.empty() && rest.front() < 0x80) [[likely]] {
-        length.value = rest.front();
-        rest = rest.subspan(1);
-    } else {
-        ZOV_RETURN_IF_ERROR(zov::readBerLength(rest, length));
-        const std::size_t octets = in.data_len - rest.size() - 1;
-        if (!length.definite || !zov::isShortestLongForm(length.value, octets)) writesOtherwise_ = true;
-    }
+    ZOV_RETURN_IF_ERROR(zov::readBerLength(rest, length));
+    const std::size_t octets = left - rest.size() - 1;
+    if (!length.definite || !zov::isShortestLongForm(length.value, octets)) writesOtherwise_ = true;
     indefinite_ = !length.definite;
     if (indefinite_ && !encoding_indefinite_permitted()) return ASN_INDEFINITE_NOT_ALLOWED;
     if (length.value > rest.size()) return ASN_NO_MORE_DATA;
@@ -397,15 +405,13 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
     // write_type writes a tag number below 31 in one octet, and the certificates have no other.
     int status = zov::readBerIdentifier(rest, id, [this] { writesOtherwise_ = true; });
     if (status == 0 && !check_type(id.tag, id.tagClass)) status = ASN_WRONG_TYPE;
-    if (status != 0) {
-        emptyi();  // Elements from an earlier decode must not outlive it.
-        moveCursor(in, start);
-        const int result = is_optional() || is_defaultable() ? 0 : status;
-        return callHooks ? call_postread(in, result) : result;
-    }
+    if (status != 0) [[unlikely]]
+        return refuseElement(in, start, status, callHooks);
 
-    if (id.tag != tag_) set_tag(id.tag);
-    if (id.tagClass != get_class()) set_class(id.tagClass);
+    if (id.tag != tag_) [[unlikely]]
+        set_tag(id.tag);
+    if (id.tagClass != get_class()) [[unlikely]]
+        set_class(id.tagClass);
     constructed_ = id.constructed;
     moveCursor(in, rest);
     // read() has made the object absent and settles its presence below, so the bookkeeping that a decode_value does
@@ -419,17 +425,33 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
         } done{*this};
         status = readElement(in);
     }
-    if (status != 0) {
-        invalidate_value(ASN_INVALIDATE_ALL);
-        moveCursor(in, start);
-    } else if (!present_ || parentListens) {
+    if (status != 0) [[unlikely]]
+        return failElement(in, start, status, callHooks);
+    if (!present_ || parentListens) {
         // Not through set_value_valid: an override of it hears of a value that is read once, from the decode_value
         // that sets it as any setter does. A leaf's decode has made it present already, and then only a parent that
         // listens has yet to hear of it.
         becomePresent();
     }
     // Before this element's own hook, whose changes are reported as any other's.
-    unchangedSinceRead_ = status == 0 && present_ && !hookRan_;
+    unchangedSinceRead_ = present_ && !hookRan_;
+    return callHooks ? call_postread(in, 0) : 0;
+}
+
+// An element that is not this object's, or no element at all: an OPTIONAL or DEFAULT object is then absent with status
+// 0. read() made the object absent as it began.
+int ZOVASNObject::refuseElement(ZOVASNCBuffer& in, zov::Bytes start, int status, bool callHooks) {
+    emptyi();  // Elements from an earlier decode must not outlive it.
+    moveCursor(in, start);
+    const int result = is_optional() || is_defaultable() ? 0 : status;
+    return callHooks ? call_postread(in, result) : result;
+}
+
+// The element is this object's, but its octets are not a value of it.
+[[gnu::cold]] int ZOVASNObject::failElement(ZOVASNCBuffer& in, zov::Bytes start, int status, bool callHooks) {
+    invalidate_value(ASN_INVALIDATE_ALL);
+    moveCursor(in, start);
+    unchangedSinceRead_ = false;
     return callHooks ? call_postread(in, status) : status;
 }
 

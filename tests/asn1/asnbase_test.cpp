@@ -1,4 +1,5 @@
 // One element: identifier, length, OPTIONAL and DEFAULT, the cached encoding, texts and secrecy.
+#include "asn1/readstate.h"
 #include "engine.h"
 #include "support/der.h"
 #include "support/heapwatch.h"
@@ -231,6 +232,53 @@ TEST(AsnObject, EachLevelOfAWriteKeepsItsOwnOctets) {
     const std::string whole = writeHex(outer);
     EXPECT_EQ(whole.substr(0, 18), "3081ce3081cb0481c8");
     EXPECT_EQ(writeHex(middle), whole.substr(6));
+}
+
+// What a read settles on each of its ends: the form of the element, the presence and the mark of a tree as read. A
+// hook may set the form before the element is read; the element's own form replaces it, and a hooked read is not
+// marked.
+TEST(AsnObject, EachEndOfAReadSettlesTheFormAndTheMark) {
+    struct Case {
+        const char* before;  // Read first into the same object, if not empty.
+        const char* input;
+        bool hooked;
+        int status;
+        bool constructed, indefinite, unchanged;
+    };
+    const Case cases[] = {
+        {"", "3003 020105", false, 0, true, false, true},
+        {"3003 020105", "3003 020106", false, 0, true, false, true},
+        {"", "3080 020105 0000", false, 0, true, true, true},
+        {"3080 020105 0000", "3003 020105", false, 0, true, false, true},
+        {"", "3081 03 020105", false, 0, true, false, true},
+        {"", "3003 020105", true, 0, true, false, false},
+        {"3003 020105", "0403 020105", false, ASN_WRONG_TYPE, false, false, false},
+        {"3003 020105", "3004 020105", false, ASN_NO_MORE_DATA, true, false, false},
+        {"3003 020105", "1003 020105", false, ASN_MUST_BE_CONSTRUCTED, false, false, false},
+    };
+    for (const Case& c : cases) {
+        struct Holder : ZOVASNSequence {
+            Holder() { register_children(number); }
+            ZOVASNInteger number;
+        } holder;
+        if (*c.before != 0) {
+            ASSERT_EQ(readHex(holder, c.before), 0) << c.before;
+        }
+        if (c.hooked) {
+            holder.set_preread([](ZOVASNObject* object, ZOVASNCBuffer&) {
+                object->set_constructed(false);
+                object->set_indefinite_length(true);
+            });
+        }
+        EXPECT_EQ(readHex(holder, c.input), c.status) << c.input;
+        EXPECT_EQ(holder.is_present(), c.status == 0) << c.input;
+        EXPECT_EQ(holder.is_constructed(), c.constructed) << c.input;
+        EXPECT_EQ(holder.is_indefinite_length(), c.indefinite) << c.input;
+        EXPECT_EQ(zov::ReadState::unchanged(holder), c.unchanged) << c.input;
+        if (c.status == 0) {
+            EXPECT_EQ(numberOf(holder.number), std::string(c.input).ends_with("06") ? 6 : 5) << c.input;
+        }
+    }
 }
 
 // Each read calls each hook once, an ANY's too, whatever the outcome.

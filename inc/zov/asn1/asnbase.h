@@ -240,6 +240,9 @@ private:
     int readElement(ZOVASNCBuffer& in);
     /// read() without the read hooks when `callHooks` is false, for an ANY that calls them itself.
     int readObject(ZOVASNCBuffer& in, bool callHooks);
+    /// The two ends of readObject other than success, kept out of its way.
+    int refuseElement(ZOVASNCBuffer& in, zov::Bytes start, int status, bool callHooks);
+    int failElement(ZOVASNCBuffer& in, zov::Bytes start, int status, bool callHooks);
     /// Whether write() gives back each element at or below this object as its last read left it: see asnbase.cpp.
     bool writesWhatWasRead() const;
     int appendContent(ZOVASNBuffer& out) const;
