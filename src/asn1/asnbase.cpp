@@ -304,17 +304,7 @@ void ZOVASNObject::invalidate_encoding() const {
     }
 }
 
-void ZOVASNObject::invalidate_value(ZOVASNInvalidateType kind) {
-    // A decode_value opens with this, as every setter does. Inside read() it would only repeat what read() does: the
-    // element was made absent before its identifier was read, and read() settles its presence from the outcome. So
-    // the presence, the touched marks and the encodings stay as they are and no parent hears of it; an override still
-    // does its own part, such as dropping what it derived from the old value.
-    if (decoding_) return;
-    markPresent(false);
-    if (kind != ASN_INVALIDATE_THIS_ONLY) touched_ = false;
-    invalidate_encoding();
-    if (kind != ASN_INVALIDATE_FROM_PARENT) notifyParent();
-}
+void ZOVASNObject::invalidate_value(ZOVASNInvalidateType kind) { dropValue(kind); }
 
 void ZOVASNObject::set_value_valid() { becomePresent(); }
 

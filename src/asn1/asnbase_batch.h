@@ -49,6 +49,20 @@ inline void ZOVASNObject::notifyParent() {
     if (parent_ && !parent_->batching_) parent_->check_valid(false);
 }
 
+// What ZOVASNObject::invalidate_value does for the object itself, where the composites' and the ANY's own end too: an
+// invalidation passes through here at every level that it reaches, so it is inlined into them. A decode_value opens
+// with invalidate_value, as every setter does. Inside read() that would only repeat what read() does: the element was
+// made absent before its identifier was read, and read() settles its presence from the outcome. So the presence, the
+// touched marks and the encodings stay as they are and no parent hears of it; an override still does its own part,
+// such as dropping what it derived from the old value.
+inline void ZOVASNObject::dropValue(ZOVASNInvalidateType kind) {
+    if (decoding_) return;
+    markPresent(false);
+    if (kind != ASN_INVALIDATE_THIS_ONLY) touched_ = false;
+    invalidate_encoding();
+    if (kind != ASN_INVALIDATE_FROM_PARENT) notifyParent();
+}
+
 // Every way to make an object present comes here: a setter's, a decode_value's, and read()'s once it has decoded an
 // element, a CHOICE's included. It runs for every element that is read, so it is inlined into its callers.
 [[gnu::always_inline]] inline void ZOVASNObject::becomePresent() {

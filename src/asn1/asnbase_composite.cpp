@@ -216,7 +216,7 @@ void ZOVASNComposite::invalidate_value(ZOVASNInvalidateType kind) {
             }
         }
     }
-    ZOVASNObject::invalidate_value(kind == ASN_INVALIDATE_THIS_ONLY ? kind : ASN_INVALIDATE_ALL);
+    dropValue(kind == ASN_INVALIDATE_THIS_ONLY ? kind : ASN_INVALIDATE_ALL);
 }
 
 bool ZOVASNComposite::check_encode_flags() const {

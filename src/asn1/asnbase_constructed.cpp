@@ -280,7 +280,7 @@ void ZOVASNAny::invalidate_value(ZOVASNInvalidateType kind) {
         const Batch batch(*this);
         syntax_->invalidate_value(ASN_INVALIDATE_FROM_PARENT);
     }
-    ZOVASNObject::invalidate_value(kind);
+    dropValue(kind);
 }
 
 void ZOVASNAny::set_secure(ZOVASNSecurityType security) {

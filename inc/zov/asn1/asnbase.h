@@ -233,6 +233,7 @@ private:
     static void releaseCache(const zov::CachedContent* place) noexcept;
     ZOVASNObject* ownDefault() const noexcept { return rare_ ? rare_->defaultValue.get() : nullptr; }
     void markPresent(bool present) noexcept;
+    void dropValue(ZOVASNInvalidateType kind);  // What invalidate_value does here, inlined into the overrides.
     void markTouched() noexcept;
     void linkParent(ZOVASNObject* parent) noexcept;  // What set_parent does, inlined where children are added.
     void notifyParent();
