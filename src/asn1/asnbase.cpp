@@ -387,7 +387,7 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
     const bool parentListens = parent_ && !parent_->batching_;
     // A present object is touched as well, so touched_ covers both.
     if (touched_ || encodingValid_ || parentListens) invalidate_value(ASN_INVALIDATE_ALL);
-    constructed_ = indefinite_ = unchangedSinceRead_ = hookRan_ = writesOtherwise_ = false;
+    clearReadMarks();
     if (callHooks) call_preread(in);
 
     zov::Bytes rest = in.bytes();

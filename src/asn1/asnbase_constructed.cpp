@@ -199,7 +199,7 @@ bool ZOVASNChoice::refusesByIdentifier(ZOVASNObject& candidate, const Identifier
         identifier.id.tagClass == static_cast<int>(candidate.class_)) {
         return false;
     }
-    candidate.constructed_ = candidate.indefinite_ = candidate.unchangedSinceRead_ = candidate.hookRan_ = false;
+    candidate.clearReadMarks();
     candidate.writesOtherwise_ = identifier.longForm;
     candidate.emptyi();
     const ZOVASNObject& value = *wrapped[0];

@@ -241,6 +241,11 @@ private:
     int readElement(ZOVASNCBuffer& in);
     /// read() without the read hooks when `callHooks` is false, for an ANY that calls them itself.
     int readObject(ZOVASNCBuffer& in, bool callHooks);
+    /// What every read of an element clears as it begins, before it looks at the identifier; a CHOICE that refuses an
+    /// alternative by the identifier without its read clears the same.
+    void clearReadMarks() noexcept {
+        constructed_ = indefinite_ = unchangedSinceRead_ = hookRan_ = writesOtherwise_ = false;
+    }
     /// The two ends of readObject other than success, kept out of its way.
     int refuseElement(ZOVASNCBuffer& in, zov::Bytes start, int status, bool callHooks);
     int failElement(ZOVASNCBuffer& in, zov::Bytes start, int status, bool callHooks);
