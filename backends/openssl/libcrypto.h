@@ -13,6 +13,7 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include <atomic>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -65,20 +66,34 @@ template <class T, auto release>
 using Handle = std::unique_ptr<T, Releaser<release>>;
 
 /// An OpenSSL object that a shared key makes when it is first needed, such as the RSA or EC_KEY of a public key that
-/// checks a signature, and keeps: `make`, which gives a Handle<T, release>, runs once for every thread that asks; if it
-/// throws, nothing is kept and the next call tries again. What get() returns lives as long as this.
+/// checks a signature, and keeps: `make`, which gives a Handle<T, release>, runs once for all the threads that ask,
+/// under a lock of this object's own, and only until it succeeds: if it throws, nothing is kept and the next call tries
+/// again (a once flag would not do, as some once routines never run again after a throw). What get() returns lives as
+/// long as this.
 template <class T, auto release>
 class MadeOnFirstUse {
 public:
+    MadeOnFirstUse() = default;
+    MadeOnFirstUse(const MadeOnFirstUse&) = delete;
+    MadeOnFirstUse& operator=(const MadeOnFirstUse&) = delete;
+    ~MadeOnFirstUse() {
+        if (T* const made = object_.load(std::memory_order_relaxed)) release(made);
+    }
+
     template <class Make>
     T* get(Make make) const {
-        std::call_once(made_, [&] { object_ = make(); });
-        return object_.get();
+        if (T* const made = object_.load(std::memory_order_acquire)) [[likely]]
+            return made;
+        const std::lock_guard held(lock_);
+        if (T* const made = object_.load(std::memory_order_relaxed)) return made;
+        Handle<T, release> made = make();
+        object_.store(made.get(), std::memory_order_release);
+        return made.release();
     }
 
 private:
-    mutable std::once_flag made_;
-    mutable Handle<T, release> object_;  ///< Set once, under made_, and never changed after.
+    mutable std::mutex lock_;
+    mutable std::atomic<T*> object_{nullptr};  ///< Set once, under lock_, and never changed after.
 };
 
 /// Throws ZOVKRYException with OpenSSL's reason as the message, and leaves the thread's error queue empty.

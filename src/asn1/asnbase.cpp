@@ -342,8 +342,8 @@ bool ZOVASNObject::is_default_value() const {
 // Reading
 
 // Everything that follows the identifier octets. Every element passes through here, so it is part of read(). The flags
-// that it sets were cleared as read() began, but a hook or an override called since may have set them, so it stores
-// each of them all the same.
+// that it sets were cleared as read() began, but a hook or an override called since may have set them, so an element
+// that it reads stores each of them all the same; one that it refuses keeps what the hook left.
 [[gnu::always_inline]] inline int ZOVASNObject::readElement(ZOVASNCBuffer& in) {
     if (constructed_) {
         if (!encoding_constructed_permitted()) return ASN_MUST_BE_PRIMITIVE;

@@ -2,7 +2,11 @@
 // so that both forget entries while others read them. Every verdict must still be right.
 #include "real_provider.h"
 
+#include "../../backends/openssl/libcrypto.h"
+
+#include <atomic>
 #include <latch>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -87,6 +91,38 @@ TEST(SignatureCachesThreads, ThreadsThatFoundAnRsaKeyFirstCheckWithItAtOnce) {
         for (size_t thread = 0; thread < kThreads; ++thread) threads.emplace_back(work, thread);
     }
     for (size_t thread = 0; thread < kThreads; ++thread) EXPECT_EQ(wrong[thread], 0U) << thread;
+}
+
+// What a shared key makes at first use, such as its RSA or EC_KEY: a maker that throws leaves it to the next call, and
+// then one maker runs for all the threads that ask at once, which all get what it made.
+void freeNumber(int* number) { delete number; }
+
+TEST(MadeOnFirstUse, AFailedMakingIsTriedAgainAndThenMadeOnceForAllThreads) {
+    const zov::openssl::MadeOnFirstUse<int, freeNumber> kept;
+    std::atomic<int> makings = 0;
+    EXPECT_THROW(kept.get([&]() -> zov::openssl::Handle<int, freeNumber> {
+        ++makings;
+        throw std::runtime_error("out of memory");
+    }),
+                 std::runtime_error);
+    std::latch start(kThreads);
+    std::vector<int*> got(kThreads);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            got[i] = kept.get([&] {
+                ++makings;
+                return zov::openssl::Handle<int, freeNumber>(new int(7));
+            });
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(makings, 2);
+    for (int* const number : got) {
+        ASSERT_EQ(number, got[0]);
+        EXPECT_EQ(*number, 7);
+    }
 }
 
 }  // namespace
