@@ -323,9 +323,10 @@ private:
 
     int selected_ = -1;
     // Bit i: alternative i, as register_alternatives registered it, is of a class that read() may refuse by the
-    // identifier. It holds while the CHOICE has just the registeredAlternatives_ that it had then: every road that
-    // changes the list of a CHOICE adds to it (register_child, register_child_before, register_children), so read()
-    // asks the count first. Both fit where the object has room beside selected_.
+    // identifier. It holds while the CHOICE has just the registeredAlternatives_ that it had then: the alternatives
+    // are members, so the one road that takes a child out, delete_element, which frees it, never applies to them, and
+    // every other road that changes the list adds to it (register_child, register_child_before, register_children);
+    // so read() asks the count first. Both fit where the object has room beside selected_.
     std::uint16_t refusable_ = 0;
     std::uint16_t registeredAlternatives_ = 0;
 };
