@@ -225,18 +225,18 @@ template <class T>
 inline constexpr bool kWrapperAnswersFromValue = kTaggingAnswersFromValue<T>&& requires {
     requires std::same_as<decltype(&T::is_valid), bool (ZOVASNComposite::*)(bool) const>;
 };
+/// `from` for a wrapper W that answers from its value and takes is_present from `Presence`, else the call.
+template <class W, class Presence, ValidityFrom from>
+inline constexpr ValidityFrom kWrapperValidity =
+    kWrapperAnswersFromValue<W>&& std::same_as<decltype(&W::is_present), bool (Presence::*)() const>
+        ? from
+        : ValidityFrom::call;
 template <class T, int cls, unsigned int tag>
 inline constexpr ValidityFrom kValidityFrom<ZOVASNImplicit<T, cls, tag>> =
-    kWrapperAnswersFromValue<ZOVASNImplicit<T, cls, tag>>&&
-            std::same_as<decltype(&ZOVASNImplicit<T, cls, tag>::is_present), bool (ImplicitTagging::*)() const>
-        ? ValidityFrom::implicitValue
-        : ValidityFrom::call;
+    kWrapperValidity<ZOVASNImplicit<T, cls, tag>, ImplicitTagging, ValidityFrom::implicitValue>;
 template <class T, int cls, unsigned int tag>
 inline constexpr ValidityFrom kValidityFrom<ZOVASNExplicit<T, cls, tag>> =
-    kWrapperAnswersFromValue<ZOVASNExplicit<T, cls, tag>>&&
-            std::same_as<decltype(&ZOVASNExplicit<T, cls, tag>::is_present), bool (ZOVASNObject::*)() const>
-        ? ValidityFrom::explicitValue
-        : ValidityFrom::call;
+    kWrapperValidity<ZOVASNExplicit<T, cls, tag>, ZOVASNObject, ValidityFrom::explicitValue>;
 
 }  // namespace zov
 
