@@ -7,6 +7,7 @@
 #include <zov/asn1/asncodeset.h>
 #include <zov/x500/asnnames.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -15,9 +16,20 @@ using zov::NameText;
 
 NameText codePoints(const ZOVASNBuffer& universal) { return NameText(universal.bytes(), zov::kUniversalUnits); }
 
+/// Whether `b` has the string type, the form and the octets of `a`, whose plain text `plainA` holds: zov::plainText
+/// then gives `b` the same text, as it looks at nothing else. The names of a path nearly always repeat their issuers'
+/// octets, and this spares the second look at each character.
+bool hasSamePlainText(const ZOVASNAny& a, zov::Bytes plainA, const ZOVASNAny& b) {
+    if (b.get_tag() != a.get_tag() || b.get_class() != a.get_class() || !b.is_present()) return false;
+    const zov::Bytes content = b.bytes();
+    return content.data() && std::ranges::equal(content, plainA) &&
+           b.should_generate_constructed() == a.should_generate_constructed();
+}
+
 /// Nothing unless both values are directory strings whose characters can be read.
 std::optional<int> compareAsText(const ZOVASNAny& a, const ZOVASNAny& b) {
     if (const auto plainA = zov::plainText(a)) {
+        if (hasSamePlainText(a, *plainA, b)) return 0;
         if (const auto plainB = zov::plainText(b)) return zov::compareFoldingSpaces(*plainA, *plainB);
     }
 

@@ -49,6 +49,7 @@ TEST(NameCompare, PreparesDirectoryStrings) {
         int order;
     } cases[] = {
         {kPrintable, " John  Smith ", kPrintable, "john smith", 0},
+        {kIa5, "John Smith", kIa5, "John Smith", 0},
         {kPrintable, "John Smith", kPrintable, "JohnSmith", -1},
         {kPrintable, "a ", kIa5, "a b", -1},
         {kPrintable, "  ", kUtf8, "", 0},
