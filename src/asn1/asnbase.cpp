@@ -455,17 +455,27 @@ int ZOVASNObject::refuseElement(ZOVASNCBuffer& in, zov::Bytes start, int status,
 // anything, and a secret makes the buffer secure. Of a composite, each child is judged in turn. Asked where a write
 // would otherwise put the same tree together afresh, so it costs a walk of the tree where that costs an encoding.
 bool ZOVASNObject::writesWhatWasRead() const {
-    if (!present_) return !is_present();
-    if (writesOtherwise_ || secure_ || indefinite_ || constructed_ != should_generate_constructed()) return false;
-    // The mark above such a child survives its octets being handed out for writing; its own does not.
-    if (parentTakesOctetsAsTheyStand_ && !unchangedSinceRead_) return false;
-    if (rare_ && (rare_->defaultValue || rare_->anyPreencode)) return false;
-    if (!composite_) return true;
+    // The whole answer for a leaf or for an absent object, and a composite's own part of it. Most of a tree is leaves,
+    // which their parent's loop asks this of in place rather than by a call each.
+    const auto ownPart = [](const ZOVASNObject& object) {
+        if (!object.present_) return !object.is_present();
+        if (object.writesOtherwise_ || object.secure_ || object.indefinite_ ||
+            object.constructed_ != object.should_generate_constructed()) {
+            return false;
+        }
+        // The mark above such a child survives its octets being handed out for writing; its own does not.
+        if (object.parentTakesOctetsAsTheyStand_ && !object.unchangedSinceRead_) return false;
+        return !object.rare_ || (!object.rare_->defaultValue && !object.rare_->anyPreencode);
+    };
+    if (!ownPart(*this)) return false;
+    if (!composite_ || !present_) return true;
     const auto children = static_cast<const ZOVASNComposite*>(this)->children();
     if (ownsElements_ && (children.empty() ? optional_ : !std::ranges::is_sorted(children, {}, &ZOVASNObject::tag_))) {
         return false;
     }
-    return std::ranges::all_of(children, &ZOVASNObject::writesWhatWasRead);
+    return std::ranges::all_of(children, [&](const ZOVASNObject* child) {
+        return child->composite_ ? child->writesWhatWasRead() : ownPart(*child);
+    });
 }
 
 // Writing
