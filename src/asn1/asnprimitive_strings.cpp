@@ -85,8 +85,6 @@ void clearUnusedBits(zov::LeafBytes& bits, unsigned int unused) {
     last = zov::withoutUnusedBits(last, unused);
 }
 
-unsigned char maskOf(unsigned int bit) { return static_cast<unsigned char>(0x80 >> bit % 8); }
-
 }  // namespace
 
 // OCTET STRING
@@ -265,9 +263,9 @@ int ZOVASNNamedBits::set_bit(unsigned int bit, bool value) {
             value_.resize(index + 1);
             unusedBits_ = static_cast<unsigned char>(7 - bit % 8);
         }
-        value_.data()[index] |= maskOf(bit);
+        value_.data()[index] |= zov::namedBitMask(bit);
     } else if (index < value_.size()) {
-        value_.data()[index] &= static_cast<unsigned char>(~maskOf(bit));
+        value_.data()[index] &= static_cast<unsigned char>(~zov::namedBitMask(bit));
     }
     set_value_valid();
     return 0;
@@ -276,7 +274,7 @@ int ZOVASNNamedBits::set_bit(unsigned int bit, bool value) {
 int ZOVASNNamedBits::get_bit(unsigned int bit, bool& value) const {
     const auto* const holder = value_or_default<ZOVASNBitString>(*this);
     if (!holder) return ASN_VALUE_NOT_SET;
-    value = bit / 8 < holder->value_.size() && (holder->value_.data()[bit / 8] & maskOf(bit)) != 0;
+    value = bit / 8 < holder->value_.size() && (holder->value_.data()[bit / 8] & zov::namedBitMask(bit)) != 0;
     return 0;
 }
 

@@ -13,6 +13,9 @@ inline long signedBigEndian(Bytes octets) noexcept {
     return static_cast<long>(number);
 }
 
+/// Where named bit `bit` of a BIT STRING lies in its octet `bit / 8` (X.690, 8.6.2).
+inline unsigned char namedBitMask(unsigned int bit) noexcept { return static_cast<unsigned char>(0x80 >> bit % 8); }
+
 /// Clears the low `unused` bits of the last byte of a BIT STRING.
 inline unsigned char withoutUnusedBits(unsigned char last, unsigned int unused) noexcept {
     return static_cast<unsigned char>(last >> unused << unused);

@@ -2,6 +2,8 @@
 
 #include "x509/x509support.h"
 
+#include "asn1/leaf.h"
+
 #include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/algorithmid.h>
@@ -63,12 +65,15 @@ int setBitMask(ZOVASNNamedBits& bits, unsigned int width, long mask) {
     return 0;
 }
 
+// get_bit says whether there is a value, its own or a default; the bits are then taken from its octets at once rather
+// than through the value's look-up for each bit.
 int getBitMask(const ZOVASNNamedBits& bits, unsigned int width, long& mask) {
     mask = 0;
-    for (unsigned int bit = 0; bit < width; ++bit) {
-        bool set = false;
-        ZOV_RETURN_IF_ERROR(bits.get_bit(bit, set));
-        if (set) mask |= 1L << bit;
+    bool first = false;
+    ZOV_RETURN_IF_ERROR(bits.get_bit(0, first));
+    const zov::Bytes octets = bits.bytes();
+    for (unsigned int bit = 0; bit < width && bit / 8 < octets.size(); ++bit) {
+        if ((octets[bit / 8] & zov::namedBitMask(bit)) != 0) mask |= 1L << bit;
     }
     return 0;
 }
