@@ -48,7 +48,11 @@ struct ExtensionReader {
 /// ZOVASNObjectID::is_equal does (a wide identifier has no arcs, and a DEFAULT is not consulted), while the identifier
 /// is read once for a whole table.
 inline Arcs ownArcs(const ZOVASNObjectID& id) { return id.is_present() ? id.arcs() : Arcs(); }
-inline bool hasArcs(Arcs own, Arcs wanted) { return std::equal(own.begin(), own.end(), wanted.begin(), wanted.end()); }
+/// The identifiers of a table mostly differ in their last arc alone, which is therefore compared first.
+inline bool hasArcs(Arcs own, Arcs wanted) {
+    return own.size() == wanted.size() && (own.empty() || own.back() == wanted.back()) &&
+           std::equal(own.begin(), own.end(), wanted.begin());
+}
 
 /// Refuses if two of these identifiers are equal. Sorts them.
 void checkNoRepeats(std::span<const ZOVASNObjectID*> ids);
