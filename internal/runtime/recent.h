@@ -13,6 +13,7 @@
 //     end with the facts.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,31 +46,40 @@ class Recent {
         Value value;
         size_t bytes;
     };
+    using Entries = std::list<Entry>;
 
 public:
     /// Entries that left, for the caller to free where it chooses.
-    using Dropped = std::list<Entry>;
+    using Dropped = Entries;
 
     Recent(size_t maxEntries, size_t maxBytes) : maxEntries_(maxEntries), maxBytes_(maxBytes) {}
 
     std::optional<Value> find(std::string_view name) {
-        const auto found = index_.find(name);
-        if (found == index_.end()) return std::nullopt;
-        entries_.splice(entries_.begin(), entries_, found->second);
-        return found->second->value;
+        const auto found = locate(name);
+        if (found == entries_.end()) return std::nullopt;
+        entries_.splice(entries_.begin(), entries_, found);
+        return found->value;
     }
 
     /// Keeps the first value given for a name, and gives back what left to make room for it. A value charged more than
     /// the whole bound is not kept, and nothing leaves for it.
     Dropped keep(std::string name, Value value, size_t bytes) {
         Dropped dropped;
-        if (bytes > maxBytes_ || index_.contains(name)) return dropped;
+        if (bytes > maxBytes_ || locate(name) != entries_.end()) return dropped;
         entries_.push_front({std::move(name), std::move(value), bytes});
-        index_.emplace(entries_.front().name, entries_.begin());
         bytes_ += bytes;
+        if (indexed()) {
+            index_.emplace(entries_.front().name, entries_.begin());
+        } else if (entries_.size() > kUnindexed) {
+            // Made aside, so that an index that runs out of memory half made is never taken for one that holds all.
+            decltype(index_) made;
+            made.reserve(entries_.size());
+            for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) made.emplace(entry->name, entry);
+            index_.swap(made);
+        }
         while (entries_.size() > maxEntries_ || bytes_ > maxBytes_) {
             bytes_ -= entries_.back().bytes;
-            index_.erase(entries_.back().name);
+            if (indexed()) index_.erase(entries_.back().name);
             dropped.splice(dropped.begin(), entries_, std::prev(entries_.end()));
         }
         return dropped;
@@ -78,10 +88,9 @@ public:
     /// Keeps `value` under `name` as keep() does, in place of any value kept under that name, which leaves.
     Dropped replace(std::string name, Value value, size_t bytes) {
         Dropped dropped;
-        if (const auto kept = index_.find(name); kept != index_.end()) {
-            const auto entry = kept->second;
+        if (const auto entry = locate(name); entry != entries_.end()) {
             bytes_ -= entry->bytes;
-            index_.erase(kept);
+            if (indexed()) index_.erase(entry->name);
             dropped.splice(dropped.begin(), entries_, entry);
         }
         dropped.splice(dropped.end(), keep(std::move(name), std::move(value), bytes));
@@ -89,12 +98,32 @@ public:
     }
 
 private:
+    // So many entries are compared with a name one by one, whole, before the index is made: a comparison stops at the
+    // first octet that differs, where the index hashes every octet of each name that it takes or looks for, and
+    // allocates its buckets and a node for each entry. A cache that holds a few entries, such as a provider's keys in
+    // a single validation, never pays for an index.
+    static constexpr size_t kUnindexed = 8;
+
+    /// Whether the index is made. It is made when the entries first number more than kUnindexed; from then until no
+    /// entry is left it holds all of them, as keep() and replace() put in and take out each entry on both.
+    bool indexed() const noexcept { return !index_.empty(); }
+
+    /// The entry named `name`, or the end of the entries.
+    typename Entries::iterator locate(std::string_view name) {
+        if (!indexed()) {
+            return std::find_if(entries_.begin(), entries_.end(),
+                                [&](const Entry& entry) { return entry.name == name; });
+        }
+        const auto found = index_.find(name);
+        return found == index_.end() ? entries_.end() : found->second;
+    }
+
     const size_t maxEntries_;
     const size_t maxBytes_;
-    std::list<Entry> entries_;  ///< The most recently used first.
+    Entries entries_;  ///< The most recently used first.
     /// Into the entries' names. By the standard hash of a text, whose codes the container keeps beside the entries;
     /// it would hash again on every probe with one that it takes for cheap, as it takes zov::hashBytes.
-    std::unordered_map<std::string_view, typename std::list<Entry>::iterator> index_;
+    std::unordered_map<std::string_view, typename Entries::iterator> index_;
     size_t bytes_ = 0;
 };
 

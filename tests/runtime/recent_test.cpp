@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <list>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -76,6 +82,68 @@ TEST(Recent, ReplacesTheValueUnderAName) {
     EXPECT_EQ(findEach(kept, {"a", "b", "c"}), (std::vector<std::optional<int>>{3, 2, 4}));
     EXPECT_EQ(kept.replace("a", 5, 11).size(), 1U);  // More than the bound: the old value leaves, and none is kept.
     EXPECT_EQ(findEach(kept, {"a", "b", "c"}), (std::vector<std::optional<int>>{std::nullopt, 2, 4}));
+}
+
+// Against a plain list of the entries used last, through every size on either side of where the cache starts to index
+// its entries: each find, keep and replace must answer as the list does, and each drop what the list drops.
+TEST(Recent, AnswersAsAPlainListAtEverySize) {
+    struct Model {
+        size_t maxEntries, maxBytes;
+        std::list<std::tuple<std::string, int, size_t>> entries;  // The most recently used first.
+
+        auto locate(const std::string& name) {
+            return std::find_if(entries.begin(), entries.end(),
+                                [&](const auto& entry) { return std::get<0>(entry) == name; });
+        }
+        size_t bytes() const {
+            size_t total = 0;
+            for (const auto& entry : entries) total += std::get<2>(entry);
+            return total;
+        }
+        std::optional<int> find(const std::string& name) {
+            const auto found = locate(name);
+            if (found == entries.end()) return std::nullopt;
+            entries.splice(entries.begin(), entries, found);
+            return std::get<1>(*found);
+        }
+        size_t keep(const std::string& name, int value, size_t charge) {
+            if (charge > maxBytes || locate(name) != entries.end()) return 0;
+            entries.emplace_front(name, value, charge);
+            size_t dropped = 0;
+            for (; entries.size() > maxEntries || bytes() > maxBytes; ++dropped) entries.pop_back();
+            return dropped;
+        }
+        size_t replace(const std::string& name, int value, size_t charge) {
+            const auto found = locate(name);
+            const size_t before = found == entries.end() ? 0 : 1;
+            if (before) entries.erase(found);
+            return before + keep(name, value, charge);
+        }
+    };
+
+    // A bound in entries beneath, at and beyond where the index is made, and one in bytes that binds first.
+    for (const auto& [maxEntries, maxBytes] : {std::pair<size_t, size_t>{4, 1000}, {9, 1000}, {40, 1000}, {40, 60}}) {
+        SCOPED_TRACE(testing::Message() << maxEntries << " entries, " << maxBytes << " bytes");
+        Kept kept(maxEntries, maxBytes);
+        Model model{maxEntries, maxBytes, {}};
+        std::uint32_t state = 12345;
+        const auto next = [&](std::uint32_t below) { return (state = state * 1103515245 + 12345) / 65536 % below; };
+        for (int step = 0; step < 3000; ++step) {
+            // Names that share a long beginning, as keys' DER does, and differ in length or in their last octets.
+            const std::string name = std::string(40, 'k') + std::to_string(next(60));
+            const int value = static_cast<int>(next(1000));
+            const size_t charge = 1 + next(8);
+            switch (next(3)) {
+                case 0: ASSERT_EQ(kept.find(name), model.find(name)) << name; break;
+                case 1:
+                    ASSERT_EQ(kept.keep(name, value, charge).size(), model.keep(name, value, charge)) << name;
+                    break;
+                default:
+                    ASSERT_EQ(kept.replace(name, value, charge).size(), model.replace(name, value, charge)) << name;
+            }
+        }
+        for (const auto& [name, value, charge] : std::list(model.entries)) EXPECT_EQ(kept.find(name), value) << name;
+    }
 }
 
 }  // namespace
