@@ -43,7 +43,14 @@ public:
           verdicts_(std::move(verdicts)) {}
 
     bool verifyData(const ZOVASNCBuffer& data, const ZOVASNCBuffer& signature) override {
-        if (!verdicts_ || signature.data_len == 0) return matches(hasher_.digest(data.bytes()), signature) == 1;
+        // A one-shot check ends a streamed one under way, whichever way it hashes.
+        hasher_.start();
+        if (!verdicts_ || signature.data_len == 0) {
+            // SHA-256 by the low-level calls, as for a verdict's name below: a digest context would add its making, its
+            // set-up and its freeing to each check, about a seventh of hashing a certificate's signed part.
+            if (hashesWithSha256_) return matches(sha256(data.bytes()), signature) == 1;
+            return matches(hasher_.digest(data.bytes()), signature) == 1;
+        }
         // A name carries the signed octets as their SHA-256, which is the very digest to check when the scheme's hash
         // is SHA-256: those octets are then hashed once, whether the verdict is known or not.
         const Digest signedDigest = sha256(data.bytes());

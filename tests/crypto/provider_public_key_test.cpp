@@ -44,6 +44,14 @@ void checkBothWays(const GenpkeyPair& pair, const std::string& options, ZOVKRYSi
         verification->verifyDataUpdate(viewOf(kMessage.substr(4 + skipped)));
         EXPECT_EQ(verification->verifyDataFinal(viewOf(theirs)), skipped == 0);
     }
+    // A one-shot check in the middle of a streamed one ends it: what follows is a new message.
+    verification->verifyDataInit();
+    verification->verifyDataUpdate(viewOf(kMessage.substr(0, 4)));
+    EXPECT_TRUE(accepts(theirs));
+    verification->verifyDataUpdate(viewOf(kMessage.substr(4)));
+    EXPECT_FALSE(verification->verifyDataFinal(viewOf(theirs)));
+    verification->verifyDataUpdate(viewOf(kMessage));
+    EXPECT_TRUE(verification->verifyDataFinal(viewOf(theirs)));
 
     const auto signature = owned(madeSignature);
     signature->signDataInit();
