@@ -6,13 +6,14 @@
 #include <openssl/param_build.h>
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace zov::openssl {
 namespace {
 
 // OpenSSL's limit for an RSA modulus, the largest of its limits. It keeps a hostile key from costing minutes.
-constexpr int kMaxNumberBits = 16384;
+constexpr size_t kMaxNumberBits = 16384;
 
 bool isAmong(const ZOVASNAlgorithmID& algorithm, std::initializer_list<ZOVASNOID::Type> identifiers) {
     return std::find(identifiers.begin(), identifiers.end(), typeOf(algorithm)) != identifiers.end();
@@ -66,10 +67,15 @@ void unwrap(const ZOVKRYKey& key, ZOVASNPrivateKeyInfo& info, std::initializer_l
 }
 
 Number toNumber(Bytes magnitude, ZOVASNSecurityType security) {
+    // Zero and a number beyond the limit are refused by their octets, before anything is converted.
+    const Bytes significant = magnitude.subspan(static_cast<size_t>(
+        std::find_if(magnitude.begin(), magnitude.end(), [](unsigned char octet) { return octet != 0; }) -
+        magnitude.begin()));
+    checkKey(!significant.empty() &&
+             8 * (significant.size() - 1) + static_cast<size_t>(std::bit_width(significant.front())) <= kMaxNumberBits);
     // OpenSSL wipes the copies that it makes of a secure number.
     Number number(security == ASN_SECURE ? BN_secure_new() : BN_new());
-    checkKey(number && BN_bin2bn(dataOf(magnitude), lengthOf(magnitude), number.get()) && !BN_is_zero(number.get()) &&
-             BN_num_bits(number.get()) <= kMaxNumberBits);
+    checkKey(number && BN_bin2bn(dataOf(significant), lengthOf(significant), number.get()));
     return number;
 }
 

@@ -182,6 +182,31 @@ TEST(ProviderKeys, UnusableOnesAreRefusedByTheMaker) {
                      ZOVKRY_ERR_INVALID_KEY);
     EXPECT_ZOV_THROW(provider.make_RSAPKCS_EncryptionAlgorithm(identity), ZOVKRYException, ZOVKRY_ERR_INVALID_KEY);
 
+    // A number is zero, or past OpenSSL's limit of 16384 bits, by its value: leading zeros count for nothing.
+    const auto rsaKey = [](const std::string& modulus, const std::string& exponent) {
+        return publicKeyOf(OID::VALUE_RSA, "", tlv(0x30, tlv(0x02, modulus) + tlv(0x02, exponent)));
+    };
+    const std::string widest = '\0' + std::string(2048, '\xff'), f4 = fromHex("010001");
+    const struct {
+        const char* shape;
+        Key key;
+        bool refused;
+    } numbers[] = {
+        {"zeros for a modulus", rsaKey(std::string(3, '\0'), f4), true},
+        {"16385 bits", rsaKey('\1' + std::string(2048, '\xff'), f4), true},
+        {"16384 bits", rsaKey(widest, f4), false},
+        {"16384 bits after zeros", rsaKey(std::string(300, '\0') + widest, f4), false},
+    };
+    for (const auto& row : numbers) {
+        SCOPED_TRACE(row.shape);
+        if (row.refused) {
+            EXPECT_ZOV_THROW(provider.make_SHA256WithRSA_VerificationAlgorithm(row.key), ZOVKRYException,
+                             ZOVKRY_ERR_INVALID_KEY);
+        } else {
+            EXPECT_NE(owned(provider.make_SHA256WithRSA_VerificationAlgorithm(row.key)), nullptr);
+        }
+    }
+
     Key onToken = ec.privateKey;
     onToken.setFormat(Key::FORMAT_PKCS11);
     EXPECT_EQ(provider.make_ECDSAWithSHA256_SignatureAlgorithm(onToken), nullptr);
