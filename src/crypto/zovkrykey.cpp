@@ -161,9 +161,11 @@ ZOVKRYKey::ZOVKRYKey(const ZOVASNPrivateKeyInfo& info) : type_(TYPE_PRIVATE), fo
 }
 
 // A certificate's key is taken as it came while that is its DER and nothing has changed since (zov::derAsRead); any
-// other is written.
+// other is written. The octets as read are copied as any buffer's and then marked sensitive, as written ones are: a
+// buffer made secure from the start would clear its new block before the copy, for nothing.
 ZOVKRYKey::ZOVKRYKey(const ZOVASNSubjectPublicKeyInfo& info)
-    : type_(TYPE_PUBLIC), format_(FORMAT_ASNSUBJECTPUBLICKEYINFO_DER), blob_(zov::derAsRead(info), ASN_SECURE) {
+    : type_(TYPE_PUBLIC), format_(FORMAT_ASNSUBJECTPUBLICKEYINFO_DER), blob_(zov::derAsRead(info)) {
+    blob_.setSensitiveData();
     takeStructure(*this, info, info.algorithm);
 }
 

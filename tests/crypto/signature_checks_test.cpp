@@ -424,7 +424,9 @@ TEST_F(OddEncodings, AKeyFromACertificateIsItsKeyAsItStands) {
         Certificate changed(received);
         const Info& info = changed.tbsCertificate.subjectPublicKeyInfo;
         EXPECT_EQ(zov::asText(zov::derAsRead(info)), publicDer);
-        EXPECT_EQ(bytesOf(ZOVKRYKey(info).getKeyBlob()), publicDer);
+        const ZOVKRYKey asRead(info);
+        EXPECT_EQ(bytesOf(asRead.getKeyBlob()), publicDer);
+        EXPECT_TRUE(asRead.getKeyBlob().isSensitiveData());
         change.make(changed);
         EXPECT_EQ(!zov::derAsRead(info).empty(), change.asReadAfter) << change.label;
         const std::string written = quietly([&] { return derOf(info); });
@@ -441,7 +443,9 @@ TEST_F(OddEncodings, AKeyFromACertificateIsItsKeyAsItStands) {
         const Info& info = certificate.tbsCertificate.subjectPublicKeyInfo;
         EXPECT_TRUE(zov::derAsRead(info).empty());
         EXPECT_NE(derOf(info), odd);
-        EXPECT_EQ(bytesOf(ZOVKRYKey(info).getKeyBlob()), derOf(info));
+        const ZOVKRYKey written(info);
+        EXPECT_EQ(bytesOf(written.getKeyBlob()), derOf(info));
+        EXPECT_TRUE(written.getKeyBlob().isSensitiveData());
     }
     ZOVASNSubjectPublicKeyInfo alone;
     ASSERT_EQ(readInto(alone, publicDer), 0);
