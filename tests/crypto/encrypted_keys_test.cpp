@@ -110,7 +110,8 @@ TEST_F(EncryptedKeys, TheWeakerPkcs12SchemesAreOnlyRead) {
          {std::pair(149, "PBE-SHA1-RC4-40"), std::pair(151, "PBE-SHA1-2DES"), std::pair(152, "PBE-SHA1-RC2-128")}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(open(run(command + "-passout pass:sesame -v1 " + name + " -in " + key_.file)), key_.der);
-        EXPECT_ZOV_THROW(seal(static_cast<Oid::Type>(number)), ZOVKRYException, ZOVKRY_ERR_INVALID_ALGORITHM);
+        const auto scheme = static_cast<Oid::Type>(number);  // A name of its own, which the check's lambda may take.
+        EXPECT_ZOV_THROW(seal(scheme), ZOVKRYException, ZOVKRY_ERR_INVALID_ALGORITHM);
     }
 }
 

@@ -30,7 +30,10 @@ TEST(AsnBuffer, RefusesBadRangesAndChangesNothing) {
         {[&] { buffer.crop(5, 2); }, kBounds},
         {[&] { buffer.crop(8); }, kBounds},
     };
-    for (const auto& [action, message] : cases) {
+    for (const auto& row : cases) {
+        // Named, not bound, as the check's lambda takes them.
+        const auto& action = row.first;
+        const auto& message = row.second;
         EXPECT_ZOV_THROW(action(), ZOVASNException, ASN_NO_MEMORY, message);
         EXPECT_EQ(bytesOf(buffer), "0123456");
         EXPECT_EQ(bytesOf(view), "0123456");

@@ -651,7 +651,10 @@ TEST_F(Paths, AValidationTracesTheSameWithItsSignaturesKnown) {
     RenewedProvider provider;
     Engine offering{{root.der()}, {}, {}, &provider}, holding{{root.der()}, {ca.der()}, {}, &provider};
     const std::pair<Engine*, Ders> kCases[] = {{&offering, {ca.der()}}, {&holding, {}}};
-    for (const auto& [validating, offered] : kCases) {
+    for (const auto& kase : kCases) {
+        // Named, not bound: the lambda below takes them, which clang 14 allows of variables alone.
+        Engine* const validating = kase.first;
+        const Ders& offered = kase.second;
         SCOPED_TRACE(offered.size());
         // What a first use builds once, such as the provider itself, is built before the trace begins.
         ASSERT_EQ(validating->validate(leaf.der(), offered), 0);

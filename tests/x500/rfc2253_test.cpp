@@ -46,13 +46,18 @@ void expectToReadBack(const ZOVASNx500Name& name, bool beyondBmp = false) {
     const bool isVisible = std::all_of(raw.begin(), raw.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
 
     for (const bool storedOrder : {false, true}) {
-        for (const auto& [printing, print] : printers) {
+        for (const auto& printer : printers) {
+            // Named, not bound, as the checks' lambdas take them.
+            const auto& printing = printer.first;
+            const auto& print = printer.second;
             if (printing == "visible"s && !isVisible) {
                 EXPECT_ZOV_THROW(print(name, storedOrder), ZOVASNException, ASN_CANT_CONVERT) << raw;
                 continue;
             }
             const std::string text = print(name, storedOrder);
-            for (const auto& [representation, parse] : parsers) {
+            for (const auto& parser : parsers) {
+                const ZOVASNStrRepType representation = parser.first;
+                const Parser& parse = parser.second;
                 SCOPED_TRACE(text + " printed as " + printing + ", read in code set " + std::to_string(representation) +
                              (storedOrder ? " in stored order" : ""));
                 ZOVASNx500Name again;
