@@ -66,7 +66,7 @@ public:
 
 private:
     void addValue(const ZOVASNAny& value) {
-        if (const auto plain = zov::plainText(value)) return addText(NameText(*plain));
+        if (const auto content = zov::asciiStringContent(value); content && addPlainText(*content)) return;
         ZOVASNDirectoryString string;
         ZOVASNBuffer universal, der;
         if (zov::readDirectoryString(value, string) && string.get_value_Univ(universal) == 0) {
@@ -74,6 +74,22 @@ private:
         } else if (value.write(der) == 0) {
             hash_ = zov::mix(hash_, zov::hashBytes(der.bytes()));
         }
+    }
+
+    /// What addText adds for the plain text of zov::plainText, visible ASCII, of which it skips the space alone, in the
+    /// same look at each character that tells whether the text is plain: the same text in another code set must give
+    /// the same hash. False, with nothing added, for octets that are not such text.
+    bool addPlainText(zov::Bytes content) {
+        std::uint64_t hash = hash_;
+        for (const unsigned char c : content) {
+            if (c > ' ' && c <= '~') {
+                hash = zov::mix(hash, c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+            } else if (c != ' ') {
+                return false;
+            }
+        }
+        hash_ = hash;
+        return true;
     }
 
     void addText(NameText text) {

@@ -90,7 +90,7 @@ int parseAttributeType(const ZOVASNCBuffer& text, unsigned char separator, ZOVAS
     return parseDottedType(asText(text.bytes()), static_cast<char>(separator), type);
 }
 
-std::optional<Bytes> plainText(const ZOVASNAny& value) {
+std::optional<Bytes> asciiStringContent(const ZOVASNAny& value) {
     // TeletexString is left out because T.61 lacks or moves some ASCII characters.
     const unsigned int tag = value.get_tag();
     if (tag != kCodesetPrintable && tag != kCodesetUTF8 && tag != kCodesetIA5) return std::nullopt;
@@ -99,8 +99,6 @@ std::optional<Bytes> plainText(const ZOVASNAny& value) {
     // encoded anew, for nothing, at every comparison.
     const Bytes content = value.bytes();
     if (!value.is_present() || !content.data()) return std::nullopt;
-    if (!std::all_of(content.begin(), content.end(), [](unsigned char c) { return isVisibleCharacter(c); }))
-        return std::nullopt;
     return content;
 }
 
