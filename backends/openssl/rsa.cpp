@@ -7,6 +7,8 @@
 
 #include <openssl/rsa.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 namespace zov::openssl {
@@ -59,8 +61,8 @@ auto withPublicNumbers(const ZOVKRYKey& key, Use use) {
 }
 
 // A public key for PKCS#1 v1.5 verification: its numbers, converted once as withPublicNumbers reads and checks them.
-// RSA_verify takes an RSA, whose making and freeing (its lock, its extra data, its engine) cost more than half of what
-// converting a modulus of 2048 bits does. So the RSA is made when the key first checks a signature, once for every
+// The RSA functions take an RSA, whose making and freeing (its lock, its extra data, its engine) cost more than half of
+// what converting a modulus of 2048 bits does. So the RSA is made when the key first checks a signature, once for every
 // verification and every thread that shares the key, and never for a key that checks none; it then owns the numbers.
 class PublicKey {
 public:
@@ -68,14 +70,20 @@ public:
         withPublicNumbers(key, [&](const PublicNumbers& numbers) {
             modulus_.reset(toPositive(numbers.modulus).release());
             exponent_.reset(toPositive(numbers.exponent).release());
+            // BN_num_bytes of the number, by its octets, which cost less than asking the number.
+            const auto leading = std::ranges::find_if(numbers.modulus, [](unsigned char octet) { return octet != 0; });
+            octets_ = static_cast<size_t>(numbers.modulus.end() - leading);
         });
     }
     PublicKey(const PublicKey&) = delete;
     PublicKey& operator=(const PublicKey&) = delete;
 
+    /// The length of the modulus in octets, which is RSA_size of the RSA, and the length of every signature.
+    size_t octets() const noexcept { return octets_; }
+
     /// The key as an RSA, made on the first call and kept; it throws `error` if that cannot be made, and the next call
-    /// tries again. Threads may share what it returns as they share the key: RSA_verify keeps the Montgomery form that
-    /// it makes under a lock of the RSA's own.
+    /// tries again. Threads may share what it returns as they share the key: the public operation keeps the Montgomery
+    /// form that it makes under a lock of the RSA's own.
     RSA* rsa(int error) const {
         return rsa_.get([&] {
             Handle<RSA, RSA_free> made(RSA_new());
@@ -90,8 +98,62 @@ private:
     using PublicNumber = Handle<BIGNUM, BN_free>;
     mutable PublicNumber modulus_;
     mutable PublicNumber exponent_;
+    size_t octets_ = 0;
     MadeOnFirstUse<RSA, RSA_free> rsa_;
 };
+
+// DigestInfo ::= SEQUENCE { digestAlgorithm AlgorithmIdentifier, digest OCTET STRING }   (RFC 8017, 9.2), in DER with
+// NULL parameters, up to the digest's octets: those that note 1 there lists, indexed by Hash. The SHA-2 and SHA-3
+// identifiers, 2.16.840.1.101.3.4.2.n, differ only in n and in the digest's length.
+struct DigestInfoPrefix {
+    std::array<unsigned char, 19> octets;
+    size_t size;
+};
+
+constexpr DigestInfoPrefix nistPrefix(unsigned char lastArc, unsigned char digestLength) {
+    return {{0x30, static_cast<unsigned char>(0x11 + digestLength), 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+             0x65, 0x03, 0x04, 0x02, lastArc, 0x05, 0x00, 0x04, digestLength},
+            19};
+}
+
+constexpr DigestInfoPrefix kDigestInfoPrefixes[] = {
+    {{0x30, 0x20, 0x30, 0x0c, 0x06, 0x08, 0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x02, 0x05, 0x05, 0x00, 0x04, 0x10}, 18},
+    {{0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2b, 0x0e, 0x03, 0x02, 0x1a, 0x05, 0x00, 0x04, 0x14}, 15},
+    nistPrefix(0x04, 28),
+    nistPrefix(0x01, 32),
+    nistPrefix(0x02, 48),
+    nistPrefix(0x03, 64),
+    nistPrefix(0x07, 28),
+    nistPrefix(0x08, 32),
+    nistPrefix(0x09, 48),
+    nistPrefix(0x0a, 64),
+};
+static_assert(std::size(kDigestInfoPrefixes) == static_cast<size_t>(Hash::SHA3_512) + 1);
+
+// RSASSA-PKCS1-v1_5-VERIFY (RFC 8017, 8.2.2), as RSA_verify gives it: 1 for a match, 0 otherwise. The signature, of the
+// modulus's length, is opened by RSA_public_decrypt with its check of the padding, and what that gives must be the
+// DigestInfo of the digest. RSA_verify does the same, but puts the DigestInfo together by its ASN.1 encoder and holds
+// it and the opened signature in blocks that it allocates, wipes and frees, all for public octets: most of what it
+// costs beyond the exponentiation. A method with a verification of its own, as an engine may set, is still called.
+int verifyPkcs1(const PublicKey& key, Hash hash, Bytes digest, Bytes signature) {
+    RSA* const rsa = key.rsa(ZOVKRY_ERR_VERIFICATION_FAILED);
+    if (RSA_meth_get_verify(RSA_get_method(rsa)) != nullptr) {
+        return RSA_verify(EVP_MD_get_type(fetch(hash)), digest.data(), static_cast<unsigned int>(digest.size()),
+                          signature.data(), static_cast<unsigned int>(signature.size()), rsa);
+    }
+    // Modulus of at most OPENSSL_RSA_MAX_MODULUS_BITS, as toNumber sees to.
+    std::array<unsigned char, OPENSSL_RSA_MAX_MODULUS_BITS / 8> opened;
+    if (signature.size() != key.octets() || signature.size() > opened.size()) return 0;
+    const int length =
+        RSA_public_decrypt(static_cast<int>(signature.size()), signature.data(), opened.data(), rsa, RSA_PKCS1_PADDING);
+    if (length <= 0) return 0;
+    const DigestInfoPrefix& prefix = kDigestInfoPrefixes[static_cast<size_t>(hash)];
+    const Bytes info(opened.data(), static_cast<size_t>(length));
+    const bool matches = info.size() == prefix.size + digest.size() &&
+                         std::ranges::equal(info.first(prefix.size), Bytes(prefix.octets).first(prefix.size)) &&
+                         std::ranges::equal(info.subspan(prefix.size), digest);
+    return matches ? 1 : 0;
+}
 
 PKey importPublic(const ZOVKRYKey& key) {
     return withPublicNumbers(key, [](const PublicNumbers& numbers) {
@@ -266,20 +328,19 @@ ZOVKRYSignatureAlgorithm* newRsaSignature(Hash hash, const ZOVKRYKey& key) {
     return newSignature(hash, std::move(signing));
 }
 
-// The low-level key, which keeps its Montgomery form once RSA_verify has made it, under a lock of its own.
+// The low-level key, which keeps its Montgomery form once the public operation has made it, under a lock of its own.
 ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key,
                                                 const std::shared_ptr<Caches>& caches) {
     if (isForeign(key)) return nullptr;
     Imported<const PublicKey> imported =
         importedOnce<const PublicKey>(caches, KeyKind::Rsa, key, [&] { return PublicKey(key); });
 
-    const int digestType = EVP_MD_get_type(fetch(hash));
+    // Fetched by the maker, so that a hash that this OpenSSL lacks is refused here rather than at the first check.
+    fetch(hash);
     return new Verification(
         hash,
-        [digestType, publicKey = std::move(imported.key)](Bytes digest, Bytes signature) {
-            return RSA_verify(digestType, digest.data(), static_cast<unsigned int>(digest.size()), signature.data(),
-                              static_cast<unsigned int>(signature.size()),
-                              publicKey->rsa(ZOVKRY_ERR_VERIFICATION_FAILED));
+        [hash, publicKey = std::move(imported.key)](Bytes digest, Bytes signature) {
+            return verifyPkcs1(*publicKey, hash, digest, signature);
         },
         imported.verdicts([hash] { return std::string("RSA PKCS#1 v1.5 with ") + nameOf(hash); }));
 }

@@ -65,8 +65,8 @@ public:
     bool verifyDataFinal(const ZOVASNCBuffer& signature) override { return matches(hasher_.finish(), signature) == 1; }
 
 private:
-    // OpenSSL answers a malformed signature with a negative number; for callers it is one more mismatch. RSA_verify
-    // answers 0 when memory runs out too, which is a failure and no verdict.
+    // OpenSSL answers a malformed signature with a negative number; for callers it is one more mismatch. The PKCS#1
+    // v1.5 check (rsa.cpp) answers 0 when memory runs out too, as RSA_verify does, which is a failure and no verdict.
     int matches(Bytes digest, const ZOVASNCBuffer& signature) {
         int outcome = signature.data_len > 0 ? verify_(digest, signature.bytes()) : 0;
         if (outcome == 0 && ERR_GET_REASON(ERR_peek_last_error()) == ERR_R_MALLOC_FAILURE) outcome = -1;

@@ -82,9 +82,17 @@ bool belongTogether(const Key& privateKey, const Key& publicKey) {
 
 TEST(ProviderSignatures, PassBothWaysThroughOpenSsl) {
     const GenpkeyPair rsa(kRsa), dsa("DSA"), p256(kP256), p521("EC -pkeyopt group:P-521");
+    // Every hash that RSA verifies with, as each has its own DigestInfo.
     CHECK_BOTH_WAYS(rsa, "-md5", MD5WithRSA);
+    CHECK_BOTH_WAYS(rsa, "-sha1", SHA1WithRSA);
+    CHECK_BOTH_WAYS(rsa, "-sha224", SHA224WithRSA);
     CHECK_BOTH_WAYS(rsa, "-sha256", SHA256WithRSA);
+    CHECK_BOTH_WAYS(rsa, "-sha384", SHA384WithRSA);
+    CHECK_BOTH_WAYS(rsa, "-sha512", SHA512WithRSA);
+    CHECK_BOTH_WAYS(rsa, "-sha3-224", SHA3_224WithRSA);
+    CHECK_BOTH_WAYS(rsa, "-sha3-256", SHA3_256WithRSA);
     CHECK_BOTH_WAYS(rsa, "-sha3-384", SHA3_384WithRSA);
+    CHECK_BOTH_WAYS(rsa, "-sha3-512", SHA3_512WithRSA);
     CHECK_BOTH_WAYS(dsa, "-sha1", SHA1WithDSA);
     CHECK_BOTH_WAYS(dsa, "-sha512", SHA512WithDSA);
     CHECK_BOTH_WAYS(p256, "-sha3-512", ECDSAWithSHA3_512);
