@@ -43,23 +43,23 @@ void readAuthorityKeyId(Reading& reading, Bytes der) {
     if (std::optional<BerCursor<>> inside = element.enter(kSequenceIdentifier)) {
         const std::optional<Bytes> identifier = inside->content(kKeyIdentifier);
         if (identifier && inside->atEnd()) {
-            reading.found.authorityKeyId = asText(*identifier);
+            reading.found.authorityKeyId = KeyIdentifier(*identifier);
             return;
         }
     }
     ZOVASNXAuthorityKeyID value;
     ZOVASNCBuffer in(der);
-    if (value.read(in) == 0) reading.found.authorityKeyId = asText(value.keyIdentifier.value.bytes());
+    if (value.read(in) == 0) reading.found.authorityKeyId = KeyIdentifier(value.keyIdentifier.value.bytes());
 }
 
 void readSubjectKeyId(Reading& reading, Bytes der) {
     if (const std::optional<Bytes> content = BerCursor<>(der).content(kOctetStringIdentifier)) {
-        reading.found.subjectKeyId = asText(*content);
+        reading.found.subjectKeyId = KeyIdentifier(*content);
         return;
     }
     ZOVASNOctetString value;
     ZOVASNCBuffer in(der);
-    if (value.read(in) == 0) reading.found.subjectKeyId = asText(value.bytes());
+    if (value.read(in) == 0) reading.found.subjectKeyId = KeyIdentifier(value.bytes());
 }
 
 void readKeyUsage(Reading& reading, Bytes der) {
@@ -259,7 +259,7 @@ zov::AskedName Certificate::issuerAsked() const {
 }
 
 bool Certificate::seemsIssuedBy(const Certificate& issuer) const {
-    const std::string &wanted = extensions_.authorityKeyId, &offered = issuer.extensions_.subjectKeyId;
+    const KeyIdentifier &wanted = extensions_.authorityKeyId, &offered = issuer.extensions_.subjectKeyId;
     return wanted.empty() || offered.empty() || wanted == offered;
 }
 

@@ -7,7 +7,10 @@
 
 #include <zov/x509/x509.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <vector>
 
 namespace zov::pkix {
 
@@ -17,6 +20,31 @@ constexpr std::string_view kAnyPolicy{"\x55\x1D\x20\x00", 4};
 
 /// RFC 5280, 4.2.1.3.
 enum KeyUsage : long { kKeyCertSign = 1 << 5, kCrlSign = 1 << 6 };
+
+/// A key identifier (RFC 5280, 4.2.1.1 and 4.2.1.2). One of 32 octets or fewer, as are the 20 of a SHA-1 hash that
+/// nearly every CA gives and the 32 of SHA-256, lies in place, so that reading a certificate allocates nothing for it.
+class KeyIdentifier {
+public:
+    KeyIdentifier() = default;
+    explicit KeyIdentifier(Bytes octets) : size_(octets.size()) {
+        if (size_ <= inPlace_.size()) {
+            std::ranges::copy(octets, inPlace_.begin());
+        } else {
+            beyond_.assign(octets.begin(), octets.end());
+        }
+    }
+
+    bool empty() const { return size_ == 0; }
+    Bytes octets() const { return size_ <= inPlace_.size() ? Bytes(inPlace_.data(), size_) : Bytes(beyond_); }
+    friend bool operator==(const KeyIdentifier& a, const KeyIdentifier& b) {
+        return std::ranges::equal(a.octets(), b.octets());
+    }
+
+private:
+    std::size_t size_ = 0;
+    std::array<unsigned char, 32> inPlace_{};
+    std::vector<unsigned char> beyond_;  // For a longer one alone.
+};
 
 /// What a certificate's extensions say. A list is empty if its extension is absent.
 struct Extensions {
@@ -43,8 +71,8 @@ struct Extensions {
     std::vector<DistributionPoint> distributionPoints;
     std::vector<DistributionPoint> deltaPoints;
 
-    std::string subjectKeyId;
-    std::string authorityKeyId;
+    KeyIdentifier subjectKeyId;
+    KeyIdentifier authorityKeyId;
 };
 
 /// One validation has one of these for each distinct certificate, so their addresses identify them.

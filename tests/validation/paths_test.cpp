@@ -234,6 +234,38 @@ TEST_F(Paths, TheSearchBacktracksAndReportsTheNearestMiss) {
     EXPECT_FALSE(engine.validator().buildCertificateChain(*leaf.certificate, nullptr).chain);
 }
 
+// Of two certificates of one CA key, the search tries first the one whose subject key identifier is the leaf's
+// authority key identifier, whatever their lengths, and wherever the two identifiers differ.
+TEST_F(Paths, TheIssuerThatTheKeyIdentifierNamesIsTriedFirst) {
+    const auto chainFor = [&](const std::string& wanted, const std::string& other) {
+        const auto issuerWith = [&](const std::string& keyId) {
+            return edited(ca, root, [&](ZOVASNTBSCertificate& tbs) {
+                const std::string ski = extensionDer(ZOVASNOID::VALUE_SubjectKeyIdentifier, tlv(0x04, keyId));
+                readInto(tbs.extensions.value, tlv(0x30, caExtensions() + ski));
+            });
+        };
+        const std::string named = edited(leaf, ca, [&](ZOVASNTBSCertificate& tbs) {
+            const std::string aki = tlv(0x30, tlv(0x80, wanted));
+            readInto(tbs.extensions.value, tlv(0x30, extensionDer(ZOVASNOID::VALUE_AuthorityKeyIdentifier, aki)));
+        });
+        const Ders offered = {issuerWith(other), issuerWith(wanted)};
+        const ZOVVALChainResult built = engine.validator().buildCertificateChain(*decoded<ZOVASNx509Certificate>(named),
+                                                                                 certificatesFrom(offered).get());
+        EXPECT_EQ(built.result, 0);
+        return built.chain && built.chain->size() == 3 ? derOf(*(*built.chain)[1]) == offered[1] : false;
+    };
+    for (const std::size_t length : {1, 20, 32, 33, 40}) {
+        SCOPED_TRACE(length);
+        const std::string id(length, '\x5a');
+        std::string lastDiffers = id, firstDiffers = id;
+        lastDiffers.back() = '\x5b';
+        firstDiffers.front() = '\x5b';
+        EXPECT_TRUE(chainFor(id, lastDiffers));
+        EXPECT_TRUE(chainFor(id, firstDiffers));
+        EXPECT_TRUE(chainFor(id, id + '\x5a'));
+    }
+}
+
 // There are some 10^11 paths without a loop in this mesh.
 TEST_F(Paths, AMeshEndsQuicklyAndHidesNoPath) {
     std::vector<Identity> members;
