@@ -9,7 +9,9 @@
 #include "revocation.h"
 
 #include <algorithm>
-#include <deque>
+#include <array>
+#include <list>
+#include <vector>
 
 namespace zov::pkix {
 namespace {
@@ -71,7 +73,9 @@ private:
     }
 
     const PartialPath& extend(const PartialPath* path, const Certificate& issuer) {
-        return paths_.emplace_back(PartialPath{&issuer, path, path ? path->length + 1 : 1});
+        const PartialPath made{&issuer, path, path ? path->length + 1 : 1};
+        if (firstPathsUsed_ < firstPaths_.size()) return firstPaths_[firstPathsUsed_++] = made;
+        return morePaths_.emplace_back(made);
     }
 
     // `asked` gives the subject as the sources are asked for it; with a single anchor, nothing is asked.
@@ -92,10 +96,22 @@ private:
                            [&](const Certificate* anchor) { return anchor->hasSameDer(certificate); });
     }
 
+    void enqueue(unsigned int turn, const PartialPath& path) {
+        queue_.push_back({turn, queuedSoFar_++, &path});
+        std::push_heap(queue_.begin(), queue_.end(), Queued::later);
+    }
+
+    const PartialPath& dequeue() {
+        std::pop_heap(queue_.begin(), queue_.end(), Queued::later);
+        const PartialPath& path = *queue_.back().path;
+        queue_.pop_back();
+        return path;
+    }
+
     bool search(const PartialPath& start) {
-        queue_.emplace(0, &start);
+        enqueue(0, start);
         while (!queue_.empty() && !context_.statuses.revoked.contains(target_)) {
-            const PartialPath& path = *queue_.extract(queue_.begin()).mapped();
+            const PartialPath& path = dequeue();
             if (path.length == kMaxPathLength || hasKnownBadSignature(path)) continue;
             if (!root_ && path.top->isSelfIssued() && path.top->seemsIssuedBy(*path.top)) root_ = path.top;
 
@@ -134,7 +150,7 @@ private:
             };
             if (path.wouldLoopWith(*issuer) || std::any_of(anchors.begin(), anchors.end(), isCopyOf)) continue;
             const unsigned int turn = timesQueued_[issuer]++ + (path.top->seemsIssuedBy(*issuer) ? 0 : 1);
-            queue_.emplace(turn, &extend(&path, *issuer));
+            enqueue(turn, extend(&path, *issuer));
         }
     }
 
@@ -178,8 +194,25 @@ private:
     const Certificate* onlyAnchor_;
     const Certificate* target_ = nullptr;
 
-    std::deque<PartialPath> paths_;
-    std::multimap<unsigned int, const PartialPath*> queue_;  // By turn, and then first come, first served.
+    // Every partial path, where it stays until the search ends, as the paths above it and the queue point to it. The
+    // first few lie in the builder itself, which the search for a short chain never outgrows.
+    std::array<PartialPath, 8> firstPaths_;
+    std::size_t firstPathsUsed_ = 0;
+    std::list<PartialPath> morePaths_;  // Unlike a deque, it allocates nothing while empty.
+
+    /// A path waiting for its turn; `order` counts the paths queued before it.
+    struct Queued {
+        unsigned int turn;
+        std::size_t order;
+        const PartialPath* path;
+
+        static bool later(const Queued& a, const Queued& b) {
+            return a.turn != b.turn ? a.turn > b.turn : a.order > b.order;
+        }
+    };
+    // A heap with the least turn on top, and of those the first come: first come, first served within a turn.
+    std::vector<Queued> queue_;
+    std::size_t queuedSoFar_ = 0;
     std::map<const Certificate*, unsigned int> timesQueued_;
     const Certificate* root_ = nullptr;  // The first that looked self-signed.
 

@@ -266,6 +266,18 @@ TEST_F(Paths, TheIssuerThatTheKeyIdentifierNamesIsTriedFirst) {
     }
 }
 
+// Candidates that wait for the same turn are tried in the order in which they were offered, however many wait.
+TEST_F(Paths, CandidatesOfOneTurnAreTriedInTheOrderOffered) {
+    Ders offered;
+    for (int i = 0; i < 3; ++i) offered.push_back(endingAt(timeIn(-60 - i), ca, root));
+    for (int i = 0; i < 6; ++i) offered.push_back(endingAt(timeIn(86'400 * (i + 1)), ca, root));
+    const ZOVVALChainResult built =
+        engine.validator().buildCertificateChain(*leaf.certificate, certificatesFrom(offered).get());
+    ASSERT_EQ(built.result, 0);
+    ASSERT_EQ(built.chain->size(), 3UL);
+    EXPECT_EQ(derOf(*(*built.chain)[1]), offered[3]);
+}
+
 // There are some 10^11 paths without a loop in this mesh.
 TEST_F(Paths, AMeshEndsQuicklyAndHidesNoPath) {
     std::vector<Identity> members;
