@@ -199,10 +199,15 @@ protected:
 private:
     friend class ZOVASNObject;
     friend class zov::ElementRoom;  // Ends the elements if it ends first.
+    template <class, class>
+    friend class zov::Collection;  // Present from its constructor on (presentFromStart).
 
     static constexpr unsigned int kInlineChildren = 3;
 
     void registerAll(std::initializer_list<ZOVASNObject*> children);
+    /// set_value_valid for a SEQUENCE or SET that is being built: it has no parent and no encoding yet, and its class
+    /// drops encodings as ZOVASNObject does, so the call would only make it present and touched.
+    void presentFromStart() noexcept { present_ = touched_ = true; }
     /// What register_members does once it knows the class of the composite: `from[i]` says how member i answers.
     void registerMembers(std::initializer_list<ZOVASNObject*> members, const zov::ValidityFrom* from);
     void adoptAll(std::initializer_list<ZOVASNObject*> children);

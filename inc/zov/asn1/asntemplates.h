@@ -150,7 +150,13 @@ public:
     ElementIterator<const T> end() const noexcept { return ElementIterator<const T>(this->children().data() + size()); }
 
 protected:
-    explicit Collection(ZOVASNSecurityType security) : Base(security) { ZOVASNObject::set_value_valid(); }
+    explicit Collection(ZOVASNSecurityType security) : Base(security) {
+        if constexpr (std::same_as<Base, ZOVASNSequence> || std::same_as<Base, ZOVASNSet>) {
+            this->presentFromStart();
+        } else {
+            ZOVASNObject::set_value_valid();
+        }
+    }
 
 private:
     friend class ::ZOVASNComposite;  // For use_element_room.
