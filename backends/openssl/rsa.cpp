@@ -103,8 +103,9 @@ private:
 };
 
 // DigestInfo ::= SEQUENCE { digestAlgorithm AlgorithmIdentifier, digest OCTET STRING }   (RFC 8017, 9.2), in DER with
-// NULL parameters, up to the digest's octets: those that note 1 there lists, indexed by Hash. The SHA-2 and SHA-3
-// identifiers, 2.16.840.1.101.3.4.2.n, differ only in n and in the digest's length.
+// NULL parameters, up to the digest's octets, indexed by Hash: those that note 1 there lists, and for SHA-3 the same
+// form under its identifiers. The SHA-2 and SHA-3 identifiers, 2.16.840.1.101.3.4.2.n, differ only in n and in the
+// digest's length.
 struct DigestInfoPrefix {
     std::array<unsigned char, 19> octets;
     size_t size;
@@ -132,9 +133,9 @@ static_assert(std::size(kDigestInfoPrefixes) == static_cast<size_t>(Hash::SHA3_5
 
 // RSASSA-PKCS1-v1_5-VERIFY (RFC 8017, 8.2.2), as RSA_verify gives it: 1 for a match, 0 otherwise. The signature, of the
 // modulus's length, is opened by RSA_public_decrypt with its check of the padding, and what that gives must be the
-// DigestInfo of the digest. RSA_verify does the same, but puts the DigestInfo together by its ASN.1 encoder and holds
-// it and the opened signature in blocks that it allocates, wipes and frees, all for public octets: most of what it
-// costs beyond the exponentiation. A method with a verification of its own, as an engine may set, is still called.
+// DigestInfo of the digest. RSA_verify does the same, but holds the DigestInfo and the opened signature in blocks that
+// it allocates, wipes and frees, all for public octets: most of what it costs beyond the exponentiation. A method with
+// a verification of its own, as an engine may set, is still called.
 int verifyPkcs1(const PublicKey& key, Hash hash, Bytes digest, Bytes signature) {
     RSA* const rsa = key.rsa(ZOVKRY_ERR_VERIFICATION_FAILED);
     if (RSA_meth_get_verify(RSA_get_method(rsa)) != nullptr) {
@@ -335,8 +336,6 @@ ZOVKRYVerificationAlgorithm* newRsaVerification(Hash hash, const ZOVKRYKey& key,
     Imported<const PublicKey> imported =
         importedOnce<const PublicKey>(caches, KeyKind::Rsa, key, [&] { return PublicKey(key); });
 
-    // Fetched by the maker, so that a hash that this OpenSSL lacks is refused here rather than at the first check.
-    fetch(hash);
     return new Verification(
         hash,
         [hash, publicKey = std::move(imported.key)](Bytes digest, Bytes signature) {

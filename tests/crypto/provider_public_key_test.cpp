@@ -5,6 +5,7 @@
 #include "support/heapwatch.h"
 
 #include <zov/crypto/zovduvidedakrysignaturealgorithm.h>
+#include <zov/crypto/zovkryutility.h>
 #include <zov/x509/keystructures.h>
 
 using namespace zovtest;
@@ -64,6 +65,33 @@ void checkBothWays(const GenpkeyPair& pair, const std::string& options, ZOVKRYSi
 #define CHECK_BOTH_WAYS(pair, options, A)                                                         \
     checkBothWays(pair, options, realProvider().make_##A##_SignatureAlgorithm((pair).privateKey), \
                   realProvider().make_##A##_VerificationAlgorithm((pair).publicKey))
+
+// RSASSA-PKCS1-v1_5 (RFC 8017, 8.2.2): a well-padded signature passes only if it holds the one DER DigestInfo of the
+// digest, NULL parameters included, and nothing more.
+TEST(ProviderSignatures, RsaAcceptsOnlyTheDigestInfoOfItsHash) {
+    const GenpkeyPair rsa(kRsa);
+    rsa.dir.write("message", kMessage);
+    const std::string digest = rsa.dir.run("openssl dgst -sha256 -binary message");
+    const std::string sha256 = fromHex("3031 300d 0609 608648016503040201 0500 0420");
+    const struct {
+        std::string info;
+        bool accepted;
+    } cases[] = {
+        {sha256 + digest, true},
+        {digest, false},
+        {sha256 + digest + '\0', false},
+        {sha256.substr(0, sha256.size() - 1) + '\x1f' + digest.substr(1), false},
+        {fromHex("302f 300b 0609 608648016503040201 0420") + digest, false},                // parameters absent
+        {fromHex("3031 300d 0609 608648016503040208 0500 0420") + digest, false},           // SHA3-256
+        {fromHex("3051 300d 0609 608648016503040203 0500 0440") + digest + digest, false},  // SHA-512
+    };
+    const auto verification = owned(realProvider().make_SHA256WithRSA_VerificationAlgorithm(rsa.publicKey));
+    for (const auto& c : cases) {
+        const ZOVBuffer signature =
+            ZOVKRYUtility::encryptData_RSAPKCS(rsa.privateKey, viewOf(c.info), nullptr, nullptr);
+        EXPECT_EQ(verification->verifyData(viewOf(kMessage), signature.get()), c.accepted) << toHex(c.info);
+    }
+}
 
 // Whether what one key signs with SHA-256, the other verifies.
 bool belongTogether(const Key& privateKey, const Key& publicKey) {
