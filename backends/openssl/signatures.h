@@ -66,8 +66,11 @@ public:
 
 private:
     // OpenSSL answers a malformed signature with a negative number; for callers it is one more mismatch. The PKCS#1
-    // v1.5 check (rsa.cpp) answers 0 when memory runs out too, as RSA_verify does, which is a failure and no verdict.
+    // v1.5 check (rsa.cpp) answers 0 when memory runs out too, as RSA_verify does, which is a failure and no verdict;
+    // it is told by the error that it leaves, and a mismatch may leave none, so an error that an earlier call left on
+    // the thread's queue is cleared first rather than taken for this check's.
     int matches(Bytes digest, const ZOVASNCBuffer& signature) {
+        if (ERR_peek_last_error() != 0) ERR_clear_error();
         int outcome = signature.data_len > 0 ? verify_(digest, signature.bytes()) : 0;
         if (outcome == 0 && ERR_GET_REASON(ERR_peek_last_error()) == ERR_R_MALLOC_FAILURE) outcome = -1;
         if (outcome != 1) ERR_clear_error();
