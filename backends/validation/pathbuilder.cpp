@@ -10,7 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <list>
+#include <deque>
+#include <optional>
 #include <vector>
 
 namespace zov::pkix {
@@ -75,7 +76,8 @@ private:
     const PartialPath& extend(const PartialPath* path, const Certificate& issuer) {
         const PartialPath made{&issuer, path, path ? path->length + 1 : 1};
         if (firstPathsUsed_ < firstPaths_.size()) return firstPaths_[firstPathsUsed_++] = made;
-        return morePaths_.emplace_back(made);
+        if (!morePaths_) morePaths_.emplace();
+        return morePaths_->emplace_back(made);
     }
 
     // `asked` gives the subject as the sources are asked for it; with a single anchor, nothing is asked.
@@ -198,7 +200,8 @@ private:
     // first few lie in the builder itself, which the search for a short chain never outgrows.
     std::array<PartialPath, 8> firstPaths_;
     std::size_t firstPathsUsed_ = 0;
-    std::list<PartialPath> morePaths_;  // Unlike a deque, it allocates nothing while empty.
+    // A deque allocates a block as it is made, so it is made for a search that outgrows them.
+    std::optional<std::deque<PartialPath>> morePaths_;
 
     /// A path waiting for its turn; `order` counts the paths queued before it.
     struct Queued {
