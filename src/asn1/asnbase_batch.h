@@ -39,9 +39,15 @@ inline void ZOVASNObject::markTouched() noexcept {
     for (ZOVASNObject* above = parent_; above && !above->touched_; above = above->parent_) above->touched_ = true;
 }
 
+inline void ZOVASNObject::linkTo(ZOVASNComposite& list) noexcept {
+    parent_ = &list;
+    if (!present_) ++list.absentChildren_;
+    if (touched_) markTouched();
+}
+
 inline void ZOVASNObject::linkParent(ZOVASNObject* parent) noexcept {
+    if (parent && parent->composite_) return linkTo(*static_cast<ZOVASNComposite*>(parent));
     parent_ = parent;
-    if (parent_ && parent_->composite_ && !present_) ++static_cast<ZOVASNComposite*>(parent_)->absentChildren_;
     if (touched_) markTouched();
 }
 

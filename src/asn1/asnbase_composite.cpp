@@ -52,10 +52,7 @@ ZOVASNComposite::ZOVASNComposite(unsigned int capacity, ZOVASNSecurityType secur
     if (index != count_) std::copy_backward(children_ + index, children_ + count_, children_ + count_ + 1);
     children_[index] = child;
     ++count_;
-    // linkParent for a parent known to be a composite, which every ZOVASNComposite is from its constructor on.
-    child->parent_ = this;
-    if (!child->present_) ++absentChildren_;
-    if (child->touched_) child->markTouched();
+    child->linkTo(*this);
     if (secure_) child->set_secure(ASN_SECURE);
     if (!child->present_) lastInvalid_ = index;
 }

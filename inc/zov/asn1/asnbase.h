@@ -11,6 +11,7 @@
 #include <memory>
 
 class ZOVASNAny;
+class ZOVASNComposite;
 class ZOVASNOctetString;
 
 namespace zov {
@@ -235,7 +236,8 @@ private:
     void markPresent(bool present) noexcept;
     void dropValue(ZOVASNInvalidateType kind);  // What invalidate_value does here, inlined into the overrides.
     void markTouched() noexcept;
-    void linkParent(ZOVASNObject* parent) noexcept;  // What set_parent does, inlined where children are added.
+    void linkParent(ZOVASNObject* parent) noexcept;  // What set_parent does.
+    void linkTo(ZOVASNComposite& list) noexcept;  // The same for a composite parent, inlined where children are added.
     void notifyParent();
     void becomePresent();  // What set_value_valid does, inlined where read() settles an element.
     int readElement(ZOVASNCBuffer& in);

@@ -227,7 +227,7 @@ private:
     // The content octets of the last write, which appendContent and write() reuse while the encoding is valid; see
     // asnbase.cpp. Only a composite keeps them: a leaf is written straight from its value.
     mutable const zov::CachedContent* cache_ = nullptr;
-    // Never too low: markPresent and linkParent count the children that are absent, as only a composite's parent
+    // Never too low: markPresent and linkTo count the children that are absent, as only a composite's parent
     // asks (childrenAreValid), and the elements' deletion counts down. Spares a long list the scan of its elements.
     unsigned int absentChildren_ = 0;
     unsigned int count_ = 0;
