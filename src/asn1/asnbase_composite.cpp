@@ -122,18 +122,6 @@ void ZOVASNComposite::registerMembers(std::initializer_list<ZOVASNObject*> membe
     present_ = touched_ = true;
 }
 
-// Every IMPLICIT and EXPLICIT component of every schema object comes here as it is made, so it does only what
-// registerAll would do for a new wrapper without a parent: there is no encoding to drop and nobody to tell, and of
-// check_valid(false) only the outcome for one child is left. A wrapper may not be empty, so it is present when its
-// value is valid and has a value of its own or a DEFAULT; from the flags, that is when it has either.
-void ZOVASNComposite::adoptValue(ZOVASNObject& value, bool fromFlags) {
-    adopt(&value, count_);
-    const bool hasValue =
-        fromFlags ? value.present_ || value.ownDefault()
-                  : (value.present_ || value.is_valid(false)) && (value.is_present() || value.is_defaultable());
-    if (hasValue) set_value_valid();
-}
-
 int ZOVASNComposite::get_child_count() const { return static_cast<int>(count_); }
 
 int ZOVASNComposite::emptyi() {

@@ -130,6 +130,9 @@ TEST(AsnTagging, NewWrappersArePresentAsTheirValue) {
     expectWrappersStartAsTheirValue<FalseByDefault>(true);
     expectWrappersStartAsTheirValue<EmptyByDefault>(true);
     expectWrappersStartAsTheirValue<ZOVASNNull>(true);
+    // Classes that answer for their presence by calls of their own rather than from the flags.
+    expectWrappersStartAsTheirValue<ZOVASNAny>(false);
+    expectWrappersStartAsTheirValue<ZOVASNNothing>(true);
     const ZOVASNImplicit<MaybeText, 2, 0> maybe;
     EXPECT_FALSE(maybe.is_present());
     EXPECT_TRUE(maybe.is_optional());

@@ -189,12 +189,35 @@ protected:
     }
     /// For the same constructors, once `value`, a member of class T, is made: registers it as the one child, as
     /// register_children would.
+    ///
+    /// Every IMPLICIT and EXPLICIT component of every schema object comes here as it is made, so it is inline and does
+    /// only what registering would do for a wrapper that has no parent and no child yet: there is no encoding to drop
+    /// and nobody to tell, a touched value marks this object alone, and of check_valid(false) only the
+    /// outcome for one child is left. A wrapper may not be empty, so it is present when its value is valid and has a
+    /// value of its own or a DEFAULT. `value` is of class T exactly, so T's own answers are asked without the table,
+    /// and where T answers from the flags (zov::kAnswersFromFlags), they are read.
     template <class T>
     void wrap_value(T& value) {
-        adoptValue(value, zov::kAnswersFromFlags<T>);
+        if (parent_ || count_ != 0) {
+            register_child(&value);
+            return;
+        }
+        ZOVASNObject& child = value;
+        children_[0] = &child;
+        count_ = 1;
+        child.parent_ = this;
+        if (!child.present_) absentChildren_ = 1;  // lastInvalid_ is 0, the value's index.
+        if (child.touched_) touched_ = true;
+        if (secure_) child.set_secure(ASN_SECURE);
+        bool hasValue = false;
+        if constexpr (zov::kAnswersFromFlags<T>) {
+            hasValue = child.present_ || child.ownDefault();
+        } else {
+            hasValue =
+                (child.present_ || value.T::is_valid(false)) && (value.T::is_present() || value.T::is_defaultable());
+        }
+        if (hasValue) set_value_valid();
     }
-    /// What wrap_value does; with `fromFlags`, the value's class answers for its presence as ZOVASNObject does.
-    void adoptValue(ZOVASNObject& value, bool fromFlags);
 
 private:
     friend class ZOVASNObject;

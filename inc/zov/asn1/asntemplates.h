@@ -79,7 +79,10 @@ protected:
     /// answers are asked without the table, and one given inline, as most strings give theirs, costs nothing.
     template <class T>
     void wrap(T& value) {
-        if (value.T::is_polymorphic()) refusePolymorphic();
+        // ZOVASNObject answers false.
+        if constexpr (!std::same_as<decltype(&T::is_polymorphic), bool (ZOVASNObject::*)() const>) {
+            if (value.T::is_polymorphic()) refusePolymorphic();
+        }
         constructed_ = zov::kAnswersFromFlags<T> ? value.constructed_ : value.T::is_constructed();
         wrap_value(value);
     }
