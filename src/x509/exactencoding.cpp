@@ -10,6 +10,8 @@
 #include <zov/x509/crl.h>
 #include <zov/x509/x509.h>
 
+#include <cstring>
+
 namespace {
 
 // The source that its failures have always named, which callers may look for.
@@ -18,21 +20,32 @@ constexpr char kSource[] = "zovstoreitems";
 // Certificates and CRLs alike are the signed part, the algorithm and the signature (RFC 5280, 4.1 and 5.1).
 template <class Signed>
 ZOVBuffer wrapSigned(const Signed& object, const ZOVASNCBuffer& signedPart) {
-    // The signed part is the bulk, and is copied once, straight into the element. The rest is the signature with the
-    // few octets of its algorithm, and is given the room for both at once.
+    // The signed part is the bulk, and is copied once, straight into the element, as are the signature and the few
+    // octets of its algorithm after it. The length octets go before them all, and their number is only known at the
+    // end: room is left for as many as the signed part and the signature alone need, which the content cannot need
+    // fewer of, and the content is moved only where its algorithm and the signature's header take it past that.
     constexpr std::size_t kRoomForTheAlgorithm = 64;
-    ZOVASNBuffer rest;
-    rest.reserve(kRoomForTheAlgorithm + zov::kLongestHeader + object.signatureValue.bytes().size());
-    ZOV_CHECK_ASN(object.signatureAlgorithm.write(rest));
-    ZOV_CHECK_ASN(object.signatureValue.write(rest));
-    const unsigned int length = ZOVASNCBuffer::checkedLength(0UL + signedPart.data_len + rest.data_len);
+    const std::size_t signature = object.signatureValue.bytes().size();
+    const std::size_t leastLength = ZOVASNCBuffer::checkedLength(0UL + signedPart.data_len + signature);
+    const std::size_t guessed = zov::DerHeader(leastLength).size();
 
     ZOVASNBuffer element;
-    element.reserve(zov::kLongestHeader + length);
+    element.reserve(zov::kLongestHeader + leastLength + kRoomForTheAlgorithm + zov::kLongestHeader);
     ZOV_CHECK_ASN(object.write_type(element));
-    zov::DerHeader(length).appendTo(element);
+    const std::size_t start = element.data_len;
+    element.appendUninitialized(guessed);
     element.append(signedPart);
-    element.append(rest);
+    ZOV_CHECK_ASN(object.signatureAlgorithm.write(element));
+    ZOV_CHECK_ASN(object.signatureValue.write(element));
+
+    const std::size_t contentLength = element.data_len - start - guessed;
+    const zov::DerHeader header(ZOVASNCBuffer::checkedLength(contentLength));
+    if (header.size() > guessed) {
+        element.appendUninitialized(header.size() - guessed);
+        unsigned char* const content = element.data + start + guessed;
+        std::memmove(content + (header.size() - guessed), content, contentLength);
+    }
+    header.store(element.data + start);
     return ZOVBuffer(std::move(element));
 }
 
