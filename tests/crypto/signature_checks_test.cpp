@@ -190,6 +190,17 @@ TEST_F(OddEncodings, SavedBytesChangedInPlaceVouchForNothing) {
     }
 }
 
+// The length octets of the bytes as signed stand before the algorithm and the signature, and their number depends on
+// both: signatures of every length up to 300 octets take the whole past 255 octets, where its length needs one more.
+TEST_F(OddEncodings, TheBytesAsSignedHaveTheLengthOfTheirWhole) {
+    const std::string signedPart(zov::asText(Certificate(signedWith(kV3, "")).tbsCertificate.savedEncoding.bytes()));
+    const std::string algorithm = fromHex("300A 0608 2A8648CE3D040302");
+    for (std::size_t length = 0; length < 300; ++length) {
+        const std::string received = tlv(0x30, signedPart + algorithm + tlv(0x03, '\0' + std::string(length, 'x')));
+        EXPECT_EQ(bytesOf(zov::exactEncoding(Certificate(received))), received) << length;
+    }
+}
+
 ZOVASNTBSCertificate& signedPartAbove(ZOVASNObject* inside) {
     while (!dynamic_cast<ZOVASNTBSCertificate*>(inside)) inside = inside->get_parent();
     return *static_cast<ZOVASNTBSCertificate*>(inside);
