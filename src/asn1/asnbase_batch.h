@@ -34,17 +34,6 @@ inline void ZOVASNObject::markPresent(bool present) noexcept {
     if (!present && list->ownsElements_ && this != list->ownDefault()) list->lastEmptied_ = this;
 }
 
-inline void ZOVASNObject::markTouched() noexcept {
-    touched_ = true;
-    for (ZOVASNObject* above = parent_; above && !above->touched_; above = above->parent_) above->touched_ = true;
-}
-
-inline void ZOVASNObject::linkTo(ZOVASNComposite& list) noexcept {
-    parent_ = &list;
-    if (!present_) ++list.absentChildren_;
-    if (touched_) markTouched();
-}
-
 inline void ZOVASNObject::linkParent(ZOVASNObject* parent) noexcept {
     if (parent && parent->composite_) return linkTo(*static_cast<ZOVASNComposite*>(parent));
     parent_ = parent;

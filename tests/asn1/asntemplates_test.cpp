@@ -146,6 +146,24 @@ TEST(AsnTagging, NewWrappersArePresentAsTheirValue) {
     EXPECT_EQ(writeHex(list), "a1053003020107");
 }
 
+// A value class may keep its overrides private; a wrapper of it asks them all the same.
+class PresentInPrivate : public ZOVASNInteger {
+public:
+    explicit PresentInPrivate(ZOVASNSecurityType security = ASN_NORMAL) : ZOVASNInteger(security) {}
+
+private:
+    bool is_valid(bool) const override { return true; }
+    bool is_present() const override { return true; }
+};
+
+TEST(AsnTagging, WrappersAskAValueWhoseAnswersArePrivate) {
+    const ZOVASNImplicit<PresentInPrivate, 2, 0> implicit;
+    const ZOVASNExplicit<PresentInPrivate, 2, 1> explicitly;
+    EXPECT_TRUE(explicitly.is_present());
+    EXPECT_TRUE(explicitly.is_valid(true));
+    EXPECT_TRUE(static_cast<const ZOVASNObject&>(implicit.value).is_present());
+}
+
 TEST(AsnTagging, StreamedCmsGivesItsPayload) {
     std::string payload;
     for (int i = 0; i < 5000; ++i) payload += std::to_string(i) + '\0';

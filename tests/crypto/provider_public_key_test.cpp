@@ -78,6 +78,7 @@ TEST(ProviderSignatures, RsaAcceptsOnlyTheDigestInfoOfItsHash) {
         bool accepted;
     } cases[] = {
         {sha256 + digest, true},
+        {sha256 + digest.substr(0, digest.size() - 1) + static_cast<char>(digest.back() ^ 1), false},
         {digest, false},
         {sha256 + digest + '\0', false},
         {sha256.substr(0, sha256.size() - 1) + '\x1f' + digest.substr(1), false},

@@ -205,16 +205,19 @@ protected:
         ZOVASNObject& child = value;
         children_[0] = &child;
         count_ = 1;
-        child.parent_ = this;
-        if (!child.present_) absentChildren_ = 1;  // lastInvalid_ is 0, the value's index.
-        if (child.touched_) touched_ = true;
+        child.linkTo(*this);  // lastInvalid_ is 0, the value's index.
         if (secure_) child.set_secure(ASN_SECURE);
         bool hasValue = false;
         if constexpr (zov::kAnswersFromFlags<T>) {
             hasValue = child.present_ || child.ownDefault();
-        } else {
+        } else if constexpr (requires {
+                                 value.T::is_valid(false) && value.T::is_present() && value.T::is_defaultable();
+                             }) {
             hasValue =
                 (child.present_ || value.T::is_valid(false)) && (value.T::is_present() || value.T::is_defaultable());
+        } else {
+            // T overrides one of them where its own answer cannot be named from here: through the table.
+            hasValue = (child.present_ || child.is_valid(false)) && (child.is_present() || child.is_defaultable());
         }
         if (hasValue) set_value_valid();
     }
@@ -260,6 +263,19 @@ private:
     ZOVASNObject** children_ = inlineChildren_;
     ZOVASNObject* inlineChildren_[kInlineChildren];
 };
+
+// Every child that a composite takes is linked here, a registered component, a read element and a wrapper's value
+// alike, so these are inline.
+inline void ZOVASNObject::markTouched() noexcept {
+    touched_ = true;
+    for (ZOVASNObject* above = parent_; above && !above->touched_; above = above->parent_) above->touched_ = true;
+}
+
+inline void ZOVASNObject::linkTo(ZOVASNComposite& list) noexcept {
+    parent_ = &list;
+    if (!present_) ++list.absentChildren_;
+    if (touched_) markTouched();
+}
 
 /// Components in the order of registration. There is no backtracking: an OPTIONAL one takes what it can.
 class ZOV_API ZOVASNSequence : public ZOVASNComposite {
