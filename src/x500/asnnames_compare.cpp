@@ -12,6 +12,10 @@
 
 namespace {
 
+/// Graphic ASCII, which is never skipped, as the hash takes it: of it only a to z change case.
+constexpr bool isGraphicAscii(char32_t c) noexcept { return c > ' ' && c <= '~'; }
+constexpr unsigned int foldedAscii(char32_t c) noexcept { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
+
 using zov::NameText;
 
 NameText codePoints(const ZOVASNBuffer& universal) { return NameText(universal.bytes(), zov::kUniversalUnits); }
@@ -82,8 +86,8 @@ private:
     bool addPlainText(zov::Bytes content) {
         std::uint64_t hash = hash_;
         for (const unsigned char c : content) {
-            if (c > ' ' && c <= '~') {
-                hash = zov::mix(hash, c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+            if (isGraphicAscii(c)) {
+                hash = zov::mix(hash, foldedAscii(c));
             } else if (c != ' ') {
                 return false;
             }
@@ -95,10 +99,10 @@ private:
     void addText(NameText text) {
         for (std::size_t i = 0; i < text.size(); ++i) {
             const char32_t c = text[i];
-            // Most names are graphic ASCII, which is never skipped and of which only a to z change case: the same
-            // answer as the general case below, without its two calls for each character.
-            if (c > ' ' && c <= '~') {
-                take(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+            // Most names are graphic ASCII: the same answer as the general case below, without its two calls for each
+            // character.
+            if (isGraphicAscii(c)) {
+                take(foldedAscii(c));
             } else if (!zov::isSkippableCharacter(c)) {
                 take(ZOVASNUniversalString::toUpper(c));
             }
