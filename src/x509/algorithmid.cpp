@@ -7,6 +7,7 @@
 #include <zov/asn1/zovasnutility.h>
 #include <zov/runtime/zovdiagnostics.h>
 #include <zov/x509/keystructures.h>
+#include <zov/x509/x509.h>
 
 #include <algorithm>
 
@@ -125,8 +126,17 @@ ZOVASNSubjectPublicKeyInfo::~ZOVASNSubjectPublicKeyInfo() = default;
 ZOV_ASN_DEFINE_IDENTITY(ZOVASNSubjectPublicKeyInfo)
 
 // A key in a certificate is taken from the octets of its signed part (zov::derAsRead), and any other is encoded when a
-// key is made from it, so a read keeps nothing beside the tree.
-int ZOVASNSubjectPublicKeyInfo::read(ZOVASNCBuffer& in) { return ZOVASNSequence::read(in); }
+// key is made from it, so a read keeps nothing beside the tree. A signed part is told where its key was read from, so
+// that it need not look for it among its octets.
+int ZOVASNSubjectPublicKeyInfo::read(ZOVASNCBuffer& in) {
+    const zov::Bytes unread = in.bytes();
+    const int status = ZOVASNSequence::read(in);
+    ZOVASNObject* const parent = get_parent();
+    if (parent && ZOVASNTBSCertificate::isSameClass(*parent)) {
+        noteKeyRead(*static_cast<ZOVASNTBSCertificate*>(parent), unread.first(unread.size() - in.data_len));
+    }
+    return status;
+}
 
 std::ostream& ZOVASNSubjectPublicKeyInfo::dump(std::ostream& out) const {
     algorithm.dump(out << "algorithm: ");

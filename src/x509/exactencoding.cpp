@@ -120,10 +120,13 @@ zov::Bytes zov::derAsReadOrEncoded(const ZOVASNx500Name& name, ZOVBuffer& encode
     return encoded.bytes();
 }
 
+// The part was told where its key was read from, which saves the walk of its headers.
 zov::Bytes zov::derAsRead(const ZOVASNSubjectPublicKeyInfo& info) {
     const ZOVASNTBSCertificate* const tbs = signedPartOf(info);
-    if (!tbs || &info != &tbs->subjectPublicKeyInfo) return {};
-    return fieldAsRead<&SignedPartFields::subjectPublicKeyInfo>(*tbs, info);
+    if (!tbs || &info != &tbs->subjectPublicKeyInfo || !signedPartAsRead(*tbs) || !ReadState::writesAsRead(info)) {
+        return {};
+    }
+    return savedKeyOf(*tbs);
 }
 
 zov::Bytes zov::derAsRead(const ZOVASNAlgorithmID& signature) {

@@ -8,6 +8,8 @@
 
 #include <zov/runtime/zovdiagnostics.h>
 
+#include <cstdint>
+
 namespace {
 
 bool isVersion(long number) { return number >= ZOV_X509_V1 && number <= ZOV_X509_V3; }
@@ -50,12 +52,34 @@ ZOV_ASN_DEFINE_IDENTITY(ZOVASNTBSCertificate)
 
 int ZOVASNTBSCertificate::read(ZOVASNCBuffer& in) {
     const zov::Bytes unread = in.bytes();
+    keyAt_ = keyLength_ = 0;
+    readingFrom_ = unread.data();
     const int status = ZOVASNSequence::read(in);
+    readingFrom_ = nullptr;
     if (in.isSecure()) savedEncoding.security = ASN_SECURE;
     // A failed read consumes nothing.
-    savedEncoding.assign(unread.first(unread.size() - in.data_len));
+    const zov::Bytes consumed = unread.first(unread.size() - in.data_len);
+    savedEncoding.assign(consumed);
     savedHash_ = zov::hashBytes(savedEncoding.bytes());
+    if (keyAt_ + std::size_t{keyLength_} > consumed.size()) keyAt_ = keyLength_ = 0;
     return status;
+}
+
+// The key's octets have a place in savedEncoding where they were read in place from the octets that the part's read
+// was given, as the engine reads an element's content; else they have none, and a key made from them is written.
+void noteKeyRead(ZOVASNTBSCertificate& tbs, zov::Bytes octets) noexcept {
+    const auto address = [](const unsigned char* at) { return reinterpret_cast<std::uintptr_t>(at); };
+    if (!tbs.readingFrom_ || octets.empty() || address(octets.data()) < address(tbs.readingFrom_)) return;
+    const std::uintptr_t at = address(octets.data()) - address(tbs.readingFrom_);
+    if (at > ZOVASNCBuffer::kMaxLength) return;
+    tbs.keyAt_ = static_cast<unsigned int>(at);
+    tbs.keyLength_ = static_cast<unsigned int>(octets.size());
+}
+
+zov::Bytes savedKeyOf(const ZOVASNTBSCertificate& tbs) noexcept {
+    const zov::Bytes saved = tbs.savedEncoding.bytes();
+    const bool there = tbs.keyLength_ != 0 && tbs.keyAt_ + std::size_t{tbs.keyLength_} <= saved.size();
+    return there ? saved.subspan(tbs.keyAt_, tbs.keyLength_) : zov::Bytes();
 }
 
 // A part that is as read and was read from the octets that writing it gives is not put together again: a signature is

@@ -26,6 +26,13 @@ ZOVASNBuffer savedEncodingOf(const ZOVASNTBSCertList& tbs);
 /// have changed since: the part as it stands is then their decoding, so that a signature over them vouches for it.
 bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept;
 
+/// For the key's read within the signed part's: the octets that it has just read. The part keeps their place.
+void noteKeyRead(ZOVASNTBSCertificate& tbs, zov::Bytes octets) noexcept;
+
+/// The octets within savedEncoding that the part's last read read its key from, or none where it did not read it from
+/// there. They are the key as read only while signedPartAsRead holds.
+zov::Bytes savedKeyOf(const ZOVASNTBSCertificate& tbs) noexcept;
+
 /// The octets that writing the signed part alone gives where they are its savedEncoding, which they lie in: the part
 /// is as read, it was read from its DER, its encoding is not cached and nothing of it is secure. Else none, and it is
 /// put together by ZOVASNSequence::write. ZOVASNTBSCertificate::write appends these.

@@ -464,6 +464,20 @@ TEST_F(OddEncodings, AKeyFromACertificateIsItsKeyAsItStands) {
     EXPECT_EQ(bytesOf(ZOVKRYKey(alone).getKeyBlob()), publicDer);
 }
 
+// The key is taken from where its own read found it within the signed part, whatever lies before it: no version, or a
+// version whose length octets DER would not give, moves it. The same certificate read again takes it from its new
+// place.
+TEST_F(OddEncodings, AKeyIsTakenFromWhereItWasRead) {
+    const std::string publicDer = derOf(key_.publicInfo);
+    Certificate certificate(signedWith(kV3, ""));
+    for (const std::string_view version : {"", "A08103020102", "A00402810102", "A003020102"}) {
+        ASSERT_EQ(readInto(certificate, signedWith(version, "")), 0) << version;
+        const ZOVASNSubjectPublicKeyInfo& info = certificate.tbsCertificate.subjectPublicKeyInfo;
+        EXPECT_EQ(zov::asText(zov::derAsRead(info)), publicDer) << version;
+        EXPECT_EQ(bytesOf(ZOVKRYKey(info).getKeyBlob()), publicDer) << version;
+    }
+}
+
 TEST(SignatureChecks, RequestsAgreeWithOpenssl) {
     int good = 0;
     for (const char* name : {"rsa_sha1", "rsa_sha256", "dsa_sha1", "ec_sha256", "challenge", "invalid_signature"}) {

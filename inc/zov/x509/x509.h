@@ -66,11 +66,19 @@ public:
 
 private:
     friend bool signedPartAsRead(const ZOVASNTBSCertificate& tbs) noexcept;
+    friend void noteKeyRead(ZOVASNTBSCertificate& tbs, zov::Bytes octets) noexcept;
+    friend zov::Bytes savedKeyOf(const ZOVASNTBSCertificate& tbs) noexcept;
     // savedEncoding is public: a caller may assign it or write it through its data pointer without a word, and a
     // changed one vouches for nothing, so the part is then no longer as read. Only its octets can show that; this is
     // their digest as read. A private copy would show the same at the cost of doubling what a decoded certificate
     // holds, most of which is the part.
     std::size_t savedHash_ = 0;
+    // Where the key's octets lie within savedEncoding, or a length of 0 for nowhere. read() clears them and the key's
+    // read within it sets them (noteKeyRead), while readingFrom_ holds the first octet that read() is given; nothing
+    // else changes them. They say where the key's octets were read from only while the octets as read are still there,
+    // which signedPartAsRead tells.
+    const unsigned char* readingFrom_ = nullptr;
+    unsigned int keyAt_ = 0, keyLength_ = 0;
     ZOVASNObject* componentList_[10];  // The list of the components above, held inline.
 };
 
