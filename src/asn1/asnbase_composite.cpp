@@ -276,7 +276,7 @@ int ZOVASNComposite::delete_element(unsigned int index, zov::ElementRoom* room) 
     return 0;
 }
 
-int ZOVASNComposite::delete_elements(zov::ElementRoom* room) {
+int ZOVASNComposite::deleteAllElements(zov::ElementRoom* room) {
     destroy_elements(room);
     invalidate_encoding();
     if (present_ && !emptyPermitted_) invalidate_value(ASN_INVALIDATE_THIS_ONLY);

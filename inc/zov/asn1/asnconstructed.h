@@ -161,7 +161,12 @@ protected:
     int decode_elements(ZOVASNCBuffer& in, unsigned int length, ElementFactory create, zov::ElementRoom* room);
     ZOVASNObject* add_element(ElementFactory create, zov::ElementRoom* room, bool atFront);
     int delete_element(unsigned int index, zov::ElementRoom* room);
-    int delete_elements(zov::ElementRoom* room);
+    int delete_elements(zov::ElementRoom* room) {
+        // decode_elements empties the list before its first element. One that is being read and has none yet loses
+        // nothing: the read's batch stops the encodings here, and the read settles the presence.
+        if (count_ == 0 && decoding_ && batching_) return 0;
+        return deleteAllElements(room);
+    }
     /// For destructors: tells nobody.
     void destroy_elements(zov::ElementRoom* room) noexcept;
     /// For the constructor of a class that holds both `list` and `room`, which is for the list's own type of element:
@@ -242,6 +247,7 @@ private:
     /// A new element of a collection, in the room if it is free, and its end.
     ZOVASNObject* makeElement(ElementFactory create, zov::ElementRoom* room);
     static void dropElement(const ZOVASNObject* element, zov::ElementRoom* room) noexcept;
+    int deleteAllElements(zov::ElementRoom* room);  // What delete_elements does where there may be something to drop.
     struct ElementEnd {
         zov::ElementRoom* room;
         void operator()(const ZOVASNObject* element) const noexcept { dropElement(element, room); }
