@@ -45,6 +45,14 @@ void LeafBytes::own() {
 }
 
 void LeafBytes::assign(Bytes source) {
+    // Most values fit the inline storage. While it is in use, nothing is borrowed, and outside secure storage nothing
+    // is left to wipe, so the copy is all there is to do.
+    if (source.size() <= kInlineCapacity && capacity_ == kInlineCapacity && !secure_) {
+        if (!source.empty()) std::memmove(inline_, source.data(), source.size());
+        size_ = static_cast<unsigned int>(source.size());
+        inline_[size_] = 0;
+        return;
+    }
     if (isBorrowed()) forgetBorrowed();
     const unsigned int size = ZOVASNCBuffer::checkedLength(source.size());
     if (size > capacity_) {

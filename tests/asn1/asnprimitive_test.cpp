@@ -232,6 +232,18 @@ TEST(AsnOctetString, ContentEndsInAZeroByteAtEveryLength) {
     EXPECT_TRUE(string.is_present());
 }
 
+// Inline and on the heap, and from the one to the other: the octets may come from the value that they replace.
+TEST(AsnOctetString, TakesAValueFromItsOwnContent) {
+    for (const unsigned int length : {2, 23, 24, 40}) {
+        std::string text(length, 'x');
+        for (unsigned int i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+        ZOVASNOctetString string;
+        string.set_value(zov::asBytes(text));
+        string.set_value(string.bytes().subspan(1));
+        EXPECT_EQ(reinterpret_cast<const char*>(string.bytes().data()), text.substr(1)) << length;
+    }
+}
+
 TEST(AsnBitString, ChecksAndClearsUnusedBits) {
     const std::string badCount = failure(ASN_BAD_UNUSED_BITCOUNT);
     expectReadings<ZOVASNBitString>({
