@@ -388,7 +388,8 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
     // A present object is touched as well, so touched_ covers both.
     if (touched_ || encodingValid_ || parentListens) invalidate_value(ASN_INVALIDATE_ALL);
     clearReadMarks();
-    if (callHooks) call_preread(in);
+    // Rare first: most objects have none, and most reads call the hooks.
+    if (rare_ && callHooks) call_preread(in);
 
     zov::Bytes rest = in.bytes();
     zov::BerIdentifier id;
@@ -400,7 +401,8 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
 
     if (id.tag != tag_) [[unlikely]]
         set_tag(id.tag);
-    if (id.tagClass != get_class()) [[unlikely]]
+    // One of the four classes, which a class kept in Rare is not.
+    if (classInRare_ || id.tagClass != static_cast<int>(class_)) [[unlikely]]
         set_class(id.tagClass);
     constructed_ = id.constructed;
     moveCursor(in, rest);
@@ -423,9 +425,14 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
         // listens has yet to hear of it.
         becomePresent();
     }
-    // Before this element's own hook, whose changes are reported as any other's.
-    unchangedSinceRead_ = present_ && !hookRan_;
-    return callHooks ? call_postread(in, 0) : 0;
+    // Before this element's own hook, whose changes are reported as any other's. Two ends rather than a copy of the
+    // flags, which costs a shift and a mask each on every element.
+    if (!present_ || hookRan_) [[unlikely]] {
+        unchangedSinceRead_ = false;
+        return rare_ && callHooks ? call_postread(in, 0) : 0;
+    }
+    unchangedSinceRead_ = true;
+    return rare_ && callHooks ? call_postread(in, 0) : 0;
 }
 
 // An element that is not this object's, or no element at all: an OPTIONAL or DEFAULT object is then absent with status
