@@ -341,10 +341,11 @@ bool ZOVASNObject::is_default_value() const {
 
 // Reading
 
-// Everything that follows the identifier octets. Every element passes through here, so it is part of read(). The flags
-// that it sets were cleared as read() began, but a hook or an override called since may have set them, so an element
-// that it reads stores each of them all the same; one that it refuses keeps what the hook left.
-[[gnu::always_inline]] inline int ZOVASNObject::readElement(ZOVASNCBuffer& in) {
+// Everything that follows the identifier octets, which are read from `rest`; the view moves to the content as its
+// decode_value begins. Every element passes through here, so it is part of read(). The flags that it sets were cleared
+// as read() began, but a hook or an override called since may have set them, so an element that it reads stores each
+// of them all the same; one that it refuses keeps what the hook left.
+[[gnu::always_inline]] inline int ZOVASNObject::readElement(ZOVASNCBuffer& in, zov::Bytes rest) {
     if (constructed_) {
         if (!encoding_constructed_permitted()) return ASN_MUST_BE_PRIMITIVE;
     } else if (!encoding_primitive_permitted()) {
@@ -352,16 +353,16 @@ bool ZOVASNObject::is_default_value() const {
     }
 
     // The short form, which most elements have, is the one that write() gives for lengths below 128, and is read
-    // first; of a long form, only the shortest is. The indefinite form is told by its flag.
-    const unsigned int left = in.data_len;
-    if (left != 0 && in.data[0] < 0x80) [[likely]] {
+    // first; of a long form, only the shortest is. The indefinite form is told by its flag. The octets are read from
+    // the local range before any flag is stored, which would make the compiler read them again.
+    const std::size_t left = rest.size();
+    if (left != 0 && rest[0] < 0x80) [[likely]] {
+        const unsigned int length = rest[0];
         indefinite_ = false;
-        const unsigned int length = in.data[0];
         if (length >= left) return ASN_NO_MORE_DATA;
-        in.advance(1);
+        moveCursor(in, rest.subspan(1));
         return decode_value(in, length);
     }
-    zov::Bytes rest = in.bytes();
     zov::BerLength length;
     ZOV_RETURN_IF_ERROR(zov::readBerLength(rest, length));
     const std::size_t octets = left - rest.size() - 1;
@@ -405,7 +406,6 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
     if (classInRare_ || id.tagClass != static_cast<int>(class_)) [[unlikely]]
         set_class(id.tagClass);
     constructed_ = id.constructed;
-    moveCursor(in, rest);
     // read() has made the object absent and settles its presence below, so the bookkeeping that a decode_value does
     // as a setter would only be done twice.
     decoding_ = true;
@@ -415,7 +415,7 @@ int ZOVASNObject::readObject(ZOVASNCBuffer& in, bool callHooks) {
             ZOVASNObject& object;
             ~Done() { object.decoding_ = false; }
         } done{*this};
-        status = readElement(in);
+        status = readElement(in, rest);
     }
     if (status != 0) [[unlikely]]
         return failElement(in, start, status, callHooks);

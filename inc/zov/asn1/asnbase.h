@@ -240,7 +240,7 @@ private:
     void linkTo(ZOVASNComposite& list) noexcept;  // The same for a composite parent, inlined where children are added.
     void notifyParent();
     void becomePresent();  // What set_value_valid does, inlined where read() settles an element.
-    int readElement(ZOVASNCBuffer& in);
+    int readElement(ZOVASNCBuffer& in, zov::Bytes rest);
     /// read() without the read hooks when `callHooks` is false, for an ANY that calls them itself.
     int readObject(ZOVASNCBuffer& in, bool callHooks);
     /// What every read of an element clears as it begins, before it looks at the identifier; a CHOICE that refuses an
