@@ -274,6 +274,9 @@ private:
     mutable bool encodingValid_ : 1 = false;
     bool constructed_ : 1 = false;
     bool indefinite_ : 1 = false;
+    // Inside read(), which settles the presence once for the whole element. Beside the form, which read() stores as
+    // it sets this, so that both are one store.
+    bool decoding_ : 1 = false;
     bool optional_ : 1 = false;
     bool composite_ : 1 = false;
     // The next three are a composite's, kept here where the flags word has room, rather than in eight bytes more of
@@ -290,7 +293,6 @@ private:
     bool indefinitePermitted_ : 1 = false;
     bool deferParentCheck_ : 1 = false;
     bool bug56_ : 1 = false;
-    bool decoding_ : 1 = false;  // Inside read(), which settles the presence once for the whole element.
     // "As read": the last read() succeeded, no hook ran at or below while it was under way, and nothing at or below
     // has changed since. It is the one record of that fact, for certificates, CRLs and keys alike; what keeps
     // something of a tree as it was read asks for it through zov::ReadState::unchanged. Only the end of a read()
