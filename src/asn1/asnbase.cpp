@@ -341,10 +341,10 @@ bool ZOVASNObject::is_default_value() const {
 
 // Reading
 
-// Everything that follows the identifier octets, which are read from `rest`; the view moves to the content as its
-// decode_value begins. Every element passes through here, so it is part of read(). The flags that it sets were cleared
-// as read() began, but a hook or an override called since may have set them, so an element that it reads stores each
-// of them all the same; one that it refuses keeps what the hook left.
+// Everything that follows the identifier octets. The length octets are read from `rest`, the range past the identifier;
+// the view moves to the content as its decode_value begins. Every element passes through here, so it is part of read().
+// The flags that it sets were cleared as read() began, but a hook or an override called since may have set them, so an
+// element that it reads stores each of them all the same; one that it refuses keeps what the hook left.
 [[gnu::always_inline]] inline int ZOVASNObject::readElement(ZOVASNCBuffer& in, zov::Bytes rest) {
     if (constructed_) {
         if (!encoding_constructed_permitted()) return ASN_MUST_BE_PRIMITIVE;

@@ -132,8 +132,8 @@ int ZOVASNSubjectPublicKeyInfo::read(ZOVASNCBuffer& in) {
     const zov::Bytes unread = in.bytes();
     const int status = ZOVASNSequence::read(in);
     ZOVASNObject* const parent = get_parent();
-    if (parent && ZOVASNTBSCertificate::isSameClass(*parent)) {
-        noteKeyRead(*static_cast<ZOVASNTBSCertificate*>(parent), unread.first(unread.size() - in.data_len));
+    if (status == 0 && parent && ZOVASNTBSCertificate::isSameClass(*parent)) {
+        noteKeyRead(*static_cast<ZOVASNTBSCertificate*>(parent), consumedFrom(unread, in));
     }
     return status;
 }

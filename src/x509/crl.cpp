@@ -105,7 +105,7 @@ int ZOVASNTBSCertList::read(ZOVASNCBuffer& in) {
     entriesAt_ = nullptr;
     const int status = TBSCertListOf::read(in);
     // A failed read consumes nothing.
-    const zov::Bytes consumed = unread.first(unread.size() - in.data_len);
+    const zov::Bytes consumed = consumedFrom(unread, in);
     const std::size_t entries = revokedCertificates.bytes().size();
     // The list has a definite length, so its content octets lie in one piece among the bytes read. A start outside
     // them wraps round to a large offset.

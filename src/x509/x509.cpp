@@ -53,16 +53,28 @@ ZOV_ASN_DEFINE_IDENTITY(ZOVASNTBSCertificate)
 int ZOVASNTBSCertificate::read(ZOVASNCBuffer& in) {
     const zov::Bytes unread = in.bytes();
     keyAt_ = keyLength_ = 0;
-    readingFrom_ = unread.data();
-    const int status = ZOVASNSequence::read(in);
-    readingFrom_ = nullptr;
+    int status = 0;
+    {
+        // A decode_value of a derived class or a hook may throw; the key's place is noted only within this read.
+        struct Reading {
+            ZOVASNTBSCertificate& part;
+            ~Reading() { part.readingFrom_ = nullptr; }
+        } reading{*this};
+        readingFrom_ = unread.data();
+        status = ZOVASNSequence::read(in);
+    }
     if (in.isSecure()) savedEncoding.security = ASN_SECURE;
     // A failed read consumes nothing.
-    const zov::Bytes consumed = unread.first(unread.size() - in.data_len);
+    const zov::Bytes consumed = consumedFrom(unread, in);
     savedEncoding.assign(consumed);
     savedHash_ = zov::hashBytes(savedEncoding.bytes());
     if (keyAt_ + std::size_t{keyLength_} > consumed.size()) keyAt_ = keyLength_ = 0;
     return status;
+}
+
+zov::Bytes consumedFrom(zov::Bytes unread, const ZOVASNCBuffer& in) noexcept {
+    const bool tail = in.data_len <= unread.size() && in.data == unread.data() + (unread.size() - in.data_len);
+    return tail ? unread.first(unread.size() - in.data_len) : zov::Bytes();
 }
 
 // The key's octets have a place in savedEncoding where they were read in place from the octets that the part's read

@@ -16,6 +16,11 @@ class ZOVASNSubjectPublicKeyInfo;
 class ZOVASNTBSCertificate;
 class ZOVASNTBSCertList;
 class ZOVASNBuffer;
+class ZOVASNCBuffer;
+
+/// The octets that a read took from `unread`, the view that it was given, where it left the view `in` at a later point
+/// of them. None where a hook handed the read another view, whose octets stand for nothing that `unread` holds.
+zov::Bytes consumedFrom(zov::Bytes unread, const ZOVASNCBuffer& in) noexcept;
 
 /// The bytes that the signed part of a CRL was last read from, BER included, while they are its encoding; else
 /// nothing. They are put together from what surrounded the entries and the entries as they stand, so octets of the

@@ -232,7 +232,7 @@ TEST(AsnOctetString, ContentEndsInAZeroByteAtEveryLength) {
     EXPECT_TRUE(string.is_present());
 }
 
-// Inline and on the heap, and from the one to the other: the octets may come from the value that they replace.
+// Inline and on the heap: the octets may come from the value that they replace.
 TEST(AsnOctetString, TakesAValueFromItsOwnContent) {
     for (const unsigned int length : {2, 23, 24, 40}) {
         std::string text(length, 'x');

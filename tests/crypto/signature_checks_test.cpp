@@ -478,6 +478,20 @@ TEST_F(OddEncodings, AKeyIsTakenFromWhereItWasRead) {
     }
 }
 
+// A key's hook may hand its read another view: the part's read then fails, and no place past the part's octets is
+// noted for the key.
+TEST_F(OddEncodings, AKeyReadFromAnotherViewIsNotTakenFromThePart) {
+    static std::string elsewhere;
+    elsewhere = derOf(key_.publicInfo) + std::string(200, '\0');
+    Certificate certificate(signedWith(kV3, ""));
+    certificate.tbsCertificate.subjectPublicKeyInfo.set_preread([](ZOVASNObject*, ZOVASNCBuffer& in) {
+        in.data = reinterpret_cast<unsigned char*>(elsewhere.data());
+        in.data_len = static_cast<unsigned int>(elsewhere.size());
+    });
+    EXPECT_NE(readInto(certificate, signedWith(kV3, "")), 0);
+    EXPECT_TRUE(zov::derAsRead(certificate.tbsCertificate.subjectPublicKeyInfo).empty());
+}
+
 TEST(SignatureChecks, RequestsAgreeWithOpenssl) {
     int good = 0;
     for (const char* name : {"rsa_sha1", "rsa_sha256", "dsa_sha1", "ec_sha256", "challenge", "invalid_signature"}) {
