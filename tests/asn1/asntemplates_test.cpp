@@ -83,6 +83,11 @@ struct FalseByDefault : ZOVASNBoolean {
     explicit FalseByDefault(ZOVASNSecurityType security) : ZOVASNBoolean(security) { set_default_value(false); }
 };
 
+// An ANY answers is_valid itself, and its presence and DEFAULT from the flags.
+struct AnyByDefault : ZOVASNAny {
+    explicit AnyByDefault(ZOVASNSecurityType security) : ZOVASNAny(security) { set_default_value(new ZOVASNAny); }
+};
+
 // An OCTET STRING that holds its DEFAULT as an object, and one that is OPTIONAL: the wrappers read their presence from
 // the flags of such values, whose classes answer for it as the base does.
 struct EmptyByDefault : ZOVASNOctetString {
@@ -132,6 +137,7 @@ TEST(AsnTagging, NewWrappersArePresentAsTheirValue) {
     expectWrappersStartAsTheirValue<ZOVASNNull>(true);
     // Classes that answer for their presence by calls of their own rather than from the flags.
     expectWrappersStartAsTheirValue<ZOVASNAny>(false);
+    expectWrappersStartAsTheirValue<AnyByDefault>(true);
     expectWrappersStartAsTheirValue<ZOVASNNothing>(true);
     const ZOVASNImplicit<MaybeText, 2, 0> maybe;
     EXPECT_FALSE(maybe.is_present());

@@ -216,6 +216,13 @@ protected:
         if constexpr (zov::kAnswersFromFlags<T>) {
             hasValue = child.present_ || child.ownDefault();
         } else if constexpr (requires {
+                                 requires std::same_as<decltype(&T::is_present), bool (ZOVASNObject::*)() const>;
+                                 requires std::same_as<decltype(&T::is_defaultable), bool (ZOVASNObject::*)() const>;
+                             }) {
+            // Only is_valid is T's own, as an ANY's is: it is asked only of a value that is present or has a DEFAULT,
+            // and the answers are queries, so asking them in this order gives the same outcome.
+            hasValue = (child.present_ || child.ownDefault()) && (child.present_ || value.T::is_valid(false));
+        } else if constexpr (requires {
                                  value.T::is_valid(false) && value.T::is_present() && value.T::is_defaultable();
                              }) {
             hasValue =
@@ -224,7 +231,9 @@ protected:
             // T overrides one of them where its own answer cannot be named from here: through the table.
             hasValue = (child.present_ || child.is_valid(false)) && (child.is_present() || child.is_defaultable());
         }
-        if (hasValue) set_value_valid();
+        // set_value_valid as the wrapper's class answers it while it is being built, ZOVASNObject's, would only make
+        // this object present and touched: it has no parent to tell and no encoding to drop.
+        if (hasValue) presentFromStart();
     }
 
 private:
@@ -236,8 +245,8 @@ private:
     static constexpr unsigned int kInlineChildren = 3;
 
     void registerAll(std::initializer_list<ZOVASNObject*> children);
-    /// set_value_valid for a SEQUENCE or SET that is being built: it has no parent and no encoding yet, and its class
-    /// drops encodings as ZOVASNObject does, so the call would only make it present and touched.
+    /// set_value_valid for a SEQUENCE, a SET or a tagging wrapper that is being built: it has no parent and no encoding
+    /// yet, and its class drops encodings as ZOVASNObject does, so the call would only make it present and touched.
     void presentFromStart() noexcept { present_ = touched_ = true; }
     /// What register_members does once it knows the class of the composite: `from[i]` says how member i answers.
     void registerMembers(std::initializer_list<ZOVASNObject*> members, const zov::ValidityFrom* from);
