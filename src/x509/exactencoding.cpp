@@ -94,9 +94,13 @@ const ZOVASNTBSCertificate* signedPartOf(const ZOVASNObject& part) noexcept {
 // to the encoding. Nothing is kept: each call asks the mark, which every road that changes the tree drops (see the mark
 // in asnbase.h), and the digest of signedPartAsRead, which tells a write through the public savedEncoding while the
 // tree stayed as read. Empty where the octets do not stand for the field, as no field's DER is empty.
+bool partStandsAsRead(const ZOVASNTBSCertificate& tbs, const ZOVASNObject& part) {
+    return signedPartAsRead(tbs) && zov::ReadState::writesAsRead(part);
+}
+
 template <zov::Bytes zov::SignedPartFields::*field>
 zov::Bytes fieldAsRead(const ZOVASNTBSCertificate& tbs, const ZOVASNObject& part) {
-    if (!signedPartAsRead(tbs) || !zov::ReadState::writesAsRead(part)) return {};
+    if (!partStandsAsRead(tbs, part)) return {};
     const std::optional<zov::SignedPartFields> fields = zov::signedPartFields(tbs.savedEncoding.bytes());
     return fields ? (*fields).*field : zov::Bytes();
 }
@@ -120,12 +124,10 @@ zov::Bytes zov::derAsReadOrEncoded(const ZOVASNx500Name& name, ZOVBuffer& encode
     return encoded.bytes();
 }
 
-// The part was told where its key was read from, which saves the walk of its headers.
+// As fieldAsRead, but the part was told where its key was read from, which saves the walk of its headers.
 zov::Bytes zov::derAsRead(const ZOVASNSubjectPublicKeyInfo& info) {
     const ZOVASNTBSCertificate* const tbs = signedPartOf(info);
-    if (!tbs || &info != &tbs->subjectPublicKeyInfo || !signedPartAsRead(*tbs) || !ReadState::writesAsRead(info)) {
-        return {};
-    }
+    if (!tbs || &info != &tbs->subjectPublicKeyInfo || !partStandsAsRead(*tbs, info)) return {};
     return savedKeyOf(*tbs);
 }
 

@@ -74,9 +74,10 @@ private:
     // holds, most of which is the part.
     std::size_t savedHash_ = 0;
     // Where the key's octets lie within savedEncoding, or a length of 0 for nowhere. read() clears them and the key's
-    // read within it sets them (noteKeyRead), while readingFrom_ holds the first octet that read() is given; nothing
-    // else changes them. They say where the key's octets were read from only while the octets as read are still there,
-    // which signedPartAsRead tells.
+    // read within it sets them (noteKeyRead), once it succeeded in place, while readingFrom_ holds the first octet that
+    // read() is given; nothing else changes them. They are trusted only while signedPartAsRead holds: a setter, a
+    // writable pointer handed out, a hook of any kind or a read of any component drops the read mark, a write through
+    // savedEncoding's data or a new savedEncoding changes its digest, and reading the part again places them anew.
     const unsigned char* readingFrom_ = nullptr;
     unsigned int keyAt_ = 0, keyLength_ = 0;
     ZOVASNObject* componentList_[10];  // The list of the components above, held inline.
